@@ -1,0 +1,11 @@
+// The Kelvara desktop program. It has no command line: everything happens in the main window.
+#include <QApplication>
+
+#include "ui/frm_main01.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  kelvara::frmMain01 window;
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,1 @@
+#include "core/event_windows.h"

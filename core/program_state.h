@@ -1,0 +1,150 @@
+// Everything the program knows between two user commands: the rows of the loaded data file, the
+// phase windows, the detected event windows, the timing results, the chosen file names, the
+// solution flag, the event labels and the table of file-error messages. Exactly one instance
+// lives for the whole program; the main window (or the batch command) creates it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/one_based.h"
+
+namespace kelvara {
+
+inline constexpr int MaxObservationRows = 30000;
+inline constexpr int MaxWindowsPerType = 2000;
+inline constexpr int MaxIdentifiedWindows = 1000;
+inline constexpr int MaxResultLines = 3000;
+inline constexpr int MaxErrorCode = 1000;
+inline constexpr int EventTypeCount = 4;  // 1 primary min, 2 secondary min, 3 first max, 4 second max
+inline constexpr int TimedEventTypeCount = 2;  // only EventTypes 1 and 2 are timed and written
+inline constexpr int HeadLineCount = 10;
+inline constexpr double NightBreakGap = 0.4;  // days of hjd
+inline constexpr double CrossingGap = 0.1;    // days of hjd
+
+// Unscoped so that a method indexes the result tables directly: results.time[Kwee][e][n].
+enum TimingMethod : int { Kwee = 1, Fourier = 2, SI = 3 };
+inline constexpr int TimingMethodCount = 3;
+
+// One row per data line of the loaded file, columns A..P in file order, plus nightTime.
+struct ObservationTable {
+  std::int16_t rowCount = 0;
+  OneBased<std::string, MaxObservationRows> night;     // A
+  OneBased<std::string, MaxObservationRows> observer;  // B
+  OneBased<std::string, MaxObservationRows> monthDay;  // C
+  OneBased<std::string, MaxObservationRows> localTime; // D
+  OneBased<double, MaxObservationRows> julianDate;     // E
+  OneBased<double, MaxObservationRows> compMag;        // F
+  OneBased<double, MaxObservationRows> checkMag;       // G
+  OneBased<double, MaxObservationRows> varMag;         // H
+  OneBased<double, MaxObservationRows> hjd;            // I, with the leading "24" removed
+  OneBased<std::int16_t, MaxObservationRows> orbit;    // J
+  OneBased<double, MaxObservationRows> phase;          // K
+  OneBased<double, MaxObservationRows> vMinusC;        // L (larger is fainter)
+  OneBased<double, MaxObservationRows> cMinusK;        // M
+  OneBased<double, MaxObservationRows> cMinusKStdDev;  // N
+  OneBased<double, MaxObservationRows> milliphase;     // O
+  OneBased<double, MaxObservationRows> centiphase;     // P
+  // hjd less the whole day (truncated toward zero) of the hjd of the first row of the row's night.
+  OneBased<double, MaxObservationRows> nightTime;
+};
+
+struct PhaseWindow {
+  double startPhase = 0.0;
+  double endPhase = 0.0;
+};
+
+template <typename T>
+using PerEventType = OneBased<T, EventTypeCount>;
+using WindowRows = OneBased<std::int16_t, MaxWindowsPerType>;
+
+struct EventWindowTable {
+  PerEventType<std::int16_t> windowCount;  // completed windows of each EventType
+  PerEventType<std::uint8_t> windowOpen;   // detection state: opened and not yet closed
+  PerEventType<WindowRows> firstRow;       // [e][n]
+  PerEventType<WindowRows> lastRow;        // [e][n], inclusive
+};
+
+using WindowCells = OneBased<double, MaxWindowsPerType>;
+using IdentifiedTexts = OneBased<std::string, MaxIdentifiedWindows>;
+
+struct ResultTables {
+  OneBased<PerEventType<WindowCells>, TimingMethodCount> time;   // [m][e][n], hjd scale
+  OneBased<PerEventType<WindowCells>, TimingMethodCount> error;  // [m][e][n], as returned
+  PerEventType<IdentifiedTexts> nightId;                         // [e][n]
+  PerEventType<IdentifiedTexts> observerId;
+  PerEventType<IdentifiedTexts> monthDayId;
+};
+
+// The texts of the main window's phase boxes: Text1 (start) and Text2 (end), members 1..4.
+struct PhaseTexts {
+  PerEventType<std::string> start;
+  PerEventType<std::string> end;
+};
+
+// The default phase texts of the main window.
+PhaseTexts DefaultPhaseTexts();
+
+// The EventType and method check boxes, as the core sees them.
+struct Selection {
+  bool primaryMinimum = true;    // Check1 member 1
+  bool secondaryMinimum = true;  // Check1 member 2
+  bool kwee = true;              // Check5
+  bool fourier = true;           // Check6
+  bool slidingIntegrations = true;  // Check7
+
+  // EventTypes 3 and 4 are never timed, whatever their boxes say.
+  bool TimesEventType(int eventType) const {
+    return (eventType == 1 && primaryMinimum) || (eventType == 2 && secondaryMinimum);
+  }
+  bool RunsMethod(TimingMethod method) const {
+    return (method == Kwee && kwee) || (method == Fourier && fourier) ||
+           (method == SI && slidingIntegrations);
+  }
+};
+
+// Texts for error codes 0..1000; every code without an entry, and every code outside the range,
+// has the empty text.
+class ErrorMessageTable {
+ public:
+  ErrorMessageTable() : texts_(MaxErrorCode + 1) {}
+  const std::string& Text(int code) const;
+  void Set(int code, std::string text);
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+struct ProgramState {
+  PerEventType<std::string> eventLabels;
+  ErrorMessageTable errorMessages;
+
+  std::string dataFileName;
+  std::string dataDirectory;
+  std::string resultsFileName;
+  std::string resultsDirectory;
+
+  ObservationTable observations;
+  std::int16_t commentLineCount = 0;
+
+  PerEventType<PhaseWindow> phaseWindows;
+  EventWindowTable windows;
+  ResultTables results;
+
+  bool haveSolution = false;
+  // What the last run computed, so that a results file never shows a cell that it did not:
+  // false until the first run.
+  bool haveRun = false;
+  Selection lastRunSelection;
+};
+
+// Sets the event labels and fills the error-message table, as the main window does when it
+// opens.
+void FillStartTables(ProgramState& state);
+
+// "Error!!" followed directly by the table entry of `code` (nothing after it for a code without
+// an entry): how every file failure is reported.
+std::string FileErrorMessage(const ProgramState& state, int code);
+
+}  // namespace kelvara

@@ -1,0 +1,1 @@
+#include "format/number_text.h"

@@ -1,0 +1,1 @@
+#include "methods/fourier_fit.h"

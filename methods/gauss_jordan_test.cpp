@@ -1,0 +1,1 @@
+#include "methods/gauss_jordan.h"

@@ -1,0 +1,1 @@
+#include "methods/kwee_van_woerden.h"

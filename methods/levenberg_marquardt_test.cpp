@@ -1,0 +1,1 @@
+#include "methods/levenberg_marquardt.h"

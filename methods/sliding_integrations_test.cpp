@@ -1,0 +1,1 @@
+#include "methods/sliding_integrations.h"

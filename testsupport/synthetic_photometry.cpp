@@ -1,0 +1,1 @@
+#include "testsupport/synthetic_photometry.h"

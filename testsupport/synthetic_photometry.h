@@ -1,0 +1,90 @@
+// A small deterministic generator of realistic photometry files in Kelvara's 16-column format,
+// for tests, benchmarks and the shipped example: an eclipsing binary observed over several
+// nights, with noise, correct phases and comment lines. The same options and seed always give
+// the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvara::testsupport {
+
+// The star. Times are hjd with the leading "24" removed (days).
+struct EclipsingBinary {
+  double epoch = 58000.3217;      // a time of primary minimum
+  double period = 0.3721;         // days
+  double primaryDepth = 0.75;     // magnitudes below the out-of-eclipse level
+  double secondaryDepth = 0.28;
+  double eclipseHalfWidth = 0.085;  // half the eclipse duration, in phase
+  double outOfEclipseVMinusC = 0.42;  // V-C between eclipses
+  double ellipsoidalAmplitude = 0.02;  // half-amplitude of the cos(4 pi phase) term
+};
+
+// V-C of the star at `hjd`, without noise (larger is fainter).
+double BinaryVMinusC(const EclipsingBinary& star, double hjd);
+// Orbital phase at `hjd`, in [0, 1), 0 at primary minimum.
+double BinaryPhase(const EclipsingBinary& star, double hjd);
+
+// How the star was observed.
+struct ObservingRun {
+  double firstNightStart = 58000.55;  // hjd of the first night's first observation
+  int nights = 4;
+  double nightSpacing = 1.0;   // days from one night's start to the next
+  double nightLength = 0.30;   // days
+  double cadence = 0.0025;     // days between observations (about 3.6 minutes)
+  double cadenceJitter = 0.2;  // each step varies by up to this fraction of the cadence
+  double noise = 0.008;        // standard deviation of V-C, magnitudes
+  int commentLines = 2;        // 0..9 leading comment lines (a one-cell title row, a header row)
+  std::uint32_t seed = 1;
+  std::string observer = "3";
+};
+
+struct SyntheticRow {
+  std::string night, observer, monthDay;
+  double hjd = 0.0, phase = 0.0, vMinusC = 0.0;
+};
+
+struct SyntheticFile {
+  std::string text;  // the whole file, CR LF line ends
+  std::vector<SyntheticRow> rows;
+  // True times of minimum (hjd scale) that lie inside a night's observations.
+  std::vector<double> primaryMinima;
+  std::vector<double> secondaryMinima;
+};
+
+SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun& run);
+
+// One observed minimum for the timing methods: rows 1..last of `time` and `mag` (element 0
+// unused) on a night-relative scale, covering the eclipse of the given depth centred on
+// `trueMinimum`, with `count` observations and Gaussian noise of `noise` magnitudes.
+struct SyntheticWindow {
+  std::vector<double> time;  // size count + 1, element 0 unused
+  std::vector<double> mag;
+  int first = 1;
+  int last = 0;
+  double trueMinimum = 0.0;
+};
+
+SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed,
+                                  double depth = 0.75);
+
+// Writes `text` to `path` byte for byte.
+void WriteTextFile(const std::string& path, const std::string& text);
+
+// A fresh empty directory under the system's temporary directory, removed with its contents when
+// the object goes out of scope.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kelvara::testsupport
