@@ -4,6 +4,7 @@
 // lives for the whole program; the main window (or the batch command) creates it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,6 +78,14 @@ struct ResultTables {
   PerEventType<IdentifiedTexts> monthDayId;
 };
 
+// What the light-curve view needs of one timed event beyond the result tables (the event's rows
+// are those of its event window). Filled by the run for the events it times.
+struct EventDetails {
+  std::array<double, 9> fourierParameters{};  // A1..A8 of the final fit, element 0 unused
+  // fellBack[m]: method m returned its fallback outcome for this event (element 0 unused).
+  std::array<bool, TimingMethodCount + 1> fellBack{};
+};
+
 // The texts of the main window's phase boxes: Text1 (start) and Text2 (end), members 1..4.
 struct PhaseTexts {
   PerEventType<std::string> start;
@@ -131,6 +140,7 @@ struct ProgramState {
   PerEventType<PhaseWindow> phaseWindows;
   EventWindowTable windows;
   ResultTables results;
+  PerEventType<OneBased<EventDetails, MaxIdentifiedWindows>> eventDetails;  // [e][n]
 
   bool haveSolution = false;
   // What the last run computed, so that a results file never shows a cell that it did not:
