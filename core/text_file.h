@@ -1,0 +1,81 @@
+// The sequential text-file layer under the data-file reader: making a directory the working
+// directory, reading a whole file into memory, walking its lines (LF or CR LF ends, a last line
+// without an end) and splitting a line into comma-separated fields. Every operating-system
+// failure is turned into the error code under which the error-message table describes it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kelvara {
+
+// Error codes of the file layer: the entries of the error-message table that describe them.
+inline constexpr int NoFileError = 0;
+inline constexpr int OverflowError = 6;            // "Error: Overflow."
+inline constexpr int OutOfMemoryError = 7;         // "Out of memory."
+inline constexpr int SubscriptOutOfRange = 9;      // "Subscript out of range."
+inline constexpr int DeviceTimeoutError = 24;      // "Device timeout."
+inline constexpr int FileNotFoundError = 53;       // "Error: File not found."
+inline constexpr int DeviceIoError = 57;           // "Error: Device I/O error."
+inline constexpr int InputPastEndOfFile = 62;      // "Error: Input past end of file."
+inline constexpr int BadFileNameError = 64;        // "Error: Bad file name."
+inline constexpr int TooManyFilesError = 67;       // "Error: Too many files."
+inline constexpr int DeviceUnavailableError = 68;  // "Error: Device unavailable."
+inline constexpr int PermissionDeniedError = 70;   // "Error: Permission denied."
+inline constexpr int PathFileAccessError = 75;     // "Error: Path/file access error."
+inline constexpr int PathNotFoundError = 76;       // "Error: Path not found."
+inline constexpr int InvalidFileFormat = 321;      // "Error: Invalid file format."
+// A failure the table has no description for; it is reported as "Error!!" alone.
+inline constexpr int UnlistedFileError = 51;
+
+// Makes `directory` the program's working directory. Returns NoFileError or the failure's code.
+int ChangeWorkingDirectory(const std::string& directory);
+
+// Reads the whole file `name` (relative to the working directory, or a full path) into
+// `contents`. Returns NoFileError or the failure's code; `contents` is unspecified on failure.
+int ReadWholeFile(const std::string& name, std::string& contents);
+
+// `text` without a leading UTF-8 byte-order mark.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
+// Hands out the lines of a text in memory, without their line ends. A line ends at LF, and a CR
+// just before the LF belongs to the line end; the text after the last LF is a last line only if
+// it is not empty.
+struct LineReader {
+  std::string_view rest;
+
+  // The next line, or false at the end of the text.
+  bool Next(std::string_view& line);
+  bool AtEnd() const { return rest.empty(); }
+  // True when nothing but blank lines (blanks and tabs only) remains.
+  bool OnlyBlankLinesLeft() const;
+};
+
+// Blanks are what the field rules skip: spaces and tabs.
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsBlankLine(std::string_view line);
+
+// Splits one line into fields. A comma or the end of the line ends a field; blanks before a field
+// are skipped; a field in double quotes is read without its quotes, a comma inside the quotes
+// belongs to the field, and two quotes inside stand for one (as spreadsheets write them); blanks
+// may follow the closing quote. A quote anywhere else is malformed.
+struct FieldReader {
+  enum Result { Field, EndOfLine, Malformed };
+
+  explicit FieldReader(std::string_view text) : line(text) {}
+
+  // The next field's text (still with doubled quotes, if quoted) and whether it was quoted.
+  Result Next(std::string_view& field, bool& quoted);
+
+  std::string_view line;
+  std::size_t pos = 0;
+  bool done = false;
+};
+
+// The text of a quoted field's inside with each doubled quote made single.
+std::string UnquotedText(std::string_view inside);
+
+}  // namespace kelvara
