@@ -1,13 +1,179 @@
 #include "core/run_driver.h"
 
-namespace kelvara {
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <string>
+#include <vector>
 
-// Placeholder until the run driver lands.
-void RunAll(ProgramState& state, const PhaseTexts&, const Selection& selection,
-            const MessageSink&) {
-  state.haveSolution = true;
-  state.haveRun = true;
+#include "core/event_windows.h"
+#include "methods/kwee_van_woerden.h"
+#include "methods/sliding_integrations.h"
+
+namespace kelvara {
+namespace {
+
+// How many windows of EventType e a run times: all completed windows, but no more than the
+// identification texts can hold. Windows beyond the 1000th are neither timed nor written; the run
+// says so once (see ReportWindowsLeftOut).
+int TimedWindowCount(const ProgramState& state, int eventType) {
+  return std::min<int>(state.windows.windowCount[eventType], MaxIdentifiedWindows);
+}
+
+// The identification of window (e, n): the night, observer and month-day texts of its first row.
+void StoreIdentification(ProgramState& state, int eventType, int n, int firstRow) {
+  state.results.nightId[eventType][n] = state.observations.night[firstRow];
+  state.results.observerId[eventType][n] = state.observations.observer[firstRow];
+  state.results.monthDayId[eventType][n] = state.observations.monthDay[firstRow];
+}
+
+// Stores what method m returned for window (e, n), the time turned back into the hjd scale, and
+// the window's identification texts.
+void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
+                 const TimingResult& result) {
+  const int f = state.windows.firstRow[eventType][n];
+  state.results.time[method][eventType][n] = NightBaseDay(state.observations, f) + result.time;
+  state.results.error[method][eventType][n] = result.error;
+  state.eventDetails[eventType][n].fellBack[method] = result.fellBack;
+  StoreIdentification(state, eventType, n, f);
+}
+
+void KweeDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods) {
+  const std::span<const double> time = state.observations.nightTime.span();
+  const std::span<const double> mag = state.observations.vMinusC.span();
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!selection.TimesEventType(e)) continue;
+    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
+      const int f = state.windows.firstRow[e][n];
+      const int l = state.windows.lastRow[e][n];
+      StoreResult(state, Kwee, e, n, methods.kwee(time, mag, f, l));
+    }
+  }
+}
+
+void FourierDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods,
+                   const MessageSink& report) {
+  // All eight parameters of the Fourier model are fitted, in their own order.
+  for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = k;
+
+  const std::span<const double> time = state.observations.nightTime.span();
+  const std::span<const double> mag = state.observations.vMinusC.span();
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!selection.TimesEventType(e)) continue;
+    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
+      const int f = state.windows.firstRow[e][n];
+      const int l = state.windows.lastRow[e][n];
+      FourierFitDetails details;
+      const TimingResult result = methods.fourier(time, mag, f, l, report, &details);
+      state.eventDetails[e][n].fourierParameters = details.parameters;
+      StoreResult(state, Fourier, e, n, result);
+    }
+  }
+}
+
+// Copies the rows of window f..l into the 1-based work arrays and returns how many it copied.
+// A window of up to MaxSlidingPoints rows is copied whole. A longer window (the work arrays, and
+// the method's grid of at most 999 points, hold fewer rows) is thinned evenly to MaxSlidingPoints
+// rows that keep its first and its last row, so that the method still sees the whole window, from
+// its start to its end, and its grid step is the same as for the whole window.
+int CopySlidingWindow(const ObservationTable& observations, int f, int l,
+                      std::vector<double>& times, std::vector<double>& mags) {
+  const int rows = l - f + 1;
+  if (rows <= MaxSlidingPoints) {
+    for (int j = 1; j <= rows; ++j) {
+      times[j] = observations.nightTime[f + j - 1];
+      mags[j] = observations.vMinusC[f + j - 1];
+    }
+    return rows;
+  }
+  const long long span = rows - 1;
+  const long long steps = MaxSlidingPoints - 1;
+  for (int j = 1; j <= MaxSlidingPoints; ++j) {
+    // Row offset (j - 1) (rows - 1) / (MaxSlidingPoints - 1), to the nearest whole row; integer
+    // arithmetic, so the offsets run exactly from 0 to rows - 1 and strictly increase.
+    const long long offset = ((j - 1) * span * 2 + steps) / (steps * 2);
+    const int row = f + static_cast<int>(offset);
+    times[j] = observations.nightTime[row];
+    mags[j] = observations.vMinusC[row];
+  }
+  return MaxSlidingPoints;
+}
+
+void SlidingIntegrationsDriver(ProgramState& state, const Selection& selection,
+                               const TimingMethodSet& methods) {
+  std::vector<double> times(MaxSlidingPoints + 1, 0.0);  // element 0 unused
+  std::vector<double> mags(MaxSlidingPoints + 1, 0.0);
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!selection.TimesEventType(e)) continue;
+    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
+      const int f = state.windows.firstRow[e][n];
+      const int l = state.windows.lastRow[e][n];
+      const int count = CopySlidingWindow(state.observations, f, l, times, mags);
+      StoreResult(state, SI, e, n, methods.slidingIntegrations(times, mags, count));
+    }
+  }
+}
+
+// With no method checked the run still stores the identification texts of every window of a
+// selected EventType, so that the results file never shows the texts of an earlier file.
+void IdentificationOnly(ProgramState& state, const Selection& selection) {
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!selection.TimesEventType(e)) continue;
+    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
+      StoreIdentification(state, e, n, state.windows.firstRow[e][n]);
+    }
+  }
+}
+
+// More windows of a timed EventType than the identification texts hold: the first 1000 are timed
+// and written, the rest are left out, and the user is told once per EventType.
+void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
+                          const MessageSink& report) {
+  const char* names[TimedEventTypeCount + 1] = {"", "primary minima", "secondary minima"};
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!selection.TimesEventType(e)) continue;
+    const int leftOut = state.windows.windowCount[e] - MaxIdentifiedWindows;
+    if (leftOut <= 0) continue;
+    report("Only the first " + std::to_string(MaxIdentifiedWindows) + " " + names[e] +
+           " were timed; " + std::to_string(leftOut) + " more were left out.");
+  }
+}
+
+}  // namespace
+
+double NightBaseDay(const ObservationTable& observations, int row) {
+  // nightTime = hjd - base exactly up to the rounding of one subtraction, so the nearest whole
+  // number recovers the base day, also for a row after the night passed an integer hjd.
+  return std::nearbyint(observations.hjd[row] - observations.nightTime[row]);
+}
+
+TimingMethodSet RealTimingMethods() {
+  return {KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime};
+}
+
+void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selection,
+            const MessageSink& report) {
+  RunAll(state, texts, selection, report, RealTimingMethods());
+}
+
+void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selection,
+            const MessageSink& givenReport, const TimingMethodSet& methods) {
+  // The numeric routines always report; a caller without a sink simply does not see the texts.
+  const MessageSink report = givenReport ? givenReport : [](const std::string&) {};
+  ReadPhaseWindows(state, texts);
+  FindEventWindows(state);
+
+  if (selection.kwee) KweeDriver(state, selection, methods);
+  if (selection.fourier) FourierDriver(state, selection, methods, report);
+  if (selection.slidingIntegrations) SlidingIntegrationsDriver(state, selection, methods);
+  if (!selection.kwee && !selection.fourier && !selection.slidingIntegrations) {
+    IdentificationOnly(state, selection);
+  }
+  ReportWindowsLeftOut(state, selection, report);
+
   state.lastRunSelection = selection;
+  state.haveRun = true;
+  state.haveSolution = true;
 }
 
 }  // namespace kelvara

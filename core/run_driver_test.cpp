@@ -1,1 +1,262 @@
 #include "core/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "methods/fourier_fit.h"
+
+namespace kelvara {
+namespace {
+
+// A table built row by row, with nightTime derived as the reader derives it.
+struct TableBuilder {
+  ProgramState& state;
+  void Row(double hjd, double phase, double vMinusC, const std::string& night) {
+    ObservationTable& t = state.observations;
+    const int r = ++t.rowCount;
+    t.hjd[r] = hjd;
+    t.phase[r] = phase;
+    t.vMinusC[r] = vMinusC;
+    t.night[r] = night;
+    t.observer[r] = "obs" + night;
+    t.monthDay[r] = "md" + night;
+  }
+  void DeriveNightTime() {
+    ObservationTable& t = state.observations;
+    double base = std::trunc(t.hjd[1]);
+    for (int r = 1; r <= t.rowCount; ++r) {
+      if (r > 1 && t.hjd[r] - t.hjd[r - 1] > NightBreakGap) base = std::trunc(t.hjd[r]);
+      t.nightTime[r] = t.hjd[r] - base;
+    }
+  }
+  // One passage through a whole cycle, 0.01 day per row, starting at phase 0.35: one secondary
+  // window (rows at 0.45 .. 0.65) and then one primary window (rows at 0.95 .. 0.15).
+  void Cycle(double startHjd, const std::string& night) {
+    const double phases[] = {0.35, 0.45, 0.55, 0.65, 0.75, 0.85, 0.95, 0.05, 0.15, 0.25};
+    for (int k = 0; k < 10; ++k) Row(startHjd + 0.01 * k, phases[k], 0.1 * k, night);
+  }
+};
+
+struct Call {
+  char method;  // 'K', 'F', 'S'
+  int first;
+  int last;  // for 'S' the count n
+  bool operator==(const Call&) const = default;
+};
+
+// Stand-ins for the methods that record every call and return a time that identifies the call.
+struct Recorder {
+  std::vector<Call> calls;
+  std::vector<std::vector<double>> slidingTimes;  // t[1..n] of each SI call
+  bool listaWasFilled = true;
+
+  TimingMethodSet Methods() {
+    TimingMethodSet set;
+    set.kwee = [this](std::span<const double> time, std::span<const double>, int first, int last) {
+      calls.push_back({'K', first, last});
+      return TimingResult{time[static_cast<std::size_t>(first)] + 0.001, 0.0001, false};
+    };
+    set.fourier = [this](std::span<const double> time, std::span<const double>, int first, int last,
+                         const MessageSink&, FourierFitDetails* details) {
+      calls.push_back({'F', first, last});
+      for (int k = 1; k <= FourierParameterCount; ++k) listaWasFilled &= LISTA[k] == k;
+      if (details) details->parameters[8] = time[static_cast<std::size_t>(first)] + 0.002;
+      return TimingResult{time[static_cast<std::size_t>(first)] + 0.002, 0.0002, true};
+    };
+    set.slidingIntegrations = [this](std::span<const double> t, std::span<const double>, int n) {
+      calls.push_back({'S', 0, n});
+      slidingTimes.emplace_back(t.begin() + 1, t.begin() + 1 + n);
+      return TimingResult{t[1] + 0.003, 0.0003, false};
+    };
+    return set;
+  }
+};
+
+class RunDriverTest : public ::testing::Test {
+ protected:
+  ProgramState state;
+  TableBuilder table{state};
+  Recorder recorder;
+  std::vector<std::string> messages;
+  MessageSink sink = [this](const std::string& text) { messages.push_back(text); };
+
+  void Run(const Selection& selection) {
+    RunAll(state, DefaultPhaseTexts(), selection, sink, recorder.Methods());
+  }
+};
+
+TEST_F(RunDriverTest, AllKweeCallsThenAllFourierCallsThenAllSlidingCalls) {
+  table.Cycle(58000.10, "1");  // rows 1..10: secondary 2..4, primary 7..9
+  table.Cycle(58000.20, "1");  // rows 11..20: secondary 12..14, primary 17..19
+  table.DeriveNightTime();
+  for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = 0;
+
+  Run(Selection{});
+
+  const std::vector<Call> expected = {
+      {'K', 7, 9}, {'K', 17, 19}, {'K', 2, 4}, {'K', 12, 14},  // primary, then secondary
+      {'F', 7, 9}, {'F', 17, 19}, {'F', 2, 4}, {'F', 12, 14},
+      {'S', 0, 3}, {'S', 0, 3},   {'S', 0, 3}, {'S', 0, 3}};
+  EXPECT_EQ(recorder.calls, expected);
+  EXPECT_TRUE(recorder.listaWasFilled) << "LISTA must hold 1..8 before the Fourier loop";
+  // The SI work arrays hold the window's rows at positions 1..n.
+  ASSERT_EQ(recorder.slidingTimes.size(), 4u);
+  EXPECT_EQ(recorder.slidingTimes[1],
+            (std::vector<double>{state.observations.nightTime[17], state.observations.nightTime[18],
+                                 state.observations.nightTime[19]}));
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RunDriverTest, StoresTimesOnTheHjdScaleErrorsTextsAndMarksTheSolution) {
+  table.Cycle(58000.10, "12");
+  table.DeriveNightTime();
+
+  Run(Selection{});
+
+  const ResultTables& r = state.results;
+  const double hjd7 = state.observations.hjd[7];  // first row of the primary window
+  EXPECT_NEAR(r.time[Kwee][1][1], hjd7 + 0.001, 1e-9);
+  EXPECT_NEAR(r.time[Fourier][1][1], hjd7 + 0.002, 1e-9);
+  EXPECT_NEAR(r.time[SI][1][1], hjd7 + 0.003, 1e-9);
+  EXPECT_EQ(r.error[Kwee][1][1], 0.0001);
+  EXPECT_EQ(r.error[Fourier][1][1], 0.0002);
+  EXPECT_EQ(r.error[SI][1][1], 0.0003);
+  EXPECT_EQ(r.nightId[1][1], "12");
+  EXPECT_EQ(r.observerId[1][1], "obs12");
+  EXPECT_EQ(r.monthDayId[1][1], "md12");
+  EXPECT_EQ(r.nightId[2][1], "12");
+  // What the light-curve view needs.
+  EXPECT_NEAR(state.eventDetails[1][1].fourierParameters[8],
+              state.observations.nightTime[7] + 0.002, 1e-12);
+  EXPECT_TRUE(state.eventDetails[1][1].fellBack[Fourier]);
+  EXPECT_FALSE(state.eventDetails[1][1].fellBack[Kwee]);
+  EXPECT_TRUE(state.haveSolution);
+  EXPECT_TRUE(state.haveRun);
+}
+
+TEST_F(RunDriverTest, NoEventTypeSelectedCallsNothingChangesNothingButGivesASolution) {
+  table.Cycle(58000.10, "1");
+  table.DeriveNightTime();
+  state.results.time[Kwee][1][1] = 5.0;
+  state.results.nightId[1][1] = "old";
+
+  Selection none;
+  none.primaryMinimum = false;
+  none.secondaryMinimum = false;
+  Run(none);
+
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_EQ(state.results.time[Kwee][1][1], 5.0);
+  EXPECT_EQ(state.results.nightId[1][1], "old");
+  EXPECT_EQ(state.windows.windowCount[1], 1) << "detection runs whatever is selected";
+  EXPECT_TRUE(state.haveSolution);
+  EXPECT_FALSE(state.lastRunSelection.primaryMinimum);
+}
+
+TEST_F(RunDriverTest, BaseDayIsTheNightsFirstWholeDayAfterPassingAnIntegerHjd) {
+  // One night from 58000.80; it passes 58001 before its primary window opens.
+  for (int k = 0; k < 30; ++k) table.Row(58000.80 + 0.01 * k, 0.50, 0.0, "1");
+  table.Cycle(58001.10, "1");  // rows 31..40, same night (0.01 day steps... and one 0.01 gap)
+  table.DeriveNightTime();
+  ASSERT_GT(state.observations.nightTime[37], 1.0);
+
+  Selection kweeOnly;
+  kweeOnly.fourier = false;
+  kweeOnly.slidingIntegrations = false;
+  Run(kweeOnly);
+
+  // The fake returns nightTime[first] + 0.001 (an offset above 1): stored on the window's own hjd
+  // scale, base day 58000, not one day later.
+  EXPECT_NEAR(state.results.time[Kwee][1][1], state.observations.hjd[37] + 0.001, 1e-9);
+  EXPECT_EQ(NightBaseDay(state.observations, 37), 58000.0);
+}
+
+TEST_F(RunDriverTest, LeavesCellsOfUnselectedMethodsEventTypesAndHigherWindowNumbers) {
+  table.Cycle(58000.10, "1");
+  table.DeriveNightTime();
+  state.results.time[Fourier][1][1] = 11.0;
+  state.results.error[SI][1][1] = 12.0;
+  state.results.time[Kwee][2][1] = 13.0;  // secondary, not selected below
+  state.results.time[Kwee][1][2] = 14.0;  // window number above the new count
+  state.results.nightId[1][2] = "stale";
+
+  Selection kweePrimary;
+  kweePrimary.secondaryMinimum = false;
+  kweePrimary.fourier = false;
+  kweePrimary.slidingIntegrations = false;
+  Run(kweePrimary);
+
+  EXPECT_EQ(recorder.calls, (std::vector<Call>{{'K', 7, 9}}));
+  EXPECT_EQ(state.results.time[Fourier][1][1], 11.0);
+  EXPECT_EQ(state.results.error[SI][1][1], 12.0);
+  EXPECT_EQ(state.results.time[Kwee][2][1], 13.0);
+  EXPECT_EQ(state.results.time[Kwee][1][2], 14.0);
+  EXPECT_EQ(state.results.nightId[1][2], "stale");
+}
+
+TEST_F(RunDriverTest, NoMethodCheckedStillStoresTheIdentificationTexts) {
+  table.Cycle(58000.10, "7");
+  table.DeriveNightTime();
+  state.results.nightId[1][1] = "from an earlier file";
+  state.results.time[Kwee][1][1] = 3.0;
+
+  Selection noMethod;
+  noMethod.kwee = noMethod.fourier = noMethod.slidingIntegrations = false;
+  Run(noMethod);
+
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_EQ(state.results.nightId[1][1], "7");
+  EXPECT_EQ(state.results.observerId[2][1], "obs7");
+  EXPECT_EQ(state.results.time[Kwee][1][1], 3.0);
+}
+
+TEST_F(RunDriverTest, TimesOnlyTheFirst1000WindowsOfAnEventTypeAndSaysSoOnce) {
+  // 1005 one-row secondary windows: 0.35 -> 0.65 crosses both boundaries in one step.
+  for (int k = 0; k < 1005; ++k) {
+    table.Row(58000.10 + 0.0002 * (2 * k), 0.35, 0.0, "1");
+    table.Row(58000.10 + 0.0002 * (2 * k + 1), 0.65, 0.0, "1");
+  }
+  table.DeriveNightTime();
+
+  Run(Selection{});
+
+  ASSERT_EQ(state.windows.windowCount[2], 1005);
+  EXPECT_EQ(recorder.calls.size(), 3u * 1000u);
+  EXPECT_EQ(recorder.calls[999], (Call{'K', 2000, 2000}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "Only the first 1000 secondary minima were timed; 5 more were left out."}));
+}
+
+TEST_F(RunDriverTest, ThinsASlidingWindowOfMoreThan1000RowsKeepingItsEnds) {
+  table.Row(58000.10, 0.35, 0.0, "1");
+  for (int k = 1; k <= 1500; ++k) table.Row(58000.10 + 0.00005 * k, 0.45, 0.0, "1");
+  table.Row(58000.10 + 0.00005 * 1501, 0.65, 0.0, "1");  // closes: window rows 2..1502
+  table.DeriveNightTime();
+
+  Selection siOnly;
+  siOnly.kwee = siOnly.fourier = false;
+  Run(siOnly);
+
+  ASSERT_EQ(recorder.calls, (std::vector<Call>{{'S', 0, MaxSlidingPoints}}));
+  const std::vector<double>& t = recorder.slidingTimes[0];
+  EXPECT_EQ(t.front(), state.observations.nightTime[2]);
+  EXPECT_EQ(t.back(), state.observations.nightTime[1502]);
+  for (std::size_t j = 1; j < t.size(); ++j) ASSERT_LT(t[j - 1], t[j]) << "at " << j;
+}
+
+TEST(RunAllRealMethods, ToleratesAMissingSink) {
+  ProgramState state;
+  TableBuilder table{state};
+  table.Cycle(58000.10, "1");
+  table.DeriveNightTime();
+  RunAll(state, DefaultPhaseTexts(), Selection{}, MessageSink{});
+  EXPECT_TRUE(state.haveSolution);
+  EXPECT_TRUE(std::isfinite(state.results.time[Kwee][1][1]));
+}
+
+}  // namespace
+}  // namespace kelvara
