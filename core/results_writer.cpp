@@ -1,9 +1,158 @@
 #include "core/results_writer.h"
 
-namespace kelvara {
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 
-// Placeholder until the writer lands.
-std::string ComposeResultsFile(const ProgramState&, const Selection&) { return {}; }
-bool WriteResultsFile(ProgramState&, const Selection&, const MessageSink&) { return false; }
+#include "format/number_text.h"
+
+namespace kelvara {
+namespace {
+
+constexpr const char* LineEnd = "\r\n";
+constexpr const char* NotComputed = " na";
+constexpr std::int16_t TimeWidth = 16;
+constexpr std::int16_t ErrorWidth = 10;
+constexpr std::int16_t Decimals = 6;
+
+// Whether the results file shows lines of EventType e: checked at save time and timed by the last
+// run (a box switched on after the run would otherwise meet cells the run never computed).
+bool WritesEventType(const ProgramState& state, const Selection& atSave, int eventType) {
+  return atSave.TimesEventType(eventType) && state.haveRun &&
+         state.lastRunSelection.TimesEventType(eventType);
+}
+
+bool WritesMethod(const ProgramState& state, const Selection& atSave, TimingMethod method) {
+  return atSave.RunsMethod(method) && state.haveRun && state.lastRunSelection.RunsMethod(method);
+}
+
+// The ten fields of the line of window (e, n), joined by single commas.
+std::string ResultsLine(const ProgramState& state, const Selection& atSave, int e, int n) {
+  const ResultTables& results = state.results;
+  std::string line = results.nightId[e][n] + "," + results.observerId[e][n] + "," +
+                     results.monthDayId[e][n] + "," + state.eventLabels[e];
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    if (WritesMethod(state, atSave, m)) {
+      line += ",";
+      line += FormatFixed(results.time[m][e][n], TimeWidth, Decimals);
+      line += ",";
+      line += FormatFixed(results.error[m][e][n], ErrorWidth, Decimals);
+    } else {
+      line += ",";
+      line += NotComputed;
+      line += ",";
+      line += NotComputed;
+    }
+  }
+  return line;
+}
+
+// The current errno as an error code of the generic category.
+std::error_code LastFailure() {
+  return {errno, std::generic_category()};
+}
+
+// Creates a temporary file beside `target` that did not exist before (so that no other file is
+// ever overwritten by it) and returns it open for writing, or null with `failure` set.
+std::FILE* CreateTemporaryFile(const std::string& target, std::string& temporaryName,
+                               std::error_code& failure) {
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    temporaryName = target + ".kelvara-" + std::to_string(attempt) + ".tmp";
+    errno = 0;
+    // "x": fail if the name exists, create it otherwise.
+    if (std::FILE* file = std::fopen(temporaryName.c_str(), "wbx")) return file;
+    failure = LastFailure();
+    if (failure != std::errc::file_exists) return nullptr;
+  }
+  return nullptr;
+}
+
+// Writes `bytes` to a fresh temporary file beside `target` and renames it over `target`. On any
+// failure removes the temporary file, leaves `target` as it was and returns the failure.
+std::error_code ReplaceFile(const std::string& target, const std::string& bytes) {
+  std::string temporaryName;
+  std::error_code failure;
+  std::FILE* file = CreateTemporaryFile(target, temporaryName, failure);
+  if (file == nullptr) return failure;
+
+  errno = 0;
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  if (!written) failure = LastFailure();
+  errno = 0;
+  // Closing can be where a full disk (or a network file system) first reports the failure.
+  if (std::fclose(file) != 0 && !failure) failure = LastFailure();
+  if (!failure) {
+    errno = 0;
+    if (std::rename(temporaryName.c_str(), target.c_str()) != 0) failure = LastFailure();
+  }
+  if (failure) {
+    // A write that failed without setting errno still is a failure.
+    if (failure.value() == 0) failure = std::make_error_code(std::errc::io_error);
+    std::remove(temporaryName.c_str());
+  }
+  return failure;
+}
+
+}  // namespace
+
+std::string ComposeResultsFile(const ProgramState& state, const Selection& atSave) {
+  std::string text = ResultsHeader;
+  text += LineEnd;
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!WritesEventType(state, atSave, e)) continue;
+    // The last run timed at most MaxIdentifiedWindows windows of an EventType.
+    const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
+    for (int n = 1; n <= count; ++n) {
+      text += ResultsLine(state, atSave, e, n);
+      text += LineEnd;
+    }
+  }
+  return text;
+}
+
+int ResultsFileErrorCode(std::error_code failure) {
+  const std::error_condition c = failure.default_error_condition();
+  if (c == std::errc::no_such_file_or_directory || c == std::errc::not_a_directory) return 76;
+  if (c == std::errc::permission_denied || c == std::errc::operation_not_permitted ||
+      c == std::errc::read_only_file_system || c == std::errc::text_file_busy) {
+    return 70;
+  }
+  if (c == std::errc::no_space_on_device || c == std::errc::file_too_large) return 61;
+#ifdef EDQUOT
+  if (failure.value() == EDQUOT) return 61;  // the user's disk quota is used up
+#endif
+  if (c == std::errc::io_error) return 57;
+  if (c == std::errc::filename_too_long || c == std::errc::invalid_argument) return 64;
+  if (c == std::errc::too_many_files_open || c == std::errc::too_many_files_open_in_system) {
+    return 67;
+  }
+  if (c == std::errc::no_such_device || c == std::errc::no_such_device_or_address) return 68;
+  if (c == std::errc::cross_device_link) return 74;
+  // Among others: the name is that of a directory, or the name already exists for every
+  // temporary file tried.
+  return 75;
+}
+
+bool WriteResultsFile(ProgramState& state, const Selection& atSave, const MessageSink& report) {
+  const auto fail = [&](int code) {
+    if (report) report(FileErrorMessage(state, code));
+    return false;
+  };
+  // The lines are composed before anything on disk is touched.
+  const std::string bytes = ComposeResultsFile(state, atSave);
+
+  if (!state.resultsDirectory.empty()) {
+    std::error_code failure;
+    std::filesystem::current_path(state.resultsDirectory, failure);
+    if (failure) return fail(ResultsFileErrorCode(failure));
+  }
+  if (state.resultsFileName.empty()) return fail(64);  // "Error: Bad file name."
+
+  const std::error_code failure = ReplaceFile(state.resultsFileName, bytes);
+  if (failure) return fail(ResultsFileErrorCode(failure));
+  return true;
+}
 
 }  // namespace kelvara

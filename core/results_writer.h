@@ -1,19 +1,40 @@
-// Writing the results file: a header line, then one line per event window of EventTypes 1 and 2.
+// Writing the results file: a header line, then one line per event window of EventTypes 1 and 2,
+// every window of EventType 1 first, in window order, then every window of EventType 2.
+//
+// A line holds the window's night, observer and month-day texts, the EventType label (" I" or
+// "II"), and for each method Kwee, Fourier, SI its time of minimum (16 characters, up to 6
+// decimals) and error (10 characters, up to 6 decimals), or " na" twice. Fields are joined by
+// single commas, lines end in CR LF, and the texts are written byte for byte as the data file
+// held them.
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "core/program_state.h"
 #include "methods/message_sink.h"
 
 namespace kelvara {
 
-// The exact bytes of the results file for the selection at save time.
+inline constexpr const char* ResultsHeader =
+    "Night#, Observ., MonthDay, type, Kwee_min, Kwee_err, Fourier_min, Fourier_err, SI_min, "
+    "SI_err";
+
+// The exact bytes of the results file for the selection at save time. Only what the last run
+// computed is written: an EventType gets lines only if it is checked now and the last run timed
+// it, and a method's fields hold numbers only if it is checked now and the last run ran it
+// (" na" otherwise). Before any run the file is the header alone.
 std::string ComposeResultsFile(const ProgramState& state, const Selection& atSave);
 
-// Writes state.resultsFileName in state.resultsDirectory (which becomes the working directory).
-// Returns true on success; on failure reports "Error!!" and the table entry and returns false,
-// leaving any earlier file of that name intact.
+// Makes state.resultsDirectory the working directory (it stays so) and writes the results file
+// state.resultsFileName there, replacing a file of that name. The bytes go to a temporary file in
+// the same directory first, which is renamed over the target only once it is complete, so a failed
+// save leaves an earlier file intact. Returns true on success; on failure reports "Error!!"
+// followed by the table entry of the failure to `report` and returns false.
 bool WriteResultsFile(ProgramState& state, const Selection& atSave, const MessageSink& report);
+
+// The error-message code under which a failure of the file layer is reported: missing directory
+// 76, refused access 70, full disk 61, and so on.
+int ResultsFileErrorCode(std::error_code failure);
 
 }  // namespace kelvara

@@ -1,1 +1,267 @@
 #include "core/results_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testsupport/synthetic_photometry.h"
+
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
+
+namespace kelvara {
+namespace {
+
+using testsupport::TemporaryDirectory;
+
+const std::string Header =
+    "Night#, Observ., MonthDay, type, Kwee_min, Kwee_err, Fourier_min, Fourier_err, SI_min, "
+    "SI_err\r\n";
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+Selection Only(bool kwee, bool fourier, bool si, bool primary = true, bool secondary = true) {
+  Selection s;
+  s.kwee = kwee;
+  s.fourier = fourier;
+  s.slidingIntegrations = si;
+  s.primaryMinimum = primary;
+  s.secondaryMinimum = secondary;
+  return s;
+}
+
+// A state as a run with `lastRun` leaves it: one primary and two secondary windows.
+class ResultsWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillStartTables(state);
+    Window(1, 1, "12", "3", "0912");
+    Window(2, 1, "12", "3", "0912");
+    Window(2, 2, "13", "3", "0913");
+    for (int m = Kwee; m <= SI; ++m) {
+      state.results.time[m][1][1] = 53123.45678 + 0.001 * m;
+      state.results.error[m][1][1] = 0.00012 * m;
+      state.results.time[m][2][1] = 53123.6;
+      state.results.error[m][2][1] = 0.0005;
+      state.results.time[m][2][2] = 53124.8;
+      state.results.error[m][2][2] = 0.0123456;
+    }
+    SetLastRun(Selection{});
+  }
+  void Window(int e, int n, const char* night, const char* observer, const char* monthDay) {
+    state.windows.windowCount[e] = static_cast<std::int16_t>(n);
+    state.results.nightId[e][n] = night;
+    state.results.observerId[e][n] = observer;
+    state.results.monthDayId[e][n] = monthDay;
+  }
+  void SetLastRun(const Selection& selection) {
+    state.haveRun = true;
+    state.haveSolution = true;
+    state.lastRunSelection = selection;
+  }
+
+  ProgramState state;
+};
+
+TEST_F(ResultsWriterTest, LinesOfEveryMethodInWindowOrderWithExactWidths) {
+  const std::string expected =
+      Header +
+      // time FormatFixed(.., 16, 6), error FormatFixed(.., 10, 6)
+      "12,3,0912, I,    53123.457780,   0.00012,    53123.458780,   0.00024,    53123.459780,"
+      "   0.00036\r\n"
+      "12,3,0912,II,    53123.600000,    0.0005,    53123.600000,    0.0005,    53123.600000,"
+      "    0.0005\r\n"
+      "13,3,0913,II,    53124.800000,  0.012346,    53124.800000,  0.012346,    53124.800000,"
+      "  0.012346\r\n";
+  EXPECT_EQ(ComposeResultsFile(state, Selection{}), expected);
+}
+
+TEST_F(ResultsWriterTest, SaveTimeSelectionHidesEventTypesAndMethods) {
+  struct Case {
+    const char* what;
+    Selection atSave;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // The line of the example: night 12, observer 3, month-day 0912, only Kwee selected.
+      {"only Kwee, only primary", Only(true, false, false, true, false),
+       Header + "12,3,0912, I,    53123.457780,   0.00012, na, na, na, na\r\n"},
+      {"all methods unchecked: six na", Only(false, false, false, true, false),
+       Header + "12,3,0912, I, na, na, na, na, na, na\r\n"},
+      {"secondary unchecked: no II line", Only(false, false, true, true, false),
+       Header + "12,3,0912, I, na, na, na, na,    53123.459780,   0.00036\r\n"},
+      {"primary unchecked", Only(false, true, false, false, true),
+       Header + "12,3,0912,II, na, na,    53123.600000,    0.0005, na, na\r\n" +
+           "13,3,0913,II, na, na,    53124.800000,  0.012346, na, na\r\n"},
+      {"no EventType: the header alone", Only(true, true, true, false, false), Header},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ComposeResultsFile(state, c.atSave), c.expected) << c.what;
+  }
+}
+
+TEST_F(ResultsWriterTest, NeverWritesACellTheLastRunDidNotCompute) {
+  // The last run timed only primary minima by Kwee; everything is checked at save time.
+  SetLastRun(Only(true, false, false, true, false));
+  EXPECT_EQ(ComposeResultsFile(state, Selection{}),
+            Header + "12,3,0912, I,    53123.457780,   0.00012, na, na, na, na\r\n");
+}
+
+TEST_F(ResultsWriterTest, BeforeAnyRunAndWithoutWindowsTheHeaderAlone) {
+  state.haveRun = false;
+  EXPECT_EQ(ComposeResultsFile(state, Selection{}), Header);
+  SetLastRun(Selection{});
+  state.windows.windowCount[1] = 0;
+  state.windows.windowCount[2] = 0;
+  EXPECT_EQ(ComposeResultsFile(state, Selection{}), Header);
+}
+
+TEST_F(ResultsWriterTest, TextsAreWrittenByteForByteAndEmptyCellsReadZero) {
+  state.results.observerId[1][1] = "M\xE9lanie";  // a Latin-1 byte, written as it is stored
+  state.results.time[Kwee][1][1] = 0.0;
+  state.results.error[Kwee][1][1] = 0.0;
+  EXPECT_EQ(ComposeResultsFile(state, Only(true, false, false, true, false)),
+            Header + "12,M\xE9lanie,0912, I,        0.000000,  0.000000, na, na, na, na\r\n");
+}
+
+// The writer changes the working directory; every test here gets it back.
+class WriteResultsFileTest : public ResultsWriterTest {
+ protected:
+  void SetUp() override {
+    ResultsWriterTest::SetUp();
+    saved = std::filesystem::current_path();
+  }
+  void TearDown() override { std::filesystem::current_path(saved); }
+  bool Save(const std::string& directory, const std::string& name, const Selection& atSave) {
+    state.resultsDirectory = directory;
+    state.resultsFileName = name;
+    return WriteResultsFile(state, atSave, [this](const std::string& t) { messages.push_back(t); });
+  }
+  std::vector<std::string> TemporaryFilesLeft(const std::string& directory) {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      if (entry.path().extension() == ".tmp") left.push_back(entry.path().string());
+    }
+    return left;
+  }
+
+  std::filesystem::path saved;
+  std::vector<std::string> messages;
+  TemporaryDirectory directory;
+};
+
+TEST_F(WriteResultsFileTest, WritesTheComposedBytesInTheResultsDirectory) {
+  ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{}));
+  EXPECT_EQ(ReadBytes(directory.File("results.csv")), ComposeResultsFile(state, Selection{}));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(directory.path()))
+      << "the results directory stays the working directory";
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
+}
+
+TEST_F(WriteResultsFileTest, AFullPathInTheNameIsUsedUnchanged) {
+  TemporaryDirectory other;
+  ASSERT_TRUE(Save(directory.path(), other.File("r.csv"), Selection{}));
+  EXPECT_EQ(ReadBytes(other.File("r.csv")), ComposeResultsFile(state, Selection{}));
+}
+
+TEST_F(WriteResultsFileTest, SavingTwiceReplacesTheFile) {
+  ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{}));
+  ASSERT_TRUE(Save(directory.path(), "results.csv", Only(true, false, false, true, false)));
+  EXPECT_EQ(ReadBytes(directory.File("results.csv")),
+            Header + "12,3,0912, I,    53123.457780,   0.00012, na, na, na, na\r\n");
+}
+
+TEST_F(WriteResultsFileTest, AMissingDirectoryIsReportedAsPathNotFound) {
+  testsupport::WriteTextFile(directory.File("results.csv"), "earlier");
+  EXPECT_FALSE(Save(directory.File("no such directory"), "results.csv", Selection{}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Path not found."}));
+  EXPECT_FALSE(Save(directory.path(), "missing/results.csv", Selection{}));
+  EXPECT_EQ(messages.back(), "Error!!Error: Path not found.");
+  EXPECT_EQ(ReadBytes(directory.File("results.csv")), "earlier");
+}
+
+TEST_F(WriteResultsFileTest, ANameThatIsADirectoryFailsAndLeavesNothingBehind) {
+  std::filesystem::create_directory(directory.File("taken"));
+  EXPECT_FALSE(Save(directory.path(), "taken", Selection{}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Path/file access error."}));
+  EXPECT_TRUE(std::filesystem::is_directory(directory.File("taken")));
+  EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
+}
+
+TEST_F(WriteResultsFileTest, RefusedAccessIsReportedAsPermissionDenied) {
+  const std::string locked = directory.File("locked");
+  std::filesystem::create_directory(locked);
+  testsupport::WriteTextFile(locked + "/results.csv", "earlier");
+  std::filesystem::permissions(
+      locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (std::ofstream(locked + "/probe")) {
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "running with rights that ignore directory permissions";
+  }
+  EXPECT_FALSE(Save(locked, "results.csv", Selection{}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Permission denied."}));
+  EXPECT_EQ(ReadBytes(locked + "/results.csv"), "earlier");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+#if defined(__unix__)
+// A write that fails half-way (here: the file-size limit of the process, which the file layer
+// reports like a full disk) leaves the earlier file whole and no temporary file behind.
+TEST_F(WriteResultsFileTest, AWriteThatFailsHalfWayLeavesTheEarlierFileIntact) {
+  testsupport::WriteTextFile(directory.File("results.csv"), "earlier results");
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = previous;
+  small.rlim_cur = 100;  // bytes; the file is longer
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = Save(directory.path(), "results.csv", Selection{});
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Disk full."}));
+  EXPECT_EQ(ReadBytes(directory.File("results.csv")), "earlier results");
+  EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
+}
+#endif
+
+TEST(ResultsFileErrorCode, MapsFileLayerFailuresToTheMessageTable) {
+  struct Case {
+    std::errc failure;
+    int code;  // the entry whose text describes the failure
+  };
+  const Case cases[] = {
+      {std::errc::no_such_file_or_directory, 76},
+      {std::errc::not_a_directory, 76},
+      {std::errc::permission_denied, 70},
+      {std::errc::read_only_file_system, 70},
+      {std::errc::operation_not_permitted, 70},
+      {std::errc::no_space_on_device, 61},
+      {std::errc::file_too_large, 61},
+      {std::errc::io_error, 57},
+      {std::errc::filename_too_long, 64},
+      {std::errc::too_many_files_open, 67},
+      {std::errc::is_a_directory, 75},
+      {std::errc::file_exists, 75},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResultsFileErrorCode(std::make_error_code(c.failure)), c.code)
+        << std::make_error_code(c.failure).message();
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
