@@ -1,1 +1,168 @@
 #include "methods/levenberg_marquardt.h"
+
+#include <cassert>
+
+namespace kelvara {
+
+LevenbergMarquardtState StepState;
+
+namespace {
+
+// Completes the list with the numbers of the held parameters and checks it: the first mfit
+// entries must be distinct parameter numbers 1..ma. Returns false (after reporting) when they
+// are not; entries written before the fault was found stay written.
+bool CompleteParameterList(std::span<int> lista, int ma, int mfit, const MessageSink& report) {
+  const auto improper = [&report] {
+    if (report) report("Improper permutation in LISTA");
+    return false;
+  };
+  int next = mfit + 1;
+  for (int p = 1; p <= ma; ++p) {
+    int count = 0;
+    for (int j = 1; j <= mfit; ++j) {
+      if (lista[j] == p) ++count;
+    }
+    if (count == 0) {
+      // A missing number when the list has no room left means some entry is not valid.
+      if (next > ma) return improper();
+      lista[next] = p;
+      ++next;
+    } else if (count > 1) {
+      return improper();
+    }
+  }
+  if (next != ma + 1) return improper();
+  return true;
+}
+
+}  // namespace
+
+void CurvatureAndGradient(std::span<const double> x, std::span<const double> y,
+                          std::span<const double> sigma, int n, std::span<const double> p, int ma,
+                          std::span<const int> lista, int mfit, MatrixView curvature,
+                          std::span<double> gradient, double& chiSquare, FitModel model) {
+  assert(ma >= 1 && ma <= MaxFitParameters);
+  assert(mfit >= 1 && mfit <= ma);
+  assert(n < static_cast<int>(x.size()) && n < static_cast<int>(y.size()) &&
+         n < static_cast<int>(sigma.size()));
+
+  for (int j = 1; j <= mfit; ++j) {
+    for (int k = 1; k <= j; ++k) curvature(j, k) = 0.0;
+    gradient[j] = 0.0;
+  }
+  chiSquare = 0.0;
+
+  double d[MaxFitParameters + 1] = {};
+  const std::span<double> derivatives(d, static_cast<std::size_t>(ma) + 1);
+  for (int i = 1; i <= n; ++i) {
+    const double m = model(x[i], p, derivatives);
+    const double w = 1.0 / (sigma[i] * sigma[i]);
+    const double r = y[i] - m;
+    for (int j = 1; j <= mfit; ++j) {
+      const double t = w * d[lista[j]];
+      for (int k = 1; k <= j; ++k) curvature(j, k) = curvature(j, k) + d[lista[k]] * t;
+      gradient[j] = gradient[j] + r * t;
+    }
+    chiSquare = chiSquare + w * (r * r);
+  }
+
+  // The curvature matrix is symmetric: only the lower triangle was summed.
+  for (int j = 2; j <= mfit; ++j) {
+    for (int k = 1; k < j; ++k) curvature(k, j) = curvature(j, k);
+  }
+}
+
+void SortCovariance(MatrixView c, int ma, std::span<const int> lista, int mfit) {
+  // Clear the lower triangle, then move each covariance of two fitted parameters from the upper
+  // triangle in list order to the lower triangle in parameter order.
+  for (int j = 1; j <= ma - 1; ++j) {
+    for (int i = j + 1; i <= ma; ++i) c(i, j) = 0.0;
+  }
+  for (int i = 1; i <= mfit - 1; ++i) {
+    for (int j = i + 1; j <= mfit; ++j) {
+      if (lista[j] > lista[i]) {
+        c(lista[j], lista[i]) = c(i, j);
+      } else {
+        c(lista[i], lista[j]) = c(i, j);
+      }
+    }
+  }
+
+  // Park the diagonal in row 1 (its upper part is rebuilt from the lower triangle below), then
+  // put each variance on the diagonal of its parameter; held parameters get 0.
+  const double s = c(1, 1);
+  for (int j = 1; j <= ma; ++j) {
+    c(1, j) = c(j, j);
+    c(j, j) = 0.0;
+  }
+  c(lista[1], lista[1]) = s;
+  for (int j = 2; j <= mfit; ++j) c(lista[j], lista[j]) = c(1, j);
+
+  for (int j = 2; j <= ma; ++j) {
+    for (int i = 1; i <= j - 1; ++i) c(i, j) = c(j, i);
+  }
+}
+
+void LevenbergMarquardtStep(std::span<const double> x, std::span<const double> y,
+                            std::span<const double> sigma, int n, std::span<double> a, int ma,
+                            std::span<int> lista, int mfit, MatrixView c, MatrixView alpha,
+                            double& chiSquare, FitModel model, double& lambda,
+                            const MessageSink& report) {
+  assert(ma >= 1 && ma <= MaxFitParameters);
+  assert(mfit >= 1 && mfit <= ma);
+  assert(static_cast<int>(a.size()) > ma && static_cast<int>(lista.size()) > ma);
+  LevenbergMarquardtState& state = StepState;
+
+  if (lambda < 0.0) {
+    if (!CompleteParameterList(lista, ma, mfit, report)) return;
+    lambda = 0.001;
+    CurvatureAndGradient(x, y, sigma, n, a, ma, lista, mfit, alpha, state.gradient, chiSquare,
+                         model);
+    state.previousChiSquare = chiSquare;
+  }
+
+  // The augmented system: the curvature matrix with its diagonal raised by the factor
+  // (1 + lambda), which turns the step from Gauss-Newton (small lambda) towards a short step
+  // down the gradient (large lambda).
+  double increments[MaxFitParameters + 1] = {};
+  for (int j = 1; j <= mfit; ++j) {
+    for (int k = 1; k <= mfit; ++k) c(j, k) = alpha(j, k);
+    c(j, j) = alpha(j, j) * (1.0 + lambda);
+    increments[j] = state.gradient[j];
+  }
+  GaussJordan(c, mfit, MatrixView{increments + 1, 1}, 1, report);
+
+  // With lambda exactly 0 the augmented matrix was the curvature matrix itself, so c now holds
+  // its inverse, the covariance matrix of the fitted parameters.
+  if (lambda == 0.0) {
+    SortCovariance(c, ma, lista, mfit);
+    return;
+  }
+
+  double trial[MaxFitParameters + 1] = {};
+  for (int j = 1; j <= ma; ++j) trial[j] = a[j];
+  for (int j = 1; j <= mfit; ++j) trial[lista[j]] = a[lista[j]] + increments[j];
+
+  const std::span<double> trialGradient(increments, static_cast<std::size_t>(mfit) + 1);
+  CurvatureAndGradient(x, y, sigma, n,
+                       std::span<const double>(trial, static_cast<std::size_t>(ma) + 1), ma, lista,
+                       mfit, c, trialGradient, chiSquare, model);
+
+  if (chiSquare <= state.previousChiSquare) {
+    // Success (an unchanged chi-square counts as one): move to the trial and trust the
+    // quadratic model more.
+    lambda = lambda * 0.1;
+    state.previousChiSquare = chiSquare;
+    for (int j = 1; j <= mfit; ++j) {
+      for (int k = 1; k <= mfit; ++k) alpha(j, k) = c(j, k);
+      state.gradient[j] = increments[j];
+      a[lista[j]] = trial[lista[j]];
+    }
+  } else {
+    // Failure: keep the parameters, damp harder, and show the caller the chi-square it holds.
+    lambda = lambda * 10.0;
+    chiSquare = state.previousChiSquare;
+  }
+}
+
+}  // namespace kelvara
