@@ -1,1 +1,274 @@
 #include "core/event_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "core/data_file_reader.h"
+#include "testsupport/synthetic_photometry.h"
+
+namespace kelvara {
+namespace {
+
+struct Row {
+  double hjd;
+  double phase;
+};
+
+// A window as (firstRow, lastRow).
+using Window = std::pair<int, int>;
+
+class FindEventWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ReadPhaseWindows(state, DefaultPhaseTexts()); }
+
+  void SetRows(const std::vector<Row>& rows) {
+    state.observations.rowCount = static_cast<std::int16_t>(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int r = static_cast<int>(i) + 1;
+      state.observations.hjd[r] = rows[i].hjd;
+      state.observations.phase[r] = rows[i].phase;
+    }
+  }
+
+  // Rows 0.01 day apart with the given phases, all in one night.
+  void SetPhases(const std::vector<double>& phases) {
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+      rows.push_back({58000.5 + 0.01 * static_cast<double>(i), phases[i]});
+    }
+    SetRows(rows);
+  }
+
+  std::vector<Window> Windows(int e) const {
+    std::vector<Window> found;
+    for (int n = 1; n <= state.windows.windowCount[e]; ++n) {
+      found.emplace_back(state.windows.firstRow[e][n], state.windows.lastRow[e][n]);
+    }
+    return found;
+  }
+
+  ProgramState state;
+};
+
+TEST(ReadPhaseWindows, NumbersFromTheBoxTexts) {
+  ProgramState state;
+  ReadPhaseWindows(state, DefaultPhaseTexts());
+  // The default phase boxes.
+  const double expected[][2] = {{0.9, 0.1}, {0.4, 0.6}, {0.1, 0.4}, {0.6, 0.9}};
+  for (int e = 1; e <= EventTypeCount; ++e) {
+    EXPECT_EQ(state.phaseWindows[e].startPhase, expected[e - 1][0]);
+    EXPECT_EQ(state.phaseWindows[e].endPhase, expected[e - 1][1]);
+  }
+  // The number a text begins with; "." is the decimal point; no number gives 0.
+  PhaseTexts texts = DefaultPhaseTexts();
+  texts.start[1] = "  0.85 phase";
+  texts.end[1] = "0,15";
+  texts.start[2] = "half";
+  texts.end[2] = "-.25e1";
+  ReadPhaseWindows(state, texts);
+  EXPECT_EQ(state.phaseWindows[1].startPhase, 0.85);
+  EXPECT_EQ(state.phaseWindows[1].endPhase, 0.0);
+  EXPECT_EQ(state.phaseWindows[2].startPhase, 0.0);
+  EXPECT_EQ(state.phaseWindows[2].endPhase, -2.5);
+}
+
+TEST_F(FindEventWindowsTest, PrimaryWindowAcrossTheTurnOfTheCycle) {
+  SetPhases({0.80, 0.85, 0.88, 0.92, 0.97, 0.02, 0.08, 0.12, 0.15});
+  FindEventWindows(state);
+  // Opens at the first row past 0.9 (row 4), closes at the first row past 0.1 (row 8).
+  EXPECT_EQ(Windows(1), (std::vector<Window>{{4, 8}}));
+  EXPECT_TRUE(Windows(2).empty());
+  EXPECT_TRUE(Windows(3).empty());
+  EXPECT_TRUE(Windows(4).empty());
+}
+
+TEST_F(FindEventWindowsTest, OneRowTableAndEmptyTable) {
+  SetPhases({0.5});
+  FindEventWindows(state);
+  for (int e = 1; e <= EventTypeCount; ++e) EXPECT_EQ(state.windows.windowCount[e], 0);
+  SetPhases({});
+  FindEventWindows(state);
+  for (int e = 1; e <= EventTypeCount; ++e) EXPECT_EQ(state.windows.windowCount[e], 0);
+}
+
+TEST_F(FindEventWindowsTest, BoundaryPhaseHidesTheCrossing) {
+  // A row exactly on a boundary: neither step crosses it strictly.
+  SetPhases({0.35, 0.4, 0.45, 0.55, 0.65});
+  FindEventWindows(state);
+  EXPECT_TRUE(Windows(2).empty());
+  SetPhases({0.35, 0.45, 0.55, 0.6, 0.65, 0.7});
+  FindEventWindows(state);
+  EXPECT_TRUE(Windows(2).empty());
+  EXPECT_EQ(state.windows.windowOpen[2], 1);  // opened, never closed
+}
+
+TEST_F(FindEventWindowsTest, EveryPhaseWindowAndItsRows) {
+  // One cycle from phase 0.05: first maximum 0.1..0.4, secondary 0.4..0.6, second maximum
+  // 0.6..0.9, then the primary across the turn.
+  std::vector<double> phases;
+  for (int k = 0; k < 52; ++k) phases.push_back(std::fmod(0.05 + 0.02 * k + 0.001, 1.0));
+  SetPhases(phases);
+  FindEventWindows(state);
+  // Phase of row r is 0.051 + 0.02 (r - 1): 0.111 at row 4, 0.411 at row 19, 0.611 at row 29,
+  // 0.911 at row 44 and 0.111 again at row 54 (beyond the table).
+  EXPECT_TRUE(Windows(1).empty());  // still open at the end of the table
+  EXPECT_EQ(state.windows.windowOpen[1], 1);
+  EXPECT_EQ(state.windows.firstRow[1][1], 44);
+  EXPECT_EQ(Windows(2), (std::vector<Window>{{19, 29}}));
+  EXPECT_EQ(Windows(3), (std::vector<Window>{{4, 19}}));
+  EXPECT_EQ(Windows(4), (std::vector<Window>{{29, 44}}));
+}
+
+TEST_F(FindEventWindowsTest, SeveralCyclesInOneNight) {
+  // Three cycles, phase 0.011 + 0.02 k for rows k + 1 = 1..150, 0.01 day apart.
+  std::vector<double> phases;
+  for (int k = 0; k < 150; ++k) phases.push_back(std::fmod(0.011 + 0.02 * k, 1.0));
+  SetPhases(phases);
+  FindEventWindows(state);
+  // Past 0.9 at k = 45, 95, 145; past 0.1 at k = 55, 105 (155 is beyond the table).
+  EXPECT_EQ(Windows(1), (std::vector<Window>{{46, 56}, {96, 106}}));
+  // Past 0.4 at k = 20, 70, 120; past 0.6 at k = 30, 80, 130.
+  EXPECT_EQ(Windows(2), (std::vector<Window>{{21, 31}, {71, 81}, {121, 131}}));
+  EXPECT_EQ(Windows(3).size(), 3u);
+  EXPECT_EQ(Windows(4).size(), 3u);
+}
+
+TEST_F(FindEventWindowsTest, NightBreakDropsOpenWindow) {
+  SetRows({{58000.50, 0.35},
+           {58000.51, 0.45},  // opens the secondary window at row 2
+           {58000.52, 0.50},
+           {58000.93, 0.52},  // 0.41 day later: a new night, the window is dropped
+           {58000.94, 0.65},  // a closing crossing with no open window is ignored
+           {58000.95, 0.35},
+           {58000.96, 0.45},  // opens again at row 7
+           {58000.97, 0.55},
+           {58000.98, 0.62}});  // closes at row 9
+  FindEventWindows(state);
+  EXPECT_EQ(Windows(2), (std::vector<Window>{{7, 9}}));
+}
+
+TEST_F(FindEventWindowsTest, CrossingAcrossTheGapDoesNotCount) {
+  // The closing crossing falls in a step of 0.125 day (not under 0.1): the window stays open and
+  // closes a cycle later in the same night.
+  SetRows({{58000.500, 0.35},
+           {58000.510, 0.45},  // opens at row 2
+           {58000.520, 0.55},
+           {58000.645, 0.65},  // gap of 0.125 day: no closing
+           {58000.655, 0.80},
+           {58000.665, 0.95},
+           {58000.675, 0.20},
+           {58000.685, 0.40},    // exactly on the start: no new opening
+           {58000.695, 0.61}});  // closes at row 9
+  FindEventWindows(state);
+  EXPECT_EQ(Windows(2), (std::vector<Window>{{2, 9}}));
+  // An opening crossing across the gap does not count either.
+  SetRows({{58000.500, 0.35}, {58000.625, 0.45}, {58000.635, 0.55}, {58000.645, 0.65}});
+  FindEventWindows(state);
+  EXPECT_TRUE(Windows(2).empty());
+  // A step just under 0.1 day counts (0.09375 is exact in binary).
+  SetRows({{58000.5, 0.35}, {58000.59375, 0.45}, {58000.6875, 0.65}});
+  FindEventWindows(state);
+  EXPECT_EQ(Windows(2), (std::vector<Window>{{2, 3}}));
+}
+
+TEST_F(FindEventWindowsTest, OneRowWindows) {
+  // Both secondary boundaries inside one step: a window of the single row 2.
+  SetPhases({0.35, 0.65, 0.70});
+  FindEventWindows(state);
+  EXPECT_EQ(Windows(2), (std::vector<Window>{{2, 2}}));
+  // With equal start and end every crossing makes a one-row window.
+  PhaseTexts texts = DefaultPhaseTexts();
+  texts.start[3] = "0.25";
+  texts.end[3] = "0.25";
+  ReadPhaseWindows(state, texts);
+  SetPhases({0.2, 0.3, 0.2, 0.24, 0.26, 0.3});
+  FindEventWindows(state);
+  EXPECT_EQ(Windows(3), (std::vector<Window>{{2, 2}, {5, 5}}));
+}
+
+TEST_F(FindEventWindowsTest, SecondOpeningRestartsTheWindow) {
+  SetPhases({0.35, 0.45, 0.30, 0.42, 0.62});
+  FindEventWindows(state);
+  EXPECT_EQ(Windows(2), (std::vector<Window>{{4, 5}}));
+}
+
+TEST_F(FindEventWindowsTest, RunRebuildsTheTable) {
+  SetPhases({0.35, 0.65, 0.35, 0.65});
+  FindEventWindows(state);
+  EXPECT_EQ(Windows(2).size(), 2u);
+  SetPhases({0.35, 0.45});
+  FindEventWindows(state);
+  EXPECT_TRUE(Windows(2).empty());
+  EXPECT_EQ(state.windows.windowOpen[2], 1);
+}
+
+// Far more than 2000 windows of one EventType: counting stops at 2000 and nothing is written past
+// the table (the table's index checks are on in the test build).
+TEST_F(FindEventWindowsTest, WindowTableCapacity) {
+  std::vector<double> phases;
+  for (int k = 0; k < MaxObservationRows; ++k) phases.push_back(k % 2 == 0 ? 0.35 : 0.65);
+  SetPhases(phases);
+  FindEventWindows(state);
+  EXPECT_EQ(state.windows.windowCount[2], MaxWindowsPerType);
+  EXPECT_EQ(state.windows.firstRow[2][MaxWindowsPerType], 2 * MaxWindowsPerType);
+  EXPECT_EQ(state.windows.lastRow[2][MaxWindowsPerType], 2 * MaxWindowsPerType);
+}
+
+// On a generated multi-night file every true minimum whose phase window was watched whole lies
+// inside exactly one detected window of its EventType, and every window lies within one night.
+TEST(FindEventWindows, GeneratedFileWindowsHoldTheMinima) {
+  const auto start = std::filesystem::current_path();
+  testsupport::TemporaryDirectory dir;
+  testsupport::ObservingRun run;
+  run.nights = 5;
+  run.nightLength = 0.42;
+  const testsupport::EclipsingBinary star;
+  const testsupport::SyntheticFile file = testsupport::MakeSyntheticFile(star, run);
+  testsupport::WriteTextFile(dir.File("run.csv"), file.text);
+
+  ProgramState state;
+  FillStartTables(state);
+  state.dataDirectory = dir.path();
+  state.dataFileName = "run.csv";
+  ASSERT_TRUE(ReadDataFile(state, [](const std::string& m) { FAIL() << m; }));
+  std::filesystem::current_path(start);
+  ReadPhaseWindows(state, DefaultPhaseTexts());
+  FindEventWindows(state);
+
+  const ObservationTable& t = state.observations;
+  const std::vector<double>* minima[] = {&file.primaryMinima, &file.secondaryMinima};
+  int checked = 0;
+  for (int e = 1; e <= 2; ++e) {
+    for (double minimum : *minima[e - 1]) {
+      // The night of the minimum, and whether it covers the phase window (0.1 of a period on
+      // either side of the minimum) with room to spare.
+      double nightFirst = 0.0;
+      double nightLast = 0.0;
+      for (const testsupport::SyntheticRow& row : file.rows) {
+        if (std::fabs(row.hjd - minimum) < run.nightLength) {
+          if (nightFirst == 0.0) nightFirst = row.hjd;
+          nightLast = row.hjd;
+        }
+      }
+      const double margin = 0.11 * star.period;
+      if (minimum - margin < nightFirst || minimum + margin > nightLast) continue;
+      ++checked;
+      int holding = 0;
+      for (int n = 1; n <= state.windows.windowCount[e]; ++n) {
+        const int first = state.windows.firstRow[e][n];
+        const int last = state.windows.lastRow[e][n];
+        if (t.hjd[first] < minimum && minimum < t.hjd[last]) ++holding;
+        ASSERT_LT(t.hjd[last] - t.hjd[first], NightBreakGap);
+      }
+      EXPECT_EQ(holding, 1) << "minimum " << minimum << " of EventType " << e;
+    }
+  }
+  EXPECT_GE(checked, 4);
+}
+
+}  // namespace
+}  // namespace kelvara
