@@ -1,10 +1,337 @@
 #include "ui/frm_main01.h"
 
-namespace kelvara {
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <set>
 
-frmMain01::frmMain01(QWidget* parent) : QWidget(parent), state_(std::make_unique<ProgramState>()) {
+#include "core/data_file_reader.h"
+#include "core/results_writer.h"
+#include "core/run_driver.h"
+#include "ui/fonts.h"
+#include "ui/frm_about.h"
+#include "ui/frm_help.h"
+#include "ui/frm_load_data.h"
+#include "ui/frm_save_as.h"
+#include "ui/message_box.h"
+#include "ui/twips.h"
+
+namespace kelvara {
+namespace {
+
+const QColor kWindowColour(184, 184, 248);  // &H00F8B8B8&, behind the window, labels, check boxes
+const QColor kTitleColour(128, 0, 0);       // &H00000080&
+
+const char* const kNeedSolution = "Hey!  You need to find a solution first.";
+
+// The labels of the window: name, text, left, top, width, height (twips).
+struct LabelDesign {
+  const char* name;
+  const char* text;
+  int left, top, width, height;
+};
+
+// The captions and section titles, 9.75 bold unless set otherwise below.
+constexpr LabelDesign kCaptions[] = {
+    {"Label2", "File:", 2520, 960, 615, 255},   {"Label8", "Starting", 3720, 1320, 975, 255},
+    {"Label9", "Phase", 3720, 1560, 975, 255},  {"Label10", "Ending", 5400, 1320, 975, 255},
+    {"Label11", "Phase", 5400, 1560, 975, 255}, {"Label6", "File:", 2520, 5520, 615, 255},
+};
+
+// The EventType group: check box text and size, top of the row; and the phase-box defaults.
+struct EventRowDesign {
+  const char* text;
+  int width;
+  int top;
+};
+constexpr EventRowDesign kEventRows[EventTypeCount + 1] = {
+    {"", 0, 0},  // element 0 unused
+    {"Primary Minimum", 2415, 1920},
+    {"Secondary Minimum", 2415, 2760},
+    {"1st Max. (phase 0.25)", 2895, 2280},
+    {"2nd Max (phase 0.75)", 2895, 3120},
+};
+
+QString Qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QLabel* AddLabel(QWidget* parent, const TwipScale& scale, const char* name, const char* text,
+                 QRect twipRect, const QFont& font, Qt::Alignment alignment) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(scale.Rect(twipRect.x(), twipRect.y(), twipRect.width(), twipRect.height()));
+  label->setFont(font);
+  // Like the design's labels: text from the top, wrapped at the width, cut at the height.
+  label->setAlignment(alignment | Qt::AlignTop);
+  label->setWordWrap(true);
+  return label;
+}
+
+QCheckBox* AddCheckBox(QWidget* parent, const TwipScale& scale, const QString& name,
+                       const char* text, QRect twipRect, bool checked) {
+  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+  box->setObjectName(name);
+  box->setGeometry(scale.Rect(twipRect.x(), twipRect.y(), twipRect.width(), twipRect.height()));
+  box->setFont(SansSerifFont(9.75, true));
+  box->setChecked(checked);
+  return box;
+}
+
+QPushButton* AddButton(QWidget* parent, const TwipScale& scale, const char* name, const char* text,
+                       QRect twipRect) {
+  auto* button = new QPushButton(QString::fromLatin1(text), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(scale.Rect(twipRect.x(), twipRect.y(), twipRect.width(), twipRect.height()));
+  button->setFont(SansSerifFont(12, true));
+  button->setAutoDefault(false);
+  return button;
+}
+
+QLineEdit* AddPhaseBox(QWidget* parent, const TwipScale& scale, const QString& name,
+                       const std::string& text, int left, int top) {
+  auto* box = new QLineEdit(Qs(text), parent);
+  box->setObjectName(name);
+  box->setGeometry(scale.Rect(left, top, 975, 285));
+  box->setAlignment(Qt::AlignHCenter);
+  return box;
+}
+
+}  // namespace
+
+void ShowInFront(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+frmMain01::frmMain01(QWidget* parent)
+    : QMainWindow(parent), state_(std::make_unique<ProgramState>()) {
+  setObjectName("frmMain01");
   setWindowTitle("Kelvara");
-  FillStartTables(*state_);
+  // A fixed single border: a title and a close button, no minimise or maximise.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  BuildControls();
+  BuildMenus();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  FillStartTables(*state_);  // the event labels and the file-error texts
+  Check1[3]->setEnabled(false);
+  Check1[4]->setEnabled(false);
+  Command3->setEnabled(false);
+  Command2->setEnabled(false);
+  Label12->hide();
+}
+
+frmMain01::~frmMain01() = default;
+
+frmLoad_Data* frmMain01::loadDialog() const {
+  return loadDialog_;
+}
+frmSaveAs* frmMain01::saveDialog() const {
+  return saveDialog_;
+}
+frmHelp* frmMain01::helpWindow() const {
+  return helpWindow_;
+}
+frmAbout* frmMain01::aboutWindow() const {
+  return aboutWindow_;
+}
+
+void frmMain01::BuildControls() {
+  const TwipScale scale = TwipScale::Of(*this);
+  auto* client = new QWidget(this);
+  client->setObjectName("client");
+  // The design's area below the menu bar, 7335 x 6120 twips.
+  client->setFixedSize(scale.X(7335), scale.Y(6120));
+  QPalette palette = client->palette();
+  palette.setColor(QPalette::Window, kWindowColour);
+  client->setPalette(palette);
+  client->setAutoFillBackground(true);
+  client->setFont(SansSerifFont(8.25, false));  // the text boxes and the two file-name labels
+  setCentralWidget(client);
+
+  QLabel* title = AddLabel(client, scale, "Label1", "Kelvara", {120, 120, 7215, 615},
+                           SansSerifFont(24, false), Qt::AlignHCenter);
+  QPalette titlePalette = title->palette();
+  titlePalette.setColor(QPalette::WindowText, kTitleColour);
+  title->setPalette(titlePalette);
+
+  Command1 = AddButton(client, scale, "Command1", "Load File ...", {240, 840, 2055, 495});
+
+  for (const LabelDesign& design : kCaptions) {
+    AddLabel(client, scale, design.name, design.text,
+             {design.left, design.top, design.width, design.height}, SansSerifFont(9.75, true),
+             Qt::AlignLeft);
+  }
+  const QFont fileNameFont = SansSerifFont(8.25, false);
+  Label3 =
+      AddLabel(client, scale, "Label3", "", {3120, 960, 3855, 255}, fileNameFont, Qt::AlignHCenter);
+  Label7 = AddLabel(client, scale, "Label7", "", {3120, 5520, 2055, 255}, fileNameFont,
+                    Qt::AlignHCenter);
+  for (QLabel* fileLabel : {Label3, Label7}) {
+    fileLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    fileLabel->setLineWidth(1);
+  }
+
+  const QFont sectionFont = SansSerifFont(13.5, true);
+  AddLabel(client, scale, "Label4", "Events:", {240, 1440, 1935, 375}, sectionFont, Qt::AlignLeft);
+  AddLabel(client, scale, "Label5", "Methods:", {240, 3600, 1575, 375}, sectionFont, Qt::AlignLeft);
+
+  const PhaseTexts defaults = DefaultPhaseTexts();
+  for (int e = 1; e <= EventTypeCount; ++e) {
+    const EventRowDesign& row = kEventRows[e];
+    const QString index = QString::number(e);
+    Check1[e] = AddCheckBox(client, scale, "Check1_" + index, row.text,
+                            {360, row.top, row.width, 375}, e <= TimedEventTypeCount);
+    Text1[e] = AddPhaseBox(client, scale, "Text1_" + index, defaults.start[e], 3600, row.top);
+    Text2[e] = AddPhaseBox(client, scale, "Text2_" + index, defaults.end[e], 5280, row.top);
+  }
+
+  Check5 =
+      AddCheckBox(client, scale, "Check5", "Kwee and van Woerden", {240, 4080, 2775, 375}, true);
+  Check6 = AddCheckBox(client, scale, "Check6", "Fourier Fit", {3240, 4080, 1455, 375}, true);
+  Check7 =
+      AddCheckBox(client, scale, "Check7", "Sliding Integrations", {4800, 4080, 2415, 375}, true);
+
+  Command3 = AddButton(client, scale, "Command3", "Run !", {240, 4680, 1335, 495});
+  Label12 = AddLabel(client, scale, "Label12", "DONE !!", {1920, 4800, 975, 255},
+                     SansSerifFont(9.75, true), Qt::AlignLeft);
+  Command2 = AddButton(client, scale, "Command2", "Save File ...", {240, 5400, 2055, 495});
+
+  connect(Command1, &QPushButton::clicked, this, &frmMain01::ShowLoadDialog);
+  connect(Command3, &QPushButton::clicked, this, &frmMain01::RunTimings);
+  connect(Command2, &QPushButton::clicked, this, &frmMain01::ShowSaveDialog);
+}
+
+void frmMain01::BuildMenus() {
+  // The menus in menu-bar order; a further menu goes between File and Help.
+  mFile = menuBar()->addMenu("File");
+  mFile->setObjectName("mFile");
+  mOpen = mFile->addAction("Open ...", this, &frmMain01::ShowLoadDialog);
+  mOpen->setObjectName("mOpen");
+  mSave = mFile->addAction("Save ...", this, &frmMain01::ShowSaveDialog);
+  mSave->setObjectName("mSave");
+  mFile->addSeparator();
+  mExit = mFile->addAction("Exit", this, &frmMain01::ExitProgram);
+  mExit->setObjectName("mExit");
+
+  mHelp = menuBar()->addMenu("Help");
+  mHelp->setObjectName("mHelp");
+  mIntro = mHelp->addAction("Help - Data Input", this, &frmMain01::ShowHelpWindow);
+  mIntro->setObjectName("mIntro");
+  mHelp->addSeparator();
+  mAbout = mHelp->addAction("About", this, &frmMain01::ShowAboutWindow);
+  mAbout->setObjectName("mAbout");
+}
+
+void frmMain01::ShowMessage(const QString& text) {
+  if (messageHook) {
+    messageHook(text);
+    return;
+  }
+  ShowKelvaraMessage(this, text);
+}
+
+MessageSink frmMain01::Sink() {
+  return [this](const std::string& text) { ShowMessage(Qs(text)); };
+}
+
+PhaseTexts frmMain01::CurrentPhaseTexts() const {
+  PhaseTexts texts;
+  for (int e = 1; e <= EventTypeCount; ++e) {
+    texts.start[e] = Text1[e]->text().toStdString();
+    texts.end[e] = Text2[e]->text().toStdString();
+  }
+  return texts;
+}
+
+Selection frmMain01::CurrentSelection() const {
+  Selection selection;
+  selection.primaryMinimum = Check1[1]->isChecked();
+  selection.secondaryMinimum = Check1[2]->isChecked();
+  selection.kwee = Check5->isChecked();
+  selection.fourier = Check6->isChecked();
+  selection.slidingIntegrations = Check7->isChecked();
+  return selection;
+}
+
+void frmMain01::ShowLoadDialog() {
+  if (loadDialog_ == nullptr) loadDialog_ = new frmLoad_Data(*this);
+  ShowInFront(*loadDialog_);
+}
+
+void frmMain01::ShowSaveDialog() {
+  if (!state_->haveSolution) {
+    ShowMessage(kNeedSolution);
+    return;
+  }
+  if (saveDialog_ == nullptr) saveDialog_ = new frmSaveAs(*this);
+  ShowInFront(*saveDialog_);
+}
+
+void frmMain01::ShowHelpWindow() {
+  if (helpWindow_ == nullptr) helpWindow_ = new frmHelp(this);
+  ShowInFront(*helpWindow_);
+}
+
+void frmMain01::ShowAboutWindow() {
+  if (aboutWindow_ == nullptr) aboutWindow_ = new frmAbout(this);
+  ShowInFront(*aboutWindow_);
+}
+
+void frmMain01::ExitProgram() {
+  close();
+}
+
+void frmMain01::closeEvent(QCloseEvent* event) {
+  // Ends the program at once: nothing is asked and nothing is saved.
+  for (QWidget* window :
+       std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_, aboutWindow_}) {
+    if (window != nullptr) window->close();
+  }
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void frmMain01::HideDone() {
+  Label12->hide();
+}
+
+void frmMain01::LoadDataFile() {
+  if (!ReadDataFile(*state_, Sink())) return;  // the reader has said why; nothing changes here
+  Label3->setText(QFile::decodeName(state_->dataFileName.c_str()));
+  Label7->clear();
+  Command3->setEnabled(true);
+  Command2->setEnabled(false);
+}
+
+void frmMain01::RunTimings() {
+  Label12->hide();
+  // A numeric routine may raise the same message for many windows of one run (a singular fit in
+  // every night, say); each distinct text is shown once per run, the first time it arises.
+  std::set<std::string> shown;
+  const MessageSink onceEach = [this, &shown](const std::string& text) {
+    if (shown.insert(text).second) ShowMessage(Qs(text));
+  };
+  RunAll(*state_, CurrentPhaseTexts(), CurrentSelection(), onceEach);
+  Label12->show();
+  Command2->setEnabled(true);
+}
+
+void frmMain01::SaveResultsFile() {
+  if (!WriteResultsFile(*state_, CurrentSelection(), Sink())) return;
+  Label7->setText(QFile::decodeName(state_->resultsFileName.c_str()));
 }
 
 }  // namespace kelvara

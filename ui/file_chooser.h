@@ -1,0 +1,104 @@
+// What the two file dialogs ("Load Data" and "Save As ...") have in common: a name box, a file
+// list filtered by a pattern box, a directory list, a drive list, a label showing the directory,
+// and OK and Cancel. Both dialogs carry the same control names (Label1..Label5, Text1, File1,
+// Combo1, Dir1, Drive1, Command1 "OK", Command2 "Cancel"); they differ in a few places and sizes
+// and in what OK does (frm_load_data.h, frm_save_as.h).
+//
+// The lists mimic the classic file, directory and drive lists: the file list holds the names
+// (without directory) of the files of one directory that match the pattern, sorted; the
+// directory list shows the directory's ancestors from the root down, then its subdirectories,
+// each level indented one step further; the drive list holds the mounted file systems, the root
+// first. A directory is entered by a double click (or Enter) in the directory list.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+
+#include "methods/message_sink.h"
+
+class QComboBox;
+class QObject;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace kelvara {
+
+struct ProgramState;
+
+// Where the two dialogs differ in their layout (twips).
+struct FileChooserDesign {
+  int listWidth;   // Dir1 and Drive1
+  int buttonLeft;  // Command1 and Command2
+};
+
+struct FileChooser {
+  QLabel* Label1 = nullptr;    // "File Name:"
+  QLineEdit* Text1 = nullptr;  // the name box
+  QListWidget* File1 = nullptr;
+  QLabel* Label2 = nullptr;     // "List Files of Type:"
+  QComboBox* Combo1 = nullptr;  // the pattern box
+  QLabel* Label3 = nullptr;     // "Directories:"
+  QLabel* Label4 = nullptr;     // the directory label
+  QTreeWidget* Dir1 = nullptr;
+  QLabel* Label5 = nullptr;  // "Drives:"
+  QComboBox* Drive1 = nullptr;
+  QPushButton* Command1 = nullptr;  // OK
+  QPushButton* Command2 = nullptr;  // Cancel
+
+  QString directory;  // the directory list's path (absolute)
+  QString pattern;    // the file list's pattern, as chosen ("*.csv", ...)
+  // The directory last shown on each drive, by the drive's root: choosing a drive again returns
+  // there, as a classic drive list returns to the drive's current directory.
+  std::map<QString, QString> directoryOnDrive;
+};
+
+// Creates the controls on `window` (grey, bold 8.25-point window font) and starts the lists at
+// the program's working directory. The name box is left empty and no pattern is chosen yet.
+FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design);
+
+// The pattern entries "*.csv", "*.dat", "*.txt", "*.*", in this order.
+void FillPatternBox(FileChooser& chooser);
+
+// Sets the file list's pattern and lists the matching files again.
+void SetFilePattern(FileChooser& chooser, const QString& pattern);
+
+// Pattern choice: the pattern box shows entry `entry`, and the file list takes it as pattern.
+void ChoosePattern(FileChooser& chooser, int entry);
+
+// Moves the directory list to `path` and raises the directory change: the file list lists that
+// directory, the name box receives the file list's entry 0 (or is emptied), the directory label
+// shows the path. A directory that cannot be read leaves everything on the last readable
+// directory and reports "Error!!" with the "Device unavailable." text. Returns whether it moved.
+bool ChangeDirectory(FileChooser& chooser, const QString& path, const ProgramState& state,
+                     const MessageSink& report);
+
+// Drive change: the directory list moves to the chosen drive's directory (the one last shown
+// there, at first its root). An unreadable drive is reported as above and the drive list goes
+// back to the drive of the directory shown.
+void ChangeDrive(FileChooser& chooser, int entry, const ProgramState& state,
+                 const MessageSink& report);
+
+// Connects the events both dialogs handle alike: pattern choice, drive change, directory change
+// (double click or Enter on a directory), a click on a file (or moving the selection with the
+// keys), a double click on a file (its name, then `ok`), and the OK and Cancel buttons.
+// `context` is the dialog; `chooser` and `state` must live as long as it.
+void ConnectFileChooser(QObject& context, FileChooser& chooser, const ProgramState& state,
+                        const MessageSink& report, const std::function<void()>& ok,
+                        const std::function<void()>& cancel);
+
+// The path of a directory-list entry.
+QString DirectoryOfEntry(const QTreeWidgetItem& item);
+
+// The name of the file list's selected entry, or an empty text when none is selected.
+QString SelectedFileName(const FileChooser& chooser);
+
+// The name box receives the selected file's name, if a file is selected.
+void TakeSelectedFileName(FileChooser& chooser);
+
+}  // namespace kelvara

@@ -1,0 +1,108 @@
+#include "ui/frm_help.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QResizeEvent>
+
+#include "ui/fonts.h"
+#include "ui/twips.h"
+
+namespace kelvara {
+namespace {
+
+// Left, top, width, height (twips) of the paragraph labels as designed; the layout replaces the
+// tops and widths and never the heights, so a paragraph that does not fit is cut at its bottom.
+struct LabelPlace {
+  int left, top, width, height;
+};
+constexpr LabelPlace kParagraphPlaces[HelpParagraphCount] = {
+    {120, 480, 8055, 2175},   {120, 2040, 8895, 1935},  {120, 4080, 9375, 2295},
+    {120, 9000, 10695, 2295}, {120, 6480, 10215, 2295}, {120, 11400, 11535, 1455},
+};
+constexpr int kTitleLeft = 120;
+constexpr int kTitleHeight = 375;
+
+}  // namespace
+
+frmHelp::frmHelp(QWidget* parent)
+    // A sizable frame without minimise and maximise buttons.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+  setObjectName("frmHelp");
+  setWindowTitle("Help");
+  setAttribute(Qt::WA_DeleteOnClose);
+  // The desktop's window colours (a text window's background and text).
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+  palette.setColor(QPalette::WindowText, palette.color(QPalette::Text));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setFont(SansSerifFont(8.25, true));
+
+  const TwipScale scale = TwipScale::Of(*this);
+  Label0 = new QLabel(this);
+  Label0->setObjectName("Label0");
+  Label0->setGeometry(scale.Rect(kTitleLeft, 0, 11415, kTitleHeight));
+  Label0->setFont(DesignFont("Arial", 15.75, true));
+  Label0->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QPalette titlePalette = Label0->palette();
+  titlePalette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+  Label0->setPalette(titlePalette);
+  for (int i = 1; i <= HelpParagraphCount; ++i) {
+    const LabelPlace& place = kParagraphPlaces[i - 1];
+    Label1[i] = new QLabel(this);
+    Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+    Label1[i]->setGeometry(scale.Rect(place.left, place.top, place.width, place.height));
+    Label1[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1[i]->setWordWrap(true);
+  }
+  setGeometry(scale.Rect(495, 450, 11550, 13020));
+
+  // Set-up: fill the labels, then lay the window out.
+  Label0->setText("Help - Kelvara");
+  const auto& paragraphs = HelpParagraphs();
+  for (int i = 1; i <= HelpParagraphCount; ++i) {
+    const std::string& text = paragraphs[i - 1];
+    Label1[i]->setText(QString::fromStdString(text));
+    Label1[i]->show();
+    lengths_[i - 1] = static_cast<std::int16_t>(text.size());
+  }
+  layoutReady_ = true;
+  LayOut();
+}
+
+void frmHelp::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (layoutReady_) LayOut();
+}
+
+void frmHelp::closeEvent(QCloseEvent* event) {
+  layoutReady_ = false;
+  QWidget::closeEvent(event);
+}
+
+void frmHelp::LayOut() {
+  const TwipScale scale = TwipScale::Of(*this);
+  const std::int64_t width = scale.TwipsX(frameGeometry().width());
+  layout_ = LayOutHelp(width, lengths_);
+
+  const int labelWidth = scale.X(std::max<std::int64_t>(layout_.labelWidth, 0));
+  Label0->setGeometry(scale.X(kTitleLeft), 0, labelWidth, scale.Y(kTitleHeight));
+  for (int i = 1; i <= HelpParagraphCount; ++i) {
+    Label1[i]->setGeometry(scale.X(kParagraphPlaces[i - 1].left), scale.Y(layout_.tops[i - 1]),
+                           labelWidth, scale.Y(kParagraphPlaces[i - 1].height));
+  }
+
+  // The outer height is h + 400; the frame's own share of it stays as it is.
+  const int frameExtra = frameGeometry().height() - height();
+  const int wanted = std::max(scale.Y(layout_.windowHeight) - frameExtra, 1);
+  if (wanted == height()) {
+    refusedAtWidth_ = -1;
+    return;
+  }
+  if (refusedAtWidth_ == this->width()) return;
+  refusedAtWidth_ = this->width();
+  resize(this->width(), wanted);
+}
+
+}  // namespace kelvara

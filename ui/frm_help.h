@@ -1,0 +1,45 @@
+// The help window "Help": what the program is for and the layout the data file must have. It
+// fits its six paragraphs to its width whenever it is resized (help_layout.h) and sets its own
+// height from the same estimate. Label0 is the title; the paragraph labels are named
+// "Label1_1" .. "Label1_6".
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+#include "ui/help_layout.h"
+
+class QLabel;
+
+namespace kelvara {
+
+class frmHelp : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit frmHelp(QWidget* parent);
+
+  // The layout last applied (twips), for a look from outside.
+  const HelpLayout& layout() const { return layout_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void LayOut();
+
+  QLabel* Label0 = nullptr;
+  std::array<QLabel*, HelpParagraphCount + 1> Label1{};  // [i], element 0 unused
+
+  // Layout state, kept while the window exists.
+  std::array<std::int16_t, HelpParagraphCount> lengths_{};
+  bool layoutReady_ = false;
+  HelpLayout layout_;
+  // A window manager may refuse the height the layout asks for; asking again at the same width
+  // would only start a tug of war, so the request is repeated at most once per width.
+  int refusedAtWidth_ = -1;
+};
+
+}  // namespace kelvara

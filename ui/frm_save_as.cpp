@@ -1,0 +1,52 @@
+#include "ui/frm_save_as.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "ui/frm_main01.h"
+#include "ui/twips.h"
+
+namespace kelvara {
+namespace {
+
+constexpr FileChooserDesign kSaveDesign = {2295, 5400};
+
+}  // namespace
+
+frmSaveAs::frmSaveAs(frmMain01& main)
+    // A sizable frame without minimise and maximise buttons.
+    : QWidget(&main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      main_(main),
+      chooser_(BuildFileChooser(*this, kSaveDesign)) {
+  setObjectName("frmSaveAs");
+  setWindowTitle("Save As ...");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setGeometry(TwipScale::Of(*this).Rect(1380, 1545, 6855, 6750));
+
+  FillPatternBox(chooser_);
+  ChoosePattern(chooser_, 0);
+
+  ConnectFileChooser(
+      *this, chooser_, main_.state(),
+      [this](const std::string& text) { main_.ShowMessage(QString::fromStdString(text)); },
+      [this] { Ok(); }, [this] { Cancel(); });
+}
+
+void frmSaveAs::Ok() {
+  ProgramState& state = main_.state();
+  state.resultsDirectory = QFile::encodeName(chooser_.directory).toStdString();
+  state.resultsFileName = QFile::encodeName(chooser_.Text1->text()).toStdString();
+  main_.SaveResultsFile();
+  hide();  // only once the writer has returned
+}
+
+void frmSaveAs::Cancel() {
+  hide();
+}
+
+}  // namespace kelvara

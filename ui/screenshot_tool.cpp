@@ -1,0 +1,60 @@
+// kelvara-screenshots: saves pictures of the main window and the help window for the
+// documentation. Run it on a real (or virtual) X display: scripts/screenshots does this under
+// Xvfb. Not installed; the desktop program itself takes no command line.
+//
+//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE]
+//
+// With a data file the main window is shown after loading it and making a run, as a user sees it
+// then; without one it is shown as it opens.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTest>
+#include <cstdio>
+
+#include "ui/fonts.h"
+#include "ui/frm_help.h"
+#include "ui/frm_main01.h"
+
+namespace {
+
+bool Save(QWidget& window, const QString& path) {
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  QTest::qWait(200);  // let the window system settle the final size
+  return window.grab().save(path, "PNG");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE]\n");
+    return 2;
+  }
+  kelvara::RegisterFontSubstitutions();
+  const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(output);
+
+  kelvara::frmMain01 window;
+  window.messageHook = [](const QString& text) {
+    std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
+  };
+  window.show();
+  if (argc >= 3) {
+    const QFileInfo data(QString::fromLocal8Bit(argv[2]));
+    window.state().dataDirectory = QFile::encodeName(data.absolutePath()).toStdString();
+    window.state().dataFileName = QFile::encodeName(data.fileName()).toStdString();
+    window.LoadDataFile();
+    window.RunTimings();
+  }
+  if (!Save(window, output + "/main-window.png")) return 1;
+
+  window.ShowHelpWindow();
+  if (window.helpWindow() == nullptr || !Save(*window.helpWindow(), output + "/help-window.png")) {
+    return 1;
+  }
+  std::printf("%s/main-window.png\n%s/help-window.png\n", qPrintable(output), qPrintable(output));
+  return 0;
+}
