@@ -27,25 +27,24 @@ bool WritesMethod(const ProgramState& state, const Selection& atSave, TimingMeth
   return atSave.RunsMethod(method) && state.haveRun && state.lastRunSelection.RunsMethod(method);
 }
 
-// The ten fields of the line of window (e, n), joined by single commas.
-std::string ResultsLine(const ProgramState& state, const Selection& atSave, int e, int n) {
+// Appends the ten fields of the line of window (e, n), joined by single commas, to `text`.
+void AppendResultsLine(const ProgramState& state, const Selection& atSave, int e, int n,
+                       std::string& text) {
   const ResultTables& results = state.results;
-  std::string line = results.nightId[e][n] + "," + results.observerId[e][n] + "," +
-                     results.monthDayId[e][n] + "," + state.eventLabels[e];
+  text += results.nightId[e][n];
+  text += ',';
+  text += results.observerId[e][n];
+  text += ',';
+  text += results.monthDayId[e][n];
+  text += ',';
+  text += state.eventLabels[e];
   for (TimingMethod m : {Kwee, Fourier, SI}) {
-    if (WritesMethod(state, atSave, m)) {
-      line += ",";
-      line += FormatFixed(results.time[m][e][n], TimeWidth, Decimals);
-      line += ",";
-      line += FormatFixed(results.error[m][e][n], ErrorWidth, Decimals);
-    } else {
-      line += ",";
-      line += NotComputed;
-      line += ",";
-      line += NotComputed;
-    }
+    const bool computed = WritesMethod(state, atSave, m);
+    text += ',';
+    text += computed ? FormatFixed(results.time[m][e][n], TimeWidth, Decimals) : NotComputed;
+    text += ',';
+    text += computed ? FormatFixed(results.error[m][e][n], ErrorWidth, Decimals) : NotComputed;
   }
-  return line;
 }
 
 // The current errno as an error code of the generic category.
@@ -105,7 +104,7 @@ std::string ComposeResultsFile(const ProgramState& state, const Selection& atSav
     // The last run timed at most MaxIdentifiedWindows windows of an EventType.
     const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
     for (int n = 1; n <= count; ++n) {
-      text += ResultsLine(state, atSave, e, n);
+      AppendResultsLine(state, atSave, e, n, text);
       text += LineEnd;
     }
   }
