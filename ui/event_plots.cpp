@@ -1,0 +1,250 @@
+#include "ui/event_plots.h"
+
+#include <QDir>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringList>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace kelvara {
+namespace {
+
+bool Finite(double x) {
+  return std::isfinite(x);
+}
+
+// The event's rows, kept inside the observation table whatever the window table holds.
+struct RowRange {
+  int first = 1;
+  int last = 0;
+};
+
+RowRange EventRows(const ProgramState& state, EventRef event) {
+  const int rowCount = state.observations.rowCount;
+  RowRange rows;
+  rows.first = std::max<int>(1, state.windows.firstRow[event.eventType][event.number]);
+  rows.last = std::min<int>(rowCount, state.windows.lastRow[event.eventType][event.number]);
+  return rows;
+}
+
+QString TypeName(int eventType) {
+  return eventType == 1 ? QStringLiteral("primary minimum") : QStringLiteral("secondary minimum");
+}
+
+QString Trimmed(const std::string& text) {
+  return QString::fromStdString(text).trimmed();
+}
+
+}  // namespace
+
+std::vector<EventRef> TimedEvents(const ProgramState& state) {
+  std::vector<EventRef> events;
+  if (!state.haveRun || !state.haveSolution) return events;
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!state.lastRunSelection.TimesEventType(e)) continue;
+    const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
+    for (int n = 1; n <= count; ++n) events.push_back({e, n});
+  }
+  return events;
+}
+
+std::vector<TimingMethod> MethodsRun(const ProgramState& state) {
+  std::vector<TimingMethod> methods;
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    if (state.lastRunSelection.RunsMethod(m)) methods.push_back(m);
+  }
+  return methods;
+}
+
+double EventBaseDay(const ProgramState& state, EventRef event) {
+  const int f = state.windows.firstRow[event.eventType][event.number];
+  if (f < 1 || f > state.observations.rowCount) return 0.0;
+  return std::nearbyint(state.observations.hjd[f] - state.observations.nightTime[f]);
+}
+
+QString EventCheckText(const ProgramState& state, EventRef event) {
+  const int e = event.eventType, n = event.number;
+  QStringList reasons;
+  bool kweeUsable = false, fourierUsable = false;
+  for (TimingMethod m : MethodsRun(state)) {
+    const double time = state.results.time[m][e][n];
+    const double error = state.results.error[m][e][n];
+    if (!Finite(time) || !Finite(error)) {
+      reasons << MethodName(m) + QStringLiteral(" not a number");
+    } else if (error == 0.0) {
+      reasons << MethodName(m) + QStringLiteral(" error 0");
+    } else if (m == Kwee) {
+      kweeUsable = true;
+    } else if (m == Fourier) {
+      fourierUsable = true;
+    }
+    if (state.eventDetails[e][n].fellBack[m])
+      reasons << MethodName(m) + QStringLiteral(" fell back");
+  }
+  // Kwee and Fourier both give errors in days; SI's figure is not a time and takes no part.
+  if (kweeUsable && fourierUsable) {
+    const double eK = state.results.error[Kwee][e][n];
+    const double eF = state.results.error[Fourier][e][n];
+    const double combined = std::sqrt(eK * eK + eF * eF);
+    const double difference =
+        std::fabs(state.results.time[Kwee][e][n] - state.results.time[Fourier][e][n]);
+    if (difference > 3.0 * combined) {
+      reasons << QStringLiteral("Kwee and Fourier differ by %1 errors")
+                     .arg(QString::number(difference / combined, 'f', 1));
+    }
+  }
+  return reasons.join(QStringLiteral("; "));
+}
+
+QString EventTitle(const ProgramState& state, EventRef event) {
+  const int e = event.eventType, n = event.number;
+  QString title =
+      QStringLiteral("Night %1, observer %2")
+          .arg(Trimmed(state.results.nightId[e][n]), Trimmed(state.results.observerId[e][n]));
+  const QString monthDay = Trimmed(state.results.monthDayId[e][n]);
+  if (!monthDay.isEmpty()) title += QStringLiteral(", month-day ") + monthDay;
+  title += QStringLiteral(": ") + TypeName(e) + QStringLiteral(" (") +
+           Trimmed(state.eventLabels[e]) + QLatin1Char(')');
+  return title;
+}
+
+EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
+  const int e = event.eventType, n = event.number;
+  const ObservationTable& obs = state.observations;
+  EventPlotData data;
+  data.title = EventTitle(state, event);
+  data.baseDay = EventBaseDay(state, event);
+
+  const RowRange rows = EventRows(state, event);
+  if (rows.last >= rows.first)
+    data.observations.reserve(static_cast<std::size_t>(rows.last - rows.first + 1));
+  for (int r = rows.first; r <= rows.last; ++r)
+    data.observations.emplace_back(obs.nightTime[r], obs.vMinusC[r]);
+
+  const std::vector<TimingMethod> methods = MethodsRun(state);
+  for (TimingMethod m : methods) {
+    MethodMark mark;
+    mark.method = m;
+    mark.time = state.results.time[m][e][n] - data.baseDay;
+    mark.error = state.results.error[m][e][n];
+    // The sliding-integrations figure is in magnitude times day, not a time: no band.
+    mark.band = m != SI;
+    data.marks.push_back(mark);
+  }
+
+  auto ran = [&](TimingMethod m) {
+    return std::find(methods.begin(), methods.end(), m) != methods.end();
+  };
+  if (ran(Kwee)) {
+    const double centre = state.results.time[Kwee][e][n] - data.baseDay;
+    if (Finite(centre)) {
+      data.reflected.reserve(data.observations.size());
+      for (const QPointF& p : data.observations)
+        data.reflected.emplace_back(2.0 * centre - p.x(), p.y());
+    }
+  }
+  if (ran(Fourier)) {
+    data.fourierParameters = state.eventDetails[e][n].fourierParameters;
+    // A state whose run kept no fit parameters has all of them 0: nothing to draw.
+    data.haveCurve = std::any_of(data.fourierParameters.begin() + 1, data.fourierParameters.end(),
+                                 [](double a) { return a != 0.0; });
+  }
+  if (data.haveCurve) {
+    data.residuals.reserve(data.observations.size());
+    for (const QPointF& p : data.observations) {
+      data.residuals.emplace_back(p.x(), p.y() - FourierCurve(data.fourierParameters, p.x()));
+    }
+  }
+  return data;
+}
+
+std::string FullPrecisionText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  char buffer[400];  // the longest fixed-point double has 309 digits before the point
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
+
+std::string FullHjdText(double hjdTime) {
+  // Adding 2400000 in floating point would round away digits; adding it to the whole part of
+  // the text keeps every digit of the time. Negative or enormous times are added numerically.
+  if (!Finite(hjdTime) || hjdTime < 0.0 || hjdTime >= 1.0e15) {
+    return FullPrecisionText(hjdTime + 2400000.0);
+  }
+  const std::string text = FullPrecisionText(hjdTime);
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  long long day = 0;
+  std::from_chars(whole.data(), whole.data() + whole.size(), day);
+  return std::to_string(day + 2400000) + (point == std::string::npos ? "" : text.substr(point));
+}
+
+QString EventPlotFileName(const ProgramState& state, EventRef event, int position) {
+  QString night;
+  for (QChar c : Trimmed(state.results.nightId[event.eventType][event.number]).left(40)) {
+    const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                      (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                      (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                      c == QLatin1Char('_') || c == QLatin1Char('-');
+    night += safe ? c : QLatin1Char('_');
+  }
+  QString name = QStringLiteral("event-%1-%2")
+                     .arg(position, 4, 10, QLatin1Char('0'))
+                     .arg(Trimmed(state.eventLabels[event.eventType]));
+  if (!night.isEmpty()) name += QStringLiteral("-night") + night;
+  return name + QStringLiteral(".png");
+}
+
+QImage RenderEventPlot(const EventPlotData& data, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  DrawEventPlot(painter, data, QSizeF(size));
+  painter.end();
+  return image;
+}
+
+bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
+  if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+    // One page the size of the plot, at 72 units per inch: one pixel of the layout is one point.
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("Kelvara"));
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    DrawEventPlot(painter, data, QSizeF(size));
+    return painter.end();
+  }
+  return RenderEventPlot(data, size).save(path, "PNG");
+}
+
+bool WriteEventPlots(const ProgramState& state, const std::string& directory,
+                     const MessageSink& report) {
+  const std::vector<EventRef> events = TimedEvents(state);
+  if (events.empty()) return true;
+  const QString path = QString::fromStdString(directory);
+  const QDir dir(path);
+  if (!dir.exists() && !QDir().mkpath(path)) {
+    report(FileErrorMessage(state, 76));
+    return false;
+  }
+  const QSize size(PlotImageWidth, PlotImageHeight);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const QString file = dir.filePath(EventPlotFileName(state, events[i], static_cast<int>(i) + 1));
+    if (!SaveEventPlot(MakeEventPlotData(state, events[i]), size, file)) {
+      report(FileErrorMessage(state, 75));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,82 @@
+// The timed events of the last run as the light-curve view shows them: which events there are
+// (one per results-file line), their plot data, the marks that ask the user to look again,
+// exact number texts, and the plots written to image files (the window's "Export ..." and
+// "Export All ...", and the batch command's --plots).
+//
+// Writing images needs a QGuiApplication (on the offscreen platform when there is no display).
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "core/program_state.h"
+#include "methods/message_sink.h"
+#include "ui/light_curve_plot.h"
+
+namespace kelvara {
+
+// One event window: EventType e (1 or 2) and window number n.
+struct EventRef {
+  int eventType = 1;
+  int number = 1;
+  friend bool operator==(const EventRef&, const EventRef&) = default;
+};
+
+// The events of the last run in results-file order: every window of EventType 1, then of
+// EventType 2, of each EventType the last run timed (at most MaxIdentifiedWindows each, the
+// windows that get a results line). Empty while no solution is held: before the first run and
+// after a further load, whose observations the windows no longer describe.
+std::vector<EventRef> TimedEvents(const ProgramState& state);
+
+// The methods the last run ran, in results-file order.
+std::vector<TimingMethod> MethodsRun(const ProgramState& state);
+
+// The whole day from which the event's nightTime values are counted (hjd scale): the whole
+// number nearest to hjd - nightTime of the window's first row.
+double EventBaseDay(const ProgramState& state, EventRef event);
+
+// Short reasons to look at an event again, joined by "; " (empty when none): a method's error of
+// 0 (no error could be formed), a method that fell back to its degenerate outcome, a time or
+// error that is not a finite number, or Kwee and Fourier times that differ by more than three
+// times their combined error sqrt(eK^2 + eF^2).
+QString EventCheckText(const ProgramState& state, EventRef event);
+
+// The title of an event's plot: night, observer, month-day and EventType.
+QString EventTitle(const ProgramState& state, EventRef event);
+
+EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event);
+
+// A double in the fewest fixed-point digits that read back as the same value (no exponent).
+std::string FullPrecisionText(double value);
+// An hjd-scale time as a full heliocentric Julian date, the leading "24" restored (the digits
+// of the time kept exactly; 2400000 added to its whole part).
+std::string FullHjdText(double hjdTime);
+
+// The file name of event number `position` (1-based, results-file order) of the last run, for
+// example "event-0003-II-night12.png": the position padded to four digits so names sort by
+// event (up to 2 x 1000 events), the EventType, and the night text with every character other
+// than letters, digits, '.', '_' and '-' replaced by '_' (the text comes from the data file and
+// must never reach outside the chosen directory).
+QString EventPlotFileName(const ProgramState& state, EventRef event, int position);
+
+// The size of the images written by "Export All ..." and --plots.
+inline constexpr int PlotImageWidth = 960;
+inline constexpr int PlotImageHeight = 640;
+
+QImage RenderEventPlot(const EventPlotData& data, QSize size);
+
+// Writes the plot to `path`: a PDF page when the name ends in ".pdf" (any case), a PNG image
+// otherwise. False when the file could not be written.
+bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path);
+
+// Writes one PNG per event of the last run into `directory` (created when missing), named by
+// EventPlotFileName. A failure is reported once to `report` as "Error!!" and the file-error text
+// (76 for a directory that cannot be made, 75 for a file that cannot be written) and ends the
+// writing; returns false then. With no events it writes nothing and returns true.
+bool WriteEventPlots(const ProgramState& state, const std::string& directory,
+                     const MessageSink& report);
+
+}  // namespace kelvara

@@ -1,0 +1,117 @@
+// The plot of one timed event: the window's observations (V-C against time, fainter downward),
+// the fitted Fourier curve, a marker per timing method with its error as a shaded band, the
+// observations reflected about the Kwee and van Woerden time (the classic check of a time of
+// minimum: a well-timed minimum lies on its own mirror image) and a residual panel
+// (observation minus Fourier curve).
+//
+// Drawn with QPainter into any paint device (the widget, a QImage, a QPdfWriter), with every
+// size in pixels (fonts by pixel size), so the plot looks the same on screen, offscreen and on
+// paper. A small QPainter plot was chosen over Qt Charts: it draws crisp one-pixel markers at
+// exactly known columns, renders identically without a display, and stays fast.
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "core/program_state.h"
+
+class QPainter;
+
+namespace kelvara {
+
+// One method's time of minimum as the plot marks it.
+struct MethodMark {
+  TimingMethod method = Kwee;
+  double time = 0.0;   // days since the night's base day
+  double error = 0.0;  // as the method returned it
+  bool band = false;   // draw time +- error as a shaded band (only errors in days)
+};
+
+// Everything the plot of one event shows, on the night-relative time scale.
+struct EventPlotData {
+  QString title;
+  double baseDay = 0.0;                       // hjd-scale whole day the times are counted from
+  std::vector<QPointF> observations;          // (days since base day, V-C)
+  std::vector<QPointF> reflected;             // observations mirrored about the Kwee time
+  bool haveCurve = false;                     // the Fourier fit ran for this event
+  std::array<double, 9> fourierParameters{};  // A1..A8, element 0 unused
+  std::vector<QPointF> residuals;             // (time, V-C minus the Fourier curve)
+  std::vector<MethodMark> marks;              // in method order
+};
+
+// m(t) = A6 + sum over k = 1..5 of Ak (cos(k theta) - 1), theta = (t - T0) w, with A7 = w and
+// A8 = T0: the fitted curve of the Fourier method.
+double FourierCurve(const std::array<double, 9>& parameters, double t);
+
+QColor MethodColour(TimingMethod method);
+QString MethodName(TimingMethod method);
+
+// Where everything goes in a plot of a given size, and the axis transforms.
+struct PlotGeometry {
+  QRectF mainPanel;      // observations, curve, markers
+  QRectF residualPanel;  // observation minus curve
+  double laneTop = 0.0;  // marker lanes: one row per method above the main panel
+  double laneHeight = 0.0;
+  double tMin = 0.0, tMax = 1.0;      // time range (days since base day)
+  double magMin = 0.0, magMax = 1.0;  // magnitude range; magMin is at the top
+  double residualLimit = 0.01;        // residual panel spans +-residualLimit
+
+  double xToPixel(double t) const;
+  double yToPixel(double mag) const;  // larger magnitudes lower down
+  double residualToPixel(double residual) const;
+  // The pixel column of a marker at time t (markers are one pixel wide, drawn unsmoothed).
+  int markerColumn(double t) const;
+  // The pixel row through the middle of the marker lane of `method`.
+  int markerLaneRow(TimingMethod method) const;
+  // True when a marker at time t falls inside the main panel and is drawn.
+  bool showsMarker(double t) const;
+};
+
+PlotGeometry LayOutPlot(const EventPlotData& data, QSizeF size);
+
+// Draws the whole plot into the rectangle (0, 0, size) of the painter's device.
+void DrawEventPlot(QPainter& painter, const EventPlotData& data, QSizeF size);
+
+// Draws a plot-sized message instead of a plot (no event to show).
+void DrawPlotMessage(QPainter& painter, const QString& message, QSizeF size);
+
+// The widget that shows one event's plot.
+class LightCurvePlot : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit LightCurvePlot(QWidget* parent = nullptr);
+
+  void setPlot(EventPlotData data);
+  void clearPlot(const QString& message);
+  bool hasPlot() const { return hasPlot_; }
+  const EventPlotData& plot() const { return data_; }
+
+  // The axis transform of the plot at the widget's current size, in widget pixels.
+  PlotGeometry plotGeometry() const;
+  double xToPixel(double t) const { return plotGeometry().xToPixel(t); }
+
+  QSize sizeHint() const override { return {720, 520}; }
+  QSize minimumSizeHint() const override { return {320, 240}; }
+
+ signals:
+  // Arrow keys pressed while the plot has the focus: -1 for the previous event, +1 for the next.
+  void stepRequested(int delta);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  EventPlotData data_;
+  bool hasPlot_ = false;
+  QString message_;
+};
+
+}  // namespace kelvara

@@ -1,0 +1,156 @@
+// The light-curve plot: the fitted curve, the axis transform and what lands on which pixel.
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+#include "ui/event_plots.h"
+#include "ui/light_curve_plot.h"
+
+namespace kelvara {
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// A symmetric eclipse sampled every 0.002 day around t = 0.40, with its Fourier parameters.
+EventPlotData EclipsePlot() {
+  EventPlotData data;
+  data.title = QStringLiteral("test");
+  data.baseDay = 58000.0;
+  data.fourierParameters = {0, 0.3, 0.05, 0, 0, 0, 1.2, 20.0, 0.40};
+  data.haveCurve = true;
+  for (int i = 0; i <= 100; ++i) {
+    const double t = 0.30 + 0.002 * i;
+    const double m = FourierCurve(data.fourierParameters, t);
+    data.observations.emplace_back(t, m);
+    data.residuals.emplace_back(t, 0.0);
+  }
+  return data;
+}
+
+bool SameColour(QRgb pixel, const QColor& colour) {
+  return QColor(pixel).rgb() == colour.rgb();
+}
+
+}  // namespace
+
+class LightCurvePlotTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fourierCurveValues() {
+    struct Case {
+      std::array<double, 9> a;
+      double t;
+      double expected;
+    } cases[] = {
+        // At the centre every cosine term is 0: m(T0) = A6.
+        {{0, 0.2, 0.1, 0.05, 0.01, 0.005, 1.5, 25.0, 0.3}, 0.3, 1.5},
+        // theta = pi: cos(k pi) - 1 is -2 for odd k and 0 for even k, so m = A6 - 2(A1+A3+A5).
+        {{0, 0.2, 0.1, 0.05, 0.01, 0.005, 1.5, Pi / 0.1, 0.3}, 0.4, 1.5 - 2 * (0.2 + 0.05 + 0.005)},
+        // theta = pi/2: cos values 0, -1, 0, 1, 0 give terms -A1 - 2A2 - A3 + 0 - A5.
+        {{0, 0.2, 0.1, 0.05, 0.01, 0.005, 1.0, Pi / 0.2, 0.0},
+         0.1,
+         1.0 - 0.2 - 2 * 0.1 - 0.05 - 0.005},
+    };
+    for (const Case& c : cases) QVERIFY(std::fabs(FourierCurve(c.a, c.t) - c.expected) < 1e-12);
+    // Symmetric about T0.
+    const std::array<double, 9> a = {0, 0.3, 0.07, 0.02, 0.01, 0.004, 1.0, 23.0, 0.41};
+    QCOMPARE(FourierCurve(a, 0.41 + 0.037), FourierCurve(a, 0.41 - 0.037));
+  }
+
+  void axesPutFainterLowerAndKeepTheWindowInView() {
+    EventPlotData data = EclipsePlot();
+    data.marks = {{Kwee, 0.401, 0.001, true}, {Fourier, 9.0, 0.001, true}};  // Fourier astray
+    const PlotGeometry g = LayOutPlot(data, QSizeF(800, 500));
+    QVERIFY(g.yToPixel(1.2) > g.yToPixel(0.8));  // the minimum (largest V-C) lies lowest
+    QVERIFY(g.tMin < 0.30 && g.tMax > 0.50);
+    QVERIFY(g.tMax < 0.6);  // the stray time does not squash the plot
+    QVERIFY(g.showsMarker(0.401));
+    QVERIFY(!g.showsMarker(9.0));
+    QVERIFY(!g.showsMarker(std::nan("")));
+    QVERIFY(g.mainPanel.bottom() < g.residualPanel.top());
+    QCOMPARE(g.xToPixel(g.tMin), g.mainPanel.left());
+  }
+
+  void markersSitOnTheColumnsOfTheirTimes() {
+    EventPlotData data = EclipsePlot();
+    data.marks = {{Kwee, 0.37, 0.002, true}, {Fourier, 0.40, 0.002, true}, {SI, 0.43, 3e-4, false}};
+    const QSize size(900, 600);
+    const QImage image = RenderEventPlot(data, size);
+    const PlotGeometry g = LayOutPlot(data, QSizeF(size));
+    const int middle = static_cast<int>(g.mainPanel.center().y());
+    for (const MethodMark& mark : data.marks) {
+      const int column = g.markerColumn(mark.time);
+      QVERIFY(
+          SameColour(image.pixel(column, g.markerLaneRow(mark.method)), MethodColour(mark.method)));
+      QVERIFY(SameColour(image.pixel(column, middle), MethodColour(mark.method)));
+      QVERIFY(SameColour(image.pixel(column, static_cast<int>(g.residualPanel.center().y()) - 3),
+                         MethodColour(mark.method)));
+      // Two pixels to the side the lane is background: the marker is narrow.
+      QVERIFY(SameColour(image.pixel(column + 3, g.markerLaneRow(mark.method)), Qt::white));
+    }
+  }
+
+  void errorsInDaysAreShadedAndSiIsNot() {
+    EventPlotData data = EclipsePlot();
+    data.marks = {{Kwee, 0.35, 0.004, true}, {SI, 0.45, 0.004, false}};
+    const QSize size(900, 600);
+    const QImage image = RenderEventPlot(data, size);
+    const PlotGeometry g = LayOutPlot(data, QSizeF(size));
+    const int row = static_cast<int>(g.mainPanel.top()) + 4;  // bright side: no points there
+    const QColor band(image.pixel(static_cast<int>(g.xToPixel(0.35 + 0.002)), row));
+    QVERIFY(band != QColor(Qt::white));
+    QVERIFY(band.blue() > band.red());  // tinted with the Kwee colour
+    const QColor outside(image.pixel(static_cast<int>(g.xToPixel(0.35 + 0.006)), row));
+    QCOMPARE(outside, QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(static_cast<int>(g.xToPixel(0.45 + 0.002)), row)),
+             QColor(Qt::white));
+  }
+
+  void widgetUsesTheSameTransformAsTheImage() {
+    LightCurvePlot plot;
+    EventPlotData data = EclipsePlot();
+    data.marks = {{Fourier, 0.40, 0.002, true}};
+    plot.setPlot(data);
+    plot.resize(700, 450);
+    const QImage image = plot.grab().toImage();
+    const PlotGeometry g = plot.plotGeometry();
+    const int column = g.markerColumn(0.40);
+    QCOMPARE(static_cast<int>(std::floor(plot.xToPixel(0.40))), column);
+    QVERIFY(SameColour(image.pixel(column, g.markerLaneRow(Fourier)), MethodColour(Fourier)));
+  }
+
+  void degenerateDataStillDraws() {
+    EventPlotData data;
+    data.title = QStringLiteral("one point");
+    data.observations = {{0.4, 1.0}};
+    data.marks = {{Kwee, 0.4, 0.0, true}, {Fourier, std::nan(""), 0.0, true}};
+    data.fourierParameters = {0, 1e300, 1e300, 0, 0, 0, 1.0, 1e9, 0.4};
+    data.haveCurve = true;
+    const PlotGeometry g = LayOutPlot(data, QSizeF(50, 40));  // smaller than the margins
+    QVERIFY(g.tMax > g.tMin && g.magMax > g.magMin);
+    QVERIFY(g.mainPanel.width() > 0 && g.mainPanel.height() > 0);
+    QVERIFY(!RenderEventPlot(data, QSize(50, 40)).isNull());
+    QVERIFY(!RenderEventPlot(EventPlotData{}, QSize(300, 200)).isNull());
+  }
+
+  void savesPngAndPdf() {
+    QTemporaryDir dir;
+    EventPlotData data = EclipsePlot();
+    data.marks = {{Kwee, 0.40, 0.002, true}};
+    QVERIFY(SaveEventPlot(data, QSize(640, 440), dir.filePath("a.png")));
+    QCOMPARE(QImage(dir.filePath("a.png")).size(), QSize(640, 440));
+    QVERIFY(SaveEventPlot(data, QSize(640, 440), dir.filePath("a.PDF")));
+    QFile pdf(dir.filePath("a.PDF"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QVERIFY(!SaveEventPlot(data, QSize(640, 440), dir.filePath("missing/b.png")));
+    QVERIFY(!SaveEventPlot(data, QSize(640, 440), dir.filePath("missing/b.pdf")));
+  }
+};
+
+}  // namespace kelvara
+
+QTEST_MAIN(kelvara::LightCurvePlotTest)
+#include "light_curve_plot_test.moc"

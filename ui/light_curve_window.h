@@ -1,0 +1,67 @@
+// The "Light Curves" window: the timed events of the last run in a table (one row per
+// results-file line, with every method's time and error in full precision and a mark where a
+// result needs a look), and beside it the plot of the selected event. The arrow keys move
+// through the events; "Export ..." saves the shown plot as PNG or PDF, "Export All ..." writes
+// one PNG per event into a directory.
+//
+// Modeless and existing once (the main window keeps it); it shows what the program state holds
+// when refresh() is called, which the main window does after every run and every load.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "core/program_state.h"
+#include "ui/event_plots.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace kelvara {
+
+class LightCurvePlot;
+
+class LightCurveWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit LightCurveWindow(const ProgramState& state, QWidget* parent = nullptr);
+
+  // Rebuilds the table from the state and shows the selected event again (the same row number
+  // when it still exists, else the first).
+  void refresh();
+
+  // Shows event `index` (0-based table row); out-of-range indexes are ignored.
+  void selectEvent(int index);
+  int currentEventIndex() const;
+  const std::vector<EventRef>& events() const { return events_; }
+
+  QTableWidget* table() const { return table_; }
+  LightCurvePlot* plot() const { return plot_; }
+
+  // What the buttons do after their file dialogs: false (and nothing shown) on failure.
+  bool exportCurrentPlot(const QString& path);
+  bool exportAllPlots(const QString& directory, const MessageSink& report);
+
+ private:
+  void fillTable();
+  void displayEvent(int index);
+  void chooseExportFile();
+  void chooseExportDirectory();
+  void showMessage(const QString& text);
+  QString startDirectory() const;
+  QSize exportSize() const;
+
+  const ProgramState& state_;
+  std::vector<EventRef> events_;
+  QTableWidget* table_ = nullptr;
+  LightCurvePlot* plot_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
+  QPushButton* exportAllButton_ = nullptr;
+  QLabel* status_ = nullptr;
+  QString lastDirectory_;
+};
+
+}  // namespace kelvara

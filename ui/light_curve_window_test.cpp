@@ -1,0 +1,372 @@
+// The "Light Curves" window: table rows and texts, the check marks, the plot of the selected
+// event, arrow keys, export, and following the program state.
+#include <QDir>
+#include <QImage>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "testsupport/synthetic_photometry.h"
+#include "ui/event_plots.h"
+#include "ui/light_curve_plot.h"
+#include "ui/light_curve_window.h"
+
+namespace kelvara {
+namespace {
+
+using testsupport::EclipsingBinary;
+using testsupport::ObservingRun;
+using testsupport::SyntheticFile;
+
+// Puts a generated file into the observation table (as the reader would, with nightTime counted
+// from the whole day of each night's first row) and makes one event window of the rows within
+// 0.05 day of every true minimum.
+void FillObservations(ProgramState& state, const SyntheticFile& file) {
+  ObservationTable& obs = state.observations;
+  obs.rowCount = static_cast<std::int16_t>(file.rows.size());
+  double nightStart = 0.0;
+  for (int r = 1; r <= obs.rowCount; ++r) {
+    const testsupport::SyntheticRow& row = file.rows[static_cast<std::size_t>(r - 1)];
+    obs.night[r] = row.night;
+    obs.observer[r] = row.observer;
+    obs.monthDay[r] = row.monthDay;
+    obs.hjd[r] = row.hjd;
+    obs.phase[r] = row.phase;
+    obs.vMinusC[r] = row.vMinusC;
+    if (r == 1 || obs.hjd[r] - obs.hjd[r - 1] > NightBreakGap) nightStart = std::trunc(obs.hjd[r]);
+    obs.nightTime[r] = obs.hjd[r] - nightStart;
+  }
+  for (int e = 1; e <= 2; ++e) {
+    const std::vector<double>& minima = e == 1 ? file.primaryMinima : file.secondaryMinima;
+    int n = 0;
+    for (double minimum : minima) {
+      int first = 0, last = 0;
+      for (int r = 2; r <= obs.rowCount; ++r) {
+        if (std::fabs(obs.hjd[r] - minimum) > 0.05) continue;
+        if (first == 0) first = r;
+        last = r;
+      }
+      if (first == 0) continue;
+      ++n;
+      state.windows.firstRow[e][n] = static_cast<std::int16_t>(first);
+      state.windows.lastRow[e][n] = static_cast<std::int16_t>(last);
+    }
+    state.windows.windowCount[e] = static_cast<std::int16_t>(n);
+  }
+}
+
+// A state as a run of all methods leaves it: every event gets times near its true minimum
+// (Kwee 0.0004 day late, Fourier on it, SI 0.0002 early), errors of 0.0003 day and the Fourier
+// parameters of a curve centred on the Fourier time.
+std::unique_ptr<ProgramState> SolvedState(const SyntheticFile& file) {
+  auto state = std::make_unique<ProgramState>();
+  FillStartTables(*state);
+  FillObservations(*state, file);
+  for (int e = 1; e <= 2; ++e) {
+    const std::vector<double>& minima = e == 1 ? file.primaryMinima : file.secondaryMinima;
+    for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
+      const int f = state->windows.firstRow[e][n];
+      const double minimum = minima[static_cast<std::size_t>(n - 1)];
+      state->results.nightId[e][n] = state->observations.night[f];
+      state->results.observerId[e][n] = state->observations.observer[f];
+      state->results.monthDayId[e][n] = state->observations.monthDay[f];
+      state->results.time[Kwee][e][n] = minimum + 0.0004;
+      state->results.time[Fourier][e][n] = minimum;
+      state->results.time[SI][e][n] = minimum - 0.0002;
+      for (TimingMethod m : {Kwee, Fourier, SI}) state->results.error[m][e][n] = 0.0003;
+      const double base =
+          std::nearbyint(state->observations.hjd[f] - state->observations.nightTime[f]);
+      state->eventDetails[e][n].fourierParameters = {
+          0,     e == 1 ? 0.3 : 0.12,  0.1,  0.02,          0.01,
+          0.005, e == 1 ? 1.17 : 0.70, 20.0, minimum - base};
+    }
+  }
+  state->haveSolution = true;
+  state->haveRun = true;
+  state->lastRunSelection = Selection{};
+  return state;
+}
+
+SyntheticFile GeneratedFile() {
+  ObservingRun run;
+  run.nights = 3;
+  return testsupport::MakeSyntheticFile(EclipsingBinary{}, run);
+}
+
+double ParsedNumber(const QString& text) {
+  const std::string s = text.toStdString();
+  double value = std::nan("");
+  std::from_chars(s.data(), s.data() + s.size(), value);
+  return value;
+}
+
+int ColumnOf(const QTableWidget* table, const QString& header) {
+  for (int c = 0; c < table->columnCount(); ++c) {
+    if (table->horizontalHeaderItem(c)->text() == header) return c;
+  }
+  return -1;
+}
+
+int NonWhitePixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) count += QColor(image.pixel(x, y)) != QColor(Qt::white);
+  }
+  return count;
+}
+
+// The marker of each method run sits on the column of its time in the shown plot.
+void VerifyMarkers(LightCurveWindow& window, const ProgramState& state, EventRef event) {
+  LightCurvePlot* plot = window.plot();
+  const QImage image = plot->grab().toImage();
+  const PlotGeometry g = plot->plotGeometry();
+  const double base = EventBaseDay(state, event);
+  for (TimingMethod m : MethodsRun(state)) {
+    const double t = state.results.time[m][event.eventType][event.number] - base;
+    QVERIFY(g.showsMarker(t));
+    const int column = static_cast<int>(std::floor(plot->xToPixel(t)));
+    QCOMPARE(QColor(image.pixel(column, g.markerLaneRow(m))), MethodColour(m));
+  }
+}
+
+}  // namespace
+
+class LightCurveWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void tableHasOneRowPerResultsLineWithTheTimes() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    const std::vector<EventRef> events = TimedEvents(*state);
+    const int expected = state->windows.windowCount[1] + state->windows.windowCount[2];
+    QVERIFY(state->windows.windowCount[1] >= 2 && state->windows.windowCount[2] >= 2);
+    QCOMPARE(static_cast<int>(events.size()), expected);
+    QTableWidget* table = window.table();
+    QCOMPARE(table->rowCount(), expected);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Light Curves"));
+    for (int row = 0; row < table->rowCount(); ++row) {
+      const EventRef event = events[static_cast<std::size_t>(row)];
+      QCOMPARE(event.eventType, row < state->windows.windowCount[1] ? 1 : 2);  // I lines first
+      QCOMPARE(table->item(row, 3)->text(),
+               QString::fromStdString(state->eventLabels[event.eventType]));
+      QCOMPARE(table->item(row, 0)->text(),
+               QString::fromStdString(state->results.nightId[event.eventType][event.number]));
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        const QTableWidgetItem* time = table->item(row, ColumnOf(table, MethodName(m) + " time"));
+        const QTableWidgetItem* error = table->item(row, ColumnOf(table, MethodName(m) + " error"));
+        // Full precision: the text reads back as exactly the stored double.
+        QCOMPARE(ParsedNumber(time->text()), state->results.time[m][event.eventType][event.number]);
+        QCOMPARE(ParsedNumber(error->text()),
+                 state->results.error[m][event.eventType][event.number]);
+        QVERIFY(time->toolTip().startsWith(QStringLiteral("HJD 24")));
+      }
+      QCOMPARE(table->item(row, ColumnOf(table, "Check"))->text(), QString());
+    }
+  }
+
+  void onlyTheMethodsOfTheLastRunGetColumns() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    state->lastRunSelection.fourier = false;
+    state->lastRunSelection.primaryMinimum = false;
+    LightCurveWindow window(*state);
+    QCOMPARE(window.table()->rowCount(), static_cast<int>(state->windows.windowCount[2]));
+    QCOMPARE(ColumnOf(window.table(), "Fourier time"), -1);
+    QVERIFY(ColumnOf(window.table(), "SI error") > 0);
+    QVERIFY(!window.plot()->plot().haveCurve);
+    QCOMPARE(window.plot()->plot().marks.size(), std::size_t{2});
+  }
+
+  void checkTextNamesWhatNeedsALook() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    struct Case {
+      double kweeTime, kweeError, fourierTime, fourierError;
+      bool fourierFellBack;
+      const char* expected;
+    } cases[] = {
+        // Combined error sqrt(0.0003^2 + 0.0004^2) = 0.0005; three times that is 0.0015 day.
+        {0.5000, 0.0003, 0.5014, 0.0004, false, ""},
+        {0.5000, 0.0003, 0.5016, 0.0004, false, "Kwee and Fourier differ by 3.2 errors"},
+        {0.5000, 0.0, 0.5000, 0.0004, false, "Kwee error 0"},
+        {0.5000, 0.0003, 0.5000, 0.0004, true, "Fourier fell back"},
+        {0.5000, 0.0003, 0.5000, 0.0, true, "Fourier error 0; Fourier fell back"},
+        {std::nan(""), 0.0003, 0.5, 0.0004, false, "Kwee not a number"},
+    };
+    const EventRef event{1, 1};
+    for (const Case& c : cases) {
+      state->results.time[Kwee][1][1] = 58000.0 + c.kweeTime;
+      state->results.error[Kwee][1][1] = c.kweeError;
+      state->results.time[Fourier][1][1] = 58000.0 + c.fourierTime;
+      state->results.error[Fourier][1][1] = c.fourierError;
+      state->eventDetails[1][1].fellBack[Fourier] = c.fourierFellBack;
+      QCOMPARE(EventCheckText(*state, event), QString::fromLatin1(c.expected));
+    }
+    // SI's error is not in days and takes no part in the comparison, but an error of 0 counts.
+    state->results.error[SI][1][1] = 0.0;
+    QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("SI error 0")));
+    LightCurveWindow window(*state);
+    QVERIFY(!window.table()->item(0, ColumnOf(window.table(), "Check"))->text().isEmpty());
+  }
+
+  void selectingARowPlotsItsEventWithTheMarkersOnTheTimes() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    window.resize(1200, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::vector<EventRef> events = TimedEvents(*state);
+    const int last = static_cast<int>(events.size()) - 1;
+    window.table()->selectRow(last);
+    QCOMPARE(window.currentEventIndex(), last);
+    const EventPlotData& shown = window.plot()->plot();
+    QVERIFY(shown.title.contains(QStringLiteral("secondary minimum")));
+    const EventRef event = events.back();
+    QCOMPARE(
+        static_cast<int>(shown.observations.size()),
+        state->windows.lastRow[2][event.number] - state->windows.firstRow[2][event.number] + 1);
+    QCOMPARE(shown.reflected.size(), shown.observations.size());
+    QCOMPARE(shown.residuals.size(), shown.observations.size());
+    VerifyMarkers(window, *state, event);
+  }
+
+  void arrowKeysMoveThroughTheEvents() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.currentEventIndex(), 0);
+    const QString firstTitle = window.plot()->plot().title;
+    const double firstTime = window.plot()->plot().observations.front().x();
+    window.table()->setFocus();
+    QTest::keyClick(window.table(), Qt::Key_Down);
+    QCOMPARE(window.currentEventIndex(), 1);
+    QVERIFY(window.plot()->plot().observations.front().x() != firstTime ||
+            window.plot()->plot().title != firstTitle);
+    VerifyMarkers(window, *state, TimedEvents(*state)[1]);
+    // From the plot, too.
+    window.plot()->setFocus();
+    QTest::keyClick(window.plot(), Qt::Key_Down);
+    QCOMPARE(window.currentEventIndex(), 2);
+    QTest::keyClick(window.plot(), Qt::Key_Up);
+    QTest::keyClick(window.plot(), Qt::Key_Left);
+    QCOMPARE(window.currentEventIndex(), 0);
+    QTest::keyClick(window.plot(), Qt::Key_Up);  // stays on the first
+    QCOMPARE(window.currentEventIndex(), 0);
+    QCOMPARE(window.plot()->plot().title, firstTitle);
+  }
+
+  void exportAllWritesOneNonBlankPngPerEvent() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    QTemporaryDir dir;
+    std::vector<std::string> messages;
+    const QString target = dir.filePath(QStringLiteral("plots"));  // made when missing
+    QVERIFY(window.exportAllPlots(target, [&](const std::string& m) { messages.push_back(m); }));
+    QVERIFY(messages.empty());
+    const QStringList names = QDir(target).entryList(QDir::Files, QDir::Name);
+    const std::vector<EventRef> events = TimedEvents(*state);
+    QCOMPARE(static_cast<int>(names.size()), static_cast<int>(events.size()));
+    for (int i = 0; i < static_cast<int>(events.size()); ++i) {
+      // Sorted by name is sorted by event.
+      QCOMPARE(names[i], EventPlotFileName(*state, events[static_cast<std::size_t>(i)], i + 1));
+      const QImage image(QDir(target).filePath(names[i]));
+      QCOMPARE(image.size(), QSize(PlotImageWidth, PlotImageHeight));
+      QVERIFY(NonWhitePixels(image) > 5000);
+    }
+    QVERIFY(names.front().startsWith(QStringLiteral("event-0001- I").remove(' ')));
+    // The shown plot as PDF and PNG.
+    QVERIFY(window.exportCurrentPlot(dir.filePath("current.pdf")));
+    QVERIFY(window.exportCurrentPlot(dir.filePath("current.png")));
+    QVERIFY(NonWhitePixels(QImage(dir.filePath("current.png"))) > 5000);
+  }
+
+  void exportAllReportsADirectoryThatCannotBeMade() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    QTemporaryDir dir;
+    testsupport::WriteTextFile(dir.filePath("afile").toStdString(), "x");
+    std::vector<std::string> messages;
+    QVERIFY(!WriteEventPlots(*state, dir.filePath("afile/plots").toStdString(),
+                             [&](const std::string& m) { messages.push_back(m); }));
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(messages[0]), QStringLiteral("Error!!Error: Path not found."));
+  }
+
+  void fileNamesSortByEventAndStayInTheDirectory() {
+    ProgramState state;
+    FillStartTables(state);
+    struct Case {
+      int eventType, position;
+      const char* night;
+      const char* expected;
+    } cases[] = {
+        {1, 1, "12", "event-0001-I-night12.png"},
+        {2, 37, " 7 ", "event-0037-II-night7.png"},
+        {2, 2000, "../../etc/x", "event-2000-II-night.._.._etc_x.png"},
+        {1, 5, "", "event-0005-I.png"},
+    };
+    for (const Case& c : cases) {
+      state.results.nightId[c.eventType][1] = c.night;
+      QCOMPARE(EventPlotFileName(state, {c.eventType, 1}, c.position),
+               QString::fromLatin1(c.expected));
+    }
+  }
+
+  void numberTextsKeepEveryDigit() {
+    struct Case {
+      double value;
+      const char* full;
+      const char* hjd;
+    } cases[] = {
+        {58000.3217, "58000.3217", "2458000.3217"},
+        {58000.32171234567, "58000.32171234567", "2458000.32171234567"},
+        {0.000125, "0.000125", "2400000.000125"},
+        {0.0, "0", "2400000"},
+        {std::nan(""), "NaN", "NaN"},
+    };
+    for (const Case& c : cases) {
+      QCOMPARE(QString::fromStdString(FullPrecisionText(c.value)), QString::fromLatin1(c.full));
+      QCOMPARE(QString::fromStdString(FullHjdText(c.value)), QString::fromLatin1(c.hjd));
+    }
+  }
+
+  void followsTheStateAfterALoadAndAnotherRun() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    window.selectEvent(2);
+    QCOMPARE(window.currentEventIndex(), 2);
+    // A further load clears the solution: no events until the next run.
+    state->haveSolution = false;
+    window.refresh();
+    QCOMPARE(window.table()->rowCount(), 0);
+    QVERIFY(!window.plot()->hasPlot());
+    QCOMPARE(window.currentEventIndex(), -1);
+    // The next run: the events are back, the first one shown.
+    state->haveSolution = true;
+    window.refresh();
+    QCOMPARE(window.table()->rowCount(), static_cast<int>(TimedEvents(*state).size()));
+    QCOMPARE(window.currentEventIndex(), 0);
+    QVERIFY(window.plot()->hasPlot());
+    // A run that timed no windows.
+    state->lastRunSelection.primaryMinimum = false;
+    state->lastRunSelection.secondaryMinimum = false;
+    window.refresh();
+    QCOMPARE(window.table()->rowCount(), 0);
+    QVERIFY(!window.plot()->hasPlot());
+  }
+};
+
+}  // namespace kelvara
+
+QTEST_MAIN(kelvara::LightCurveWindowTest)
+#include "light_curve_window_test.moc"
