@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/run_driver.h"
+
 namespace kelvara {
 namespace {
 
@@ -63,7 +65,7 @@ std::vector<TimingMethod> MethodsRun(const ProgramState& state) {
 double EventBaseDay(const ProgramState& state, EventRef event) {
   const int f = state.windows.firstRow[event.eventType][event.number];
   if (f < 1 || f > state.observations.rowCount) return 0.0;
-  return std::nearbyint(state.observations.hjd[f] - state.observations.nightTime[f]);
+  return NightBaseDay(state.observations, f);
 }
 
 QString EventCheckText(const ProgramState& state, EventRef event) {

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <memory>
 
+#include "core/data_file_reader.h"
+#include "core/results_writer.h"
+#include "core/run_driver.h"
 #include "testsupport/synthetic_photometry.h"
 #include "ui/event_plots.h"
 #include "ui/light_curve_plot.h"
@@ -132,6 +135,11 @@ void VerifyMarkers(LightCurveWindow& window, const ProgramState& state, EventRef
   }
 }
 
+// The fields of one results-file line (split at the commas).
+QStringList ResultFields(const QString& line) {
+  return line.split(QLatin1Char(','));
+}
+
 }  // namespace
 
 class LightCurveWindowTest : public QObject {
@@ -166,6 +174,51 @@ class LightCurveWindowTest : public QObject {
         QVERIFY(time->toolTip().startsWith(QStringLiteral("HJD 24")));
       }
       QCOMPARE(table->item(row, ColumnOf(table, "Check"))->text(), QString());
+    }
+  }
+
+  // The real road: the generated file read and run with the window's defaults.
+  void afterARunTheTableMatchesTheResultsFileAndTheMarkersTheTimes() {
+    testsupport::TemporaryDirectory dir;
+    testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
+    const QString workingDirectory = QDir::currentPath();  // the reader changes it
+    auto state = std::make_unique<ProgramState>();
+    FillStartTables(*state);
+    state->dataFileName = "run.csv";
+    state->dataDirectory = dir.path();
+    std::vector<std::string> messages;
+    const MessageSink collect = [&](const std::string& m) { messages.push_back(m); };
+    QVERIFY(ReadDataFile(*state, collect));
+    LightCurveWindow window(*state);
+    QCOMPARE(window.table()->rowCount(), 0);  // loaded, not yet run
+    RunAll(*state, DefaultPhaseTexts(), Selection{}, collect);
+    window.refresh();
+    QDir::setCurrent(workingDirectory);
+
+    const QStringList lines = QString::fromStdString(ComposeResultsFile(*state, Selection{}))
+                                  .split("\r\n", Qt::SkipEmptyParts);
+    QTableWidget* table = window.table();
+    QVERIFY(table->rowCount() >= 4);
+    QCOMPARE(table->rowCount(), static_cast<int>(lines.size()) - 1);
+    window.resize(1200, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int row = 0; row < table->rowCount(); ++row) {
+      const QStringList fields = ResultFields(lines[row + 1]);
+      QCOMPARE(table->item(row, 0)->text(), fields[0]);
+      QCOMPARE(table->item(row, 3)->text(), fields[3]);
+      const TimingMethod methods[] = {Kwee, Fourier, SI};
+      for (int k = 0; k < 3; ++k) {
+        const double shown = ParsedNumber(
+            table->item(row, ColumnOf(table, MethodName(methods[k]) + " time"))->text());
+        // The results file rounds to 6 decimals; the table keeps every digit.
+        QVERIFY(std::fabs(shown - fields[4 + 2 * k].trimmed().toDouble()) <= 5.0000001e-7);
+        const EventRef event = window.events()[static_cast<std::size_t>(row)];
+        QCOMPARE(shown, state->results.time[methods[k]][event.eventType][event.number]);
+      }
+      window.selectEvent(row);
+      QVERIFY(window.plot()->plot().haveCurve);
+      VerifyMarkers(window, *state, window.events()[static_cast<std::size_t>(row)]);
     }
   }
 
