@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -15,6 +14,7 @@
 #include <algorithm>
 
 #include "ui/light_curve_plot.h"
+#include "ui/message_box.h"
 
 namespace kelvara {
 namespace {
@@ -34,6 +34,9 @@ LightCurveWindow::LightCurveWindow(const ProgramState& state, QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state) {
   setObjectName(QStringLiteral("LightCurveWindow"));
   setWindowTitle(QStringLiteral("Light Curves"));
+  // Like the other secondary windows: closing it by its frame destroys it, and the next
+  // "Light Curves ..." creates it afresh.
+  setAttribute(Qt::WA_DeleteOnClose);
 
   table_ = new QTableWidget(this);
   table_->setObjectName(QStringLiteral("eventTable"));
@@ -231,8 +234,11 @@ void LightCurveWindow::chooseExportDirectory() {
 }
 
 void LightCurveWindow::showMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvara"), text, QMessageBox::Ok, this);
-  box.exec();
+  if (messageHook) {
+    messageHook(text);
+    return;
+  }
+  ShowKelvaraMessage(this, text);
 }
 
 }  // namespace kelvara

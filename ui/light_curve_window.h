@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "core/program_state.h"
@@ -44,6 +45,10 @@ class LightCurveWindow : public QWidget {
   // What the buttons do after their file dialogs: false (and nothing shown) on failure.
   bool exportCurrentPlot(const QString& path);
   bool exportAllPlots(const QString& directory, const MessageSink& report);
+
+  // The window's messages (a failed export) are modal boxes titled "Kelvara"; tests set this
+  // to receive the texts instead.
+  std::function<void(const QString&)> messageHook;
 
  private:
   void fillTable();
