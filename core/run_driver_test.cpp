@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "methods/fourier_fit.h"
+#include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
 namespace {
@@ -246,6 +247,24 @@ TEST_F(RunDriverTest, ThinsASlidingWindowOfMoreThan1000RowsKeepingItsEnds) {
   EXPECT_EQ(t.front(), state.observations.nightTime[2]);
   EXPECT_EQ(t.back(), state.observations.nightTime[1502]);
   for (std::size_t j = 1; j < t.size(); ++j) ASSERT_LT(t[j - 1], t[j]) << "at " << j;
+}
+
+TEST(RunAllRealMethods, AWindowOfMoreThan1000RowsGetsATimeNearItsMinimumFromEveryMethod) {
+  ProgramState state;
+  TableBuilder table{state};
+  const testsupport::SyntheticWindow dip = testsupport::MakeMinimumWindow(1500, 0.005, 7);
+  const double base = 58000.0;
+  table.Row(base + dip.time[1] - 0.0001, 0.35, dip.mag[1], "1");
+  for (int i = 1; i <= 1500; ++i) table.Row(base + dip.time[i], 0.45, dip.mag[i], "1");
+  table.Row(base + dip.time[1500] + 0.0001, 0.65, dip.mag[1500], "1");  // window rows 2..1502
+  table.DeriveNightTime();
+
+  RunAll(state, DefaultPhaseTexts(), Selection{}, MessageSink{});
+
+  ASSERT_EQ(state.windows.windowCount[2], 1);
+  for (int m = Kwee; m <= SI; ++m) {
+    EXPECT_NEAR(state.results.time[m][2][1], base + dip.trueMinimum, 0.0001) << "method " << m;
+  }
 }
 
 TEST(RunAllRealMethods, ToleratesAMissingSink) {
