@@ -1,11 +1,12 @@
 #include "core/data_file_reader.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "core/text_file.h"
-#include "format/number_from_text.h"
 
 namespace kelvara {
 namespace {
@@ -47,115 +48,158 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text;
 }
 
-// A number column: a decimal number with optional sign, point and exponent, blanks after it
-// allowed; an empty field is 0. Returns NoFileError or the code of the failure.
-int ReadNumberField(std::string_view field, double& value) {
-  field = WithoutTrailingBlanks(field);
-  if (field.empty()) {
-    value = 0.0;
-    return NoFileError;
+// The file layer's verdict on a field as an error code.
+int FieldError(FieldReader::Result result, bool lastLine) {
+  switch (result) {
+    case FieldReader::Field:
+      return NoFileError;
+    case FieldReader::EndOfLine:  // fewer than 16 fields
+      return lastLine ? InputPastEndOfFile : InvalidFileFormat;
+    case FieldReader::OutOfRange:  // a number beyond a double (such as 1e999) does not fit
+      return OverflowError;
+    case FieldReader::ExtraField:  // more than 16 fields
+    case FieldReader::Malformed:
+    case FieldReader::NotANumber:
+      break;
   }
-  std::size_t consumed = 0;
-  value = NumberFromText(field, consumed);
-  // Text that is not (wholly) a number is refused rather than read as 0.
-  if (consumed != field.size()) return InvalidFileFormat;
-  // A number beyond the range of a double (such as 1e999) does not fit its column.
-  if (!std::isfinite(value)) return OverflowError;
-  return NoFileError;
+  return InvalidFileFormat;
 }
 
 // Column J: the number rounded half to even, which must fit a 16-bit signed integer.
-int ReadOrbitField(std::string_view field, std::int16_t& orbit) {
-  double value = 0.0;
-  if (const int code = ReadNumberField(field, value); code != NoFileError) return code;
+int StoreOrbit(double value, std::int16_t& orbit) {
   const double rounded = std::nearbyint(value);
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) return OverflowError;
   orbit = static_cast<std::int16_t>(rounded);
   return NoFileError;
 }
 
-// A text column takes the field as it stands; the blanks after an unquoted text are not part of
-// it (so "3 " identifies the same observer as "3"), while a quoted text keeps all it encloses.
-void StoreTextField(std::string_view field, bool quoted, std::string& cell) {
-  if (!quoted) {
-    cell.assign(WithoutTrailingBlanks(field));
-  } else if (field.find('"') != std::string_view::npos) {
-    cell = UnquotedText(field);
-  } else {
-    cell.assign(field);
-  }
-}
+constexpr int TextColumnCount = 4;  // A..D
+
+// A text field as found in the file's text: the blanks after an unquoted text are not part of it
+// (so "3 " identifies the same observer as "3"), while a quoted text keeps all it encloses.
+struct TextField {
+  std::string_view text;
+  bool hasDoubledQuotes;  // a quoted field whose "" still stand for one quote each
+};
+
+// A new file's rows while it is being read. Its number columns are fresh tables; its texts stay
+// views into the file's text until the whole file has been read, and are copied into the
+// observation table only then. So a failure part-way leaves every row of the loaded file as it
+// was, never a mixture of two files, and a reload reuses the text cells it overwrites instead of
+// allocating them anew.
+struct NewRows {
+  int rowCount = 0;
+  // [(r - 1) * TextColumnCount + column]; written before it is read, so left uninitialised.
+  std::unique_ptr<TextField[]> texts = std::make_unique_for_overwrite<TextField[]>(
+      static_cast<std::size_t>(MaxObservationRows) * TextColumnCount);
+  OneBased<double, MaxObservationRows> julianDate, compMag, checkMag, varMag, hjd;
+  OneBased<std::int16_t, MaxObservationRows> orbit;
+  OneBased<double, MaxObservationRows> phase, vMinusC, cMinusK, cMinusKStdDev, milliphase,
+      centiphase, nightTime;
+};
 
 // Reads one data line into row r. `lastLine` says that nothing but blank lines follows it, so
 // that a record cut short there ran into the end of the file.
-int ReadRecord(std::string_view line, bool lastLine, ObservationTable& table, int r) {
-  OneBased<double, MaxObservationRows>* const numberColumns[] = {
-      &table.julianDate, &table.compMag,
-      &table.checkMag,   &table.varMag,  // E F G H
-      &table.hjd,        nullptr,
-      &table.phase,      &table.vMinusC,  // I J K L
-      &table.cMinusK,    &table.cMinusKStdDev,
-      &table.milliphase, &table.centiphase};  // M..P
-  OneBased<std::string, MaxObservationRows>* const textColumns[] = {
-      &table.night, &table.observer, &table.monthDay, &table.localTime};  // A B C D
-
-  FieldReader fields(line);
-  for (int column = 0; column < FieldsPerRecord; ++column) {
-    std::string_view field;
-    bool quoted = false;
-    const FieldReader::Result result = fields.Next(field, quoted);
-    if (result == FieldReader::Malformed) return InvalidFileFormat;
-    if (result == FieldReader::EndOfLine) return lastLine ? InputPastEndOfFile : InvalidFileFormat;
-
-    int code = NoFileError;
-    if (column < 4) {
-      StoreTextField(field, quoted, (*textColumns[column])[r]);
-    } else if (column == 9) {
-      code = ReadOrbitField(field, table.orbit[r]);
-    } else {
-      code = ReadNumberField(field, (*numberColumns[column - 4])[r]);
-    }
-    if (code != NoFileError) return code;
+int ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r) {
+  std::string_view texts[TextColumnCount];
+  bool quoted[TextColumnCount];
+  double numbers[FieldsPerRecord - TextColumnCount];  // E..P
+  if (const FieldReader::Result result = ReadFields(line, texts, quoted, numbers);
+      result != FieldReader::Field) {
+    return FieldError(result, lastLine);
   }
-  std::string_view extra;
-  bool quoted = false;
-  if (fields.Next(extra, quoted) != FieldReader::EndOfLine) return InvalidFileFormat;
+
+  TextField* const cells = &rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount];
+  for (int column = 0; column < TextColumnCount; ++column) {
+    cells[column].text = quoted[column] ? texts[column] : WithoutTrailingBlanks(texts[column]);
+    cells[column].hasDoubledQuotes =
+        quoted[column] && texts[column].find('"') != std::string_view::npos;
+  }
+  rows.julianDate[r] = numbers[0];
+  rows.compMag[r] = numbers[1];
+  rows.checkMag[r] = numbers[2];
+  rows.varMag[r] = numbers[3];
+  rows.hjd[r] = numbers[4];
+  if (const int code = StoreOrbit(numbers[5], rows.orbit[r]); code != NoFileError) {
+    return code;
+  }
+  rows.phase[r] = numbers[6];
+  rows.vMinusC[r] = numbers[7];
+  rows.cMinusK[r] = numbers[8];
+  rows.cMinusKStdDev[r] = numbers[9];
+  rows.milliphase[r] = numbers[10];
+  rows.centiphase[r] = numbers[11];
   return NoFileError;
 }
 
-// Reads every record after the comment lines into `table`. Returns NoFileError or the code of
-// the first failure.
-int ReadRecords(std::string_view text, int commentLineCount, ObservationTable& table) {
+// Reads every record after the comment lines. Returns NoFileError or the code of the first
+// failure.
+int ReadRecords(std::string_view text, int commentLineCount, NewRows& rows) {
   LineReader lines{text};
   std::string_view line;
   for (int i = 0; i < commentLineCount; ++i) lines.Next(line);
 
-  int rows = 0;
   while (lines.Next(line)) {
     // Blank lines after the last record are not records; a blank line between records is a
     // record without its 16 fields.
     const bool lastLine = lines.OnlyBlankLinesLeft();
     if (lastLine && IsBlankLine(line)) break;
     // The table ends at row 30000: row 30001 is never written.
-    if (rows == MaxObservationRows) return SubscriptOutOfRange;
-    ++rows;
-    if (const int code = ReadRecord(line, lastLine, table, rows); code != NoFileError) return code;
+    if (rows.rowCount == MaxObservationRows) return SubscriptOutOfRange;
+    ++rows.rowCount;
+    if (const int code = ReadRecord(line, lastLine, rows, rows.rowCount); code != NoFileError) {
+      return code;
+    }
     if (lastLine) break;
   }
-  table.rowCount = static_cast<std::int16_t>(rows);
   return NoFileError;
 }
 
 // nightTime: hjd less the whole day (truncated toward zero) of the night's first row. A night
 // starts at row 1 and wherever hjd jumps forward by more than NightBreakGap.
-void DeriveNightTime(ObservationTable& table) {
-  if (table.rowCount < 1) return;
-  double base = std::trunc(table.hjd[1]);
-  table.nightTime[1] = table.hjd[1] - base;
-  for (int r = 2; r <= table.rowCount; ++r) {
-    if (table.hjd[r] - table.hjd[r - 1] > NightBreakGap) base = std::trunc(table.hjd[r]);
-    table.nightTime[r] = table.hjd[r] - base;
+void DeriveNightTime(NewRows& rows) {
+  if (rows.rowCount < 1) return;
+  double base = std::trunc(rows.hjd[1]);
+  rows.nightTime[1] = rows.hjd[1] - base;
+  for (int r = 2; r <= rows.rowCount; ++r) {
+    if (rows.hjd[r] - rows.hjd[r - 1] > NightBreakGap) base = std::trunc(rows.hjd[r]);
+    rows.nightTime[r] = rows.hjd[r] - base;
   }
+}
+
+// Puts the completely read rows in place of the loaded ones. Cells past the new last row are
+// emptied, as in a fresh table.
+void ReplaceObservations(NewRows& rows, ObservationTable& table) {
+  OneBased<std::string, MaxObservationRows>* const textColumns[] = {
+      &table.night, &table.observer, &table.monthDay, &table.localTime};
+  for (int r = 1; r <= rows.rowCount; ++r) {
+    const TextField* const texts = &rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount];
+    for (int column = 0; column < TextColumnCount; ++column) {
+      std::string& cell = (*textColumns[column])[r];
+      if (texts[column].hasDoubledQuotes) {
+        cell = UnquotedText(texts[column].text);
+      } else {
+        cell.assign(texts[column].text);
+      }
+    }
+  }
+  for (int r = rows.rowCount + 1; r <= table.rowCount; ++r) {
+    for (auto* column : textColumns) (*column)[r].clear();
+  }
+  table.julianDate = std::move(rows.julianDate);
+  table.compMag = std::move(rows.compMag);
+  table.checkMag = std::move(rows.checkMag);
+  table.varMag = std::move(rows.varMag);
+  table.hjd = std::move(rows.hjd);
+  table.orbit = std::move(rows.orbit);
+  table.phase = std::move(rows.phase);
+  table.vMinusC = std::move(rows.vMinusC);
+  table.cMinusK = std::move(rows.cMinusK);
+  table.cMinusKStdDev = std::move(rows.cMinusKStdDev);
+  table.milliphase = std::move(rows.milliphase);
+  table.centiphase = std::move(rows.centiphase);
+  table.nightTime = std::move(rows.nightTime);
+  table.rowCount = static_cast<std::int16_t>(rows.rowCount);
 }
 
 }  // namespace
@@ -204,15 +248,13 @@ bool ReadDataFile(ProgramState& state, const MessageSink& report) {
   const std::optional<int> commentLineCount = CountCommentLines(headLines, report);
   if (!commentLineCount) return false;
 
-  // A fresh table, put in place only when the whole file has been read: a failure part-way
-  // leaves the rows of the earlier file untouched, never a mixture of two files.
-  ObservationTable table;
-  if (const int code = ReadRecords(text, *commentLineCount, table); code != NoFileError) {
+  NewRows rows;
+  if (const int code = ReadRecords(text, *commentLineCount, rows); code != NoFileError) {
     return fail(code);
   }
-  DeriveNightTime(table);
+  DeriveNightTime(rows);
 
-  state.observations = std::move(table);
+  ReplaceObservations(rows, state.observations);
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
   state.haveSolution = false;
   return true;

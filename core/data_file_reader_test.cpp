@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/text_file.h"
+#include "format/number_from_text.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -405,6 +409,17 @@ TEST_F(ReadDataFileTest, FailedLoadKeepsEverything) {
   EXPECT_TRUE(state.haveSolution);
 }
 
+TEST_F(ReadDataFileTest, ShorterFileLeavesNothingOfTheLongerOne) {
+  ASSERT_TRUE(Load(FileText(2, 20)));
+  ASSERT_TRUE(Load("\"x\"" + FileText(9, 3).substr(1)));  // first comment line quoted: harmless
+  EXPECT_EQ(state.observations.rowCount, 3);
+  EXPECT_EQ(state.observations.night[3], "1");
+  EXPECT_EQ(state.observations.night[4], "");
+  EXPECT_EQ(state.observations.localTime[20], "");
+  EXPECT_EQ(state.observations.hjd[4], 0.0);
+  EXPECT_EQ(state.observations.nightTime[4], 0.0);
+}
+
 TEST_F(ReadDataFileTest, OpeningFailures) {
   std::filesystem::create_directory(dir.File("sub"));
   struct Case {
@@ -453,6 +468,52 @@ TEST_F(ReadDataFileTest, DeviceError) {
   if (access(state.dataFileName.c_str(), R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
   EXPECT_FALSE(LoadAsIs());
   EXPECT_EQ(messages, std::vector<std::string>{"Error!!Error: Device I/O error."});
+}
+
+// The reader's quick reading of plain decimals must give bit for bit the number the general
+// reading gives: signs, leading zeros, up to 19 digits, values around 2^53, points anywhere.
+TEST(FieldReader, NumbersMatchTheGeneralReading) {
+  std::uint64_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 33;
+  };
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "+0",
+                                    "9007199254740992",
+                                    "9007199254740993",
+                                    "900719925474099.3",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "0.0000000000000000001",
+                                    "5.",
+                                    ".5",
+                                    "-.25",
+                                    "000123.4500",
+                                    "2461291.382731",
+                                    "61291.386854"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = (next() % 3 == 0) ? "-" : "";
+    const int digits = 1 + static_cast<int>(next() % 20);
+    const int point = static_cast<int>(next() % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && next() % 4 != 0) text += '.';
+      text += static_cast<char>('0' + next() % 10);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::string line = text + "," + text + " ";
+    FieldReader fields(line);
+    double first = 0.0;
+    double second = 0.0;
+    ASSERT_EQ(fields.NextNumber(first), FieldReader::Field) << text;
+    ASSERT_EQ(fields.NextNumber(second), FieldReader::Field) << text;
+    const double expected = NumberFromText(text);
+    ASSERT_EQ(std::memcmp(&first, &expected, sizeof first), 0) << text;
+    ASSERT_EQ(std::memcmp(&second, &expected, sizeof second), 0) << text;
+  }
 }
 
 }  // namespace

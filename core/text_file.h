@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,17 +64,32 @@ bool IsBlankLine(std::string_view line);
 // belongs to the field, and two quotes inside stand for one (as spreadsheets write them); blanks
 // may follow the closing quote. A quote anywhere else is malformed.
 struct FieldReader {
-  enum Result { Field, EndOfLine, Malformed };
+  // Malformed: a stray quote or text after a closing quote. NotANumber and OutOfRange come only
+  // from NextNumber, ExtraField only from ReadFields.
+  enum Result { Field, EndOfLine, ExtraField, Malformed, NotANumber, OutOfRange };
 
   explicit FieldReader(std::string_view text) : line(text) {}
 
   // The next field's text (still with doubled quotes, if quoted) and whether it was quoted.
   Result Next(std::string_view& field, bool& quoted);
 
+  // The next field read as a number: a decimal number with optional sign, point and exponent
+  // ("." is the point whatever the locale), blanks after it allowed; an empty field is 0. Text
+  // that is not wholly a number is NotANumber, a number beyond the double range OutOfRange.
+  Result NextNumber(double& value);
+
   std::string_view line;
   std::size_t pos = 0;
   bool done = false;
 };
+
+// Reads one line as a record of texts.size() text fields followed by numbers.size() number
+// fields, with whether each text was quoted. Returns Field when all were read and nothing
+// follows, EndOfLine when the line has fewer fields, ExtraField when it has more, or the failure
+// of the first field that cannot be read. (One call per record keeps the per-field steps inline:
+// the largest file has half a million fields.)
+FieldReader::Result ReadFields(std::string_view line, std::span<std::string_view> texts,
+                               std::span<bool> quoted, std::span<double> numbers);
 
 // The text of a quoted field's inside with each doubled quote made single.
 std::string UnquotedText(std::string_view inside);
