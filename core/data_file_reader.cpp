@@ -78,8 +78,11 @@ constexpr int TextColumnCount = 4;  // A..D
 // A text field as found in the file's text: the blanks after an unquoted text are not part of it
 // (so "3 " identifies the same observer as "3"), while a quoted text keeps all it encloses.
 struct TextField {
-  std::string_view text;
+  // Plain members, so that a table of them needs no initialising: each is written before use.
+  const char* data;
+  std::uint32_t size;
   bool hasDoubledQuotes;  // a quoted field whose "" still stand for one quote each
+  std::string_view Text() const { return {data, size}; }
 };
 
 // A new file's rows while it is being read. Its number columns are fresh tables; its texts stay
@@ -111,7 +114,10 @@ int ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r) {
 
   TextField* const cells = &rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount];
   for (int column = 0; column < TextColumnCount; ++column) {
-    cells[column].text = quoted[column] ? texts[column] : WithoutTrailingBlanks(texts[column]);
+    const std::string_view text =
+        quoted[column] ? texts[column] : WithoutTrailingBlanks(texts[column]);
+    cells[column].data = text.data();
+    cells[column].size = static_cast<std::uint32_t>(text.size());  // a line is far below 4 GB
     cells[column].hasDoubledQuotes =
         quoted[column] && texts[column].find('"') != std::string_view::npos;
   }
@@ -177,9 +183,9 @@ void ReplaceObservations(NewRows& rows, ObservationTable& table) {
     for (int column = 0; column < TextColumnCount; ++column) {
       std::string& cell = (*textColumns[column])[r];
       if (texts[column].hasDoubledQuotes) {
-        cell = UnquotedText(texts[column].text);
+        cell = UnquotedText(texts[column].Text());
       } else {
-        cell.assign(texts[column].text);
+        cell.assign(texts[column].Text());
       }
     }
   }
@@ -232,11 +238,11 @@ bool ReadDataFile(ProgramState& state, const MessageSink& report) {
   if (const int code = ChangeWorkingDirectory(state.dataDirectory); code != NoFileError) {
     return fail(code);
   }
-  std::string contents;
+  FileContents contents;
   if (const int code = ReadWholeFile(state.dataFileName, contents); code != NoFileError) {
     return fail(code);
   }
-  const std::string_view text = WithoutByteOrderMark(contents);
+  const std::string_view text = WithoutByteOrderMark(contents.Text());
 
   std::array<std::string, HeadLineCount> headLines;
   LineReader head{text};

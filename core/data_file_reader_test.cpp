@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text_file.h"
@@ -418,6 +419,19 @@ TEST_F(ReadDataFileTest, ShorterFileLeavesNothingOfTheLongerOne) {
   EXPECT_EQ(state.observations.localTime[20], "");
   EXPECT_EQ(state.observations.hjd[4], 0.0);
   EXPECT_EQ(state.observations.nightTime[4], 0.0);
+}
+
+// A pipe has no size to read ahead: the reader's buffer grows until the writer is done.
+TEST_F(ReadDataFileTest, ReadsAFileWhoseSizeIsNotKnownAhead) {
+  ASSERT_EQ(mkfifo(dir.File("pipe.csv").c_str(), 0600), 0);
+  const std::string text = FileText(2, 3000);  // some 360 kB, several times the first buffer
+  std::thread writer([&] { WriteTextFile(dir.File("pipe.csv"), text); });
+  state.dataFileName = "pipe.csv";
+  const bool loaded = LoadAsIs();
+  writer.join();
+  ASSERT_TRUE(loaded) << (messages.empty() ? "" : messages[0]);
+  EXPECT_EQ(state.observations.rowCount, 3000);
+  EXPECT_EQ(state.observations.centiphase[3000], 41.0);
 }
 
 TEST_F(ReadDataFileTest, OpeningFailures) {

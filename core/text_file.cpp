@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -64,8 +65,8 @@ int ChangeWorkingDirectory(const std::string& directory) {
   return CodeForSystemError(error.value());
 }
 
-int ReadWholeFile(const std::string& name, std::string& contents) {
-  contents.clear();
+int ReadWholeFile(const std::string& name, FileContents& contents) {
+  contents = {};
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
   if (!file) {
@@ -79,21 +80,25 @@ int ReadWholeFile(const std::string& name, std::string& contents) {
     return CodeForSystemError(error);
   }
 
-  // One read of the whole file: the size is only a hint (the file may grow or be a pipe).
+  // One read of the whole file where its size is known; the size is only a hint (the file may
+  // grow while it is read, or be a pipe), so the buffer grows until a read comes up short.
   std::error_code sizeError;
   const std::uintmax_t hint = std::filesystem::file_size(name, sizeError);
-  std::size_t chunk = !sizeError && hint > 0 ? static_cast<std::size_t>(hint) + 1 : 1 << 16;
+  std::size_t capacity = !sizeError && hint > 0 ? static_cast<std::size_t>(hint) + 1 : 1 << 16;
+  contents.bytes = std::make_unique_for_overwrite<char[]>(capacity);
   for (;;) {
-    const std::size_t used = contents.size();
-    contents.resize(used + chunk);
+    const std::size_t wanted = capacity - contents.size;
     errno = 0;
-    const std::size_t got = std::fread(contents.data() + used, 1, chunk, file.get());
-    contents.resize(used + got);
-    if (got < chunk) {
+    const std::size_t got = std::fread(contents.bytes.get() + contents.size, 1, wanted, file.get());
+    contents.size += got;
+    if (got < wanted) {
       if (std::ferror(file.get())) return CodeForSystemError(errno);
       return NoFileError;  // end of file
     }
-    chunk = contents.size();  // grow geometrically for a file larger than its size said
+    capacity *= 2;
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(larger.get(), contents.bytes.get(), contents.size);
+    contents.bytes = std::move(larger);
   }
 }
 

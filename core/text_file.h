@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +34,16 @@ inline constexpr int UnlistedFileError = 51;
 // Makes `directory` the program's working directory. Returns NoFileError or the failure's code.
 int ChangeWorkingDirectory(const std::string& directory);
 
+// The bytes of a whole file, held without the zero-filling a string would do first.
+struct FileContents {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view Text() const { return {bytes.get(), size}; }
+};
+
 // Reads the whole file `name` (relative to the working directory, or a full path) into
 // `contents`. Returns NoFileError or the failure's code; `contents` is unspecified on failure.
-int ReadWholeFile(const std::string& name, std::string& contents);
+int ReadWholeFile(const std::string& name, FileContents& contents);
 
 // `text` without a leading UTF-8 byte-order mark.
 std::string_view WithoutByteOrderMark(std::string_view text);

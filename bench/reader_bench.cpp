@@ -1,0 +1,109 @@
+// Loading the largest data file the program takes (30000 rows) with ReadDataFile, next to a
+// plain read of the same file's lines into strings in the same run: the reader should cost no
+// more than three times that plain read. Run it from a Release build:
+//   kelvara_bench_reader --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/data_file_reader.h"
+#include "core/program_state.h"
+#include "testsupport/synthetic_photometry.h"
+
+namespace kelvara {
+namespace {
+
+struct LargestFile {
+  testsupport::TemporaryDirectory directory;
+  std::string name = "largest.csv";
+  std::size_t bytes = 0;
+
+  // Generated nights, cut after exactly MaxObservationRows data lines (two comment lines).
+  LargestFile() {
+    testsupport::ObservingRun run;
+    run.nights = 260;
+    const std::string text =
+        testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text;
+    std::size_t end = 0;
+    for (int line = 0; line < run.commentLines + MaxObservationRows; ++line) {
+      end = text.find('\n', end) + 1;
+    }
+    testsupport::WriteTextFile(directory.File(name), text.substr(0, end));
+    bytes = end;
+  }
+};
+
+const LargestFile& File() {
+  static const LargestFile file;
+  return file;
+}
+
+// Loading the file again into a state that holds it already, as a user reloads an edited file.
+void BM_ReadDataFile(benchmark::State& bench) {
+  const LargestFile& file = File();
+  ProgramState state;
+  FillStartTables(state);
+  state.dataDirectory = file.directory.path();
+  state.dataFileName = file.name;
+  std::string failure;
+  const MessageSink sink = [&failure](const std::string& text) { failure = text; };
+  for (auto _ : bench) {
+    if (!ReadDataFile(state, sink)) {
+      bench.SkipWithError(failure.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(state.observations.rowCount);
+  }
+  if (state.observations.rowCount != MaxObservationRows) bench.SkipWithError("wrong row count");
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * file.bytes));
+}
+BENCHMARK(BM_ReadDataFile)->Unit(benchmark::kMillisecond);
+
+// The first load of the program's life, into a state that holds no rows yet: every text cell is
+// filled afresh. (The state itself is made and dropped outside the timing.)
+void BM_ReadDataFileFirstLoad(benchmark::State& bench) {
+  const LargestFile& file = File();
+  std::string failure;
+  const MessageSink sink = [&failure](const std::string& text) { failure = text; };
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    auto state = std::make_unique<ProgramState>();
+    FillStartTables(*state);
+    state->dataDirectory = file.directory.path();
+    state->dataFileName = file.name;
+    bench.ResumeTiming();
+    if (!ReadDataFile(*state, sink)) {
+      bench.SkipWithError(failure.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(state->observations.rowCount);
+    bench.PauseTiming();
+    state.reset();
+    bench.ResumeTiming();
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * file.bytes));
+}
+BENCHMARK(BM_ReadDataFileFirstLoad)->Unit(benchmark::kMillisecond);
+
+// The least any loading could cost: every line of the file read into a string of its own.
+void BM_PlainLineRead(benchmark::State& bench) {
+  const LargestFile& file = File();
+  const std::string path = file.directory.File(file.name);
+  for (auto _ : bench) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    benchmark::DoNotOptimize(lines.data());
+    if (lines.size() != MaxObservationRows + 2u) bench.SkipWithError("wrong line count");
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * file.bytes));
+}
+BENCHMARK(BM_PlainLineRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvara
