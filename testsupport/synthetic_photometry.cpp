@@ -182,7 +182,9 @@ SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun&
          t += run.cadence * (1.0 + run.cadenceJitter * (2.0 * random.Uniform() - 1.0))) {
       const double hjd = Written(t, 6);
       if (any && hjd <= lastWritten) continue;  // keep a night strictly ascending
-      const double phase = Written(BinaryPhase(star, hjd), 5);
+      // A phase just below 1 written with five decimals would read "1.00000": it is 0.
+      double phase = Written(BinaryPhase(star, hjd), 5);
+      if (phase >= 1.0) phase = 0.0;
       const double vMinusC = Written(BinaryVMinusC(star, hjd) + run.noise * random.Gaussian(), 4);
       const double comp = 10.8312 + 0.004 * random.Gaussian();
       const double cMinusK = Written(-0.5417 + 0.005 * random.Gaussian(), 4);
@@ -223,6 +225,24 @@ SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun&
     }
   }
   return file;
+}
+
+EclipsingBinary SampleStar() {
+  EclipsingBinary star;
+  // A primary minimum 4000 cycles before the one on the first night, so that the orbit numbers
+  // of column J run from about 4000.
+  star.epoch = 61295.4127 - 4000 * star.period;
+  return star;
+}
+
+ObservingRun SampleObservingRun() {
+  ObservingRun run;
+  run.firstNightStart = 61295.330;  // 2026-09-11, 21:49 local time
+  run.nights = 5;
+  run.nightLength = 0.36;
+  run.commentLines = 2;
+  run.seed = 2026;
+  return run;
 }
 
 SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed, double depth) {

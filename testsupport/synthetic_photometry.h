@@ -12,12 +12,12 @@ namespace kelvara::testsupport {
 
 // The star. Times are hjd with the leading "24" removed (days).
 struct EclipsingBinary {
-  double epoch = 58000.3217;      // a time of primary minimum
-  double period = 0.3721;         // days
-  double primaryDepth = 0.75;     // magnitudes below the out-of-eclipse level
+  double epoch = 58000.3217;   // a time of primary minimum
+  double period = 0.3721;      // days
+  double primaryDepth = 0.75;  // magnitudes below the out-of-eclipse level
   double secondaryDepth = 0.28;
-  double eclipseHalfWidth = 0.085;  // half the eclipse duration, in phase
-  double outOfEclipseVMinusC = 0.42;  // V-C between eclipses
+  double eclipseHalfWidth = 0.085;     // half the eclipse duration, in phase
+  double outOfEclipseVMinusC = 0.42;   // V-C between eclipses
   double ellipsoidalAmplitude = 0.02;  // half-amplitude of the cos(4 pi phase) term
 };
 
@@ -55,6 +55,12 @@ struct SyntheticFile {
 
 SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun& run);
 
+// The star and the observing run of the shipped example examples/sample_observations.csv (five
+// nights from 11 September 2026, two comment lines): MakeSyntheticFile(SampleStar(),
+// SampleObservingRun()).text is that file byte for byte (kelvara_make_sample writes it).
+EclipsingBinary SampleStar();
+ObservingRun SampleObservingRun();
+
 // One observed minimum for the timing methods: rows 1..last of `time` and `mag` (element 0
 // unused) on a night-relative scale, covering the eclipse of the given depth centred on
 // `trueMinimum`, with `count` observations and Gaussian noise of `noise` magnitudes.
@@ -66,8 +72,7 @@ struct SyntheticWindow {
   double trueMinimum = 0.0;
 };
 
-SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed,
-                                  double depth = 0.75);
+SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed, double depth = 0.75);
 
 // Writes `text` to `path` byte for byte.
 void WriteTextFile(const std::string& path, const std::string& text);
