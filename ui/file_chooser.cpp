@@ -148,6 +148,9 @@ FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design) {
   chooser.Combo1 = Place(new QComboBox(&window), "Combo1", scale, 120, 6240, 2415, 315);
   chooser.Combo1->setEditable(true);
   chooser.Combo1->setInsertPolicy(QComboBox::NoInsert);
+  // No completion: a typed pattern chooses nothing (and Qt 6.4's combo-box completer reads freed
+  // memory when the combo box is destroyed after its list was shown).
+  chooser.Combo1->setCompleter(nullptr);
   chooser.Label3 = AddLabel(window, "Label3", "Directories:", scale, 2880, 120, 2295, 255);
   chooser.Label4 = AddLabel(window, "Label4", "", scale, 2880, 360, 3975, 255);
   chooser.Dir1 = Place(new QTreeWidget(&window), "Dir1", scale, 2880, 720, design.listWidth, 5040);
@@ -247,6 +250,14 @@ void ConnectFileChooser(QObject& context, FileChooser& chooser, const ProgramSta
   });
   QObject::connect(c->Command1, &QPushButton::clicked, &context, [ok] { ok(); });
   QObject::connect(c->Command2, &QPushButton::clicked, &context, [cancel] { cancel(); });
+}
+
+void DisconnectFileChooser(QObject& context, FileChooser& chooser) {
+  for (QObject* control :
+       std::initializer_list<QObject*>{chooser.Combo1, chooser.Drive1, chooser.Dir1, chooser.File1,
+                                       chooser.Command1, chooser.Command2, chooser.Text1}) {
+    QObject::disconnect(control, nullptr, &context, nullptr);
+  }
 }
 
 QString DirectoryOfEntry(const QTreeWidgetItem& item) {

@@ -92,6 +92,10 @@ void ConnectFileChooser(QObject& context, FileChooser& chooser, const ProgramSta
                         const MessageSink& report, const std::function<void()>& ok,
                         const std::function<void()>& cancel);
 
+// Undoes ConnectFileChooser. A dialog calls it in its destructor: the controls outlive the
+// dialog's own members by a moment and may still signal (the name box losing the focus).
+void DisconnectFileChooser(QObject& context, FileChooser& chooser);
+
 // The path of a directory-list entry.
 QString DirectoryOfEntry(const QTreeWidgetItem& item);
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include "ui/fonts.h"
 #include "ui/twips.h"
@@ -21,6 +22,11 @@ constexpr LabelPlace kParagraphPlaces[HelpParagraphCount] = {
 };
 constexpr int kTitleLeft = 120;
 constexpr int kTitleHeight = 375;
+// A window manager may refuse the height the layout asks for (a window taller than the screen);
+// asking again and again would be a tug of war with it, so the layout gives up after a few
+// requests in a row that did not give the window its height. A height the user drags is undone
+// at once, since that request is answered.
+constexpr int kMaxUnansweredRequests = 3;
 
 }  // namespace
 
@@ -76,6 +82,12 @@ void frmHelp::resizeEvent(QResizeEvent* event) {
   if (layoutReady_) LayOut();
 }
 
+// Shown for the first time the window has its frame, and the layout reads the outer width.
+void frmHelp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (layoutReady_) LayOut();
+}
+
 void frmHelp::closeEvent(QCloseEvent* event) {
   layoutReady_ = false;
   QWidget::closeEvent(event);
@@ -97,11 +109,11 @@ void frmHelp::LayOut() {
   const int frameExtra = frameGeometry().height() - height();
   const int wanted = std::max(scale.Y(layout_.windowHeight) - frameExtra, 1);
   if (wanted == height()) {
-    refusedAtWidth_ = -1;
+    unansweredRequests_ = 0;
     return;
   }
-  if (refusedAtWidth_ == this->width()) return;
-  refusedAtWidth_ = this->width();
+  if (unansweredRequests_ >= kMaxUnansweredRequests) return;
+  ++unansweredRequests_;
   resize(this->width(), wanted);
 }
 

@@ -25,6 +25,7 @@ class frmHelp : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -37,9 +38,7 @@ class frmHelp : public QWidget {
   std::array<std::int16_t, HelpParagraphCount> lengths_{};
   bool layoutReady_ = false;
   HelpLayout layout_;
-  // A window manager may refuse the height the layout asks for; asking again at the same width
-  // would only start a tug of war, so the request is repeated at most once per width.
-  int refusedAtWidth_ = -1;
+  int unansweredRequests_ = 0;  // height requests in a row that did not take effect
 };
 
 }  // namespace kelvara

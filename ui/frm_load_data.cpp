@@ -49,6 +49,11 @@ frmLoad_Data::frmLoad_Data(frmMain01& main)
   chooser_.File1->viewport()->installEventFilter(this);
 }
 
+frmLoad_Data::~frmLoad_Data() {
+  DisconnectFileChooser(*this, chooser_);
+  chooser_.File1->viewport()->removeEventFilter(this);
+}
+
 bool frmLoad_Data::eventFilter(QObject* watched, QEvent* event) {
   if (watched == chooser_.File1->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto* press = static_cast<QMouseEvent*>(event);

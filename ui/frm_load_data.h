@@ -16,6 +16,7 @@ class frmLoad_Data : public QWidget {
 
  public:
   explicit frmLoad_Data(frmMain01& main);
+  ~frmLoad_Data() override;
 
   FileChooser& chooser() { return chooser_; }
 

@@ -133,7 +133,13 @@ frmMain01::frmMain01(QWidget* parent)
   Label12->hide();
 }
 
-frmMain01::~frmMain01() = default;
+frmMain01::~frmMain01() {
+  // The secondary windows go first, while the state they work on still exists.
+  delete loadDialog_.data();
+  delete saveDialog_.data();
+  delete helpWindow_.data();
+  delete aboutWindow_.data();
+}
 
 frmLoad_Data* frmMain01::loadDialog() const {
   return loadDialog_;

@@ -37,6 +37,10 @@ frmSaveAs::frmSaveAs(frmMain01& main)
       [this] { Ok(); }, [this] { Cancel(); });
 }
 
+frmSaveAs::~frmSaveAs() {
+  DisconnectFileChooser(*this, chooser_);
+}
+
 void frmSaveAs::Ok() {
   ProgramState& state = main_.state();
   state.resultsDirectory = QFile::encodeName(chooser_.directory).toStdString();

@@ -16,6 +16,7 @@ class frmSaveAs : public QWidget {
 
  public:
   explicit frmSaveAs(frmMain01& main);
+  ~frmSaveAs() override;
 
   FileChooser& chooser() { return chooser_; }
 

@@ -1,0 +1,431 @@
+// The two file dialogs driven through their controls: what they show first, the pattern, the
+// directory and drive lists, the name box, OK and Cancel, and their life as windows.
+#include <QFile>
+#include <QLabel>
+#include <QStorageInfo>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "testsupport/synthetic_photometry.h"
+#include "ui/file_chooser.h"
+#include "ui/fonts.h"
+#include "ui/frm_load_data.h"
+#include "ui/frm_main01.h"
+#include "ui/frm_save_as.h"
+#include "ui/twips.h"
+#include "ui/window_test_support.h"
+
+namespace kelvara {
+namespace {
+
+using namespace testsupport;
+
+const QString kDeviceUnavailable = "Error!!Error: Device unavailable.";
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+struct ControlDesign {
+  const char* name;
+  int left, top, width, height;  // twips
+  const char* text;              // nullptr: not checked here
+};
+
+// The controls of "Load Data"; "Save As ..." differs in Dir1, Drive1 and the buttons.
+const ControlDesign kLoadControls[] = {
+    {"Label1", 120, 120, 975, 255, "File Name:"},
+    {"Text1", 120, 360, 2415, 315, "location.dat"},
+    {"File1", 120, 840, 2415, 4905, nullptr},
+    {"Label2", 120, 6000, 2415, 255, "List Files of Type:"},
+    {"Combo1", 120, 6240, 2415, 315, nullptr},
+    {"Label3", 2880, 120, 2295, 255, "Directories:"},
+    {"Label4", 2880, 360, 3975, 255, nullptr},
+    {"Dir1", 2880, 720, 2415, 5040, nullptr},
+    {"Label5", 2880, 6000, 1335, 255, "Drives:"},
+    {"Drive1", 2880, 6240, 2415, 315, nullptr},
+    {"Command1", 5520, 720, 1335, 375, "OK"},
+    {"Command2", 5520, 1200, 1335, 375, "Cancel"},
+};
+const ControlDesign kSaveDifferences[] = {
+    {"Text1", 120, 360, 2415, 315, ""},
+    {"Dir1", 2880, 720, 2295, 5040, nullptr},
+    {"Drive1", 2880, 6240, 2295, 315, nullptr},
+    {"Command1", 5400, 720, 1335, 375, "OK"},
+    {"Command2", 5400, 1200, 1335, 375, "Cancel"},
+};
+
+QString TextOf(QWidget* control) {
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+  if (auto* button = qobject_cast<QPushButton*>(control)) return button->text();
+  if (auto* box = qobject_cast<QLineEdit*>(control)) return box->text();
+  return {};
+}
+
+void CheckControls(QWidget& dialog, const ControlDesign* begin, const ControlDesign* end) {
+  const TwipScale scale = TwipScale::Of(dialog);
+  for (const ControlDesign* design = begin; design != end; ++design) {
+    QWidget* control = dialog.findChild<QWidget*>(design->name);
+    QVERIFY2(control != nullptr, design->name);
+    QCOMPARE(control->geometry(),
+             scale.Rect(design->left, design->top, design->width, design->height));
+    if (design->text != nullptr) QCOMPARE(TextOf(control), QString(design->text));
+    QCOMPARE(control->font().pointSizeF(), 8.25);
+    QVERIFY(control->font().bold());
+  }
+}
+
+// The directory list as a classic one shows it: the ancestors of `path` from the root down, then
+// the subdirectories given.
+QStringList ExpectedDirectoryTexts(const QString& path, const QStringList& subdirectories) {
+  QStringList texts;
+  QDir dir(path);
+  do {
+    texts.prepend(dir.isRoot() ? dir.absolutePath() : dir.dirName());
+  } while (dir.cdUp());
+  return texts + subdirectories;
+}
+
+}  // namespace
+
+class FileChooserTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TemporaryDirectory> directory_;
+  std::unique_ptr<WorkingDirectory> workingDirectory_;
+  std::unique_ptr<frmMain01> main_;
+  MessageLog messages_;
+  QString start_;  // the working directory the dialogs start in
+
+  QString Path(const char* name) const { return start_ + "/" + name; }
+
+  frmLoad_Data* OpenLoad() {
+    Click(main_->findChild<QPushButton*>("Command1"));
+    frmLoad_Data* dialog = main_->loadDialog();
+    if (dialog == nullptr || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
+    return dialog;
+  }
+
+  // Loads nights.csv (written into `directory`) through the load dialog and makes a run, so that
+  // the save dialog can be opened.
+  void LoadAndRun(const QString& directory) {
+    WriteTextFile((directory + "/nights.csv").toStdString(),
+                  MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
+    frmLoad_Data* load = OpenLoad();
+    QVERIFY(load != nullptr);
+    if (load->chooser().directory != directory) {
+      QVERIFY(DoubleClickDirectory(load->chooser().Dir1, directory));
+    }
+    TypeInto(load->chooser().Text1, "nights.csv");
+    Click(load->chooser().Command1);
+    Click(main_->findChild<QPushButton*>("Command3"));
+    QVERIFY(main_->state().haveSolution);
+    QVERIFY(messages_.texts.isEmpty());
+  }
+
+  frmSaveAs* OpenSave() {
+    Click(main_->findChild<QPushButton*>("Command2"));
+    frmSaveAs* dialog = main_->saveDialog();
+    if (dialog == nullptr || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
+    return dialog;
+  }
+
+ private slots:
+  void initTestCase() { RegisterFontSubstitutions(); }
+
+  void init() {
+    directory_ = std::make_unique<TemporaryDirectory>();
+    for (const char* name :
+         {"b.csv", "a.csv", "C.CSV", "data.dat", "notes.txt", "README", ".hidden.csv"}) {
+      WriteTextFile(directory_->File(name), "x\r\n");
+    }
+    for (const char* sub : {"more", "empty", "gone"}) {
+      std::filesystem::create_directory(directory_->File(sub));
+    }
+    WriteTextFile(directory_->File("more/m2.csv"), "x\r\n");
+    WriteTextFile(directory_->File("more/m1.csv"), "x\r\n");
+    workingDirectory_ = std::make_unique<WorkingDirectory>(directory_->path());
+    start_ = QDir::currentPath();
+    main_ = std::make_unique<frmMain01>();
+    messages_.texts.clear();
+    messages_.Attach(*main_);
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+  }
+
+  void cleanup() {
+    main_.reset();
+    workingDirectory_.reset();
+    directory_.reset();
+  }
+
+  void loadDialogFirstShow() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    const TwipScale scale = TwipScale::Of(*dialog);
+    QCOMPARE(dialog->windowTitle(), QString("Load Data"));
+    QCOMPARE(dialog->geometry(), scale.Rect(4980, 1470, 6975, 6825));
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    QVERIFY(
+        !(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(dialog->palette().color(QPalette::Window), QColor(192, 192, 192));
+    CheckControls(*dialog, std::begin(kLoadControls), std::end(kLoadControls));
+
+    QCOMPARE(c.Text1->text(), QString("location.dat"));
+    QCOMPARE(c.Combo1->currentText(), QString("*.csv"));
+    QCOMPARE(c.Combo1->count(), 4);
+    const QStringList patterns = {"*.csv", "*.dat", "*.txt", "*.*"};
+    for (int i = 0; i < 4; ++i) QCOMPARE(c.Combo1->itemText(i), patterns[i]);
+    QCOMPARE(c.Label4->text(), start_);
+    // Only the .csv files, sorted, whatever the case of their extension; hidden files are not
+    // listed. Nothing is selected.
+    QCOMPARE(Entries(c.File1), (QStringList{"a.csv", "b.csv", "C.CSV"}));
+    QVERIFY(c.File1->selectedItems().isEmpty());
+    QCOMPARE(DirectoryTexts(c.Dir1), ExpectedDirectoryTexts(start_, {"empty", "gone", "more"}));
+    QCOMPARE(c.Dir1->currentItem()->data(0, Qt::UserRole).toString(), start_);
+    // The drive list: the mounted file systems, the root first, showing the drive of the
+    // working directory.
+    QVERIFY(c.Drive1->count() >= 1);
+    QCOMPARE(c.Drive1->itemText(0), QString("/"));
+    QCOMPARE(c.Drive1->currentText(), QStorageInfo(start_).rootPath());
+    // Opening the dialog changes nothing in the program state.
+    QVERIFY(main_->state().dataFileName.empty() && main_->state().dataDirectory.empty());
+  }
+
+  void saveDialogFirstShow() {
+    LoadAndRun(start_);
+    frmSaveAs* dialog = OpenSave();
+    QVERIFY(dialog != nullptr);
+    const TwipScale scale = TwipScale::Of(*dialog);
+    QCOMPARE(dialog->windowTitle(), QString("Save As ..."));
+    QCOMPARE(dialog->geometry(), scale.Rect(1380, 1545, 6855, 6750));
+    QVERIFY(dialog->minimumSize() != dialog->maximumSize());  // a sizable frame
+    QCOMPARE(dialog->palette().color(QPalette::Window), QColor(192, 192, 192));
+    CheckControls(*dialog, std::begin(kSaveDifferences), std::end(kSaveDifferences));
+    QCOMPARE(dialog->chooser().Text1->text(), QString());
+    QCOMPARE(dialog->chooser().Combo1->currentText(), QString("*.csv"));
+    QCOMPARE(Entries(dialog->chooser().File1),
+             (QStringList{"a.csv", "b.csv", "C.CSV", "nights.csv"}));
+  }
+
+  void patternChoiceListsTheMatchingFiles() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    ChooseEntry(c.Combo1, 3);
+    QCOMPARE(c.Combo1->currentText(), QString("*.*"));
+    QCOMPARE(Entries(c.File1),
+             (QStringList{"a.csv", "b.csv", "C.CSV", "data.dat", "notes.txt", "README"}));
+    ChooseEntry(c.Combo1, 1);
+    QCOMPARE(Entries(c.File1), QStringList{"data.dat"});
+    QCOMPARE(c.Text1->text(), QString("location.dat"));  // the name box is left alone
+    // Typing into the pattern box chooses nothing, also when the box loses the focus.
+    TypeInto(c.Combo1->lineEdit(), "*.t");
+    QCOMPARE(Entries(c.File1), QStringList{"data.dat"});
+    c.Text1->setFocus();
+    QCOMPARE(Entries(c.File1), QStringList{"data.dat"});
+  }
+
+  void directoryChangeFillsTheNameBox() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    QVERIFY(DoubleClickDirectory(c.Dir1, Path("empty")));
+    QCOMPARE(c.Label4->text(), Path("empty"));
+    QCOMPARE(c.directory, Path("empty"));
+    QVERIFY(Entries(c.File1).isEmpty());
+    QCOMPARE(c.Text1->text(), QString());
+    QCOMPARE(DirectoryTexts(c.Dir1), ExpectedDirectoryTexts(Path("empty"), {}));
+
+    // Up again by the ancestor's entry: the first listed name, not selected.
+    QVERIFY(DoubleClickDirectory(c.Dir1, start_));
+    QCOMPARE(c.Label4->text(), start_);
+    QCOMPARE(c.Text1->text(), QString("a.csv"));
+    QVERIFY(c.File1->selectedItems().isEmpty());
+
+    QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
+    QCOMPARE(Entries(c.File1), (QStringList{"m1.csv", "m2.csv"}));
+    QCOMPARE(c.Text1->text(), QString("m1.csv"));
+    QVERIFY(messages_.texts.isEmpty());
+  }
+
+  void clickOnAFileTakesItsName() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    ClickEntry(c.File1, 1);
+    QCOMPARE(c.Text1->text(), QString("b.csv"));
+    QCOMPARE(SelectedFileName(c), QString("b.csv"));
+    QTest::keyClick(c.File1, Qt::Key_Down);
+    QCOMPARE(c.Text1->text(), QString("C.CSV"));
+  }
+
+  void mousePressInTheLoadListRestoresTheSelectedName() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    ClickEntry(c.File1, 0);
+    TypeInto(c.Text1, "typed.csv");
+    // A press below the entries (the selection stays) ...
+    const QPoint empty(5, c.File1->viewport()->height() - 5);
+    QVERIFY(c.File1->itemAt(empty) == nullptr);
+    QTest::mousePress(c.File1->viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseRelease(c.File1->viewport(), Qt::LeftButton, {}, empty);
+    QCOMPARE(c.Text1->text(), QString("a.csv"));
+    // ... or on the selected entry itself.
+    TypeInto(c.Text1, "typed.csv");
+    const QPoint onEntry = EntryCentre(c.File1, c.File1->model()->index(0, 0));
+    QTest::mousePress(c.File1->viewport(), Qt::LeftButton, {}, onEntry);
+    QCOMPARE(c.Text1->text(), QString("a.csv"));
+    QTest::mouseRelease(c.File1->viewport(), Qt::LeftButton, {}, onEntry);
+  }
+
+  void saveListHasNoMousePressHandler() {
+    LoadAndRun(start_);
+    frmSaveAs* dialog = OpenSave();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    ClickEntry(c.File1, 0);
+    TypeInto(c.Text1, "typed.csv");
+    const QPoint empty(5, c.File1->viewport()->height() - 5);
+    QTest::mousePress(c.File1->viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseRelease(c.File1->viewport(), Qt::LeftButton, {}, empty);
+    QCOMPARE(c.Text1->text(), QString("typed.csv"));
+  }
+
+  void cancelKeepsTheNamesAndTheDialogsState() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
+    ChooseEntry(c.Combo1, 3);
+    TypeInto(c.Text1, "chosen.csv");
+    Click(c.Command2);
+    QVERIFY(dialog->isHidden());
+    QVERIFY(main_->state().dataFileName.empty());
+    QVERIFY(main_->state().dataDirectory.empty());
+
+    // Shown again (by the menu this time): as it was left, the set-up does not run again.
+    main_->findChild<QAction*>("mOpen")->trigger();
+    QCOMPARE(main_->loadDialog(), dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(c.Label4->text(), Path("more"));
+    QCOMPARE(c.Combo1->currentText(), QString("*.*"));
+    QCOMPARE(c.Text1->text(), QString("chosen.csv"));
+
+    // The save dialog keeps the results names likewise.
+    LoadAndRun(start_);
+    frmSaveAs* save = OpenSave();
+    QVERIFY(save != nullptr);
+    TypeInto(save->chooser().Text1, "never.csv");
+    Click(save->chooser().Command2);
+    QVERIFY(save->isHidden());
+    QVERIFY(main_->state().resultsFileName.empty() && main_->state().resultsDirectory.empty());
+    QVERIFY(!QFile::exists(Path("never.csv")));
+    QCOMPARE(OpenSave(), save);
+    QCOMPARE(save->chooser().Text1->text(), QString("never.csv"));
+  }
+
+  void closedByTheFrameComesBackAfresh() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(DoubleClickDirectory(dialog->chooser().Dir1, Path("more")));
+    dialog->close();
+    FlushDeletes();
+    QVERIFY(main_->loadDialog() == nullptr);
+    frmLoad_Data* again = OpenLoad();
+    QVERIFY(again != nullptr);
+    QCOMPARE(again->chooser().Text1->text(), QString("location.dat"));
+    QCOMPARE(again->chooser().Label4->text(), start_);  // the working directory, not "more"
+    QCOMPARE(again->chooser().Combo1->currentText(), QString("*.csv"));
+  }
+
+  void doubleClickOnAFileLoadsIt() {
+    WriteTextFile(directory_->File("more/nights.csv"),
+                  MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
+    DoubleClickEntry(c.File1, 2);
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(dialog->isHidden());
+    QCOMPARE(main_->findChild<QLabel*>("Label3")->text(), QString("nights.csv"));
+    QVERIFY(main_->findChild<QPushButton*>("Command3")->isEnabled());
+    QCOMPARE(QString::fromStdString(main_->state().dataDirectory), Path("more"));
+    QCOMPARE(main_->state().dataFileName, std::string("nights.csv"));
+
+    // The reader moved the working directory: a dialog made afresh starts there, and so does
+    // the save dialog, which can only be opened after a run.
+    dialog->close();
+    FlushDeletes();
+    frmLoad_Data* again = OpenLoad();
+    QVERIFY(again != nullptr);
+    QCOMPARE(again->chooser().Label4->text(), Path("more"));
+    Click(again->chooser().Command2);
+    Click(main_->findChild<QPushButton*>("Command3"));
+    frmSaveAs* save = OpenSave();
+    QVERIFY(save != nullptr);
+    QCOMPARE(save->chooser().Label4->text(), Path("more"));
+  }
+
+  void doubleClickOnAFileInSaveAsReplacesItAtOnce() {
+    LoadAndRun(start_);
+    frmSaveAs* dialog = OpenSave();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    QCOMPARE(Entries(c.File1).value(1), QString("b.csv"));
+    DoubleClickEntry(c.File1, 1);
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(dialog->isHidden());
+    QVERIFY(ReadBytes(directory_->File("b.csv"))
+                .starts_with("Night#, Observ., MonthDay, type, Kwee_min"));
+    QCOMPARE(main_->findChild<QLabel*>("Label7")->text(), QString("b.csv"));
+    QCOMPARE(QString::fromStdString(main_->state().resultsDirectory), start_);
+  }
+
+  void unreadableDirectoryKeepsTheLastReadableOne() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    TypeInto(c.Text1, "kept.csv");
+    std::filesystem::remove(directory_->File("gone"));  // vanishes after it was listed
+    QVERIFY(DoubleClickDirectory(c.Dir1, Path("gone")));
+    QCOMPARE(messages_.Take(), QStringList{kDeviceUnavailable});
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(c.Label4->text(), start_);
+    QCOMPARE(c.directory, start_);
+    QCOMPARE(c.Text1->text(), QString("kept.csv"));
+    QCOMPARE(DirectoryTexts(c.Dir1), ExpectedDirectoryTexts(start_, {"empty", "more"}));
+    // Still usable.
+    QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
+    QCOMPARE(c.Text1->text(), QString("m1.csv"));
+  }
+
+  void unreadableDriveKeepsTheDirectory() {
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    // A drive that is listed but cannot be read (a removable drive without its medium).
+    c.Drive1->addItem("/kelvara-no-such-drive", "/kelvara-no-such-drive");
+    ChooseEntry(c.Drive1, c.Drive1->count() - 1);
+    QCOMPARE(messages_.Take(), QStringList{kDeviceUnavailable});
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(c.Label4->text(), start_);
+    QCOMPARE(c.Drive1->currentText(), QStorageInfo(start_).rootPath());
+    QCOMPARE(Entries(c.File1), (QStringList{"a.csv", "b.csv", "C.CSV"}));
+  }
+};
+
+}  // namespace kelvara
+
+QTEST_MAIN(kelvara::FileChooserTest)
+#include "file_chooser_test.moc"

@@ -1,0 +1,505 @@
+// The main window driven through its controls: its start state, the enabling rules, the
+// messages, and the whole road from loading a data file to the results file.
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/results_writer.h"
+#include "testsupport/synthetic_photometry.h"
+#include "ui/fonts.h"
+#include "ui/frm_about.h"
+#include "ui/frm_help.h"
+#include "ui/frm_load_data.h"
+#include "ui/frm_main01.h"
+#include "ui/frm_save_as.h"
+#include "ui/twips.h"
+#include "ui/window_test_support.h"
+
+namespace kelvara {
+namespace {
+
+using namespace testsupport;
+
+const QString kNeedSolution = "Hey!  You need to find a solution first.";
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The lines of a CR LF text, without their line ends.
+QStringList CrLfLines(const std::string& text) {
+  QStringList lines = QString::fromStdString(text).split("\r\n");
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// A few nights of a generated eclipsing binary, written as `name` into `directory`.
+SyntheticFile WriteNights(const TemporaryDirectory& directory, const std::string& name,
+                          int nights = 4) {
+  ObservingRun run;
+  run.nights = nights;
+  SyntheticFile file = MakeSyntheticFile(EclipsingBinary{}, run);
+  WriteTextFile(directory.File(name), file.text);
+  return file;
+}
+
+}  // namespace
+
+class frmMain01Test : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TemporaryDirectory> directory_;
+  std::unique_ptr<WorkingDirectory> workingDirectory_;
+  std::unique_ptr<frmMain01> window_;
+  MessageLog messages_;
+
+  template <typename T>
+  T* Control(const char* name) {
+    T* control = window_->findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) qFatal("no control %s", name);
+    return control;
+  }
+  QPushButton* Button(const char* name) { return Control<QPushButton>(name); }
+  QLabel* Label(const char* name) { return Control<QLabel>(name); }
+  QCheckBox* Box(const char* name) { return Control<QCheckBox>(name); }
+  QAction* Action(const char* name) { return Control<QAction>(name); }
+  QMenu* Menu(const char* name) { return Control<QMenu>(name); }
+
+  // Load File ..., type the name into the dialog's name box, OK.
+  void LoadThroughDialog(const QString& name) {
+    Click(Button("Command1"));
+    frmLoad_Data* dialog = window_->loadDialog();
+    QVERIFY(dialog != nullptr && dialog->isVisible());
+    TypeInto(dialog->chooser().Text1, name);
+    Click(dialog->chooser().Command1);
+  }
+
+  // Save File ..., type the name, OK.
+  void SaveThroughDialog(const QString& name) {
+    Click(Button("Command2"));
+    frmSaveAs* dialog = window_->saveDialog();
+    QVERIFY(dialog != nullptr && dialog->isVisible());
+    TypeInto(dialog->chooser().Text1, name);
+    Click(dialog->chooser().Command1);
+  }
+
+ private slots:
+  void initTestCase() { RegisterFontSubstitutions(); }
+
+  void init() {
+    directory_ = std::make_unique<TemporaryDirectory>();
+    workingDirectory_ = std::make_unique<WorkingDirectory>(directory_->path());
+    window_ = std::make_unique<frmMain01>();
+    messages_.texts.clear();
+    messages_.Attach(*window_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void cleanup() {
+    window_.reset();
+    workingDirectory_.reset();
+    directory_.reset();
+  }
+
+  void startStateShowsTheDesign() {
+    struct Design {
+      const char* name;
+      const char* text;
+      int left, top, width, height;  // twips
+      double points;
+      bool bold;
+    };
+    // The window's design: every control with its text, place, size and font.
+    const Design designs[] = {
+        {"Label1", "Kelvara", 120, 120, 7215, 615, 24, false},
+        {"Command1", "Load File ...", 240, 840, 2055, 495, 12, true},
+        {"Label2", "File:", 2520, 960, 615, 255, 9.75, true},
+        {"Label3", "", 3120, 960, 3855, 255, 8.25, false},
+        {"Label4", "Events:", 240, 1440, 1935, 375, 13.5, true},
+        {"Label8", "Starting", 3720, 1320, 975, 255, 9.75, true},
+        {"Label9", "Phase", 3720, 1560, 975, 255, 9.75, true},
+        {"Label10", "Ending", 5400, 1320, 975, 255, 9.75, true},
+        {"Label11", "Phase", 5400, 1560, 975, 255, 9.75, true},
+        {"Check1_1", "Primary Minimum", 360, 1920, 2415, 375, 9.75, true},
+        {"Check1_3", "1st Max. (phase 0.25)", 360, 2280, 2895, 375, 9.75, true},
+        {"Check1_2", "Secondary Minimum", 360, 2760, 2415, 375, 9.75, true},
+        {"Check1_4", "2nd Max (phase 0.75)", 360, 3120, 2895, 375, 9.75, true},
+        {"Text1_1", "0.9", 3600, 1920, 975, 285, 8.25, false},
+        {"Text2_1", "0.1", 5280, 1920, 975, 285, 8.25, false},
+        {"Text1_2", "0.4", 3600, 2760, 975, 285, 8.25, false},
+        {"Text2_2", "0.6", 5280, 2760, 975, 285, 8.25, false},
+        {"Text1_3", "0.1", 3600, 2280, 975, 285, 8.25, false},
+        {"Text2_3", "0.4", 5280, 2280, 975, 285, 8.25, false},
+        {"Text1_4", "0.6", 3600, 3120, 975, 285, 8.25, false},
+        {"Text2_4", "0.9", 5280, 3120, 975, 285, 8.25, false},
+        {"Label5", "Methods:", 240, 3600, 1575, 375, 13.5, true},
+        {"Check5", "Kwee and van Woerden", 240, 4080, 2775, 375, 9.75, true},
+        {"Check6", "Fourier Fit", 3240, 4080, 1455, 375, 9.75, true},
+        {"Check7", "Sliding Integrations", 4800, 4080, 2415, 375, 9.75, true},
+        {"Command3", "Run !", 240, 4680, 1335, 495, 12, true},
+        {"Label12", "DONE !!", 1920, 4800, 975, 255, 9.75, true},
+        {"Command2", "Save File ...", 240, 5400, 2055, 495, 12, true},
+        {"Label6", "File:", 2520, 5520, 615, 255, 9.75, true},
+        {"Label7", "", 3120, 5520, 2055, 255, 8.25, false},
+    };
+    const TwipScale scale = TwipScale::Of(*window_);
+    for (const Design& design : designs) {
+      QWidget* control = Control<QWidget>(design.name);
+      QString text;
+      if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
+      if (auto* box = qobject_cast<QLineEdit*>(control)) text = box->text();
+      QCOMPARE(text, QString::fromLatin1(design.text));
+      QCOMPARE(control->geometry(),
+               scale.Rect(design.left, design.top, design.width, design.height));
+      QCOMPARE(control->font().pointSizeF(), design.points);
+      QCOMPARE(control->font().bold(), design.bold);
+      QCOMPARE(control->font().family(), QString("MS Sans Serif"));
+    }
+
+    QCOMPARE(window_->windowTitle(), QString("Kelvara"));
+    QCOMPARE(window_->centralWidget()->size(), QSize(scale.X(7335), scale.Y(6120)));
+    QCOMPARE(window_->centralWidget()->palette().color(QPalette::Window), QColor(184, 184, 248));
+    QCOMPARE(Label("Label1")->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());  // a fixed border
+
+    // The enabling at start.
+    QVERIFY(Box("Check1_1")->isChecked() && Box("Check1_1")->isEnabled());
+    QVERIFY(Box("Check1_2")->isChecked() && Box("Check1_2")->isEnabled());
+    QVERIFY(!Box("Check1_3")->isChecked() && !Box("Check1_3")->isEnabled());
+    QVERIFY(!Box("Check1_4")->isChecked() && !Box("Check1_4")->isEnabled());
+    for (const char* method : {"Check5", "Check6", "Check7"}) QVERIFY(Box(method)->isChecked());
+    QVERIFY(Button("Command1")->isEnabled());
+    QVERIFY(!Button("Command3")->isEnabled());
+    QVERIFY(!Button("Command2")->isEnabled());
+    QVERIFY(Label("Label12")->isHidden());
+    QVERIFY(Action("mSave")->isEnabled());
+
+    // What the window put into the program state when it opened.
+    const ProgramState& state = window_->state();
+    QCOMPARE(state.eventLabels[1], std::string(" I"));
+    QCOMPARE(state.eventLabels[4], std::string("M2"));
+    QCOMPARE(state.errorMessages.Text(68), std::string("Error: Device unavailable."));
+    QVERIFY(!state.haveSolution);
+    QVERIFY(messages_.texts.isEmpty());
+  }
+
+  void menusHaveTheirEntriesAndSeparators() {
+    struct Entry {
+      const char* name;  // nullptr: a separator
+      const char* text;
+    };
+    const auto check = [this](QMenu* menu, std::initializer_list<Entry> entries) {
+      const QList<QAction*> actions = menu->actions();
+      QCOMPARE(actions.size(), qsizetype(entries.size()));
+      int i = 0;
+      for (const Entry& entry : entries) {
+        QAction* action = actions[i++];
+        if (entry.name == nullptr) {
+          QVERIFY(action->isSeparator());
+        } else {
+          QCOMPARE(action->objectName(), QString(entry.name));
+          QCOMPARE(action->text(), QString(entry.text));
+        }
+      }
+    };
+    const QList<QAction*> bar = window_->menuBar()->actions();
+    QCOMPARE(bar.size(), qsizetype(2));
+    QCOMPARE(bar[0]->menu(), Menu("mFile"));
+    QCOMPARE(bar[1]->menu(), Menu("mHelp"));
+    QCOMPARE(Menu("mFile")->title(), QString("File"));
+    QCOMPARE(Menu("mHelp")->title(), QString("Help"));
+    check(Menu("mFile"),
+          {{"mOpen", "Open ..."}, {"mSave", "Save ..."}, {nullptr, ""}, {"mExit", "Exit"}});
+    check(Menu("mHelp"), {{"mIntro", "Help - Data Input"}, {nullptr, ""}, {"mAbout", "About"}});
+  }
+
+  // Every caption must be readable with the fonts installed here: its text fits its control.
+  void textsFitTheirControls() {
+    for (QLabel* label : window_->findChildren<QLabel*>()) {
+      const int needed = label->fontMetrics().horizontalAdvance(label->text());
+      QVERIFY2(needed <= label->width(), qPrintable(label->objectName()));
+    }
+    for (QCheckBox* box : window_->findChildren<QCheckBox*>()) {
+      // The indicator and its spacing take about one line height.
+      const int needed =
+          box->fontMetrics().horizontalAdvance(box->text()) + box->fontMetrics().height() + 8;
+      QVERIFY2(needed <= box->width(), qPrintable(box->objectName()));
+    }
+    for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+      QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(),
+               qPrintable(button->objectName()));
+    }
+  }
+
+  void saveMenuBeforeAnyRunShowsTheMessage() {
+    PickMenu(*window_, Menu("mFile"), Action("mSave"));
+    QCOMPARE(messages_.Take(), QStringList{kNeedSolution});
+    QVERIFY(window_->saveDialog() == nullptr);
+  }
+
+  void messageIsAModalBoxTitledKelvaraWithOk() {
+    window_->messageHook = nullptr;  // the real message box
+    QString title, text;
+    QList<QAbstractButton*> buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      title = box->windowTitle();
+      text = box->text();
+      buttons = box->buttons();
+      box->button(QMessageBox::Ok)->click();
+    });
+    Action("mSave")->trigger();
+    QCOMPARE(title, QString("Kelvara"));
+    QCOMPARE(text, kNeedSolution);
+    QCOMPARE(buttons.size(), qsizetype(1));
+  }
+
+  void loadRunSaveRoad() {
+    const SyntheticFile file = WriteNights(*directory_, "nights.csv");
+    LoadThroughDialog("nights.csv");
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(window_->loadDialog()->isHidden());
+    QCOMPARE(Label("Label3")->text(), QString("nights.csv"));
+    QCOMPARE(Label("Label7")->text(), QString());
+    QVERIFY(Button("Command3")->isEnabled());
+    QVERIFY(!Button("Command2")->isEnabled());
+    QCOMPARE(window_->state().dataDirectory, directory_->path());
+    QCOMPARE(int(window_->state().observations.rowCount), int(file.rows.size()));
+
+    Click(Button("Command3"));
+    QVERIFY(Label("Label12")->isVisible());
+    QVERIFY(Button("Command2")->isEnabled());
+    QVERIFY(window_->state().haveSolution);
+
+    SaveThroughDialog("results.csv");
+    QVERIFY(window_->saveDialog()->isHidden());
+    QCOMPARE(Label("Label7")->text(), QString("results.csv"));
+    QCOMPARE(window_->state().resultsDirectory, directory_->path());
+
+    // The file holds the header and one line per minimum, each timed near the true minimum by
+    // all three methods.
+    const std::string bytes = ReadBytes(directory_->File("results.csv"));
+    Selection all;
+    QCOMPARE(bytes, ComposeResultsFile(window_->state(), all));
+    const QStringList lines = CrLfLines(bytes);
+    QCOMPARE(lines.value(0), QString("Night#, Observ., MonthDay, type, Kwee_min, Kwee_err, "
+                                     "Fourier_min, Fourier_err, SI_min, SI_err"));
+    const qsizetype minima = qsizetype(file.primaryMinima.size() + file.secondaryMinima.size());
+    QVERIFY(minima >= 4);
+    QCOMPARE(lines.size() - 1, minima);
+    int primaries = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+      const QStringList fields = lines[i].split(',');
+      QCOMPARE(fields.size(), qsizetype(10));
+      const bool primary = fields[3] == " I";
+      QVERIFY(primary || fields[3] == "II");
+      const double truth =
+          primary ? file.primaryMinima.at(primaries++) : file.secondaryMinima.at(i - 1 - primaries);
+      for (int method = 0; method < 3; ++method) {
+        const double time = fields[4 + 2 * method].toDouble();
+        QVERIFY2(std::abs(time - truth) < 0.005, qPrintable(lines[i]));
+      }
+    }
+  }
+
+  void enablingFollowsLoadsAndRuns() {
+    WriteNights(*directory_, "first.csv", 2);
+    WriteNights(*directory_, "second.csv", 3);
+
+    LoadThroughDialog("first.csv");
+    QVERIFY(Button("Command3")->isEnabled());
+    QVERIFY(!Button("Command2")->isEnabled());
+    Click(Button("Command3"));
+    QVERIFY(Button("Command2")->isEnabled());
+    QVERIFY(Label("Label12")->isVisible());
+    SaveThroughDialog("out.csv");
+    QCOMPARE(Label("Label7")->text(), QString("out.csv"));
+
+    // Clicking the EventType boxes changes nothing but the boxes.
+    ClickCheckBox(Box("Check1_2"));
+    QVERIFY(!Box("Check1_2")->isChecked());
+    ClickCheckBox(Box("Check1_3"));  // disabled: stays unchecked
+    QVERIFY(!Box("Check1_3")->isChecked());
+    QVERIFY(Button("Command2")->isEnabled());
+    QVERIFY(Label("Label12")->isVisible());
+    ClickCheckBox(Box("Check1_2"));
+    QVERIFY(Box("Check1_2")->isChecked());
+
+    // A further load: the new name, the results label emptied, Save disabled again, Run stays.
+    LoadThroughDialog("second.csv");
+    QCOMPARE(Label("Label3")->text(), QString("second.csv"));
+    QCOMPARE(Label("Label7")->text(), QString());
+    QVERIFY(Button("Command3")->isEnabled());
+    QVERIFY(!Button("Command2")->isEnabled());
+    QVERIFY(Label("Label12")->isHidden());
+    QVERIFY(Action("mSave")->isEnabled());
+    QVERIFY(!Box("Check1_3")->isEnabled() && !Box("Check1_4")->isEnabled());
+
+    // Menu Save after the further load: the load cleared the solution.
+    PickMenu(*window_, Menu("mFile"), Action("mSave"));
+    QCOMPARE(messages_.Take(), QStringList{kNeedSolution});
+    QVERIFY(window_->saveDialog()->isHidden());
+
+    // Run again: Save comes back; menu Save opens the dialog.
+    Click(Button("Command3"));
+    QVERIFY(Button("Command2")->isEnabled());
+    PickMenu(*window_, Menu("mFile"), Action("mSave"));
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(window_->saveDialog()->isVisible());
+  }
+
+  void failedLoadLeavesTheControls() {
+    WriteNights(*directory_, "good.csv", 2);
+    LoadThroughDialog("good.csv");
+    Click(Button("Command3"));
+    SaveThroughDialog("saved.csv");
+    QVERIFY(messages_.texts.isEmpty());
+
+    LoadThroughDialog("missing.csv");
+    QCOMPARE(messages_.Take(), QStringList{"Error!!Error: File not found."});
+    QCOMPARE(Label("Label3")->text(), QString("good.csv"));
+    QCOMPARE(Label("Label7")->text(), QString("saved.csv"));
+    QVERIFY(Button("Command3")->isEnabled());
+    QVERIFY(Button("Command2")->isEnabled());
+    QVERIFY(window_->state().haveSolution);
+    // The dialog's OK hid "DONE !!" before the reader ran.
+    QVERIFY(Label("Label12")->isHidden());
+
+    // Not a data file at all.
+    std::string notes;
+    for (int line = 1; line <= 10; ++line) notes += "just some words\r\n";
+    WriteTextFile(directory_->File("notes.csv"), notes);
+    LoadThroughDialog("notes.csv");
+    QCOMPARE(messages_.texts.size(), qsizetype(1));
+    QVERIFY(
+        messages_.Take().front().startsWith("Sorry - your data file needs to be in the "
+                                            "Comma Separated Variables format."));
+    QCOMPARE(Label("Label3")->text(), QString("good.csv"));
+  }
+
+  void failedLoadAtStartKeepsRunDisabled() {
+    LoadThroughDialog("location.dat");
+    QCOMPARE(messages_.Take(), QStringList{"Error!!Error: File not found."});
+    QVERIFY(!Button("Command3")->isEnabled());
+    QVERIFY(!Button("Command2")->isEnabled());
+    QCOMPARE(Label("Label3")->text(), QString());
+  }
+
+  void phaseBoxesAndSelectionsReachTheRun() {
+    WriteNights(*directory_, "nights.csv", 3);
+    LoadThroughDialog("nights.csv");
+    // Only primary minima, by the Kwee method only, in a wider window typed by the user.
+    ClickCheckBox(Box("Check1_2"));
+    ClickCheckBox(Box("Check6"));
+    ClickCheckBox(Box("Check7"));
+    TypeInto(Control<QLineEdit>("Text1_1"), "0.85");
+    TypeInto(Control<QLineEdit>("Text2_4"), "0.95");  // editable though its box is disabled
+    Click(Button("Command3"));
+    const ProgramState& state = window_->state();
+    QCOMPARE(state.phaseWindows[1].startPhase, 0.85);
+    QCOMPARE(state.phaseWindows[4].endPhase, 0.95);
+    QVERIFY(state.lastRunSelection.primaryMinimum && !state.lastRunSelection.secondaryMinimum);
+    QVERIFY(state.lastRunSelection.kwee);
+    QVERIFY(!state.lastRunSelection.fourier && !state.lastRunSelection.slidingIntegrations);
+
+    SaveThroughDialog("kwee.csv");
+    const QStringList lines = CrLfLines(ReadBytes(directory_->File("kwee.csv")));
+    QVERIFY(lines.size() > 1);
+    for (int i = 1; i < lines.size(); ++i) {
+      QCOMPARE(lines[i].split(',').value(3), QString(" I"));
+      QVERIFY(lines[i].endsWith(", na, na, na, na"));
+    }
+  }
+
+  // With equal start and end phases every event window is a single row, too short for the
+  // Fourier fit, whose solver then reports a singular matrix on every pass of every window; each
+  // distinct message is shown once per run.
+  void runShowsEachNumericMessageOncePerRun() {
+    WriteNights(*directory_, "nights.csv", 4);
+    LoadThroughDialog("nights.csv");
+    QVERIFY(messages_.texts.isEmpty());
+    TypeInto(Control<QLineEdit>("Text1_1"), "0.95");
+    TypeInto(Control<QLineEdit>("Text2_1"), "0.95");
+    TypeInto(Control<QLineEdit>("Text1_2"), "0.45");
+    TypeInto(Control<QLineEdit>("Text2_2"), "0.45");
+    // "DONE !!" is hidden while the run goes on.
+    QList<bool> doneShown;
+    window_->messageHook = [this, &doneShown](const QString& text) {
+      messages_.texts << text;
+      doneShown << Label("Label12")->isVisible();
+    };
+    Click(Button("Command3"));
+    QVERIFY(!doneShown.isEmpty() && !doneShown.contains(true));
+    QVERIFY(window_->state().windows.windowCount[1] >= 2);
+    const QStringList first = messages_.Take();
+    QVERIFY(!first.isEmpty());
+    for (const QString& text : first)
+      QVERIFY2(text.startsWith("Singular matrix"), qPrintable(text));
+    QCOMPARE(first.size(), QSet<QString>(first.begin(), first.end()).size());
+    QVERIFY(Label("Label12")->isVisible());
+    Click(Button("Command3"));
+    QCOMPARE(messages_.Take(), first);  // shown again in the next run, once each
+  }
+
+  void secondaryWindowsExistOnceAndComeToTheFront() {
+    PickMenu(*window_, Menu("mHelp"), Action("mIntro"));
+    QPointer<frmHelp> help = window_->helpWindow();
+    QVERIFY(help != nullptr && help->isVisible());
+    Action("mIntro")->trigger();
+    QCOMPARE(window_->helpWindow(), help.data());
+    QCOMPARE(window_->findChildren<frmHelp*>().size(), qsizetype(1));
+
+    // Hidden and shown again: the same window. Closed by its frame: destroyed, made afresh.
+    help->hide();
+    Action("mIntro")->trigger();
+    QCOMPARE(window_->helpWindow(), help.data());
+    QVERIFY(help->isVisible());
+    help->close();
+    FlushDeletes();
+    QVERIFY(help == nullptr);
+    QVERIFY(window_->helpWindow() == nullptr);
+    Action("mIntro")->trigger();
+    QVERIFY(window_->helpWindow() != nullptr && window_->helpWindow()->isVisible());
+
+    PickMenu(*window_, Menu("mHelp"), Action("mAbout"));
+    QVERIFY(window_->aboutWindow() != nullptr && window_->aboutWindow()->isVisible());
+    // The main window stays usable while they are open.
+    Click(Button("Command1"));
+    QVERIFY(window_->loadDialog() != nullptr && window_->loadDialog()->isVisible());
+    QVERIFY(window_->helpWindow()->isVisible() && window_->aboutWindow()->isVisible());
+  }
+
+  void exitClosesEverythingAtOnce() {
+    Click(Button("Command1"));
+    Action("mIntro")->trigger();
+    Action("mAbout")->trigger();
+    PickMenu(*window_, Menu("mFile"), Action("mExit"));
+    FlushDeletes();
+    QVERIFY(!window_->isVisible());
+    QVERIFY(window_->loadDialog() == nullptr);
+    QVERIFY(window_->helpWindow() == nullptr);
+    QVERIFY(window_->aboutWindow() == nullptr);
+    QVERIFY(messages_.texts.isEmpty());  // nothing asked
+  }
+};
+
+}  // namespace kelvara
+
+QTEST_MAIN(kelvara::frmMain01Test)
+#include "frm_main01_test.moc"
