@@ -48,6 +48,10 @@ int main(int argc, char* argv[]) {
     window.state().dataFileName = QFile::encodeName(data.fileName()).toStdString();
     window.LoadDataFile();
     window.RunTimings();
+    if (window.state().observations.rowCount == 0) {
+      std::fprintf(stderr, "kelvara-screenshots: could not load %s\n", argv[2]);
+      return 1;
+    }
   }
   if (!Save(window, output + "/main-window.png")) return 1;
 
