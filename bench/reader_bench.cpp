@@ -4,6 +4,7 @@
 //   kelvara_bench_reader --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -90,20 +91,53 @@ void BM_ReadDataFileFirstLoad(benchmark::State& bench) {
 BENCHMARK(BM_ReadDataFileFirstLoad)->Unit(benchmark::kMillisecond);
 
 // The least any loading could cost: every line of the file read into a string of its own.
+std::size_t PlainLineRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  benchmark::DoNotOptimize(lines.data());
+  return lines.size();
+}
+
 void BM_PlainLineRead(benchmark::State& bench) {
   const LargestFile& file = File();
   const std::string path = file.directory.File(file.name);
   for (auto _ : bench) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    benchmark::DoNotOptimize(lines.data());
-    if (lines.size() != MaxObservationRows + 2u) bench.SkipWithError("wrong line count");
+    if (PlainLineRead(path) != MaxObservationRows + 2u) bench.SkipWithError("wrong line count");
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * file.bytes));
 }
 BENCHMARK(BM_PlainLineRead)->Unit(benchmark::kMillisecond);
+
+// Both reads in turn within each iteration, so that a busy machine slows both alike: the counter
+// "ratio" is the reader's time over the plain read's time (the target is at most 3).
+void BM_ReaderOverPlainRead(benchmark::State& bench) {
+  using Clock = std::chrono::steady_clock;
+  const LargestFile& file = File();
+  const std::string path = file.directory.File(file.name);
+  ProgramState state;
+  FillStartTables(state);
+  state.dataDirectory = file.directory.path();
+  state.dataFileName = file.name;
+  Clock::duration reader{};
+  Clock::duration plain{};
+  for (auto _ : bench) {
+    const Clock::time_point start = Clock::now();
+    const bool loaded = ReadDataFile(state, nullptr);
+    const Clock::time_point middle = Clock::now();
+    const std::size_t lines = PlainLineRead(path);
+    reader += middle - start;
+    plain += Clock::now() - middle;
+    if (!loaded || lines != MaxObservationRows + 2u) bench.SkipWithError("read failed");
+  }
+  const double n = static_cast<double>(bench.iterations());
+  bench.counters["reader_ms"] = std::chrono::duration<double, std::milli>(reader).count() / n;
+  bench.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / n;
+  bench.counters["ratio"] =
+      std::chrono::duration<double>(reader).count() / std::chrono::duration<double>(plain).count();
+}
+BENCHMARK(BM_ReaderOverPlainRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvara
