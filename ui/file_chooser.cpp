@@ -166,7 +166,6 @@ FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design) {
       Place(new QPushButton("OK", &window), "Command1", scale, design.buttonLeft, 720, 1335, 375);
   chooser.Command2 = Place(new QPushButton("Cancel", &window), "Command2", scale, design.buttonLeft,
                            1200, 1335, 375);
-  chooser.Command1->setDefault(true);
 
   FillDriveList(chooser);
   chooser.directory = ReadableStart(QDir::currentPath());
