@@ -1,14 +1,11 @@
 #include "ui/frm_load_data.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QTreeWidget>
 
 #include "ui/frm_main01.h"
 #include "ui/twips.h"

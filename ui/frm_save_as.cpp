@@ -1,11 +1,7 @@
 #include "ui/frm_save_as.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTreeWidget>
 
 #include "ui/frm_main01.h"
 #include "ui/twips.h"
