@@ -111,20 +111,25 @@ void BM_PlainLineRead(benchmark::State& bench) {
 BENCHMARK(BM_PlainLineRead)->Unit(benchmark::kMillisecond);
 
 // Both reads in turn within each iteration, so that a busy machine slows both alike: the counter
-// "ratio" is the reader's time over the plain read's time (the target is at most 3).
+// "ratio" is the reader's time over the plain read's time (the target is at most 3). Argument 0
+// reloads into the same state; 1 loads into a fresh state each time (made outside the timing).
 void BM_ReaderOverPlainRead(benchmark::State& bench) {
   using Clock = std::chrono::steady_clock;
   const LargestFile& file = File();
   const std::string path = file.directory.File(file.name);
-  ProgramState state;
-  FillStartTables(state);
-  state.dataDirectory = file.directory.path();
-  state.dataFileName = file.name;
+  const bool firstLoad = bench.range(0) == 1;
+  auto state = std::make_unique<ProgramState>();
   Clock::duration reader{};
   Clock::duration plain{};
   for (auto _ : bench) {
+    if (firstLoad || state->dataFileName.empty()) {
+      state = std::make_unique<ProgramState>();
+      FillStartTables(*state);
+      state->dataDirectory = file.directory.path();
+      state->dataFileName = file.name;
+    }
     const Clock::time_point start = Clock::now();
-    const bool loaded = ReadDataFile(state, nullptr);
+    const bool loaded = ReadDataFile(*state, nullptr);
     const Clock::time_point middle = Clock::now();
     const std::size_t lines = PlainLineRead(path);
     reader += middle - start;
@@ -137,7 +142,7 @@ void BM_ReaderOverPlainRead(benchmark::State& bench) {
   bench.counters["ratio"] =
       std::chrono::duration<double>(reader).count() / std::chrono::duration<double>(plain).count();
 }
-BENCHMARK(BM_ReaderOverPlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderOverPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvara
