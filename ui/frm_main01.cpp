@@ -21,6 +21,7 @@
 #include "ui/frm_help.h"
 #include "ui/frm_load_data.h"
 #include "ui/frm_save_as.h"
+#include "ui/light_curve_window.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
 
@@ -139,6 +140,7 @@ frmMain01::~frmMain01() {
   delete saveDialog_.data();
   delete helpWindow_.data();
   delete aboutWindow_.data();
+  delete lightCurvesWindow_.data();
 }
 
 frmLoad_Data* frmMain01::loadDialog() const {
@@ -152,6 +154,9 @@ frmHelp* frmMain01::helpWindow() const {
 }
 frmAbout* frmMain01::aboutWindow() const {
   return aboutWindow_;
+}
+LightCurveWindow* frmMain01::lightCurvesWindow() const {
+  return lightCurvesWindow_;
 }
 
 void frmMain01::BuildControls() {
@@ -232,6 +237,12 @@ void frmMain01::BuildMenus() {
   mExit = mFile->addAction("Exit", this, &frmMain01::ExitProgram);
   mExit->setObjectName("mExit");
 
+  // Like menu "Save ...", always enabled: it tests for a solution itself.
+  mView = menuBar()->addMenu("View");
+  mView->setObjectName("mView");
+  mLightCurves = mView->addAction("Light Curves ...", this, &frmMain01::ShowLightCurves);
+  mLightCurves->setObjectName("mLightCurves");
+
   mHelp = menuBar()->addMenu("Help");
   mHelp->setObjectName("mHelp");
   mIntro = mHelp->addAction("Help - Data Input", this, &frmMain01::ShowHelpWindow);
@@ -296,14 +307,26 @@ void frmMain01::ShowAboutWindow() {
   ShowInFront(*aboutWindow_);
 }
 
+void frmMain01::ShowLightCurves() {
+  if (!state_->haveSolution) {
+    ShowMessage(kNeedSolution);
+    return;
+  }
+  if (lightCurvesWindow_ == nullptr) {
+    lightCurvesWindow_ = new LightCurveWindow(*state_, this);
+    lightCurvesWindow_->messageHook = [this](const QString& text) { ShowMessage(text); };
+  }
+  ShowInFront(*lightCurvesWindow_);
+}
+
 void frmMain01::ExitProgram() {
   close();
 }
 
 void frmMain01::closeEvent(QCloseEvent* event) {
   // Ends the program at once: nothing is asked and nothing is saved.
-  for (QWidget* window :
-       std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_, aboutWindow_}) {
+  for (QWidget* window : std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_,
+                                                         aboutWindow_, lightCurvesWindow_}) {
     if (window != nullptr) window->close();
   }
   event->accept();
@@ -320,6 +343,7 @@ void frmMain01::LoadDataFile() {
   Label7->clear();
   Command3->setEnabled(true);
   Command2->setEnabled(false);
+  if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();  // no events until a run
 }
 
 void frmMain01::RunTimings() {
@@ -333,6 +357,7 @@ void frmMain01::RunTimings() {
   RunAll(*state_, CurrentPhaseTexts(), CurrentSelection(), onceEach);
   Label12->show();
   Command2->setEnabled(true);
+  if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
 }
 
 void frmMain01::SaveResultsFile() {

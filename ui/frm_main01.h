@@ -30,6 +30,7 @@ class frmAbout;
 class frmHelp;
 class frmLoad_Data;
 class frmSaveAs;
+class LightCurveWindow;
 
 class frmMain01 : public QMainWindow {
   Q_OBJECT
@@ -51,6 +52,7 @@ class frmMain01 : public QMainWindow {
   void ShowSaveDialog();   // "Save File ..." and menu "Save ..."
   void ShowHelpWindow();   // menu "Help - Data Input"
   void ShowAboutWindow();  // menu "About"
+  void ShowLightCurves();  // menu "Light Curves ..."
   void ExitProgram();      // menu "Exit"
 
   // What the dialogs' OK buttons do once they have stored the chosen file in the state.
@@ -63,6 +65,7 @@ class frmMain01 : public QMainWindow {
   frmSaveAs* saveDialog() const;
   frmHelp* helpWindow() const;
   frmAbout* aboutWindow() const;
+  LightCurveWindow* lightCurvesWindow() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -94,6 +97,8 @@ class frmMain01 : public QMainWindow {
   QAction* mOpen = nullptr;
   QAction* mSave = nullptr;
   QAction* mExit = nullptr;
+  QMenu* mView = nullptr;
+  QAction* mLightCurves = nullptr;
   QMenu* mHelp = nullptr;
   QAction* mIntro = nullptr;
   QAction* mAbout = nullptr;
@@ -102,6 +107,7 @@ class frmMain01 : public QMainWindow {
   QPointer<frmSaveAs> saveDialog_;
   QPointer<frmHelp> helpWindow_;
   QPointer<frmAbout> aboutWindow_;
+  QPointer<LightCurveWindow> lightCurvesWindow_;
 };
 
 // Shows a secondary window, brought to the front if it is already open.

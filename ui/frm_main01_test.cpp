@@ -218,13 +218,16 @@ class frmMain01Test : public QObject {
       }
     };
     const QList<QAction*> bar = window_->menuBar()->actions();
-    QCOMPARE(bar.size(), qsizetype(2));
+    QCOMPARE(bar.size(), qsizetype(3));
     QCOMPARE(bar[0]->menu(), Menu("mFile"));
-    QCOMPARE(bar[1]->menu(), Menu("mHelp"));
+    QCOMPARE(bar[1]->menu(), Menu("mView"));
+    QCOMPARE(bar[2]->menu(), Menu("mHelp"));
     QCOMPARE(Menu("mFile")->title(), QString("File"));
+    QCOMPARE(Menu("mView")->title(), QString("View"));
     QCOMPARE(Menu("mHelp")->title(), QString("Help"));
     check(Menu("mFile"),
           {{"mOpen", "Open ..."}, {"mSave", "Save ..."}, {nullptr, ""}, {"mExit", "Exit"}});
+    check(Menu("mView"), {{"mLightCurves", "Light Curves ..."}});
     check(Menu("mHelp"), {{"mIntro", "Help - Data Input"}, {nullptr, ""}, {"mAbout", "About"}});
   }
 

@@ -16,6 +16,7 @@
 #include "ui/event_plots.h"
 #include "ui/light_curve_plot.h"
 #include "ui/light_curve_window.h"
+#include "ui/window_test_support.h"
 
 namespace kelvara {
 namespace {
@@ -220,6 +221,69 @@ class LightCurveWindowTest : public QObject {
       QVERIFY(window.plot()->plot().haveCurve);
       VerifyMarkers(window, *state, window.events()[static_cast<std::size_t>(row)]);
     }
+  }
+
+  // Menu View - "Light Curves ...": like menu "Save ...", it needs a solution; the window it
+  // opens exists once and follows every run and load.
+  void menuEntryNeedsASolutionAndTheWindowFollowsTheState() {
+    testsupport::TemporaryDirectory dir;
+    testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
+    testsupport::WorkingDirectory keep(dir.path());
+    frmMain01 main;
+    testsupport::MessageLog messages;
+    messages.Attach(main);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QMenu* view = main.findChild<QMenu*>(QStringLiteral("mView"));
+    QAction* entry = main.findChild<QAction*>(QStringLiteral("mLightCurves"));
+    QVERIFY(view != nullptr && entry != nullptr);
+    QCOMPARE(entry->text(), QStringLiteral("Light Curves ..."));
+
+    QVERIFY(entry->isEnabled());
+    testsupport::PickMenu(main, view, entry);
+    QCOMPARE(messages.Take(),
+             QStringList{QStringLiteral("Hey!  You need to find a solution first.")});
+    QVERIFY(main.lightCurvesWindow() == nullptr);
+
+    auto load = [&] {
+      main.state().dataDirectory = dir.path();
+      main.state().dataFileName = "run.csv";
+      main.LoadDataFile();
+    };
+    load();
+    testsupport::PickMenu(main, view, entry);  // loaded but not run: still no solution
+    QCOMPARE(messages.Take().size(), 1);
+    QVERIFY(main.lightCurvesWindow() == nullptr);
+
+    main.RunTimings();
+    testsupport::PickMenu(main, view, entry);
+    LightCurveWindow* window = main.lightCurvesWindow();
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Light Curves"));
+    const int rows = window->table()->rowCount();
+    QCOMPARE(rows, static_cast<int>(TimedEvents(main.state()).size()));
+    QVERIFY(rows >= 4);
+    QVERIFY(window->plot()->hasPlot());
+    main.ShowLightCurves();
+    QCOMPARE(main.lightCurvesWindow(), window);  // exists once
+
+    load();  // a further load: the open window empties, the menu asks for a solution again
+    QCOMPARE(window->table()->rowCount(), 0);
+    QVERIFY(!window->plot()->hasPlot());
+    main.ShowLightCurves();
+    QCOMPARE(messages.Take().size(), 1);
+
+    main.RunTimings();  // the next run fills the open window
+    QCOMPARE(window->table()->rowCount(), rows);
+    QVERIFY(window->plot()->hasPlot());
+
+    window->close();  // closed by its frame: destroyed, and made afresh next time
+    QTRY_VERIFY(main.lightCurvesWindow() == nullptr);
+    main.ShowLightCurves();
+    QVERIFY(main.lightCurvesWindow() != nullptr);
+    QCOMPARE(main.lightCurvesWindow()->table()->rowCount(), rows);
+    QVERIFY(messages.Take().isEmpty());
   }
 
   void onlyTheMethodsOfTheLastRunGetColumns() {
