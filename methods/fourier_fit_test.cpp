@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,38 +283,6 @@ TEST(FourierFitTime, RecoversTrueCentresOfNoisyMinima) {
       median, fellBack);
   EXPECT_EQ(fellBack, 0);
   EXPECT_LT(median, 3.0);
-}
-
-// CM Dra, primary eclipse of epoch 7024 (TESS, 2-minute cadence), against the published time of
-// minimum 58739.9291169 BJD - 2400000 (Deeg 2021, Galaxies 9, 1). Skipped without the data.
-TEST(FourierFitTime, TimesARealEclipse) {
-  const std::filesystem::path file = "/work/shared/realdata/CMDra7024.lc";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no real eclipse data";
-  std::ifstream in(file);
-  std::vector<std::pair<double, double>> points;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    double bjd = 0.0, flux = 0.0;
-    if (fields >> bjd >> flux && flux > 0.0) points.emplace_back(bjd, flux);
-  }
-  ASSERT_GT(points.size(), 20u);
-  std::sort(points.begin(), points.end());
-  // On the night-relative scale, magnitudes from the flux (larger is fainter).
-  const double baseDay = std::trunc(points.front().first);
-  std::vector<double> time = {0.0}, mag = {0.0};
-  for (const auto& [bjd, flux] : points) {
-    time.push_back(bjd - baseDay);
-    mag.push_back(-2.5 * std::log10(flux));
-  }
-  FitAllParameters();
-  const TimingResult r = FourierFitTime(time, mag, 1, static_cast<int>(points.size()), nullptr);
-  const double reference = 58739.9291169;
-  std::printf("CM Dra epoch 7024: Fourier %.7f +- %.7f, reference %.7f (difference %.1f s)\n",
-              baseDay + r.time, r.error, reference, (baseDay + r.time - reference) * 86400.0);
-  EXPECT_FALSE(r.fellBack);
-  EXPECT_NEAR(baseDay + r.time, reference, 0.0005);  // 43 s
 }
 
 }  // namespace

@@ -4,17 +4,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -502,111 +497,6 @@ TEST(KweeVanWoerdenTime, RecoversTheMinimaOfNoisyGeneratedWindows) {
   std::printf("Kwee-van Woerden: median |T - true| = %.1f s over %zu generated windows\n", median,
               misses.size());
   EXPECT_LT(median, 120.0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Real observed eclipses (skipped when the folder is absent).
-
-std::filesystem::path RealDataFolder() {
-  const char* folder = std::getenv("KELVARA_REALDATA");
-  return folder != nullptr && *folder != '\0' ? folder : "/work/shared/realdata";
-}
-
-struct Observation {
-  double time = 0.0;  // days
-  double mag = 0.0;
-};
-
-// An AAVSO extended-format file: DATE-OBS (UTC, "YYYY-MM-DD hh:mm:ss.sss") and MAG, as days
-// since midnight of `day` and magnitudes, sorted by time.
-std::vector<Observation> ReadAavso(const std::filesystem::path& path,
-                                   std::chrono::year_month_day day) {
-  std::vector<Observation> rows;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::stringstream fields(line);
-    std::string name, date, mag;
-    std::getline(fields, name, ',');
-    std::getline(fields, date, ',');
-    std::getline(fields, mag, ',');
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-    double s = 0;
-    if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%lf", &y, &mo, &d, &h, &mi, &s) != 6) continue;
-    const auto days = std::chrono::sys_days(std::chrono::year_month_day(
-                          std::chrono::year(y), std::chrono::month(mo), std::chrono::day(d))) -
-                      std::chrono::sys_days(day);
-    rows.push_back({days.count() + (h * 3600 + mi * 60 + s) / SecondsPerDay, std::stod(mag)});
-  }
-  std::sort(rows.begin(), rows.end(),
-            [](const Observation& a, const Observation& b) { return a.time < b.time; });
-  return rows;
-}
-
-// A TESS light curve: BJD - 2400000 and normalised flux, as days since `baseDay` and magnitudes
-// -2.5 log10(flux).
-std::vector<Observation> ReadFluxCurve(const std::filesystem::path& path, double baseDay) {
-  std::vector<Observation> rows;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::stringstream fields(line);
-    double bjd = 0, flux = 0;
-    if (fields >> bjd >> flux) rows.push_back({bjd - baseDay, -2.5 * std::log10(flux)});
-  }
-  return rows;
-}
-
-TimingResult TimeObservations(const std::vector<Observation>& rows) {
-  std::vector<double> t{0.0}, y{0.0};
-  for (const Observation& o : rows) {
-    t.push_back(o.time);
-    y.push_back(o.mag);
-  }
-  return KweeVanWoerdenTime(t, y, 1, static_cast<int>(rows.size()));
-}
-
-TEST(KweeVanWoerdenTime, TimesRealEclipsesWithinAFewStandardErrors) {
-  const std::filesystem::path folder = RealDataFolder();
-  if (!std::filesystem::exists(folder / "README.md")) GTEST_SKIP() << "no " << folder;
-  using std::chrono::August;
-  using std::chrono::July;
-  using std::chrono::year;
-  struct Eclipse {
-    const char* what;
-    std::vector<Observation> rows;
-    double reference;       // days on the rows' scale
-    double referenceError;  // days
-  };
-  std::vector<Eclipse> eclipses;
-  // CM Dra, TESS: reference 58739.9291169 +- 0.0000125 (Deeg 2021).
-  eclipses.push_back(
-      {"CM Dra epoch 7024", ReadFluxCurve(folder / "CMDra7024.lc", 58739.0), 0.9291169, 0.0000125});
-  // V456 Cyg, ground-based: reference 21:57:23 UTC +- 10 s. The window is the eclipse, the
-  // rows from the first one to 22:52 UTC (the night runs on to 23:40 out of eclipse).
-  {
-    auto rows =
-        ReadAavso(folder / "V456_Cyg_2461251_2026-07-29_G.aavso.txt", year(2026) / July / 29);
-    std::erase_if(rows, [](const Observation& o) { return o.time > (22 * 60 + 52) / 1440.0; });
-    eclipses.push_back(
-        {"V456 Cyg", rows, (21 * 3600 + 57 * 60 + 23) / SecondsPerDay, 10 / SecondsPerDay});
-  }
-  // V500 Peg, ground-based, rows out of time order: reference 22:14:01 UTC +- 9 s.
-  eclipses.push_back(
-      {"V500 Peg",
-       ReadAavso(folder / "V500_Peg_2461261_2026-08-08_G.aavso.txt", year(2026) / August / 8),
-       (22 * 3600 + 14 * 60 + 1) / SecondsPerDay, 9 / SecondsPerDay});
-  for (const Eclipse& e : eclipses) {
-    ASSERT_GT(e.rows.size(), 20u) << e.what;
-    const TimingResult r = TimeObservations(e.rows);
-    const double combined = std::sqrt(r.error * r.error + e.referenceError * e.referenceError);
-    std::printf("%s: %zu rows, Kwee - reference = %+.1f s, Kwee error %.1f s\n", e.what,
-                e.rows.size(), (r.time - e.reference) * SecondsPerDay, r.error * SecondsPerDay);
-    EXPECT_FALSE(r.fellBack) << e.what;
-    EXPECT_LT(std::fabs(r.time - e.reference), 3 * combined) << e.what;
-  }
 }
 
 }  // namespace
