@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ struct SmallCase {
   std::vector<double> expectedA, expectedB;  // what the call leaves
   std::vector<std::string> expectedMessages;
 };
+
+// Test listings show the case by its name rather than a dump of its bytes.
+void PrintTo(const SmallCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GaussJordanSmall : public ::testing::TestWithParam<SmallCase> {};
 

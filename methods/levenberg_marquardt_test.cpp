@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,11 @@ struct ListCase {
   std::array<int, 4> expected;  // the list after the call
   bool proper;
 };
+
+// Test listings show the case by its name rather than a dump of its bytes.
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ParameterList : public ::testing::TestWithParam<ListCase> {};
 
