@@ -28,11 +28,13 @@ constexpr const char* HelpText =
     "  --phase E=START,END  start and end phase of EventType E (1 primary minimum, 2 secondary\n"
     "                       minimum, 3 first maximum, 4 second maximum); repeatable;\n"
     "                       defaults 1=0.9,0.1 2=0.4,0.6 3=0.1,0.4 4=0.6,0.9\n"
+    "  --plots DIR          also write one PNG light-curve plot per timed event into DIR\n"
+    "                       (made when missing), named event-NNNN-TYPE-nightN.png\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n"
     "\n"
     "Messages go to standard error. Exit status: 0 success, 1 the data file could not be\n"
-    "loaded or the results file could not be written, 2 a bad command line.\n";
+    "loaded or the results file (or a plot) could not be written, 2 a bad command line.\n";
 
 // The texts reported during one stage, in the order of their first appearance, each with the
 // number of times it came.
@@ -203,7 +205,8 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
         value = argument.substr(equals + 1);
       }
     }
-    if (name != "-o" && name != "--events" && name != "--methods" && name != "--phase") {
+    if (name != "-o" && name != "--events" && name != "--methods" && name != "--phase" &&
+        name != "--plots") {
       problem = "unknown option '" + argument + "'";
       return std::nullopt;
     }
@@ -225,6 +228,12 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
       good = ParseEvents(*value, options.selection, problem);
     } else if (name == "--methods") {
       good = ParseMethods(*value, options.selection, problem);
+    } else if (name == "--plots") {
+      if (value->empty()) {
+        problem = "--plots needs a directory name";
+        good = false;
+      }
+      options.plotsDirectory = *value;
     } else {
       good = ParsePhase(*value, options.phaseTexts, problem);
     }
@@ -237,8 +246,13 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
   return options;
 }
 
-int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out,
-             std::ostream& err) {
+int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out, std::ostream& err,
+             const PlotWriter& writePlots) {
+  if (!options.plotsDirectory.empty() && !writePlots) {
+    err << "kelvara-batch: --plots is not available: this kelvara-batch was built without the "
+           "desktop program\n";
+    return BatchExitUsage;
+  }
   WorkingDirectoryKeeper keeper;
   FillStartTables(state);
   FoldedMessages messages;
@@ -249,6 +263,9 @@ int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out
   const std::string outputName = options.outputFile.empty()
                                      ? std::string()
                                      : AbsoluteName(options.outputFile, outputDirectory);
+  std::string unused;
+  const std::string plotsDirectory =
+      options.plotsDirectory.empty() ? std::string() : AbsoluteName(options.plotsDirectory, unused);
 
   const bool loaded = ReadDataFile(state, report);
   FlushMessages(messages, err);
@@ -265,16 +282,22 @@ int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out
       err << "kelvara-batch: could not write the results to standard output\n";
       return BatchExitFailure;
     }
-    return BatchExitSuccess;
+  } else {
+    state.resultsFileName = outputName;
+    state.resultsDirectory = outputDirectory;
+    const bool saved = WriteResultsFile(state, options.selection, report);
+    FlushMessages(messages, err);
+    if (!saved) return BatchExitFailure;
   }
-  state.resultsFileName = outputName;
-  state.resultsDirectory = outputDirectory;
-  const bool saved = WriteResultsFile(state, options.selection, report);
+
+  if (plotsDirectory.empty()) return BatchExitSuccess;
+  const bool drawn = writePlots(state, plotsDirectory, report);
   FlushMessages(messages, err);
-  return saved ? BatchExitSuccess : BatchExitFailure;
+  return drawn ? BatchExitSuccess : BatchExitFailure;
 }
 
-int BatchCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int BatchCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 const PlotWriter& writePlots) {
   std::string problem;
   const std::optional<BatchOptions> options = ParseBatchArguments(arguments, problem);
   if (!options) {
@@ -290,7 +313,7 @@ int BatchCommand(const std::vector<std::string>& arguments, std::ostream& out, s
     return BatchExitSuccess;
   }
   ProgramState state;
-  return RunBatch(*options, state, out, err);
+  return RunBatch(*options, state, out, err, writePlots);
 }
 
 }  // namespace kelvara

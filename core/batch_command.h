@@ -7,21 +7,25 @@
 //   --events LIST         comma list of 1 and 2: the EventTypes to time and write
 //   --methods LIST        comma list of kwee, fourier, si
 //   --phase E=START,END   the start and end phase texts of EventType E (1 to 4); repeatable
+//   --plots DIR           also write one PNG light-curve plot per timed event into DIR
+//                         (made when missing); needs the build with the desktop program
 //   -h, --help            the usage text
 //   --version             the version
 //
 // Texts that the window would show in a message box go to standard error, one line each; the
 // repeats of one text within a stage (load, run, save) are folded into one line with a count.
 // Exit status: 0 on success, 1 when the data file cannot be loaded (nothing is written) or the
-// results file cannot be written, 2 for a bad command line (with a usage line).
+// results file or a plot cannot be written, 2 for a bad command line (with a usage line).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/program_state.h"
+#include "methods/message_sink.h"
 
 namespace kelvara {
 
@@ -31,7 +35,7 @@ inline constexpr int BatchExitUsage = 2;
 
 inline constexpr const char* BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "DATAFILE";
+    "[--plots DIR] DATAFILE";
 
 // What the command line asks for.
 struct BatchOptions {
@@ -39,9 +43,16 @@ struct BatchOptions {
   std::string outputFile;  // as typed; empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();
+  std::string plotsDirectory;  // as typed; empty: no plots
   bool showHelp = false;
   bool showVersion = false;
 };
+
+// Draws the plots of the last run's events into a directory, reporting a failure to the sink;
+// false on failure. The core cannot draw (it has no windowing toolkit): the program passes the
+// light-curve view's writer in.
+using PlotWriter = std::function<bool(const ProgramState& state, const std::string& directory,
+                                      const MessageSink& report)>;
 
 // Reads the arguments after the program name. Returns the options, or nothing with `problem` set
 // to a one-line description of what is wrong.
@@ -49,12 +60,15 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
                                                 std::string& problem);
 
 // Loads options.dataFile into `state`, runs, and writes the results file (to options.outputFile,
-// or its bytes to `out`). Messages go to `err`. Returns the exit status. The working directory is
-// the same afterwards as before (the reader and the writer change it while they work).
-int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out,
-             std::ostream& err);
+// or its bytes to `out`), then, with --plots, the plots by `writePlots`. Messages go to `err`.
+// Returns the exit status; --plots without a writer is refused with status 2 before anything is
+// read. The working directory is the same afterwards as before (the reader and the writer change
+// it while they work).
+int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out, std::ostream& err,
+             const PlotWriter& writePlots = {});
 
 // The whole command: parse, then help, version or RunBatch. Returns the exit status.
-int BatchCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int BatchCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 const PlotWriter& writePlots = {});
 
 }  // namespace kelvara

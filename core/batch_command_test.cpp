@@ -162,6 +162,8 @@ TEST(ParseBatchArguments, RefusesBadCommandLines) {
       {"--phase", "0.1,0.2", "a.csv"},
       {"--phase", "12=0.1,0.2", "a.csv"},
       {"--help=yes"},
+      {"--plots", "", "a.csv"},
+      {"a.csv", "--plots"},
   };
   for (const auto& arguments : cases) {
     std::string problem;
@@ -169,6 +171,15 @@ TEST(ParseBatchArguments, RefusesBadCommandLines) {
         << (arguments.empty() ? "(none)" : arguments[0]);
     EXPECT_FALSE(problem.empty());
   }
+}
+
+TEST(ParseBatchArguments, ReadsThePlotsDirectory) {
+  std::string problem;
+  const auto options = ParseBatchArguments({"--plots", "out/plots", "a.csv"}, problem);
+  ASSERT_TRUE(options) << problem;
+  EXPECT_EQ(options->plotsDirectory, "out/plots");
+  EXPECT_EQ(ParseBatchArguments({"--plots=p", "a.csv"}, problem)->plotsDirectory, "p");
+  EXPECT_EQ(ParseBatchArguments({"a.csv"}, problem)->plotsDirectory, "");
 }
 
 TEST(BatchCommand, ABadOptionExitsWithStatus2AndAUsageLine) {
@@ -277,6 +288,41 @@ TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
             "Sorry - your data file needs to be in the Comma Separated Variables format.  See "
             "[menu] Help > Help - Data Files for details.\n");
   EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(BatchRunTest, PlotsAreDrawnAfterTheResultsIntoTheDirectoryAsTyped) {
+  int calls = 0;
+  const PlotWriter writer = [&](const ProgramState& state, const std::string& plots,
+                                const MessageSink&) {
+    ++calls;
+    EXPECT_EQ(std::filesystem::path(plots), std::filesystem::path(directory.File("plots")));
+    EXPECT_TRUE(state.haveSolution);
+    EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv")));  // written first
+    return true;
+  };
+  out.str("");
+  EXPECT_EQ(BatchCommand({"-o", "results.csv", "--plots", "plots", "data.csv"}, out, err, writer),
+            0)
+      << err.str();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(BatchCommand({"data.csv"}, out, err, writer), 0);  // no --plots: no plots
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(BatchRunTest, APlotFailureIsReportedAndExits1) {
+  const PlotWriter failing = [](const ProgramState&, const std::string&,
+                                const MessageSink& report) {
+    report("Error!!Error: Path not found.");
+    return false;
+  };
+  EXPECT_EQ(BatchCommand({"--plots", "p", "data.csv"}, out, err, failing), 1);
+  EXPECT_EQ(err.str(), "Error!!Error: Path not found.\n");
+}
+
+TEST_F(BatchRunTest, PlotsWithoutAPlotWriterAreRefusedBeforeAnythingIsRead) {
+  EXPECT_EQ(Batch({"-o", "results.csv", "--plots", "p", "data.csv"}), 2);
+  EXPECT_NE(err.str().find("--plots"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
 }
 
 TEST_F(BatchRunTest, ASaveFailureIsReportedAndExits1) {

@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
+#include "core/batch_command.h"
 #include "core/data_file_reader.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
@@ -404,6 +406,22 @@ class LightCurveWindowTest : public QObject {
     QVERIFY(window.exportCurrentPlot(dir.filePath("current.pdf")));
     QVERIFY(window.exportCurrentPlot(dir.filePath("current.png")));
     QVERIFY(NonWhitePixels(QImage(dir.filePath("current.png"))) > 5000);
+  }
+
+  // kelvara-batch --plots with the view's writer: one PNG per results line.
+  void batchPlotsWriteOnePngPerResultsLine() {
+    testsupport::TemporaryDirectory dir;
+    testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
+    std::ostringstream out, err;
+    QCOMPARE(BatchCommand({dir.File("run.csv"), "--plots", dir.File("plots")}, out, err,
+                          WriteEventPlots),
+             0);
+    QCOMPARE(QString::fromStdString(err.str()), QString());
+    const QStringList lines = QString::fromStdString(out.str()).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList names =
+        QDir(QString::fromStdString(dir.File("plots"))).entryList({"*.png"}, QDir::Files);
+    QVERIFY(names.size() >= 4);
+    QCOMPARE(names.size(), lines.size() - 1);
   }
 
   void exportAllReportsADirectoryThatCannotBeMade() {
