@@ -1,11 +1,13 @@
-// kelvara-screenshots: saves pictures of the main window and the help window for the
-// documentation. Run it on a real (or virtual) X display: scripts/screenshots does this under
-// Xvfb. Not installed; the desktop program itself takes no command line.
+// kelvara-screenshots: saves pictures of the main window, the help window and (after a run) the
+// light-curve view for the documentation. Run it on a real (or virtual) X display:
+// scripts/screenshots does this under Xvfb. Not installed; the desktop program itself takes no
+// command line.
 //
 //   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE]
 //
 // With a data file the main window is shown after loading it and making a run, as a user sees it
-// then; without one it is shown as it opens.
+// then, and the "Light Curves" window of that run follows; without one the main window is shown
+// as it opens.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include "ui/fonts.h"
 #include "ui/frm_help.h"
 #include "ui/frm_main01.h"
+#include "ui/light_curve_window.h"
 
 namespace {
 
@@ -60,5 +63,15 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   std::printf("%s/main-window.png\n%s/help-window.png\n", qPrintable(output), qPrintable(output));
+
+  // The light-curve view of the run, when there is one, on its second event.
+  if (argc >= 3) {
+    window.ShowLightCurves();
+    kelvara::LightCurveWindow* view = window.lightCurvesWindow();
+    if (view == nullptr) return 1;
+    view->selectEvent(1);
+    if (!Save(*view, output + "/light-curves.png")) return 1;
+    std::printf("%s/light-curves.png\n", qPrintable(output));
+  }
   return 0;
 }
