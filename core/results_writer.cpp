@@ -67,6 +67,29 @@ std::FILE* CreateTemporaryFile(const std::string& target, std::string& temporary
   return nullptr;
 }
 
+// Writes `bytes` to the open `file` and closes it; returns the first failure.
+std::error_code WriteAndClose(std::FILE* file, const std::string& bytes) {
+  std::error_code failure;
+  errno = 0;
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  if (!written) failure = LastFailure();
+  errno = 0;
+  // Closing can be where a full disk (or a network file system) first reports the failure.
+  if (std::fclose(file) != 0 && !failure) failure = LastFailure();
+  return failure;
+}
+
+// Writes `bytes` straight into `target`, which exists and is no regular file (a pipe, a device).
+std::error_code WriteIntoFile(const std::string& target, const std::string& bytes) {
+  errno = 0;
+  std::FILE* file = std::fopen(target.c_str(), "wb");
+  if (file == nullptr) return LastFailure();
+  std::error_code failure = WriteAndClose(file, bytes);
+  if (failure && failure.value() == 0) failure = std::make_error_code(std::errc::io_error);
+  return failure;
+}
+
 // Writes `bytes` to a fresh temporary file beside `target` and renames it over `target`. On any
 // failure removes the temporary file, leaves `target` as it was and returns the failure.
 std::error_code ReplaceFile(const std::string& target, const std::string& bytes) {
@@ -75,13 +98,7 @@ std::error_code ReplaceFile(const std::string& target, const std::string& bytes)
   std::FILE* file = CreateTemporaryFile(target, temporaryName, failure);
   if (file == nullptr) return failure;
 
-  errno = 0;
-  const bool written =
-      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-  if (!written) failure = LastFailure();
-  errno = 0;
-  // Closing can be where a full disk (or a network file system) first reports the failure.
-  if (std::fclose(file) != 0 && !failure) failure = LastFailure();
+  failure = WriteAndClose(file, bytes);
   if (!failure) {
     errno = 0;
     if (std::rename(temporaryName.c_str(), target.c_str()) != 0) failure = LastFailure();
@@ -149,7 +166,17 @@ bool WriteResultsFile(ProgramState& state, const Selection& atSave, const Messag
   }
   if (state.resultsFileName.empty()) return fail(64);  // "Error: Bad file name."
 
-  const std::error_code failure = ReplaceFile(state.resultsFileName, bytes);
+  // A name that stands for something other than a regular file or a directory (a pipe, a device
+  // such as /dev/stdout) is written into: a temporary file renamed over it would take its place,
+  // and such a target holds no earlier results to keep.
+  std::error_code unknown;
+  const std::filesystem::file_status target =
+      std::filesystem::status(state.resultsFileName, unknown);
+  const bool special = std::filesystem::exists(target) &&
+                       !std::filesystem::is_regular_file(target) &&
+                       !std::filesystem::is_directory(target);
+  const std::error_code failure = special ? WriteIntoFile(state.resultsFileName, bytes)
+                                          : ReplaceFile(state.resultsFileName, bytes);
   if (failure) return fail(ResultsFileErrorCode(failure));
   return true;
 }

@@ -14,6 +14,11 @@
 #if defined(__unix__)
 #include <sys/resource.h>
 #endif
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kelvara {
 namespace {
@@ -234,6 +239,32 @@ TEST_F(WriteResultsFileTest, AWriteThatFailsHalfWayLeavesTheEarlierFileIntact) {
   EXPECT_FALSE(saved);
   EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Disk full."}));
   EXPECT_EQ(ReadBytes(directory.File("results.csv")), "earlier results");
+  EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
+}
+#endif
+
+#if defined(__linux__)
+// A name that is not a regular file (a pipe here; a device such as /dev/stdout alike) is written
+// into: renaming a temporary file over it would put a plain file in the place of the pipe or the
+// device and the bytes would never reach it.
+TEST_F(WriteResultsFileTest, APipeIsWrittenIntoAndNotReplaced) {
+  const std::string pipe = directory.File("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Read and write end in one: opening the pipe for writing neither blocks nor fails, and the
+  // bytes written wait in it for the read below.
+  const int end = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(end, 0);
+
+  const bool saved = Save(directory.path(), "pipe", Selection{});
+  std::string received(65536, '\0');
+  const ssize_t count = read(end, received.data(), received.size());
+  close(end);
+  received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "the pipe is still there";
+  EXPECT_EQ(received, ComposeResultsFile(state, Selection{}));
   EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
 }
 #endif
