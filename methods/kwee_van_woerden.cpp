@@ -87,6 +87,12 @@ void ResampleWindow(std::span<const double> time, std::span<const double> mag, i
       k = last;
       while (k >= first && At(time, k) > g) --k;
     }
+    // A grid point that rounds onto the last observation's time lies on that observation and
+    // takes its magnitude, like any other grid point on an observation.
+    if (k == last && At(time, last) == g) {
+      GridMag[i] = At(mag, last);
+      continue;
+    }
     // With unsorted times, or a last grid point that rounds onto the last observation, the
     // scan can end outside first..last-1; the interval used is then the nearest one inside the
     // window, so that k + 1 is always a row of the window.

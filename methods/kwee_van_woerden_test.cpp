@@ -210,6 +210,18 @@ TEST(ResampleWindow, StaysInsideTheWindowWithUnsortedTimes) {
   for (int i = 0; i <= 6; ++i) EXPECT_TRUE(std::isfinite(GridMag[i])) << i;
 }
 
+TEST(ResampleWindow, GridPointRoundedOntoTheLastObservationTakesItsMagnitude) {
+  // A window two units in the last place long: N = 3, n = 3, h = ulp / 3, and grid point 5
+  // (1 + 5 ulp / 3) rounds onto the last observation's time. The bracket kept inside the window
+  // is rows 2..3, but the grid point lies exactly on row 3 and takes its magnitude as it stands
+  // (interpolating from row 2 gives 0.3 + (0.9 - 0.3), one unit in the last place above 0.9).
+  const double ulp = std::nextafter(1.0, 2.0) - 1.0;
+  const Columns c = Embed({1.0, 1.0 + ulp, 1.0 + 2 * ulp}, {0.5, 0.3, 0.9});
+  ResampleWindow(c.time, c.mag, c.first, c.last);
+  ASSERT_EQ(GridTime[5], 1.0 + 2 * ulp);
+  EXPECT_EQ(Bits(GridMag[5]), Bits(0.9));
+}
+
 TEST(KweeVanWoerdenTime, HandWorkedWindowGivesTheVertexAndItsError) {
   // N = 5 at t = 0, 2, 4, 6, 8: grid 0, 1, 2, 3, 4, 3.5, 3, 1.5, 0 at t = 0..8, c = 4, m = 4,
   // K = 4 (offsets 1 and 3):
