@@ -93,6 +93,17 @@ std::error_code WriteIntoFile(const std::string& target, const std::string& byte
 // Writes `bytes` to a fresh temporary file beside `target` and renames it over `target`. On any
 // failure removes the temporary file, leaves `target` as it was and returns the failure.
 std::error_code ReplaceFile(const std::string& target, const std::string& bytes) {
+  // An earlier results file that may not be written (one the user made read-only) is refused as
+  // opening it for writing would be: the rename alone would replace it all the same. Opening it
+  // for appending tests that right without changing a byte of it.
+  std::error_code unknown;
+  if (std::filesystem::is_regular_file(target, unknown)) {
+    errno = 0;
+    std::FILE* existing = std::fopen(target.c_str(), "ab");
+    if (existing == nullptr) return LastFailure();
+    std::fclose(existing);
+  }
+
   std::string temporaryName;
   std::error_code failure;
   std::FILE* file = CreateTemporaryFile(target, temporaryName, failure);
