@@ -1,11 +1,14 @@
 #include "core/data_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -482,6 +485,27 @@ TEST_F(ReadDataFileTest, DeviceError) {
   if (access(state.dataFileName.c_str(), R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
   EXPECT_FALSE(LoadAsIs());
   EXPECT_EQ(messages, std::vector<std::string>{"Error!!Error: Device I/O error."});
+}
+
+// A file too large for the memory the program may use is a failure like any other, reported
+// with the table's "Out of memory." entry, never an end of the program. The child process of the
+// death test caps its address space at 1 GiB and reads a sparse file of 64 GiB.
+TEST_F(ReadDataFileTest, FileLargerThanMemoryIsOutOfMemory) {
+  const std::string name = dir.File("huge.csv");
+  WriteTextFile(name, "");
+  std::error_code error;
+  std::filesystem::resize_file(name, std::uintmax_t{64} << 30, error);
+  if (error) GTEST_SKIP() << "cannot make a sparse 64 GiB file here: " << error.message();
+  state.dataFileName = "huge.csv";
+  const auto loadWithLittleMemory = [this] {
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    const bool loaded = LoadAsIs();
+    std::fputs(messages.empty() ? "no message" : messages[0].c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(loaded ? 1 : 0);
+  };
+  EXPECT_EXIT(loadWithLittleMemory(), ::testing::ExitedWithCode(0), "^Error!!Out of memory\\.$");
 }
 
 // The reader's quick reading of plain decimals must give bit for bit the number the general

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "format/number_from_text.h"
@@ -85,20 +86,28 @@ int ReadWholeFile(const std::string& name, FileContents& contents) {
   std::error_code sizeError;
   const std::uintmax_t hint = std::filesystem::file_size(name, sizeError);
   std::size_t capacity = !sizeError && hint > 0 ? static_cast<std::size_t>(hint) + 1 : 1 << 16;
-  contents.bytes = std::make_unique_for_overwrite<char[]>(capacity);
-  for (;;) {
-    const std::size_t wanted = capacity - contents.size;
-    errno = 0;
-    const std::size_t got = std::fread(contents.bytes.get() + contents.size, 1, wanted, file.get());
-    contents.size += got;
-    if (got < wanted) {
-      if (std::ferror(file.get())) return CodeForSystemError(errno);
-      return NoFileError;  // end of file
+  // A file larger than the memory the program may take (or an endless device) is refused as
+  // "Out of memory." rather than ending the program.
+  try {
+    contents.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    for (;;) {
+      const std::size_t wanted = capacity - contents.size;
+      errno = 0;
+      const std::size_t got =
+          std::fread(contents.bytes.get() + contents.size, 1, wanted, file.get());
+      contents.size += got;
+      if (got < wanted) {
+        if (std::ferror(file.get())) return CodeForSystemError(errno);
+        return NoFileError;  // end of file
+      }
+      capacity *= 2;
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(larger.get(), contents.bytes.get(), contents.size);
+      contents.bytes = std::move(larger);
     }
-    capacity *= 2;
-    auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(larger.get(), contents.bytes.get(), contents.size);
-    contents.bytes = std::move(larger);
+  } catch (const std::bad_alloc&) {
+    contents = {};
+    return OutOfMemoryError;
   }
 }
 
