@@ -30,6 +30,7 @@ namespace {
 
 const QColor kWindowColour(184, 184, 248);  // &H00F8B8B8&, behind the window, labels, check boxes
 const QColor kTitleColour(128, 0, 0);       // &H00000080&
+const QColor kDisabledTextColour(96, 96, 96);  // disabled check-box texts on kWindowColour
 
 const char* const kNeedSolution = "Hey!  You need to find a solution first.";
 
@@ -167,6 +168,10 @@ void frmMain01::BuildControls() {
   client->setFixedSize(scale.X(7335), scale.Y(6120));
   QPalette palette = client->palette();
   palette.setColor(QPalette::Window, kWindowColour);
+  // The toolkit's pale disabled grey has about the luminance of this background, so the texts of
+  // the disabled maximum boxes would all but vanish; a darker grey keeps them legible and still
+  // plainly disabled beside the black of the enabled ones.
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, kDisabledTextColour);
   client->setPalette(palette);
   client->setAutoFillBackground(true);
   client->setFont(SansSerifFont(8.25, false));  // the text boxes and the two file-name labels

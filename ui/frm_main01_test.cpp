@@ -53,6 +53,27 @@ SyntheticFile WriteNights(const TemporaryDirectory& directory, const std::string
   return file;
 }
 
+// Relative luminance of a colour (sRGB, as contrast ratios of text are measured).
+double Luminance(QColor colour) {
+  const auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+         0.0722 * linear(colour.blueF());
+}
+
+// The contrast ratio between the darkest pixel of `area` of `image` (the cores of the glyphs)
+// and `background`: 1 means the text cannot be told from the background, black on white is 21.
+double TextContrast(const QImage& image, QRect area, QColor background) {
+  double darkest = Luminance(background);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      darkest = std::min(darkest, Luminance(image.pixelColor(x, y)));
+    }
+  }
+  return (Luminance(background) + 0.05) / (darkest + 0.05);
+}
+
 }  // namespace
 
 class frmMain01Test : public QObject {
@@ -247,6 +268,26 @@ class frmMain01Test : public QObject {
       QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(),
                qPrintable(button->objectName()));
     }
+  }
+
+  // The two maximum boxes stay disabled for good, and their texts must stay legible on the
+  // window's blue-grey: the toolkit's pale disabled grey has about the luminance of that
+  // background and all but vanishes there.
+  void disabledBoxTextsStayReadable() {
+    const QColor background(184, 184, 248);
+    for (const char* name : {"Check1_3", "Check1_4"}) {
+      QCheckBox* box = Box(name);
+      QVERIFY(!box->isEnabled());
+      const QImage image = box->grab().toImage();
+      // The text, right of the indicator (which takes about one box height at the left).
+      const QRect text(box->height(), 0, box->width() - box->height(), box->height());
+      const double contrast = TextContrast(image, text, background);
+      QVERIFY2(contrast >= 3.0, qPrintable(QString("%1: %2").arg(name).arg(contrast)));
+    }
+    // An enabled box for comparison: its text is plainly darker still.
+    QVERIFY(TextContrast(Box("Check1_1")->grab().toImage(),
+                         QRect(Box("Check1_1")->height(), 0, 100, Box("Check1_1")->height()),
+                         background) > 8.0);
   }
 
   void saveMenuBeforeAnyRunShowsTheMessage() {
