@@ -177,17 +177,22 @@ bool WriteResultsFile(ProgramState& state, const Selection& atSave, const Messag
   }
   if (state.resultsFileName.empty()) return fail(64);  // "Error: Bad file name."
 
+  // A symbolic link is followed, as opening the name for writing would: the file it names is
+  // replaced (with the temporary file beside that file) and the link is kept.
+  std::error_code unknown;
+  std::string target = state.resultsFileName;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, unknown))) {
+    const std::filesystem::path linked = std::filesystem::canonical(target, unknown);
+    if (!unknown) target = linked.string();
+  }
   // A name that stands for something other than a regular file or a directory (a pipe, a device
   // such as /dev/stdout) is written into: a temporary file renamed over it would take its place,
   // and such a target holds no earlier results to keep.
-  std::error_code unknown;
-  const std::filesystem::file_status target =
-      std::filesystem::status(state.resultsFileName, unknown);
-  const bool special = std::filesystem::exists(target) &&
-                       !std::filesystem::is_regular_file(target) &&
-                       !std::filesystem::is_directory(target);
-  const std::error_code failure = special ? WriteIntoFile(state.resultsFileName, bytes)
-                                          : ReplaceFile(state.resultsFileName, bytes);
+  const std::filesystem::file_status kind = std::filesystem::status(target, unknown);
+  const bool special = std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
+                       !std::filesystem::is_directory(kind);
+  const std::error_code failure =
+      special ? WriteIntoFile(target, bytes) : ReplaceFile(target, bytes);
   if (failure) return fail(ResultsFileErrorCode(failure));
   return true;
 }

@@ -240,6 +240,22 @@ TEST_F(WriteResultsFileTest, AReadOnlyResultsFileIsRefusedAndKept) {
   EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
 }
 
+// A results name that is a symbolic link: the file it names is replaced, the link stays a link.
+TEST_F(WriteResultsFileTest, ALinkIsFollowedAndKept) {
+  TemporaryDirectory elsewhere;
+  testsupport::WriteTextFile(elsewhere.File("real.csv"), "earlier");
+  std::error_code failure;
+  std::filesystem::create_symlink(elsewhere.File("real.csv"), directory.File("results.csv"),
+                                  failure);
+  if (failure) GTEST_SKIP() << "no symbolic links here: " << failure.message();
+
+  ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{}));
+  EXPECT_TRUE(std::filesystem::is_symlink(directory.File("results.csv")));
+  EXPECT_EQ(ReadBytes(elsewhere.File("real.csv")), ComposeResultsFile(state, Selection{}));
+  EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
+  EXPECT_TRUE(TemporaryFilesLeft(elsewhere.path()).empty());
+}
+
 #if defined(__unix__)
 // A write that fails half-way (here: the file-size limit of the process, which the file layer
 // reports like a full disk) leaves the earlier file whole and no temporary file behind.
