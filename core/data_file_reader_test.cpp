@@ -489,16 +489,24 @@ TEST_F(ReadDataFileTest, DeviceError) {
 
 // A file too large for the memory the program may use is a failure like any other, reported
 // with the table's "Out of memory." entry, never an end of the program. The child process of the
-// death test caps its address space at 1 GiB and reads a sparse file of 64 GiB.
+// death test lets its address space grow by 1 GiB at most and reads a sparse file of 64 GiB.
 TEST_F(ReadDataFileTest, FileLargerThanMemoryIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves far more address space than any limit";
+#endif
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  if (!(statm >> pages)) GTEST_SKIP() << "no /proc/self/statm";
+  const rlim_t addressSpace =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
   const std::string name = dir.File("huge.csv");
   WriteTextFile(name, "");
   std::error_code error;
   std::filesystem::resize_file(name, std::uintmax_t{64} << 30, error);
   if (error) GTEST_SKIP() << "cannot make a sparse 64 GiB file here: " << error.message();
   state.dataFileName = "huge.csv";
-  const auto loadWithLittleMemory = [this] {
-    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+  const auto loadWithLittleMemory = [this, addressSpace] {
+    const rlimit limit{addressSpace, addressSpace};
     setrlimit(RLIMIT_AS, &limit);
     const bool loaded = LoadAsIs();
     std::fputs(messages.empty() ? "no message" : messages[0].c_str(), stderr);
