@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -76,7 +77,13 @@ LightCurveWindow::LightCurveWindow(const ProgramState& state, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(splitter);
-  resize(1300, 600);
+  // 1300 x 600 where the screen has room; on a smaller screen (a laptop's 1280 pixels) what its
+  // free area holds, leaving room for the window frame.
+  QSize size(1300, 600);
+  if (const QScreen* screen = this->screen()) {
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(32, 48));
+  }
+  resize(size);
 
   connect(
       table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

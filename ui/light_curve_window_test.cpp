@@ -2,6 +2,7 @@
 // event, arrow keys, export, and following the program state.
 #include <QDir>
 #include <QImage>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -286,6 +287,23 @@ class LightCurveWindowTest : public QObject {
     QVERIFY(main.lightCurvesWindow() != nullptr);
     QCOMPARE(main.lightCurvesWindow()->table()->rowCount(), rows);
     QVERIFY(messages.Take().isEmpty());
+  }
+
+  // Opened as it first comes, the window fits the screen it opens on (a laptop's 1280 pixels, or
+  // the 800 x 600 of the offscreen test screen), with the plot still usable.
+  void firstOpenedTheWindowFitsTheScreen() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY2(
+        window.frameGeometry().width() <= screen.width(),
+        qPrintable(QString("%1 > %2").arg(window.frameGeometry().width()).arg(screen.width())));
+    QVERIFY(window.frameGeometry().height() <= screen.height());
+    QVERIFY(window.plot()->width() >= window.plot()->minimumSizeHint().width());
+    VerifyMarkers(window, *state, TimedEvents(*state).front());
   }
 
   void onlyTheMethodsOfTheLastRunGetColumns() {
