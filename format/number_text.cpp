@@ -197,10 +197,11 @@ std::string FormatFixed(double value, std::int16_t width, std::int16_t decimals)
     if (v == 0.0) {
       // A value that is zero or rounds to zero at `decimals` places: a field that reads as 0
       // with all its decimals, never "-0" and never a bare blank-and-digit.
-      t = "0." + std::string(static_cast<std::size_t>(decimals > 0 ? decimals : 0), '0');
+      t = "0.";
+      t.append(static_cast<std::size_t>(decimals > 0 ? decimals : 0), '0');
     } else if (v > -1.0 && v < 1.0) {
-      t = v > 0 ? "0" + WithoutLeadingBlank(PlainNumberText(v))
-                : "-0" + WithoutLeadingBlank(PlainNumberText(-v));
+      t = v > 0 ? std::string("0").append(WithoutLeadingBlank(PlainNumberText(v)))
+                : std::string("-0").append(WithoutLeadingBlank(PlainNumberText(-v)));
     }
   }
 
@@ -221,7 +222,9 @@ std::string FormatExponent(double value, std::int16_t width, std::int16_t decima
 
   std::string t;
   if (std::fabs(value) <= 1e-16) {
-    t = "." + std::string(static_cast<std::size_t>(decimals > 0 ? decimals : 0), '0') + "D+00";
+    t = ".";
+    t.append(static_cast<std::size_t>(decimals > 0 ? decimals : 0), '0');
+    t += "D+00";
   } else {
     // Decimal exponent from the logarithm quotient as it falls: for 1000 the quotient is
     // 2.9999999999999996, so e = 3 and the mantissa is 1, which the text then shows as it is.
