@@ -62,6 +62,7 @@ QLabel* AddLabel(QWidget& window, const char* name, const char* text, const Twip
   auto* label =
       Place(new QLabel(QString::fromLatin1(text), &window), name, scale, left, top, width, height);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setTextFormat(Qt::PlainText);  // a path may hold "<" and "&": never markup
   return label;
 }
 

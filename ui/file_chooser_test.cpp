@@ -410,6 +410,17 @@ class FileChooserTest : public QObject {
     QCOMPARE(c.Text1->text(), QString("m1.csv"));
   }
 
+  // The directory label shows the path as it is, also a path that looks like markup.
+  void directoryLabelShowsAMarkupLikePathAsItIs() {
+    std::filesystem::create_directory(directory_->File("<b>odd"));
+    frmLoad_Data* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    QVERIFY(DoubleClickDirectory(c.Dir1, Path("<b>odd")));
+    QCOMPARE(c.Label4->text(), Path("<b>odd"));
+    QCOMPARE(c.Label4->textFormat(), Qt::PlainText);
+  }
+
   void unreadableDriveKeepsTheDirectory() {
     frmLoad_Data* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);

@@ -72,6 +72,7 @@ QLabel* AddLabel(QWidget* parent, const TwipScale& scale, const char* name, cons
   label->setObjectName(QString::fromLatin1(name));
   label->setGeometry(scale.Rect(twipRect.x(), twipRect.y(), twipRect.width(), twipRect.height()));
   label->setFont(font);
+  label->setTextFormat(Qt::PlainText);  // file names may hold "<" and "&": never markup
   // Like the design's labels: text from the top, wrapped at the width, cut at the height.
   label->setAlignment(alignment | Qt::AlignTop);
   label->setWordWrap(true);

@@ -437,6 +437,23 @@ class frmMain01Test : public QObject {
     QCOMPARE(Label("Label3")->text(), QString("good.csv"));
   }
 
+  // File names are shown as they are: a name that happens to look like markup ("<", ">" and
+  // "&" are allowed in names here) is not taken for rich text.
+  void fileNamesLookingLikeMarkupShowAsTheyAre() {
+    const QString name = "<b>night&amp;.csv";
+    WriteNights(*directory_, name.toStdString(), 2);
+    LoadThroughDialog(name);
+    QVERIFY(messages_.texts.isEmpty());
+    QCOMPARE(Label("Label3")->text(), name);
+    QCOMPARE(Label("Label3")->textFormat(), Qt::PlainText);
+    Click(Button("Command3"));
+    const QString results = "<i>out.csv";
+    SaveThroughDialog(results);
+    QVERIFY(QFile::exists(QString::fromStdString(directory_->File(results.toStdString()))));
+    QCOMPARE(Label("Label7")->text(), results);
+    QCOMPARE(Label("Label7")->textFormat(), Qt::PlainText);
+  }
+
   void failedLoadAtStartKeepsRunDisabled() {
     LoadThroughDialog("location.dat");
     QCOMPARE(messages_.Take(), QStringList{"Error!!Error: File not found."});

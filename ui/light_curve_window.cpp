@@ -56,6 +56,7 @@ LightCurveWindow::LightCurveWindow(const ProgramState& state, QWidget* parent)
   exportAllButton_->setObjectName(QStringLiteral("exportAllButton"));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("statusLabel"));
+  status_->setTextFormat(Qt::PlainText);  // it names paths, which may hold "<" and "&"
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(exportButton_);

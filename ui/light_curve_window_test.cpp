@@ -2,6 +2,7 @@
 // event, arrow keys, export, and following the program state.
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -427,6 +428,20 @@ class LightCurveWindowTest : public QObject {
   }
 
   // kelvara-batch --plots with the view's writer: one PNG per results line.
+  // The status line names the directory as it is, also one that looks like markup.
+  void statusNamesAMarkupLikeDirectoryAsItIs() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("<b>plots"));
+    QVERIFY(window.exportAllPlots(target, [](const std::string&) {}));
+    auto* status = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    QVERIFY(status != nullptr);
+    QVERIFY(status->text().endsWith(QDir::toNativeSeparators(target)));
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+  }
+
   void batchPlotsWriteOnePngPerResultsLine() {
     testsupport::TemporaryDirectory dir;
     testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
