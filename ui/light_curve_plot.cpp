@@ -107,30 +107,49 @@ QString LegendText(const MethodMark& mark, bool shown) {
 }
 
 void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry& g, double width) {
-  painter.setFont(PixelFont(11));
-  const QFontMetricsF metrics(painter.font());
+  struct Item {
+    QColor colour;
+    QString text;
+    bool dot;
+  };
+  std::vector<Item> items;
+  for (const MethodMark& mark : data.marks) {
+    items.push_back({MethodColour(mark.method), LegendText(mark, g.showsMarker(mark.time)), false});
+  }
+  if (data.haveCurve) items.push_back({CurveColour, QStringLiteral("Fourier curve"), false});
+  if (!data.reflected.empty()) {
+    items.push_back({QColor(140, 140, 140), QStringLiteral("reflected about Kwee"), true});
+  }
+
+  // Each item is a 14-pixel symbol, its text and a 14-pixel gap. On a narrow plot the legend
+  // starts further left and, if need be, takes a smaller font, so that every item stays legible.
+  const auto widthNeeded = [&items](const QFontMetricsF& metrics) {
+    double total = 0.0;
+    for (const Item& item : items) total += 14 + metrics.horizontalAdvance(item.text) + 2 + 14;
+    return total;
+  };
   double x = LeftMargin;
+  int pixels = 11;
+  painter.setFont(PixelFont(pixels));
+  if (x + widthNeeded(QFontMetricsF(painter.font())) > width) x = 8.0;
+  while (pixels > 8 && x + widthNeeded(QFontMetricsF(painter.font())) > width) {
+    painter.setFont(PixelFont(--pixels));
+  }
+  const QFontMetricsF metrics(painter.font());
   const double middle = LegendTop + LegendHeight / 2.0;
-  auto item = [&](const QColor& colour, const QString& text, bool dot) {
+  for (const Item& item : items) {
     if (x > width) return;
-    if (dot) {
+    if (item.dot) {
       painter.setPen(Qt::NoPen);
-      painter.setBrush(colour);
+      painter.setBrush(item.colour);
       painter.drawEllipse(QPointF(x + 5, middle), 3.0, 3.0);
     } else {
-      painter.fillRect(QRectF(x, middle - 1.5, 11, 3), colour);
+      painter.fillRect(QRectF(x, middle - 1.5, 11, 3), item.colour);
     }
     painter.setPen(Qt::black);
-    const QRectF box(x + 14, LegendTop, metrics.horizontalAdvance(text) + 2, LegendHeight);
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+    const QRectF box(x + 14, LegendTop, metrics.horizontalAdvance(item.text) + 2, LegendHeight);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, item.text);
     x = box.right() + 14;
-  };
-  for (const MethodMark& mark : data.marks) {
-    item(MethodColour(mark.method), LegendText(mark, g.showsMarker(mark.time)), false);
-  }
-  if (data.haveCurve) item(CurveColour, QStringLiteral("Fourier curve"), false);
-  if (!data.reflected.empty()) {
-    item(QColor(140, 140, 140), QStringLiteral("reflected about Kwee"), true);
   }
 }
 
