@@ -20,6 +20,18 @@ int TimedWindowCount(const ProgramState& state, int eventType) {
   return std::min<int>(state.windows.windowCount[eventType], MaxIdentifiedWindows);
 }
 
+// Calls visit(e, n, firstRow, lastRow) for every window a run times, in the order of the results
+// file: every window of EventType 1, then every window of EventType 2, each only when selected.
+template <typename Visit>
+void ForEachTimedWindow(const ProgramState& state, const Selection& selection, Visit visit) {
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!selection.TimesEventType(e)) continue;
+    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
+      visit(e, n, state.windows.firstRow[e][n], state.windows.lastRow[e][n]);
+    }
+  }
+}
+
 // The identification of window (e, n): the night, observer and month-day texts of its first row.
 void StoreIdentification(ProgramState& state, int eventType, int n, int firstRow) {
   state.results.nightId[eventType][n] = state.observations.night[firstRow];
@@ -41,14 +53,9 @@ void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
 void KweeDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods) {
   const std::span<const double> time = state.observations.nightTime.span();
   const std::span<const double> mag = state.observations.vMinusC.span();
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!selection.TimesEventType(e)) continue;
-    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
-      const int f = state.windows.firstRow[e][n];
-      const int l = state.windows.lastRow[e][n];
-      StoreResult(state, Kwee, e, n, methods.kwee(time, mag, f, l));
-    }
-  }
+  ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
+    StoreResult(state, Kwee, e, n, methods.kwee(time, mag, f, l));
+  });
 }
 
 void FourierDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods,
@@ -58,17 +65,12 @@ void FourierDriver(ProgramState& state, const Selection& selection, const Timing
 
   const std::span<const double> time = state.observations.nightTime.span();
   const std::span<const double> mag = state.observations.vMinusC.span();
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!selection.TimesEventType(e)) continue;
-    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
-      const int f = state.windows.firstRow[e][n];
-      const int l = state.windows.lastRow[e][n];
-      FourierFitDetails details;
-      const TimingResult result = methods.fourier(time, mag, f, l, report, &details);
-      state.eventDetails[e][n].fourierParameters = details.parameters;
-      StoreResult(state, Fourier, e, n, result);
-    }
-  }
+  ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
+    FourierFitDetails details;
+    const TimingResult result = methods.fourier(time, mag, f, l, report, &details);
+    state.eventDetails[e][n].fourierParameters = details.parameters;
+    StoreResult(state, Fourier, e, n, result);
+  });
 }
 
 // Copies the rows of window f..l into the 1-based work arrays and returns how many it copied.
@@ -103,26 +105,17 @@ void SlidingIntegrationsDriver(ProgramState& state, const Selection& selection,
                                const TimingMethodSet& methods) {
   std::vector<double> times(MaxSlidingPoints + 1, 0.0);  // element 0 unused
   std::vector<double> mags(MaxSlidingPoints + 1, 0.0);
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!selection.TimesEventType(e)) continue;
-    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
-      const int f = state.windows.firstRow[e][n];
-      const int l = state.windows.lastRow[e][n];
-      const int count = CopySlidingWindow(state.observations, f, l, times, mags);
-      StoreResult(state, SI, e, n, methods.slidingIntegrations(times, mags, count));
-    }
-  }
+  ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
+    const int count = CopySlidingWindow(state.observations, f, l, times, mags);
+    StoreResult(state, SI, e, n, methods.slidingIntegrations(times, mags, count));
+  });
 }
 
 // With no method checked the run still stores the identification texts of every window of a
 // selected EventType, so that the results file never shows the texts of an earlier file.
 void IdentificationOnly(ProgramState& state, const Selection& selection) {
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!selection.TimesEventType(e)) continue;
-    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
-      StoreIdentification(state, e, n, state.windows.firstRow[e][n]);
-    }
-  }
+  ForEachTimedWindow(state, selection,
+                     [&](int e, int n, int f, int) { StoreIdentification(state, e, n, f); });
 }
 
 // More windows of a timed EventType than the identification texts hold: the first 1000 are timed
