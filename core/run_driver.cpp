@@ -50,41 +50,20 @@ void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
   StoreIdentification(state, eventType, n, f);
 }
 
-void KweeDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods) {
-  const std::span<const double> time = state.observations.nightTime.span();
-  const std::span<const double> mag = state.observations.vMinusC.span();
-  ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
-    StoreResult(state, Kwee, e, n, methods.kwee(time, mag, f, l));
-  });
-}
-
-void FourierDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods,
-                   const MessageSink& report) {
-  // All eight parameters of the Fourier model are fitted, in their own order.
-  for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = k;
-
-  const std::span<const double> time = state.observations.nightTime.span();
-  const std::span<const double> mag = state.observations.vMinusC.span();
-  ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
-    FourierFitDetails details;
-    const TimingResult result = methods.fourier(time, mag, f, l, report, &details);
-    state.eventDetails[e][n].fourierParameters = details.parameters;
-    StoreResult(state, Fourier, e, n, result);
-  });
-}
-
 // Copies the rows of window f..l into the 1-based work arrays and returns how many it copied.
 // A window of up to MaxSlidingPoints rows is copied whole. A longer window (the work arrays, and
 // the method's grid of at most 999 points, hold fewer rows) is thinned evenly to MaxSlidingPoints
 // rows that keep its first and its last row, so that the method still sees the whole window, from
 // its start to its end, and its grid step is the same as for the whole window.
-int CopySlidingWindow(const ObservationTable& observations, int f, int l,
-                      std::vector<double>& times, std::vector<double>& mags) {
+int CopySlidingWindow(std::span<const double> time, std::span<const double> mag, int f, int l,
+                      SlidingWorkArrays& work) {
+  std::vector<double>& times = work.times;
+  std::vector<double>& mags = work.mags;
   const int rows = l - f + 1;
   if (rows <= MaxSlidingPoints) {
     for (int j = 1; j <= rows; ++j) {
-      times[j] = observations.nightTime[f + j - 1];
-      mags[j] = observations.vMinusC[f + j - 1];
+      times[j] = time[f + j - 1];
+      mags[j] = mag[f + j - 1];
     }
     return rows;
   }
@@ -95,19 +74,25 @@ int CopySlidingWindow(const ObservationTable& observations, int f, int l,
     // arithmetic, so the offsets run exactly from 0 to rows - 1 and strictly increase.
     const long long offset = ((j - 1) * span * 2 + steps) / (steps * 2);
     const int row = f + static_cast<int>(offset);
-    times[j] = observations.nightTime[row];
-    mags[j] = observations.vMinusC[row];
+    times[j] = time[row];
+    mags[j] = mag[row];
   }
   return MaxSlidingPoints;
 }
 
-void SlidingIntegrationsDriver(ProgramState& state, const Selection& selection,
-                               const TimingMethodSet& methods) {
-  std::vector<double> times(MaxSlidingPoints + 1, 0.0);  // element 0 unused
-  std::vector<double> mags(MaxSlidingPoints + 1, 0.0);
+// The driver of method m: every timed window through TimeEventWindow, the result stored.
+void MethodDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods,
+                  TimingMethod method, const MessageSink& report) {
+  if (method == Fourier) FitAllFourierParameters();
+  const std::span<const double> time = state.observations.nightTime.span();
+  const std::span<const double> mag = state.observations.vMinusC.span();
+  SlidingWorkArrays work;
   ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
-    const int count = CopySlidingWindow(state.observations, f, l, times, mags);
-    StoreResult(state, SI, e, n, methods.slidingIntegrations(times, mags, count));
+    FourierFitDetails details;
+    const TimingResult result = TimeEventWindow(methods, method, time, mag, f, l, report,
+                                                method == Fourier ? &details : nullptr, work);
+    if (method == Fourier) state.eventDetails[e][n].fourierParameters = details.parameters;
+    StoreResult(state, method, e, n, result);
   });
 }
 
@@ -144,6 +129,27 @@ TimingMethodSet RealTimingMethods() {
   return {KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime};
 }
 
+void FitAllFourierParameters() {
+  for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = k;
+}
+
+TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
+                             std::span<const double> time, std::span<const double> mag, int first,
+                             int last, const MessageSink& report, FourierFitDetails* details,
+                             SlidingWorkArrays& work) {
+  switch (method) {
+    case Kwee:
+      return methods.kwee(time, mag, first, last);
+    case Fourier:
+      return methods.fourier(time, mag, first, last, report, details);
+    case SI: {
+      const int count = CopySlidingWindow(time, mag, first, last, work);
+      return methods.slidingIntegrations(work.times, work.mags, count);
+    }
+  }
+  return {};
+}
+
 void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selection,
             const MessageSink& report) {
   RunAll(state, texts, selection, report, RealTimingMethods());
@@ -156,9 +162,10 @@ void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selec
   ReadPhaseWindows(state, texts);
   FindEventWindows(state);
 
-  if (selection.kwee) KweeDriver(state, selection, methods);
-  if (selection.fourier) FourierDriver(state, selection, methods, report);
-  if (selection.slidingIntegrations) SlidingIntegrationsDriver(state, selection, methods);
+  state.haveBootstrapErrors = false;  // they belong to the run they were computed for
+  if (selection.kwee) MethodDriver(state, selection, methods, Kwee, report);
+  if (selection.fourier) MethodDriver(state, selection, methods, Fourier, report);
+  if (selection.slidingIntegrations) MethodDriver(state, selection, methods, SI, report);
   if (!selection.kwee && !selection.fourier && !selection.slidingIntegrations) {
     IdentificationOnly(state, selection);
   }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "core/program_state.h"
 #include "methods/fourier_fit.h"
@@ -38,6 +39,28 @@ struct TimingMethodSet {
 
 // KweeVanWoerdenTime, FourierFitTime and SlidingIntegrationsTime.
 TimingMethodSet RealTimingMethods();
+
+// The two work arrays of the sliding-integrations driver, element 0 unused.
+struct SlidingWorkArrays {
+  std::vector<double> times = std::vector<double>(MaxSlidingPoints + 1, 0.0);
+  std::vector<double> mags = std::vector<double>(MaxSlidingPoints + 1, 0.0);
+};
+
+// Fills LISTA with 1..8: all eight parameters of the Fourier model fitted, in their own order.
+// The Fourier driver does this before its first window; so must every other caller of
+// TimeEventWindow for the Fourier fit.
+void FitAllFourierParameters();
+
+// Times rows first..last of the columns (indexed by row number) by `method`, as the run's driver
+// for that method does for one window: the Kwee and Fourier methods get the whole columns, the
+// sliding-integrations method the window's rows copied into `work` (a window of more than
+// MaxSlidingPoints rows thinned evenly to that many, its first and last rows kept). Solver
+// messages of the Fourier fit go to `report`, its final parameters to `details` when given.
+// The run and the bootstrap both time through this call.
+TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
+                             std::span<const double> time, std::span<const double> mag, int first,
+                             int last, const MessageSink& report, FourierFitDetails* details,
+                             SlidingWorkArrays& work);
 
 // Reads the phase windows from `texts`, finds the event windows, runs the Kwee, Fourier and
 // sliding-integrations drivers for the methods of `selection` (in that order), keeps the
