@@ -18,8 +18,7 @@ inline constexpr int MaxWindowsPerType = 2000;
 inline constexpr int MaxIdentifiedWindows = 1000;
 inline constexpr int MaxResultLines = 3000;
 inline constexpr int MaxErrorCode = 1000;
-inline constexpr int EventTypeCount =
-    4;  // 1 primary min, 2 secondary min, 3 first max, 4 second max
+inline constexpr int EventTypeCount = 4;  // 1 primary min, 2 secondary min, 3 first max, 4 second max
 inline constexpr int TimedEventTypeCount = 2;  // only EventTypes 1 and 2 are timed and written
 inline constexpr int HeadLineCount = 10;
 inline constexpr double NightBreakGap = 0.4;  // days of hjd
@@ -32,22 +31,22 @@ inline constexpr int TimingMethodCount = 3;
 // One row per data line of the loaded file, columns A..P in file order, plus nightTime.
 struct ObservationTable {
   std::int16_t rowCount = 0;
-  OneBased<std::string, MaxObservationRows> night;      // A
-  OneBased<std::string, MaxObservationRows> observer;   // B
-  OneBased<std::string, MaxObservationRows> monthDay;   // C
-  OneBased<std::string, MaxObservationRows> localTime;  // D
-  OneBased<double, MaxObservationRows> julianDate;      // E
-  OneBased<double, MaxObservationRows> compMag;         // F
-  OneBased<double, MaxObservationRows> checkMag;        // G
-  OneBased<double, MaxObservationRows> varMag;          // H
-  OneBased<double, MaxObservationRows> hjd;             // I, with the leading "24" removed
-  OneBased<std::int16_t, MaxObservationRows> orbit;     // J
-  OneBased<double, MaxObservationRows> phase;           // K
-  OneBased<double, MaxObservationRows> vMinusC;         // L (larger is fainter)
-  OneBased<double, MaxObservationRows> cMinusK;         // M
-  OneBased<double, MaxObservationRows> cMinusKStdDev;   // N
-  OneBased<double, MaxObservationRows> milliphase;      // O
-  OneBased<double, MaxObservationRows> centiphase;      // P
+  OneBased<std::string, MaxObservationRows> night;     // A
+  OneBased<std::string, MaxObservationRows> observer;  // B
+  OneBased<std::string, MaxObservationRows> monthDay;  // C
+  OneBased<std::string, MaxObservationRows> localTime; // D
+  OneBased<double, MaxObservationRows> julianDate;     // E
+  OneBased<double, MaxObservationRows> compMag;        // F
+  OneBased<double, MaxObservationRows> checkMag;       // G
+  OneBased<double, MaxObservationRows> varMag;         // H
+  OneBased<double, MaxObservationRows> hjd;            // I, with the leading "24" removed
+  OneBased<std::int16_t, MaxObservationRows> orbit;    // J
+  OneBased<double, MaxObservationRows> phase;          // K
+  OneBased<double, MaxObservationRows> vMinusC;        // L (larger is fainter)
+  OneBased<double, MaxObservationRows> cMinusK;        // M
+  OneBased<double, MaxObservationRows> cMinusKStdDev;  // N
+  OneBased<double, MaxObservationRows> milliphase;     // O
+  OneBased<double, MaxObservationRows> centiphase;     // P
   // hjd less the whole day (truncated toward zero) of the hjd of the first row of the row's night.
   OneBased<double, MaxObservationRows> nightTime;
 };
@@ -105,10 +104,10 @@ PhaseTexts DefaultPhaseTexts();
 
 // The EventType and method check boxes, as the core sees them.
 struct Selection {
-  bool primaryMinimum = true;       // Check1 member 1
-  bool secondaryMinimum = true;     // Check1 member 2
-  bool kwee = true;                 // Check5
-  bool fourier = true;              // Check6
+  bool primaryMinimum = true;    // Check1 member 1
+  bool secondaryMinimum = true;  // Check1 member 2
+  bool kwee = true;              // Check5
+  bool fourier = true;           // Check6
   bool slidingIntegrations = true;  // Check7
 
   // EventTypes 3 and 4 are never timed, whatever their boxes say.
