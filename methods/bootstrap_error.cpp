@@ -1,0 +1,94 @@
+#include "methods/bootstrap_error.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvara {
+namespace {
+
+constexpr double TwoPi = 6.28318530717958647692;
+
+}  // namespace
+
+double MedianOf(std::span<double> values) {
+  const std::size_t count = values.size();
+  if (count == 0) return std::nan("");
+  // Sorting gives the same ordered values whatever the algorithm, so the median is reproducible.
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = count / 2;
+  if (count % 2 == 1) return values[middle];
+  return (values[middle - 1] + values[middle]) / 2.0;
+}
+
+std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                    int first, int last, std::vector<double>& scratch) {
+  if (last - first + 1 < MinBootstrapObservations) return std::nullopt;
+  if (first < 1 || static_cast<std::size_t>(last) >= time.size() ||
+      static_cast<std::size_t>(last) >= mag.size()) {
+    return std::nullopt;
+  }
+  scratch.clear();
+  for (int k = first + 1; k <= last - 1; ++k) {
+    const double u = (time[k] - time[k - 1]) / (time[k + 1] - time[k - 1]);
+    const double r = mag[k] - mag[k - 1] - u * (mag[k + 1] - mag[k - 1]);
+    const double scaled = std::fabs(r) / std::sqrt(1.0 + u * u + (1.0 - u) * (1.0 - u));
+    if (std::isfinite(scaled)) scratch.push_back(scaled);
+  }
+  if (scratch.empty()) return std::nullopt;
+  return NormalMadScale * MedianOf(scratch);
+}
+
+std::uint64_t BootstrapSeed(int firstRow, int eventType) {
+  // The splitmix64 finaliser (Steele, Lea and Flood 2014) spreads the small key over all 64 bits.
+  std::uint64_t z = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(firstRow)) << 8) |
+                    static_cast<std::uint64_t>(static_cast<std::uint8_t>(eventType));
+  z += 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+double NormalDeviates::Uniform() {
+  return static_cast<double>((engine() >> 11) + 1) * 0x1.0p-53;
+}
+
+double NormalDeviates::Next() {
+  if (haveSpare) {
+    haveSpare = false;
+    return spare;
+  }
+  const double u1 = Uniform();
+  const double u2 = Uniform();
+  const double radius = std::sqrt(-2.0 * std::log(u1));
+  const double angle = TwoPi * u2;
+  spare = radius * std::sin(angle);
+  haveSpare = true;
+  return radius * std::cos(angle);
+}
+
+BootstrapOutcome BootstrapError(std::span<const double> model, int first, int last, double noise,
+                                std::uint64_t seed, double centre, std::span<double> replicate,
+                                const ReplicateTiming& timeReplicate) {
+  BootstrapOutcome outcome;
+  if (first < 1 || last < first || static_cast<std::size_t>(last) >= model.size() ||
+      static_cast<std::size_t>(last) >= replicate.size()) {
+    return outcome;
+  }
+  NormalDeviates deviates(seed);
+  double sum = 0.0;
+  for (int b = 1; b <= BootstrapReplicateCount; ++b) {
+    for (int k = first; k <= last; ++k) replicate[k] = model[k] + noise * deviates.Next();
+    const TimingResult result = timeReplicate(replicate);
+    if (result.fellBack || !std::isfinite(result.time)) continue;
+    const double offset = result.time - centre;
+    sum += offset * offset;
+    ++outcome.kept;
+  }
+  if (outcome.kept < MinBootstrapReplicates) return outcome;
+  outcome.error = std::sqrt(sum / static_cast<double>(outcome.kept));
+  outcome.haveError = std::isfinite(outcome.error);
+  if (!outcome.haveError) outcome.error = 0.0;
+  return outcome;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,98 @@
+// The parts of a parametric bootstrap that give every timing method a calibrated error in days:
+// the noise of a window estimated from the data itself, standard normal deviates that are the
+// same on every machine, and the spread of the replicate times about the model's centre.
+//
+// The recipe, for one event window and one method: a model curve M_k (the window's Fourier fit)
+// and its centre T_F are given. The noise sigma of the window is estimated from the scatter of
+// each interior observation about the straight line through its two neighbours (NoiseEstimate).
+// Then B = 50 replicate light curves y*_k = M_k + sigma g_bk, with g_bk standard normal from a
+// generator seeded from the window, are timed by the method exactly as the real data are; the
+// replicates on which the method fell back to its degenerate outcome are left out, and with at
+// least 25 left the bootstrap error is sqrt(sum_b (T*_b - T_F)^2 / B'), the spread about T_F (not
+// about the replicates' own mean), so that a bias of the method on the window's sampling (gaps,
+// interpolation) counts as error too. (Efron and Tibshirani, An Introduction to the Bootstrap,
+// 1993, ch. 6, the parametric bootstrap.)
+//
+// Columns are indexed by row number (element 0 unused), like the observation table's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "methods/timing_result.h"
+
+namespace kelvara {
+
+inline constexpr int BootstrapReplicateCount = 50;
+// With fewer replicates kept (the rest fell back) there is no bootstrap error.
+inline constexpr int MinBootstrapReplicates = 25;
+// Windows of fewer observations get no noise estimate and no bootstrap error.
+inline constexpr int MinBootstrapObservations = 5;
+// Scale of the median absolute deviation that makes it the standard deviation of a normal law.
+inline constexpr double NormalMadScale = 1.4826;
+
+// The noise sigma (magnitudes) of rows first..last: for each interior row k (first < k < last),
+//   u_k = (t_k - t_{k-1}) / (t_{k+1} - t_{k-1}),
+//   r_k = y_k - y_{k-1} - u_k (y_{k+1} - y_{k-1}),
+// the residual of y_k from the straight line through its neighbours, which for independent
+// noise of deviation sigma has deviation sigma sqrt(1 + u_k^2 + (1 - u_k)^2); sigma is
+// 1.4826 times the median of |r_k| / sqrt(1 + u_k^2 + (1 - u_k)^2). The line takes out the
+// light curve's own slope, and the median ignores the few points where its curvature or an
+// outlier is large. For an even number of values the median is the mean of the two middle ones.
+// A row whose value is not a finite number (neighbours at the same time) is left out. Nothing
+// for a window of fewer than MinBootstrapObservations rows, for rows outside the columns, or when
+// no interior row is usable. `scratch` is working storage, reused between calls.
+std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                    int first, int last, std::vector<double>& scratch);
+
+// The median of the values (the mean of the two middle ones for an even count); reorders them.
+// NaN for no values.
+double MedianOf(std::span<double> values);
+
+// The seed of a window's replicates: from its first row and its EventType, so that the same data
+// file gives the same bootstrap errors on every run, and different windows unrelated deviates.
+std::uint64_t BootstrapSeed(int firstRow, int eventType);
+
+// Standard normal deviates by the Box-Muller transform (Box and Muller 1958, Ann. Math. Stat. 29,
+// 610) on the 64-bit Mersenne Twister, whose output the C++ standard fixes bit for bit for a
+// given seed: the deviates do not depend on the standard library's version, as its own normal
+// distribution would. Each pair of uniforms gives two deviates, the cosine one first.
+struct NormalDeviates {
+  explicit NormalDeviates(std::uint64_t seed) : engine(seed) {}
+
+  double Next();
+
+  // A uniform deviate in (0, 1]: the top 53 bits of one engine output, plus one, times 2^-53.
+  // Never 0, so the logarithm of the transform stays finite.
+  double Uniform();
+
+  std::mt19937_64 engine;
+  double spare = 0.0;
+  bool haveSpare = false;
+};
+
+// Times one replicate: the replicate's magnitude column (rows first..last hold y*) goes through
+// the method; the result is on the model centre's time scale.
+using ReplicateTiming = std::function<TimingResult(std::span<const double> replicateMag)>;
+
+struct BootstrapOutcome {
+  bool haveError = false;
+  double error = 0.0;  // days, when haveError
+  int kept = 0;        // replicates that did not fall back
+};
+
+// Steps 3 to 5 of the recipe for one method: fills rows first..last of `replicate` with
+// model[k] + noise g for b = 1..BootstrapReplicateCount (g from NormalDeviates(seed), in row
+// order within a replicate), times each by `timeReplicate`, leaves out the replicates that fell
+// back (or whose time is not a finite number), and forms the spread about `centre`. Calls with the
+// same model, noise and seed see the same replicate curves, so different methods are compared on
+// the same data. `model` and `replicate` must hold row `last`.
+BootstrapOutcome BootstrapError(std::span<const double> model, int first, int last, double noise,
+                                std::uint64_t seed, double centre, std::span<double> replicate,
+                                const ReplicateTiming& timeReplicate);
+
+}  // namespace kelvara

@@ -1,0 +1,307 @@
+#include "methods/bootstrap_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Columns t[1..n], y[1..n] from the values, with NaN at element 0 and after n, so that a read
+// outside the rows turns the estimate into a NaN.
+struct Columns {
+  std::vector<double> t;
+  std::vector<double> y;
+  int last = 0;
+};
+
+Columns MakeColumns(const std::vector<double>& t, const std::vector<double>& y) {
+  Columns c;
+  c.last = static_cast<int>(t.size());
+  c.t.assign(t.size() + 3, NaN);
+  c.y.assign(t.size() + 3, NaN);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    c.t[i + 1] = t[i];
+    c.y[i + 1] = y[i];
+  }
+  return c;
+}
+
+TEST(MedianOf, MiddleValueOrMeanOfTheTwoMiddleOnes) {
+  struct Case {
+    std::vector<double> values;
+    double median;  // by hand
+  };
+  const Case cases[] = {
+      {{3.0}, 3.0},
+      {{5.0, 1.0, 4.0}, 4.0},
+      {{4.0, 1.0, 3.0, 2.0}, 2.5},  // even count: mean of 2 and 3
+      {{1.0, 1.0, 1.0, 7.0}, 1.0},
+      {{9.0, -2.0, 0.5, 0.25, 8.0, 1.0}, 0.75},  // sorted -2, .25, .5, 1, 8, 9
+  };
+  for (const Case& c : cases) {
+    std::vector<double> values = c.values;
+    EXPECT_EQ(MedianOf(values), c.median);
+  }
+  std::vector<double> none;
+  EXPECT_TRUE(std::isnan(MedianOf(none)));
+}
+
+TEST(NoiseEstimate, ScaledResidualsAboutTheNeighboursLine) {
+  struct Case {
+    const char* what;
+    std::vector<double> t, y;
+    double sigma;  // worked by hand from the definition
+  };
+  const Case cases[] = {
+      // Even spacing: u = 1/2, scale sqrt(1.5); every |r| = 1.
+      {"zigzag", {0, 1, 2, 3, 4}, {0, 1, 0, 1, 0}, 1.4826 / std::sqrt(1.5)},
+      // A straight line, unevenly sampled, has no residual about its neighbours' lines.
+      {"line", {0, 0.1, 0.35, 0.4, 0.9, 1.0}, {2, 2.3, 3.05, 3.2, 4.7, 5.0}, 0.0},
+      // t = 0, 1, 3, 4, 6: u = 1/3, 2/3, 1/3 (scales sqrt(14/9) each); r = 1, -1 - 2/3, 1:
+      // the scaled values 3/sqrt(14), 5/sqrt(14), 3/sqrt(14); the median is 3/sqrt(14).
+      {"uneven", {0, 1, 3, 4, 6}, {0, 1, 0, 0, 3}, 1.4826 * 3.0 / std::sqrt(14.0)},
+      // Six rows, four interior: even spacing, |r| = 1, 2, 3, 4 (y_k = k-th value, neighbours
+      // 0): the scaled values are |r| / sqrt(1.5); the median is the mean of the middle two.
+      {"even count",
+       {0, 1, 2, 3, 4, 5},
+       {0, 1, -1, 2, -2, 0},
+       // r_2 = 1 - 0 - (-1 - 0)/2 = 1.5; r_3 = -1 - 1 - (2 - 1)/2 = -2.5;
+       // r_4 = 2 + 1 - (-2 + 1)/2 = 3.5; r_5 = -2 - 2 - (0 - 2)/2 = -3: median (2.5 + 3) / 2
+       1.4826 * 2.75 / std::sqrt(1.5)},
+  };
+  for (const Case& c : cases) {
+    const Columns cols = MakeColumns(c.t, c.y);
+    std::vector<double> scratch;
+    const std::optional<double> sigma = NoiseEstimate(cols.t, cols.y, 1, cols.last, scratch);
+    ASSERT_TRUE(sigma) << c.what;
+    EXPECT_NEAR(*sigma, c.sigma, 1e-12) << c.what;
+  }
+}
+
+TEST(NoiseEstimate, NeedsFiveObservationsAndStaysInsideTheRows) {
+  const Columns cols = MakeColumns({0, 1, 2, 3, 4, 5}, {0, 1, 0, 1, 0, 1});
+  std::vector<double> scratch;
+  EXPECT_FALSE(NoiseEstimate(cols.t, cols.y, 1, 4, scratch));  // four observations
+  EXPECT_TRUE(NoiseEstimate(cols.t, cols.y, 1, 5, scratch));
+  EXPECT_TRUE(NoiseEstimate(cols.t, cols.y, 2, 6, scratch));   // a window inside the columns
+  EXPECT_FALSE(NoiseEstimate(cols.t, cols.y, 3, 9, scratch));  // rows past the columns
+  EXPECT_FALSE(NoiseEstimate(cols.t, cols.y, 0, 5, scratch));
+}
+
+TEST(NoiseEstimate, RowsBetweenNeighboursAtOneTimeAreLeftOut) {
+  // Rows 2, 3 and 4 share a time: row 3's neighbours (rows 2 and 4) are both at t = 1, so its u
+  // is 0 / 0 and it is left out; rows 2 (u = 1) and 4 (u = 0) count as usual.
+  const Columns cols = MakeColumns({0, 1, 1, 1, 2}, {0, 0, 0, 5, 0});
+  std::vector<double> scratch;
+  const std::optional<double> sigma = NoiseEstimate(cols.t, cols.y, 1, cols.last, scratch);
+  ASSERT_TRUE(sigma);
+  EXPECT_TRUE(std::isfinite(*sigma));
+  EXPECT_EQ(scratch.size(), 2u);
+  // Every interior row between neighbours at one time: nothing to estimate from.
+  const Columns flat = MakeColumns({1, 1, 1, 1, 1}, {0, 1, 0, 1, 0});
+  EXPECT_FALSE(NoiseEstimate(flat.t, flat.y, 1, flat.last, scratch));
+}
+
+TEST(NoiseEstimate, RecoversTheNoiseOfACurvedLightCurve) {
+  // An eclipse-like dip of 0.7 mag sampled 2000 times with known Gaussian noise: the estimate is
+  // within a few per cent of the truth (a missing sqrt(1 + u^2 + (1 - u)^2) would give 1.22 times
+  // it, a missing 1.4826 0.67 times). The noise comes from the generator under test elsewhere.
+  for (const double noise : {0.003, 0.01, 0.03}) {
+    NormalDeviates g(7);
+    std::vector<double> t, y;
+    for (int k = 0; k < 2000; ++k) {
+      const double x = -1.0 + 2.0 * (k + 0.3 * g.Uniform()) / 2000.0;
+      t.push_back(x);
+      y.push_back(0.7 * std::exp(-8.0 * x * x) + noise * g.Next());
+    }
+    const Columns cols = MakeColumns(t, y);
+    std::vector<double> scratch;
+    const std::optional<double> sigma = NoiseEstimate(cols.t, cols.y, 1, cols.last, scratch);
+    ASSERT_TRUE(sigma);
+    EXPECT_NEAR(*sigma / noise, 1.0, 0.06) << noise;
+  }
+}
+
+TEST(NormalDeviates, UniformsComeFromTheStandardsMersenneTwister) {
+  // The C++ standard fixes the 10000th output of a default-seeded mt19937_64 (seed 5489) as
+  // 9981545732273789042; its top 53 bits, plus one, times 2^-53 is the uniform.
+  NormalDeviates g(5489);
+  g.engine.discard(9999);
+  const double expected = static_cast<double>((9981545732273789042ULL >> 11) + 1) * 0x1.0p-53;
+  EXPECT_EQ(g.Uniform(), expected);
+}
+
+TEST(NormalDeviates, AreStandardNormalAndIndependent) {
+  // 200000 deviates: mean 0 and variance 1 within about 4 standard errors, the share inside one
+  // and beyond two standard deviations of a normal law (0.682689, 0.045500), and no correlation
+  // between consecutive deviates (the two of one Box-Muller pair, and those of successive pairs).
+  NormalDeviates g(BootstrapSeed(17, 1));
+  const int count = 200000;
+  double sum = 0.0, squares = 0.0, lagged = 0.0, previous = 0.0;
+  int inside1 = 0, beyond2 = 0;
+  for (int i = 0; i < count; ++i) {
+    const double x = g.Next();
+    sum += x;
+    squares += x * x;
+    if (i > 0) lagged += x * previous;
+    previous = x;
+    if (std::fabs(x) < 1.0) ++inside1;
+    if (std::fabs(x) > 2.0) ++beyond2;
+  }
+  const double mean = sum / count;
+  EXPECT_NEAR(mean, 0.0, 0.01);
+  EXPECT_NEAR(squares / count - mean * mean, 1.0, 0.015);
+  EXPECT_NEAR(static_cast<double>(inside1) / count, 0.682689, 0.005);
+  EXPECT_NEAR(static_cast<double>(beyond2) / count, 0.045500, 0.002);
+  EXPECT_NEAR(lagged / (count - 1), 0.0, 0.01);
+}
+
+TEST(NormalDeviates, ThePairIsCosineThenSineOfOneRadiusAndAngle) {
+  NormalDeviates g(99);
+  NormalDeviates uniforms(99);
+  for (int pair = 0; pair < 3; ++pair) {
+    const double u1 = uniforms.Uniform();
+    const double u2 = uniforms.Uniform();
+    const double radius = std::sqrt(-2.0 * std::log(u1));
+    const double angle = 6.28318530717958647692 * u2;
+    EXPECT_EQ(g.Next(), radius * std::cos(angle));
+    EXPECT_EQ(g.Next(), radius * std::sin(angle));
+  }
+}
+
+TEST(BootstrapSeed, DependsOnTheFirstRowAndTheEventType) {
+  std::set<std::uint64_t> seeds;
+  for (int row = 1; row <= 30000; row += 7) {
+    for (int e = 1; e <= 2; ++e) seeds.insert(BootstrapSeed(row, e));
+  }
+  EXPECT_EQ(seeds.size(), 2u * ((30000 - 1) / 7 + 1));
+  EXPECT_EQ(BootstrapSeed(123, 2), BootstrapSeed(123, 2));
+}
+
+TEST(BootstrapSeed, GivesTheSameDeviatesOnEveryMachine) {
+  // Pinned values: the report's bootstrap errors depend on them, so a change of the seeding, the
+  // engine or the transform shows here first. Worked out apart from this code: the seed by the
+  // splitmix64 finaliser of (1 << 8 | 1), the two deviates by a separate implementation of the
+  // standard's mt19937_64 recurrence and the Box-Muller formulas in double precision.
+  NormalDeviates g(BootstrapSeed(1, 1));
+  EXPECT_EQ(BootstrapSeed(1, 1), 8298218915660572452ULL);
+  EXPECT_EQ(g.Next(), -0.77091691226979209);
+  EXPECT_EQ(g.Next(), 0.75477211680344702);
+}
+
+// A model of five rows (3..7 of the columns) and a recorder of the replicates it is handed.
+struct Replicates {
+  std::vector<double> model = {NaN, NaN, NaN, 1.0, 1.1, 1.4, 1.1, 1.0, NaN};
+  std::vector<double> replicate = std::vector<double>(9, -5.0);
+  std::vector<std::vector<double>> seen;
+  int first = 3, last = 7;
+};
+
+TEST(BootstrapError, ReplicatesAreTheModelPlusScaledDeviatesInRowOrder) {
+  Replicates r;
+  const double noise = 0.02;
+  const BootstrapOutcome outcome = BootstrapError(r.model, r.first, r.last, noise, 42, 0.0,
+                                                  r.replicate, [&](std::span<const double> y) {
+                                                    r.seen.emplace_back(y.begin(), y.end());
+                                                    return TimingResult{0.0, 0.0, false};
+                                                  });
+  EXPECT_EQ(outcome.kept, BootstrapReplicateCount);
+  ASSERT_EQ(r.seen.size(), static_cast<std::size_t>(BootstrapReplicateCount));
+  NormalDeviates g(42);
+  for (const std::vector<double>& y : r.seen) {
+    EXPECT_EQ(y[2], -5.0);  // rows outside the window are not touched
+    EXPECT_EQ(y[8], -5.0);
+    for (int k = r.first; k <= r.last; ++k) EXPECT_EQ(y[k], r.model[k] + noise * g.Next());
+  }
+}
+
+TEST(BootstrapError, SpreadAboutTheCentreOfTheKeptReplicates) {
+  struct Case {
+    const char* what;
+    double offset;    // each kept replicate's time less the centre: alternately +a, -a
+    int fallingBack;  // the first this many replicates fall back
+    bool haveError;
+    double error;
+  };
+  const Case cases[] = {
+      // A constant bias counts fully: the spread is about the centre, not the replicates' mean.
+      {"bias", 0.25, 0, true, 0.25},
+      {"25 kept", 0.5, BootstrapReplicateCount - MinBootstrapReplicates, true, 0.5},
+      {"24 kept", 0.5, BootstrapReplicateCount - MinBootstrapReplicates + 1, false, 0.0},
+      {"all fall back", 0.5, BootstrapReplicateCount, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    Replicates r;
+    int calls = 0;
+    const double centre = 10.0;
+    const BootstrapOutcome outcome = BootstrapError(
+        r.model, r.first, r.last, 0.01, 1, centre, r.replicate, [&](std::span<const double>) {
+          ++calls;
+          if (calls <= c.fallingBack) return TimingResult{999.0, 0.0, true};
+          return TimingResult{centre + (c.what[0] == 'b' || calls % 2 ? c.offset : -c.offset), 0.0,
+                              false};
+        });
+    EXPECT_EQ(calls, BootstrapReplicateCount) << c.what;
+    EXPECT_EQ(outcome.kept, BootstrapReplicateCount - c.fallingBack) << c.what;
+    EXPECT_EQ(outcome.haveError, c.haveError) << c.what;
+    EXPECT_NEAR(outcome.error, c.error, 1e-12) << c.what;
+  }
+}
+
+TEST(BootstrapError, MixedOffsetsGiveTheRootMeanSquare) {
+  // Offsets 1, 2, 3, 4, 5 repeated ten times: sqrt((1 + 4 + 9 + 16 + 25) / 5) = sqrt(11).
+  Replicates r;
+  int calls = 0;
+  const BootstrapOutcome outcome = BootstrapError(
+      r.model, r.first, r.last, 0.01, 1, 0.0, r.replicate, [&](std::span<const double>) {
+        return TimingResult{static_cast<double>(calls++ % 5 + 1), 0.0, false};
+      });
+  ASSERT_TRUE(outcome.haveError);
+  EXPECT_NEAR(outcome.error, std::sqrt(11.0), 1e-12);
+}
+
+TEST(BootstrapError, ANonFiniteReplicateTimeIsLeftOutLikeAFallback) {
+  Replicates r;
+  int calls = 0;
+  const BootstrapOutcome outcome = BootstrapError(
+      r.model, r.first, r.last, 0.01, 1, 0.0, r.replicate, [&](std::span<const double>) {
+        return TimingResult{++calls == 1 ? NaN : 0.5, 0.0, false};
+      });
+  EXPECT_EQ(outcome.kept, BootstrapReplicateCount - 1);
+  EXPECT_NEAR(outcome.error, 0.5, 1e-15);
+}
+
+TEST(BootstrapError, TheSameSeedGivesTheSameReplicates) {
+  // What makes the methods' errors comparable: each sees the same 50 curves.
+  std::vector<std::vector<double>> runs[2];
+  for (auto& seen : runs) {
+    Replicates r;
+    BootstrapError(r.model, r.first, r.last, 0.03, BootstrapSeed(3, 2), 0.0, r.replicate,
+                   [&](std::span<const double> y) {
+                     seen.emplace_back(y.begin() + r.first, y.begin() + r.last + 1);
+                     return TimingResult{};
+                   });
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST(BootstrapError, RowsOutsideTheColumnsGiveNoError) {
+  Replicates r;
+  int calls = 0;
+  const ReplicateTiming count = [&](std::span<const double>) {
+    ++calls;
+    return TimingResult{};
+  };
+  EXPECT_FALSE(BootstrapError(r.model, 3, 9, 0.01, 1, 0.0, r.replicate, count).haveError);
+  EXPECT_FALSE(BootstrapError(r.model, 0, 5, 0.01, 1, 0.0, r.replicate, count).haveError);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace kelvara
