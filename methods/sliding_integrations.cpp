@@ -160,12 +160,13 @@ TimingResult SlidingIntegrationsTime(std::span<const double> t, std::span<const 
 
   const LineFit fit = FitLine(std::span<const double>(SlideGridTime),
                               std::span<const double>(SlideDiff), range.lo, range.hi);
+  // A flat line has no zero crossing: the boundary of the smallest difference stands, without
+  // an error figure (the scatter about a line that gives no time says nothing of that time).
+  if (fit.b == 0.0) return {SlideGridTime[bestJ] + boundaryOffset, 0.0, true};
+  const double t0 = -fit.a / fit.b + boundaryOffset;
+  if (!std::isfinite(t0)) return {SlideGridTime[bestJ] + boundaryOffset, 0.0, true};
   double error = std::sqrt(fit.ssr / static_cast<double>(w));
   if (!std::isfinite(error)) error = 0.0;
-  // A flat line has no zero crossing: the boundary of the smallest difference stands.
-  if (fit.b == 0.0) return {SlideGridTime[bestJ] + boundaryOffset, error, true};
-  const double t0 = -fit.a / fit.b + boundaryOffset;
-  if (!std::isfinite(t0)) return {SlideGridTime[bestJ] + boundaryOffset, error, true};
   return {t0, error, false};
 }
 

@@ -287,12 +287,24 @@ TEST(SlidingIntegrationsTime, DegenerateWindowsEndWithAFiniteTimeAndTheChosenErr
     EXPECT_TRUE(r.fellBack) << c.what;
   }
   // A flat curve: every D is 0, bestJ = 1, the line through positions 1..2 is flat (b = 0):
-  // X[1] + w h with the error figure as computed (0 here).
+  // X[1] + w h with error 0.
   const TimingResult flat = Time(MakeRows({0.3, 0.32, 0.34, 0.36, 0.38, 0.40, 0.42, 0.44},
                                           {0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7}));
   EXPECT_EQ(flat.time, 0.3 + 3 * ((0.44 - 0.3) / 9));
   EXPECT_EQ(flat.error, 0.0);
   EXPECT_TRUE(flat.fellBack);
+  // A flat line through differences that scatter (found by the fuzzer): times 1e-301 days apart
+  // make m Sxx - Sx^2 underflow to 0, so the fitted line is flat, while differences of
+  // magnitudes near 1e150 still scatter about it. The fallback has error 0 all the same.
+  std::vector<double> tinyTimes, hugeDip;
+  for (int r = 0; r < 12; ++r) {
+    tinyTimes.push_back(r * 1e-301);
+    hugeDip.push_back(1e150 * (r < 6 ? 6 - r : r - 5));
+  }
+  const TimingResult scatteredFlat = Time(MakeRows(tinyTimes, hugeDip));
+  EXPECT_TRUE(scatteredFlat.fellBack);
+  EXPECT_EQ(scatteredFlat.error, 0.0);
+  EXPECT_TRUE(std::isfinite(scatteredFlat.time));
   // Three rows (w = 2): the fit uses the two positions there are.
   const TimingResult three = Time(MakeRows({0.3, 0.4, 0.5}, {0.5, 1.2, 0.6}));
   EXPECT_TRUE(std::isfinite(three.time));
