@@ -104,6 +104,10 @@ struct NewRows {
 // Reads one data line into row r. `lastLine` says that nothing but blank lines follows it, so
 // that a record cut short there ran into the end of the file.
 int ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r) {
+  // A text file holds no NUL byte. A record with one is damaged (the zero-filled tail of a file
+  // cut short by a crash, a file saved as UTF-16) and is refused, rather than carrying an
+  // invisible byte into a text column and from there into the results file.
+  if (line.find('\0') != std::string_view::npos) return InvalidFileFormat;
   std::string_view texts[TextColumnCount];
   bool quoted[TextColumnCount];
   double numbers[FieldsPerRecord - TextColumnCount];  // E..P
