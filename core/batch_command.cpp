@@ -4,7 +4,9 @@
 #include <ostream>
 #include <utility>
 
+#include "core/bootstrap_errors.h"
 #include "core/data_file_reader.h"
+#include "core/event_report.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
 
@@ -28,13 +30,21 @@ constexpr const char* HelpText =
     "  --phase E=START,END  start and end phase of EventType E (1 primary minimum, 2 secondary\n"
     "                       minimum, 3 first maximum, 4 second maximum); repeatable;\n"
     "                       defaults 1=0.9,0.1 2=0.4,0.6 3=0.1,0.4 4=0.6,0.9\n"
+    "  --report FILE        also write the event report to FILE: one line per event and\n"
+    "                       method, with the header\n"
+    "                       night,observer,monthDay,type,method,time,error,bootstrapError,\n"
+    "                       noise,points,flags\n"
+    "                       (bootstrapError: a calibrated error in days for every method,\n"
+    "                       from 50 simulated light curves around the event's Fourier fit;\n"
+    "                       noise: the noise estimated from the data, in magnitudes)\n"
     "  --plots DIR          also write one PNG light-curve plot per timed event into DIR\n"
     "                       (made when missing), named event-NNNN-TYPE-nightN.png\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n"
     "\n"
     "Messages go to standard error. Exit status: 0 success, 1 the data file could not be\n"
-    "loaded or the results file (or a plot) could not be written, 2 a bad command line.\n";
+    "loaded or the results file (or the report, or a plot) could not be written, 2 a bad\n"
+    "command line.\n";
 
 // The texts reported during one stage, in the order of their first appearance, each with the
 // number of times it came.
@@ -206,7 +216,7 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
       }
     }
     if (name != "-o" && name != "--events" && name != "--methods" && name != "--phase" &&
-        name != "--plots") {
+        name != "--report" && name != "--plots") {
       problem = "unknown option '" + argument + "'";
       return std::nullopt;
     }
@@ -228,6 +238,12 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
       good = ParseEvents(*value, options.selection, problem);
     } else if (name == "--methods") {
       good = ParseMethods(*value, options.selection, problem);
+    } else if (name == "--report") {
+      if (value->empty()) {
+        problem = "--report needs a file name";
+        good = false;
+      }
+      options.reportFile = *value;
     } else if (name == "--plots") {
       if (value->empty()) {
         problem = "--plots needs a directory name";
@@ -264,8 +280,17 @@ int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out
                                      ? std::string()
                                      : AbsoluteName(options.outputFile, outputDirectory);
   std::string unused;
+  const std::string reportName =
+      options.reportFile.empty() ? std::string() : AbsoluteName(options.reportFile, unused);
   const std::string plotsDirectory =
       options.plotsDirectory.empty() ? std::string() : AbsoluteName(options.plotsDirectory, unused);
+  // The report written over the results file just saved would lose the results.
+  if (!reportName.empty() && !outputName.empty() &&
+      std::filesystem::path(reportName).lexically_normal() ==
+          std::filesystem::path(outputName).lexically_normal()) {
+    err << "kelvara-batch: --report and -o name the same file\n" << BatchUsageLine << '\n';
+    return BatchExitUsage;
+  }
 
   const bool loaded = ReadDataFile(state, report);
   FlushMessages(messages, err);
@@ -288,6 +313,15 @@ int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out
     const bool saved = WriteResultsFile(state, options.selection, report);
     FlushMessages(messages, err);
     if (!saved) return BatchExitFailure;
+  }
+
+  // The bootstrap errors, for the report and the plots' bands, are computed once; their solver
+  // messages are not shown.
+  if (!reportName.empty() || !plotsDirectory.empty()) ComputeBootstrapErrors(state);
+  if (!reportName.empty()) {
+    const bool written = WriteEventReport(state, reportName, report);
+    FlushMessages(messages, err);
+    if (!written) return BatchExitFailure;
   }
 
   if (plotsDirectory.empty()) return BatchExitSuccess;

@@ -7,6 +7,8 @@
 //   --events LIST         comma list of 1 and 2: the EventTypes to time and write
 //   --methods LIST        comma list of kwee, fourier, si
 //   --phase E=START,END   the start and end phase texts of EventType E (1 to 4); repeatable
+//   --report FILE         also write the event report there: one line per event and method
+//                         with the bootstrap error (core/event_report.h)
 //   --plots DIR           also write one PNG light-curve plot per timed event into DIR
 //                         (made when missing); needs the build with the desktop program
 //   -h, --help            the usage text
@@ -15,7 +17,8 @@
 // Texts that the window would show in a message box go to standard error, one line each; the
 // repeats of one text within a stage (load, run, save) are folded into one line with a count.
 // Exit status: 0 on success, 1 when the data file cannot be loaded (nothing is written) or the
-// results file or a plot cannot be written, 2 for a bad command line (with a usage line).
+// results file, the report or a plot cannot be written, 2 for a bad command line (with a usage
+// line).
 #pragma once
 
 #include <functional>
@@ -35,7 +38,7 @@ inline constexpr int BatchExitUsage = 2;
 
 inline constexpr const char* BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--plots DIR] DATAFILE";
+    "[--report FILE] [--plots DIR] DATAFILE";
 
 // What the command line asks for.
 struct BatchOptions {
@@ -43,6 +46,7 @@ struct BatchOptions {
   std::string outputFile;  // as typed; empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();
+  std::string reportFile;      // as typed; empty: no report
   std::string plotsDirectory;  // as typed; empty: no plots
   bool showHelp = false;
   bool showVersion = false;
@@ -60,7 +64,9 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
                                                 std::string& problem);
 
 // Loads options.dataFile into `state`, runs, and writes the results file (to options.outputFile,
-// or its bytes to `out`), then, with --plots, the plots by `writePlots`. Messages go to `err`.
+// or its bytes to `out`), then, with --report, the event report, and with --plots, the plots by
+// `writePlots` (both with the bootstrap errors, computed once). The first failure ends the
+// command. Messages go to `err`.
 // Returns the exit status; --plots without a writer is refused with status 2 before anything is
 // read. The working directory is the same afterwards as before (the reader and the writer change
 // it while they work).

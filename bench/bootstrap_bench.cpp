@@ -1,0 +1,84 @@
+// The cost of the bootstrap errors: the whole batch command on the largest data file the program
+// takes (30000 rows, some 250 nights, about 290 events), with and without --report, and the
+// bootstrap alone (every event, 50 replicates by each of the three methods, plus the model fit).
+#include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/batch_command.h"
+#include "core/bootstrap_errors.h"
+#include "core/data_file_reader.h"
+#include "core/program_state.h"
+#include "core/run_driver.h"
+#include "testsupport/synthetic_photometry.h"
+
+namespace kelvara {
+namespace {
+
+struct BenchFile {
+  testsupport::TemporaryDirectory directory;
+  std::string name;
+};
+
+// As many nights of the default star and observing run as fit in 30000 rows.
+BenchFile& LargestFile() {
+  static BenchFile file;
+  if (!file.name.empty()) return file;
+  testsupport::ObservingRun run;
+  run.nights = 250;
+  testsupport::SyntheticFile synthetic;
+  do {
+    synthetic = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run);
+    --run.nights;
+  } while (synthetic.rows.size() > MaxObservationRows);
+  file.name = file.directory.File("largest.csv");
+  testsupport::WriteTextFile(file.name, synthetic.text);
+  return file;
+}
+
+void Batch(benchmark::State& bench, bool withReport) {
+  const BenchFile& file = LargestFile();
+  std::vector<std::string> arguments = {"-o", file.directory.File("results.csv")};
+  if (withReport) {
+    arguments.push_back("--report");
+    arguments.push_back(file.directory.File("report.csv"));
+  }
+  arguments.push_back(file.name);
+  int status = 0;
+  for (auto _ : bench) {
+    std::ostringstream out, err;
+    status |= BatchCommand(arguments, out, err);
+  }
+  if (status != BatchExitSuccess) bench.SkipWithError("the batch command failed");
+}
+
+void BM_BatchLargestFile(benchmark::State& bench) {
+  Batch(bench, false);
+}
+void BM_BatchLargestFileWithReport(benchmark::State& bench) {
+  Batch(bench, true);
+}
+
+void BM_BootstrapErrorsLargestFile(benchmark::State& bench) {
+  const BenchFile& file = LargestFile();
+  ProgramState state;
+  FillStartTables(state);
+  state.dataDirectory = file.directory.path();
+  state.dataFileName = file.name;
+  const MessageSink ignore = [](const std::string&) {};
+  if (!ReadDataFile(state, ignore)) bench.SkipWithError("the file could not be read");
+  RunAll(state, DefaultPhaseTexts(), Selection{}, ignore);
+  for (auto _ : bench) ComputeBootstrapErrors(state);
+  bench.counters["events"] =
+      static_cast<double>(state.windows.windowCount[1] + state.windows.windowCount[2]);
+}
+
+BENCHMARK(BM_BatchLargestFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchLargestFileWithReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BootstrapErrorsLargestFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvara

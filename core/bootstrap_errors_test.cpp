@@ -1,0 +1,373 @@
+#include "core/bootstrap_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/data_file_reader.h"
+#include "methods/fourier_fit.h"
+#include "methods/kwee_van_woerden.h"
+#include "methods/sliding_integrations.h"
+#include "testsupport/synthetic_photometry.h"
+
+namespace kelvara {
+namespace {
+
+using testsupport::TemporaryDirectory;
+
+constexpr double SecondsPerDay = 86400.0;
+
+void Ignore(const std::string&) {}
+
+// A generated file of a few nights, read and run with the given selection.
+struct LoadedRun {
+  TemporaryDirectory directory;
+  std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+  testsupport::SyntheticFile file;
+
+  explicit LoadedRun(const Selection& selection = Selection{}, int nights = 3) {
+    testsupport::ObservingRun run;
+    run.nights = nights;
+    file = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run);
+    testsupport::WriteTextFile(directory.File("data.csv"), file.text);
+    FillStartTables(*state);
+    state->dataDirectory = directory.path();
+    state->dataFileName = directory.File("data.csv");
+    EXPECT_TRUE(ReadDataFile(*state, Ignore));
+    RunAll(*state, DefaultPhaseTexts(), selection, Ignore);
+  }
+};
+
+// Every timed event (e, n) of the state's last run.
+std::vector<std::pair<int, int>> Events(const ProgramState& state) {
+  std::vector<std::pair<int, int>> events;
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!state.lastRunSelection.TimesEventType(e)) continue;
+    for (int n = 1; n <= state.windows.windowCount[e]; ++n) events.emplace_back(e, n);
+  }
+  return events;
+}
+
+TEST(ComputeBootstrapErrors, FillsEveryEventAndMethodAndLeavesTheResultsAlone) {
+  LoadedRun loaded;
+  ProgramState& state = *loaded.state;
+  const std::vector<std::pair<int, int>> events = Events(state);
+  ASSERT_GE(events.size(), 4u);
+  const ResultTables before = state.results;
+  std::vector<EventDetails> detailsBefore;
+  for (auto [e, n] : events) detailsBefore.push_back(state.eventDetails[e][n]);
+
+  ComputeBootstrapErrors(state);
+
+  EXPECT_TRUE(state.haveBootstrapErrors);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto [e, n] = events[i];
+    const EventDetails& d = state.eventDetails[e][n];
+    // The file's noise is 0.008 mag, written to 4 decimals; ~30 interior points.
+    ASSERT_TRUE(d.haveNoise);
+    EXPECT_NEAR(d.noise, 0.008, 0.004);
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      ASSERT_TRUE(d.haveBootstrapError[m]) << e << " " << n << " " << m;
+      // Tens of seconds on these noisy minima of ~30 points; the truth lies within a few.
+      EXPECT_GT(d.bootstrapError[m] * SecondsPerDay, 1.0);
+      EXPECT_LT(d.bootstrapError[m] * SecondsPerDay, 120.0);
+      EXPECT_EQ(state.results.time[m][e][n], before.time[m][e][n]);
+      EXPECT_EQ(state.results.error[m][e][n], before.error[m][e][n]);
+      EXPECT_EQ(d.fellBack[m], detailsBefore[i].fellBack[m]);
+    }
+    EXPECT_EQ(d.fourierParameters, detailsBefore[i].fourierParameters);
+  }
+}
+
+TEST(ComputeBootstrapErrors, OnlyTheMethodsTheRunRanAndTheModelFitAlsoWithoutFourier) {
+  Selection kweeOnly;
+  kweeOnly.fourier = false;
+  kweeOnly.slidingIntegrations = false;
+  kweeOnly.secondaryMinimum = false;
+  LoadedRun loaded(kweeOnly);
+  ProgramState& state = *loaded.state;
+  ComputeBootstrapErrors(state);
+  ASSERT_GE(state.windows.windowCount[1], 1);
+  for (int n = 1; n <= state.windows.windowCount[1]; ++n) {
+    const EventDetails& d = state.eventDetails[1][n];
+    EXPECT_TRUE(d.haveBootstrapError[Kwee]);
+    EXPECT_FALSE(d.haveBootstrapError[Fourier]);
+    EXPECT_FALSE(d.haveBootstrapError[SI]);
+    // The run kept no Fourier parameters, and the model fit did not store any.
+    EXPECT_EQ(d.fourierParameters[8], 0.0);
+  }
+  // Secondary minima were not timed: nothing computed for them.
+  EXPECT_FALSE(state.eventDetails[2][1].haveNoise);
+}
+
+TEST(ComputeBootstrapErrors, BelongToTheRunTheyWereComputedFor) {
+  LoadedRun loaded;
+  ProgramState& state = *loaded.state;
+  EXPECT_FALSE(state.haveBootstrapErrors);
+  ComputeBootstrapErrors(state);
+  ASSERT_TRUE(state.haveBootstrapErrors);
+
+  // Already there: EnsureBootstrapErrors leaves them (a marked value survives).
+  state.eventDetails[1][1].bootstrapError[Kwee] = -1.0;
+  EnsureBootstrapErrors(state);
+  EXPECT_EQ(state.eventDetails[1][1].bootstrapError[Kwee], -1.0);
+
+  // A new run clears the mark; EnsureBootstrapErrors computes them again, with the same bits.
+  RunAll(state, DefaultPhaseTexts(), Selection{}, Ignore);
+  EXPECT_FALSE(state.haveBootstrapErrors);
+  EnsureBootstrapErrors(state);
+  EXPECT_TRUE(state.haveBootstrapErrors);
+  EXPECT_GT(state.eventDetails[1][1].bootstrapError[Kwee], 0.0);
+
+  // No solution held (as after a further load): nothing is computed.
+  auto fresh = std::make_unique<ProgramState>();
+  ComputeBootstrapErrors(*fresh);
+  EXPECT_FALSE(fresh->haveBootstrapErrors);
+}
+
+TEST(ComputeBootstrapErrors, TheSameDataGiveTheSameBits) {
+  LoadedRun first;
+  LoadedRun second;
+  ComputeBootstrapErrors(*first.state);
+  // Other work in between leaves the shared working storage of the methods in another state.
+  RunAll(*second.state, DefaultPhaseTexts(), Selection{}, Ignore);
+  ComputeBootstrapErrors(*second.state);
+  for (auto [e, n] : Events(*first.state)) {
+    const EventDetails& a = first.state->eventDetails[e][n];
+    const EventDetails& b = second.state->eventDetails[e][n];
+    EXPECT_EQ(a.noise, b.noise);
+    EXPECT_EQ(a.bootstrapError, b.bootstrapError);
+  }
+}
+
+// Rows 1..count of a hand-made window (EventType 1): a dip sampled evenly.
+struct HandWindow {
+  std::vector<double> time, mag;
+  int first = 1, last = 0;
+  explicit HandWindow(int count) {
+    const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(count, 0.01, 5);
+    time = w.time;
+    mag = w.mag;
+    last = w.last;
+  }
+};
+
+TEST(BootstrapWindow, FewerThanFiveObservationsGetNoError) {
+  BootstrapWork work;
+  for (int count : {1, 2, 4}) {
+    const HandWindow w(count);
+    const WindowBootstrap b =
+        BootstrapWindow(w.time, w.mag, w.first, w.last, 1, Selection{}, RealTimingMethods(), work);
+    EXPECT_FALSE(b.haveNoise) << count;
+    for (TimingMethod m : {Kwee, Fourier, SI}) EXPECT_FALSE(b.outcomes[m].haveError) << count;
+  }
+  const HandWindow five(5);
+  const WindowBootstrap b = BootstrapWindow(five.time, five.mag, five.first, five.last, 1,
+                                            Selection{}, RealTimingMethods(), work);
+  EXPECT_TRUE(b.haveNoise);
+}
+
+// Records what each method was handed; the Fourier fit is the real one (it is also the model).
+struct Recorder {
+  std::vector<std::vector<double>> kwee, fourier, si;
+  int kweeFallingBack = 0;  // the first this many Kwee calls fall back
+
+  TimingMethodSet Methods(int first, int last) {
+    TimingMethodSet set = RealTimingMethods();
+    set.kwee = [this, first, last](std::span<const double> t, std::span<const double> y, int f,
+                                   int l) {
+      kwee.emplace_back(y.begin() + first, y.begin() + last + 1);
+      TimingResult r = KweeVanWoerdenTime(t, y, f, l);
+      if (static_cast<int>(kwee.size()) <= kweeFallingBack) r.fellBack = true;
+      return r;
+    };
+    set.fourier = [this, first, last](std::span<const double> t, std::span<const double> y, int f,
+                                      int l, const MessageSink& report,
+                                      FourierFitDetails* details) {
+      fourier.emplace_back(y.begin() + first, y.begin() + last + 1);
+      return FourierFitTime(t, y, f, l, report, details);
+    };
+    set.slidingIntegrations = [this](std::span<const double> t, std::span<const double> y, int n) {
+      si.emplace_back(y.begin() + 1, y.begin() + n + 1);
+      return SlidingIntegrationsTime(t, y, n);
+    };
+    return set;
+  }
+};
+
+TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
+  const HandWindow w(40);
+  Recorder recorder;
+  BootstrapWork work;
+  const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 2, Selection{},
+                                            recorder.Methods(w.first, w.last), work);
+  ASSERT_TRUE(b.haveModel);
+  // The model fit on the data first, then 50 replicates for each method.
+  ASSERT_EQ(recorder.fourier.size(), 1u + BootstrapReplicateCount);
+  ASSERT_EQ(recorder.kwee.size(), static_cast<std::size_t>(BootstrapReplicateCount));
+  ASSERT_EQ(recorder.si.size(), static_cast<std::size_t>(BootstrapReplicateCount));
+  EXPECT_EQ(recorder.fourier[0], std::vector<double>(w.mag.begin() + 1, w.mag.end()));
+  for (int b = 0; b < BootstrapReplicateCount; ++b) {
+    EXPECT_EQ(recorder.kwee[b], recorder.fourier[b + 1]) << b;
+    EXPECT_EQ(recorder.kwee[b], recorder.si[b]) << b;
+  }
+  EXPECT_NE(recorder.kwee[0], recorder.kwee[1]);
+  // Each replicate scatters about the model by about the window's noise.
+  double squares = 0.0;
+  int count = 0;
+  for (const std::vector<double>& y : recorder.kwee) {
+    for (int k = w.first; k <= w.last; ++k) {
+      const double d = y[k - w.first] - work.model[k];
+      squares += d * d;
+      ++count;
+    }
+  }
+  EXPECT_NEAR(std::sqrt(squares / count) / b.noise, 1.0, 0.1);
+}
+
+TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
+  const HandWindow w(40);
+  BootstrapWork work;
+  for (int fallingBack : {25, 26}) {
+    Recorder recorder;
+    recorder.kweeFallingBack = fallingBack;
+    Selection kweeOnly;
+    kweeOnly.fourier = false;
+    kweeOnly.slidingIntegrations = false;
+    const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 1, kweeOnly,
+                                              recorder.Methods(w.first, w.last), work);
+    EXPECT_EQ(b.outcomes[Kwee].kept, BootstrapReplicateCount - fallingBack);
+    EXPECT_EQ(b.outcomes[Kwee].haveError, fallingBack == 25);
+  }
+}
+
+TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
+  // The replicates go through the run's own call: handed the observed magnitudes it gives the
+  // run's results bit for bit, also for a window of more than 1000 rows, which the
+  // sliding-integrations driver thins.
+  testsupport::ObservingRun run;
+  run.nights = 2;         // the second night holds a primary and a secondary minimum
+  run.cadence = 0.00005;  // windows of some 1500 rows
+  auto state = std::make_unique<ProgramState>();
+  TemporaryDirectory directory;
+  testsupport::WriteTextFile(
+      directory.File("long.csv"),
+      testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text);
+  FillStartTables(*state);
+  state->dataDirectory = directory.path();
+  state->dataFileName = directory.File("long.csv");
+  ASSERT_TRUE(ReadDataFile(*state, Ignore));
+  RunAll(*state, DefaultPhaseTexts(), Selection{}, Ignore);
+  const std::vector<std::pair<int, int>> events = Events(*state);
+  ASSERT_FALSE(events.empty());
+  SlidingWorkArrays work;
+  FitAllFourierParameters();
+  for (auto [e, n] : events) {
+    const int f = state->windows.firstRow[e][n];
+    const int l = state->windows.lastRow[e][n];
+    EXPECT_GT(l - f + 1, MaxSlidingPoints);
+    const double base = NightBaseDay(state->observations, f);
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      const TimingResult r =
+          TimeEventWindow(RealTimingMethods(), m, state->observations.nightTime.span(),
+                          state->observations.vMinusC.span(), f, l, Ignore, nullptr, work);
+      EXPECT_EQ(base + r.time, state->results.time[m][e][n]) << m;
+      EXPECT_EQ(r.error, state->results.error[m][e][n]) << m;
+    }
+  }
+}
+
+// ---- Calibration ------------------------------------------------------------------------------
+
+// One window with a known true minimum: a detached system (the generator's own windows) or a
+// W UMa-like contact system (wide, shallow minima on a continuously varying curve).
+testsupport::SyntheticWindow ContactWindow(int count, double noise, std::uint64_t seed) {
+  testsupport::EclipsingBinary star;
+  star.period = 0.3;
+  star.primaryDepth = 0.45;
+  star.secondaryDepth = 0.4;
+  star.eclipseHalfWidth = 0.22;
+  star.ellipsoidalAmplitude = 0.12;
+  NormalDeviates g(seed);
+  testsupport::SyntheticWindow w;
+  w.trueMinimum = 0.52137;
+  w.last = count;
+  w.time.assign(static_cast<std::size_t>(count) + 1, 0.0);
+  w.mag.assign(static_cast<std::size_t>(count) + 1, 0.0);
+  // Phases -0.12 .. +0.12 about the minimum, the sampling shifted off the minimum by a random
+  // part of a step and jittered.
+  const double span = 0.12 * star.period;
+  const double step = 2.0 * span / (count - 1);
+  const double shift = g.Uniform();
+  for (int i = 1; i <= count; ++i) {
+    const double t =
+        w.trueMinimum - span + (i - 1 + shift + 0.2 * (2.0 * g.Uniform() - 1.0)) * step;
+    w.time[i] = t;
+    w.mag[i] =
+        testsupport::BinaryVMinusC(star, star.epoch + (t - w.trueMinimum)) + noise * g.Next();
+  }
+  return w;
+}
+
+double RobustSpread(std::vector<double> z) {
+  std::vector<double> copy = z;
+  const double median = MedianOf(copy);
+  for (double& v : z) v = std::fabs(v - median);
+  return NormalMadScale * MedianOf(z);
+}
+
+TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
+  // 320 windows with known true minima: detached and contact systems, 30 to 110 observations
+  // (cadences of about 55 to 200 s on the detached eclipse), noise 0.003 to 0.03 mag spread
+  // evenly in its logarithm. For each method z = (T - true) / bootstrap error; a calibrated
+  // error gives a robust spread (1.4826 times the median absolute deviation) of 1 and about 68 %
+  // of |z| below 1.
+  NormalDeviates pick(2026);
+  BootstrapWork work;
+  std::vector<double> z[TimingMethodCount + 1];
+  int within[TimingMethodCount + 1] = {};
+  int missing[TimingMethodCount + 1] = {};
+  const int windows = 320;
+  SlidingWorkArrays sliding;
+  for (int i = 0; i < windows; ++i) {
+    const int count = 30 + static_cast<int>(pick.Uniform() * 80.0);
+    const double noise = 0.003 * std::pow(10.0, pick.Uniform());
+    const bool contact = i % 2 == 1;
+    const testsupport::SyntheticWindow w =
+        contact
+            ? ContactWindow(count, noise, 1000 + i)
+            : testsupport::MakeMinimumWindow(count, noise, 1000 + i, 0.4 + 0.5 * pick.Uniform());
+    const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 1 + i % 2,
+                                              Selection{}, RealTimingMethods(), work);
+    FitAllFourierParameters();
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      if (!b.outcomes[m].haveError || b.outcomes[m].error <= 0.0) {
+        ++missing[m];
+        continue;
+      }
+      const TimingResult r = TimeEventWindow(RealTimingMethods(), m, w.time, w.mag, w.first, w.last,
+                                             Ignore, nullptr, sliding);
+      const double normalised = (r.time - w.trueMinimum) / b.outcomes[m].error;
+      z[m].push_back(normalised);
+      if (std::fabs(normalised) < 1.0) ++within[m];
+    }
+  }
+  const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    const double rsd = RobustSpread(z[m]);
+    const double share = 100.0 * within[m] / static_cast<double>(z[m].size());
+    std::printf("%-21s rsd %.3f, %.1f %% within one bootstrap error, %zu windows (%d without)\n",
+                names[m], rsd, share, z[m].size(), missing[m]);
+    EXPECT_GE(rsd, 0.8) << names[m];
+    EXPECT_LE(rsd, 1.25) << names[m];
+    EXPECT_LE(missing[m], windows / 50) << names[m];
+  }
+}
+
+}  // namespace
+}  // namespace kelvara

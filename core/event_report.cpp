@@ -1,0 +1,177 @@
+#include "core/event_report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "core/bootstrap_errors.h"
+#include "core/results_writer.h"
+
+namespace kelvara {
+namespace {
+
+constexpr const char* LineEnd = "\r\n";
+constexpr int TimeDecimals = 8;
+
+const char* TypeText(int eventType) {
+  return eventType == 1 ? "I" : "II";
+}
+
+const char* MethodText(TimingMethod method) {
+  switch (method) {
+    case Kwee:
+      return "kwee";
+    case Fourier:
+      return "fourier";
+    case SI:
+      return "si";
+  }
+  return "";
+}
+
+// The texts of the values that are not finite numbers, as the results file writes them.
+const char* NonFiniteText(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value > 0 ? "Inf" : "-Inf";
+}
+
+bool HaveBootstrapError(const ProgramState& state, int e, int n, TimingMethod m) {
+  return state.haveBootstrapErrors && state.eventDetails[e][n].haveBootstrapError[m];
+}
+
+void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m, std::string& text) {
+  const EventDetails& details = state.eventDetails[e][n];
+  text += CsvField(state.results.nightId[e][n]);
+  text += ',';
+  text += CsvField(state.results.observerId[e][n]);
+  text += ',';
+  text += CsvField(state.results.monthDayId[e][n]);
+  text += ',';
+  text += TypeText(e);
+  text += ',';
+  text += MethodText(m);
+  text += ',';
+  text += FixedNumberText(state.results.time[m][e][n], TimeDecimals);
+  text += ',';
+  text += ShortestNumberText(state.results.error[m][e][n]);
+  text += ',';
+  if (HaveBootstrapError(state, e, n, m)) text += ShortestNumberText(details.bootstrapError[m]);
+  text += ',';
+  if (state.haveBootstrapErrors && details.haveNoise) text += ShortestNumberText(details.noise);
+  text += ',';
+  text += std::to_string(state.windows.lastRow[e][n] - state.windows.firstRow[e][n] + 1);
+  text += ',';
+  text += EventReportFlags(state, e, n, m);
+}
+
+std::error_code LastFailure() {
+  return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+// Writes `bytes` into the file `path`, created or emptied first.
+std::error_code WriteWholeFile(const std::string& path, const std::string& bytes) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return LastFailure();
+  std::error_code failure;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
+    failure = LastFailure();
+  }
+  errno = 0;
+  // Closing can be where a full disk first reports the failure.
+  if (std::fclose(file) != 0 && !failure) failure = LastFailure();
+  return failure;
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string ShortestNumberText(double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string FixedNumberText(double value, int decimals) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  char buffer[400];  // the longest fixed-point double has 309 digits before the point
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
+}
+
+std::string EventReportFlags(const ProgramState& state, int e, int n, TimingMethod m) {
+  std::string flags;
+  const auto add = [&flags](const char* flag) {
+    if (!flags.empty()) flags += ';';
+    flags += flag;
+  };
+  if (state.eventDetails[e][n].fellBack[m]) add("fallback");
+  if (state.results.error[m][e][n] == 0.0) add("no-error");
+  if (HaveBootstrapError(state, e, n, m)) {
+    const double own = state.eventDetails[e][n].bootstrapError[m];
+    for (TimingMethod other : {Kwee, Fourier, SI}) {
+      if (other == m || !state.lastRunSelection.RunsMethod(other) ||
+          !HaveBootstrapError(state, e, n, other)) {
+        continue;
+      }
+      const double theirs = state.eventDetails[e][n].bootstrapError[other];
+      const double difference =
+          std::fabs(state.results.time[m][e][n] - state.results.time[other][e][n]);
+      if (difference > 3.0 * std::sqrt(own * own + theirs * theirs)) {
+        add("disagree");
+        break;
+      }
+    }
+  }
+  return flags;
+}
+
+std::string ComposeEventReport(const ProgramState& state) {
+  std::string text = EventReportHeader;
+  text += LineEnd;
+  if (!state.haveRun || !state.haveSolution) return text;
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    if (!state.lastRunSelection.TimesEventType(e)) continue;
+    // The last run timed at most MaxIdentifiedWindows windows of an EventType.
+    const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
+    for (int n = 1; n <= count; ++n) {
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        if (!state.lastRunSelection.RunsMethod(m)) continue;
+        AppendReportLine(state, e, n, m, text);
+        text += LineEnd;
+      }
+    }
+  }
+  return text;
+}
+
+bool WriteEventReport(ProgramState& state, const std::string& path, const MessageSink& report) {
+  EnsureBootstrapErrors(state);
+  const std::string bytes = ComposeEventReport(state);
+  if (path.empty()) {
+    if (report) report(FileErrorMessage(state, 64));  // "Error: Bad file name."
+    return false;
+  }
+  const std::error_code failure = WriteWholeFile(path, bytes);
+  if (!failure) return true;
+  if (report) report(FileErrorMessage(state, ResultsFileErrorCode(failure)));
+  return false;
+}
+
+}  // namespace kelvara

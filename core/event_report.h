@@ -1,0 +1,68 @@
+// The event report of `kelvara-batch --report FILE`: one comma-separated line per timed event and
+// method of the last run, with the method's own error, its bootstrap error and the window's
+// noise estimate (core/bootstrap_errors.h), for a spreadsheet or a script.
+//
+// The header is
+//   night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags
+// and the lines follow the results file's order (every event of EventType 1, then of EventType
+// 2, of the EventTypes the last run timed), within an event the methods the last run ran in the
+// order kwee, fourier, si:
+//   night, observer, monthDay  the identification texts, as the data file held them; a text
+//                              holding a comma, a double quote, a CR or an LF is put in double
+//                              quotes with each double quote inside doubled (as spreadsheets
+//                              write them)
+//   type                       I (primary minimum) or II (secondary minimum)
+//   method                     kwee, fourier or si
+//   time                       the time of minimum on the data file's hjd scale, 8 decimals
+//   error                      the method's own error as the results file holds it (days for kwee
+//                              and fourier, magnitude times day for si)
+//   bootstrapError             the bootstrap error in days, empty when there is none
+//   noise                      the window's noise estimate in magnitudes, empty when there is
+//                              none (fewer than 5 observations)
+//   points                     the window's number of observations
+//   flags                      from "fallback" (the method returned its degenerate outcome),
+//                              "no-error" (its own error is 0) and "disagree" (its time and
+//                              another method's differ by more than 3 times the root sum of
+//                              squares of their bootstrap errors), in that order, joined by ";"
+// error, bootstrapError and noise are the shortest decimal texts that read back as the same
+// double (an exponent such as 1.5e-05 where that is shorter); a value that is not a finite number
+// is written NaN, Inf or -Inf, as in the results file. Numbers never depend on the user's locale.
+// Lines end in CR LF, like the results file's. The same state gives the same bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/program_state.h"
+#include "methods/message_sink.h"
+
+namespace kelvara {
+
+inline constexpr const char* EventReportHeader =
+    "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags";
+
+// The bytes of the report of the last run, with the bootstrap errors the event details hold
+// (their columns are empty while state.haveBootstrapErrors is false). Before any run, or while
+// no solution is held, the header alone.
+std::string ComposeEventReport(const ProgramState& state);
+
+// Computes the last run's bootstrap errors if they are not there yet and writes the report to
+// `path` (a full path, or relative to the working directory), replacing a file of that name. On
+// failure reports "Error!!" followed by the table entry of the failure to `report` and returns
+// false.
+bool WriteEventReport(ProgramState& state, const std::string& path, const MessageSink& report);
+
+// The flags field of event (e, n) and method m.
+std::string EventReportFlags(const ProgramState& state, int eventType, int n, TimingMethod method);
+
+// A text as one comma-separated field: unchanged, or in double quotes when it holds a comma, a
+// double quote, a CR or an LF.
+std::string CsvField(std::string_view text);
+
+// The shortest text that reads back as `value` ("NaN", "Inf", "-Inf" for the others).
+std::string ShortestNumberText(double value);
+
+// `value` in fixed point with `decimals` decimals ("NaN", "Inf", "-Inf" for the others).
+std::string FixedNumberText(double value, int decimals);
+
+}  // namespace kelvara

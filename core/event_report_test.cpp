@@ -1,0 +1,332 @@
+#include "core/event_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/batch_command.h"
+#include "core/bootstrap_errors.h"
+#include "testsupport/synthetic_photometry.h"
+
+namespace kelvara {
+namespace {
+
+using testsupport::TemporaryDirectory;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A state as after a run and the bootstrap, made by hand: one primary window (rows 3..33) and
+// one secondary window (rows 40..45), each timed by the three methods.
+struct HandState {
+  std::unique_ptr<ProgramState> owned = std::make_unique<ProgramState>();
+  ProgramState& state = *owned;
+
+  HandState() {
+    FillStartTables(state);
+    state.haveRun = true;
+    state.haveSolution = true;
+    state.haveBootstrapErrors = true;
+    state.windows.windowCount[1] = 1;
+    state.windows.windowCount[2] = 1;
+    state.windows.firstRow[1][1] = 3;
+    state.windows.lastRow[1][1] = 33;
+    state.windows.firstRow[2][1] = 40;
+    state.windows.lastRow[2][1] = 45;
+    for (int e = 1; e <= 2; ++e) {
+      state.results.nightId[e][1] = "12";
+      state.results.observerId[e][1] = "3";
+      state.results.monthDayId[e][1] = "0912";
+      EventDetails& d = state.eventDetails[e][1];
+      d.haveNoise = true;
+      d.noise = 0.0081;
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        state.results.time[m][e][1] = 61295.4127 + 0.0001 * static_cast<int>(m);  // 8.64 s apart
+        state.results.error[m][e][1] = 0.00012;
+        d.haveBootstrapError[m] = true;
+        d.bootstrapError[m] = 1.5e-4;
+      }
+    }
+  }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(ComposeEventReport, HeaderAndOneLinePerEventAndMethodInResultsOrder) {
+  HandState hand;
+  hand.state.results.error[SI][2][1] = 2.5e-7;  // in magnitude times day
+  hand.state.eventDetails[2][1].noise = 0.02;
+  const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
+  const std::vector<std::string> expected = {
+      "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags",
+      "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,31,",
+      "12,3,0912,I,fourier,61295.41290000,0.00012,0.00015,0.0081,31,",
+      "12,3,0912,I,si,61295.41300000,0.00012,0.00015,0.0081,31,",
+      "12,3,0912,II,kwee,61295.41280000,0.00012,0.00015,0.02,6,",
+      "12,3,0912,II,fourier,61295.41290000,0.00012,0.00015,0.02,6,",
+      "12,3,0912,II,si,61295.41300000,2.5e-07,0.00015,0.02,6,",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(ComposeEventReport, OnlyWhatTheLastRunTimed) {
+  HandState hand;
+  hand.state.lastRunSelection.secondaryMinimum = false;
+  hand.state.lastRunSelection.fourier = false;
+  const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].substr(0, 15), "12,3,0912,I,kwe");
+  EXPECT_EQ(lines[2].substr(0, 14), "12,3,0912,I,si");
+
+  // No solution held (before a run, or after a further load): the header alone.
+  hand.state.haveSolution = false;
+  EXPECT_EQ(ComposeEventReport(hand.state), std::string(EventReportHeader) + "\r\n");
+}
+
+TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
+  HandState hand;
+  hand.state.eventDetails[1][1].haveBootstrapError[Fourier] = false;
+  hand.state.eventDetails[2][1].haveNoise = false;
+  hand.state.eventDetails[2][1].haveBootstrapError = {};
+  std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
+  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,");
+  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,");
+
+  // Bootstrap errors of an earlier run are never shown.
+  HandState stale;
+  stale.state.haveBootstrapErrors = false;
+  lines = Lines(ComposeEventReport(stale.state));
+  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,");
+}
+
+TEST(EventReportFlags, FallbackNoErrorAndDisagreeInThatOrder) {
+  struct Case {
+    const char* what;
+    bool fellBack;
+    double error;
+    double otherTime;       // Fourier's time less Kwee's, days
+    double kweeBootstrap;   // days; 0 for none
+    double otherBootstrap;  // Fourier's and SI's
+    std::string kweeFlags;  // Kwee's flags field
+  };
+  // SI's time stays with Kwee's throughout; Fourier's moves. 3 sqrt(3^2 + 4^2) = 15.
+  const Case cases[] = {
+      {"clean", false, 1e-4, 10.0, 3.0, 4.0, ""},
+      {"fell back", true, 1e-4, 10.0, 3.0, 4.0, "fallback"},
+      {"error 0", false, 0.0, 10.0, 3.0, 4.0, "no-error"},
+      {"just within", false, 1e-4, 15.0, 3.0, 4.0, ""},
+      {"beyond", false, 1e-4, 15.001, 3.0, 4.0, "disagree"},
+      {"everything", true, 0.0, -16.0, 3.0, 4.0, "fallback;no-error;disagree"},
+      // Without its own bootstrap error a time cannot disagree.
+      {"no bootstrap error", false, 1e-4, 100.0, 0.0, 4.0, ""},
+  };
+  for (const Case& c : cases) {
+    HandState hand;
+    ProgramState& s = hand.state;
+    const double t = 58000.5;
+    s.results.time[Kwee][1][1] = t;
+    s.results.time[Fourier][1][1] = t + c.otherTime;
+    s.results.time[SI][1][1] = t;
+    s.results.error[Kwee][1][1] = c.error;
+    s.eventDetails[1][1].fellBack[Kwee] = c.fellBack;
+    s.eventDetails[1][1].haveBootstrapError[Kwee] = c.kweeBootstrap > 0.0;
+    s.eventDetails[1][1].bootstrapError[Kwee] = c.kweeBootstrap;
+    s.eventDetails[1][1].bootstrapError[Fourier] = c.otherBootstrap;
+    s.eventDetails[1][1].bootstrapError[SI] = c.otherBootstrap;
+    EXPECT_EQ(EventReportFlags(s, 1, 1, Kwee), c.kweeFlags) << c.what;
+    // The test is symmetric: Fourier disagrees with Kwee when Kwee disagrees with it; SI, at
+    // Kwee's time, is compared with Fourier too (3 sqrt(4^2 + 4^2) = 16.97).
+    const bool kweeFar = c.kweeFlags.find("disagree") != std::string::npos;
+    const bool siFar = std::fabs(c.otherTime) > 3.0 * std::sqrt(2.0) * c.otherBootstrap;
+    EXPECT_EQ(EventReportFlags(s, 1, 1, Fourier), kweeFar || siFar ? "disagree" : "") << c.what;
+    EXPECT_EQ(EventReportFlags(s, 1, 1, SI), siFar ? "disagree" : "") << c.what;
+  }
+}
+
+TEST(EventReportFlags, AMethodTheRunDidNotRunTakesNoPart) {
+  HandState hand;
+  ProgramState& s = hand.state;
+  s.results.time[Fourier][1][1] = s.results.time[Kwee][1][1] + 1.0;
+  s.lastRunSelection.fourier = false;
+  EXPECT_EQ(EventReportFlags(s, 1, 1, Kwee), "");
+  s.lastRunSelection.fourier = true;
+  EXPECT_EQ(EventReportFlags(s, 1, 1, Kwee), "disagree");
+}
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+  struct Case {
+    std::string text, field;
+  };
+  const Case cases[] = {
+      {"12", "12"},
+      {"", ""},
+      {" J. Smith ", " J. Smith "},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+
+  HandState hand;
+  hand.state.results.observerId[1][1] = "Smith, J.";
+  const std::string start = "12,\"Smith, J.\",0912,I,kwee,";
+  EXPECT_EQ(Lines(ComposeEventReport(hand.state))[1].substr(0, start.size()), start);
+}
+
+TEST(NumberTexts, ShortestRoundTripAndFixedDecimalsWhateverTheValue) {
+  struct Case {
+    double value;
+    std::string shortest, fixed8;
+  };
+  const Case cases[] = {
+      {0.00012, "0.00012", "0.00012000"},
+      {1.5e-05, "1.5e-05", "0.00001500"},
+      {0.0, "0", "0.00000000"},
+      {61295.412712345678, "61295.41271234568", "61295.41271235"},
+      {0.1 + 0.2, "0.30000000000000004", "0.30000000"},
+      {-2.5, "-2.5", "-2.50000000"},
+      {NaN, "NaN", "NaN"},
+      {Inf, "Inf", "Inf"},
+      {-Inf, "-Inf", "-Inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortestNumberText(c.value), c.shortest);
+    EXPECT_EQ(FixedNumberText(c.value, 8), c.fixed8);
+  }
+}
+
+TEST(WriteEventReport, WritesTheBytesAndReportsAFailure) {
+  TemporaryDirectory directory;
+  HandState hand;
+  std::vector<std::string> messages;
+  const MessageSink collect = [&](const std::string& text) { messages.push_back(text); };
+  const std::string path = directory.File("report.csv");
+  testsupport::WriteTextFile(path, "an earlier, longer file that is replaced\r\n\r\n\r\n\r\n\r\n");
+  ASSERT_TRUE(WriteEventReport(hand.state, path, collect));
+  EXPECT_EQ(ReadBytes(path), ComposeEventReport(hand.state));
+  EXPECT_TRUE(messages.empty());
+
+  EXPECT_FALSE(WriteEventReport(hand.state, directory.File("no/such/report.csv"), collect));
+  EXPECT_FALSE(WriteEventReport(hand.state, directory.path(), collect));  // a directory
+  EXPECT_FALSE(WriteEventReport(hand.state, "", collect));
+  const std::vector<std::string> expected = {"Error!!Error: Path not found.",
+                                             "Error!!Error: Path/file access error.",
+                                             "Error!!Error: Bad file name."};
+  EXPECT_EQ(messages, expected);
+}
+
+// The batch command with --report, in a fresh directory.
+class ReportBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = std::filesystem::current_path();
+    std::filesystem::current_path(directory.path());
+    testsupport::ObservingRun run;
+    run.nights = 3;
+    file = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run);
+    testsupport::WriteTextFile(directory.File("data.csv"), file.text);
+  }
+  void TearDown() override { std::filesystem::current_path(saved); }
+
+  int Batch(const std::vector<std::string>& arguments) {
+    out.str("");
+    err.str("");
+    return BatchCommand(arguments, out, err);
+  }
+
+  std::filesystem::path saved;
+  TemporaryDirectory directory;
+  testsupport::SyntheticFile file;
+  std::ostringstream out, err;
+};
+
+TEST_F(ReportBatchTest, TheSameFileGivesTheSameReportBytesOnEveryRun) {
+  ASSERT_EQ(Batch({"-o", "results.csv", "--report", "first.csv", "data.csv"}), 0) << err.str();
+  EXPECT_EQ(err.str(), "");  // the bootstrap's solver messages are its own
+  const std::string first = ReadBytes(directory.File("first.csv"));
+  // Another file in between leaves the methods' shared storage in another state.
+  testsupport::ObservingRun other;
+  other.nights = 2;
+  other.seed = 9;
+  testsupport::WriteTextFile(
+      directory.File("other.csv"),
+      testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, other).text);
+  ASSERT_EQ(Batch({"--report", "other-report.csv", "other.csv"}), 0) << err.str();
+  ASSERT_EQ(Batch({"--report", "second.csv", "data.csv"}), 0) << err.str();
+  EXPECT_EQ(ReadBytes(directory.File("second.csv")), first);
+
+  // One line per event and method, each with a bootstrap error and a noise estimate.
+  const std::vector<std::string> lines = Lines(first);
+  const std::size_t events = file.primaryMinima.size() + file.secondaryMinima.size();
+  ASSERT_EQ(lines.size(), 1 + 3 * events);
+  EXPECT_EQ(lines[0], EventReportHeader);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].find(",,"), std::string::npos) << lines[i];
+  }
+  // The results file is the one the command writes without --report.
+  const std::string results = ReadBytes(directory.File("results.csv"));
+  ASSERT_EQ(Batch({"data.csv"}), 0);
+  EXPECT_EQ(out.str(), results);
+}
+
+TEST_F(ReportBatchTest, TheReportFollowsTheSelections) {
+  ASSERT_EQ(Batch({"--events", "2", "--methods", "si", "--report", "r.csv", "data.csv"}), 0);
+  const std::vector<std::string> lines = Lines(ReadBytes(directory.File("r.csv")));
+  ASSERT_EQ(lines.size(), 1 + file.secondaryMinima.size());
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(",II,si,"), std::string::npos) << lines[i];
+  }
+}
+
+TEST_F(ReportBatchTest, AReportFailureIsReportedAndExits1AfterTheResults) {
+  EXPECT_EQ(Batch({"-o", "results.csv", "--report", "no/such/r.csv", "data.csv"}), 1);
+  EXPECT_EQ(err.str(), "Error!!Error: Path not found.\n");
+  EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv")));
+}
+
+TEST_F(ReportBatchTest, TheReportMayNotReplaceTheResultsFile) {
+  EXPECT_EQ(Batch({"-o", "results.csv", "--report", "./results.csv", "data.csv"}), 2);
+  EXPECT_NE(err.str().find("--report and -o name the same file"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
+}
+
+TEST(ParseBatchArguments, ReadsTheReportFile) {
+  std::string problem;
+  auto options = ParseBatchArguments({"--report", "out/r.csv", "a.csv"}, problem);
+  ASSERT_TRUE(options) << problem;
+  EXPECT_EQ(options->reportFile, "out/r.csv");
+  EXPECT_EQ(ParseBatchArguments({"--report=r.csv", "a.csv"}, problem)->reportFile, "r.csv");
+  EXPECT_EQ(ParseBatchArguments({"a.csv"}, problem)->reportFile, "");
+  EXPECT_FALSE(ParseBatchArguments({"--report", "", "a.csv"}, problem));
+  EXPECT_FALSE(ParseBatchArguments({"a.csv", "--report"}, problem));
+  EXPECT_NE(std::string(BatchUsageLine).find("[--report FILE]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvara
