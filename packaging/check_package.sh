@@ -88,6 +88,8 @@ if $has_desktop_program; then
     "$usr/share/icons/hicolor/scalable/apps/kelvara.svg"
     "$usr/share/icons/hicolor/256x256/apps/kelvara.png")
   check "the desktop program's libraries are dependencies" grep -q 'libqt6widgets6' <<<"$depends"
+  check "the fonts the windows are laid out for are recommended" \
+    test "$(field Recommends)" = fonts-liberation2
 else
   echo "note: this build has no desktop program (KELVARA_WITH_UI=OFF): its files are not checked"
 fi
