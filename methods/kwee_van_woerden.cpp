@@ -45,6 +45,19 @@ double InterpolateMagnitude(std::span<const double> time, std::span<const double
   return At(mag, k) + (At(mag, k + 1) - At(mag, k)) * (g - tk) / dt;
 }
 
+// The earliest row of first..last with the largest magnitude (first if none exceeds -99).
+int FaintestRow(std::span<const double> mag, int first, int last) {
+  double faintest = -99.0;
+  int row = first;
+  for (int r = first; r <= last; ++r) {
+    if (At(mag, r) > faintest) {
+      faintest = At(mag, r);
+      row = r;
+    }
+  }
+  return row;
+}
+
 }  // namespace
 
 int KweeGridHalfCount(int count) {
@@ -182,6 +195,11 @@ TimingResult KweeVanWoerdenTime(std::span<const double> time, std::span<const do
 
   // No time span: the window's one instant is the only time there is.
   if (At(time, first) == At(time, last)) return {At(time, first), 0.0, true};
+  // Times so far apart that their span leaves the double range have no grid to mirror on: the
+  // earliest faintest observation is the best time there is.
+  if (!std::isfinite(At(time, last) - At(time, first))) {
+    return {At(time, FaintestRow(mag, first, last)), 0.0, true};
+  }
 
   const int start = FaintestGridPoint(n);
   const KweeWalk walk = WalkToSymmetry(n, start);

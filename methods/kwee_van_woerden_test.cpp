@@ -383,6 +383,9 @@ TEST(KweeVanWoerdenTime, DegenerateWindowsEndWithAFiniteTimeAndNoError) {
       // Grid 0, 0, 0, 1.5, 3, 2.5, 2, 1.5, 1: c = 4 moves to 5 where S(4) = S(5) = S(6) = 1; the
       // walk ends, A = 0, and the time is t2 = 5.
       {"sums on a straight line (A = 0)", {0, 2, 4, 6, 8}, {0, 0, 3, 2, 1}, 5.0},
+      // Times whose span, -1.7e308 - 1.6e307, leaves the double range (found by the fuzzer):
+      // no grid step, the time of the faintest observation.
+      {"span beyond the double range", {1.6e307, -2e307, 1.0, -1.7e308}, {0.5, 0.9, 1.2, 0.7}, 1.0},
   };
   for (const auto& c : cases) {
     const TimingResult r = Time(Embed(c.t, c.y));

@@ -40,6 +40,19 @@ double InterpolateMagnitude(std::span<const double> t, std::span<const double> y
   return At(y, 1);
 }
 
+// The earliest row of 1..n with the largest magnitude (row 1 if none exceeds -99).
+int FaintestRow(std::span<const double> y, int n) {
+  double faintest = -99.0;
+  int row = 1;
+  for (int r = 1; r <= n; ++r) {
+    if (At(y, r) > faintest) {
+      faintest = At(y, r);
+      row = r;
+    }
+  }
+  return row;
+}
+
 }  // namespace
 
 SlidingGrid ResampleSlidingGrid(std::span<const double> t, std::span<const double> y, int n) {
@@ -130,6 +143,9 @@ TimingResult SlidingIntegrationsTime(std::span<const double> t, std::span<const 
 
   // No time span: the window's one instant is the only time there is.
   if (At(t, 1) == At(t, n)) return {At(t, 1), 0.0, true};
+  // Times so far apart that their span leaves the double range have no grid to integrate on:
+  // the earliest faintest observation is the best time there is.
+  if (!std::isfinite(h)) return {At(t, FaintestRow(y, n)), 0.0, true};
 
   // D[j]: trapezoid integral of the grid curve from X[j] to X[j + w] less that from X[j + w]
   // to X[j + 2w]. For a single dip it is negative while the boundary lies before the minimum.

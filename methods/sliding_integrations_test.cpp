@@ -279,6 +279,12 @@ TEST(SlidingIntegrationsTime, DegenerateWindowsEndWithAFiniteTimeAndTheChosenErr
        {0.3, 0.4, 0.5, 0.6},
        {0, 1e6, 2e6, 3e6},
        0.3 + 2.0 * ((0.6 - 0.3) / 6.0)},
+      // Times whose span, -1.7e308 - 1.6e307, leaves the double range (found by the fuzzer):
+      // no grid step, the time of the faintest observation.
+      {"span beyond the double range",
+       {1.6e307, -2e307, 1.0, 0.5, -1.7e308},
+       {0.5, 0.9, 1.2, 1.2, 0.7},
+       1.0},
   };
   for (const auto& c : cases) {
     const TimingResult r = Time(MakeRows(c.t, c.y));
