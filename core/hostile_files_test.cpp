@@ -589,17 +589,15 @@ class HostileFilesTest : public ::testing::Test {
 TEST_F(HostileFilesTest, EachFileGivesItsMessageOrItsOutcome) {
   for (const Case& c : HostileFiles()) {
     SCOPED_TRACE(c.what);
-    LoadAndRunTheEarlierFile();
-    const Snapshot before = Take(state);
-
-    const bool loaded = Load("hostile.csv", c.text);
     if (c.message != nullptr) {
-      EXPECT_FALSE(loaded);
+      LoadAndRunTheEarlierFile();
+      const Snapshot before = Take(state);
+      EXPECT_FALSE(Load("hostile.csv", c.text));
       EXPECT_EQ(messages, std::vector<std::string>{c.message});
       EXPECT_TRUE(Take(state) == before) << "the earlier file's data changed";
       continue;
     }
-    ASSERT_TRUE(loaded) << (messages.empty() ? "" : messages[0]);
+    ASSERT_TRUE(Load("hostile.csv", c.text)) << (messages.empty() ? "" : messages[0]);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(state.observations.rowCount, c.rows);
     EXPECT_EQ(state.commentLineCount, c.commentLines);
@@ -648,6 +646,41 @@ TEST_F(HostileFilesTest, EachFileGivesItsMessageOrItsOutcome) {
       }
     }
   }
+}
+
+// 500 one-row secondary windows (each step from phase 0.35 to 0.65 passes both boundaries)
+// through a run with every method. Each window is timed at its one row's time with error 0 by
+// every method; the Fourier fit meets a zero pivot in each of its 503 solver calls (the
+// initialising call, 501 passes and the covariance call), and the run must still end quickly.
+TEST_F(HostileFilesTest, FiveHundredOneRowWindowsRunQuickly) {
+  constexpr int kWindows = 500;
+  constexpr double kSpacing = 1.0 / 8192.0;  // 10.5 seconds, exact in binary
+  std::vector<Row> rows;
+  for (int k = 0; k < 2 * kWindows; ++k) {
+    rows.push_back({kBaseDay + 0.5 + kSpacing * k, k % 2 == 0 ? 0.35 : 0.65, 0.5 + 0.0001 * k});
+  }
+  ASSERT_TRUE(Load("one-row-windows.csv", Text(DataLines(rows))));
+
+  int messageCount = 0;
+  std::vector<std::string> texts;
+  RunAll(state, DefaultPhaseTexts(), Selection{}, [&](const std::string& m) {
+    ++messageCount;
+    if (texts.empty() || texts.back() != m) texts.push_back(m);
+  });
+
+  ASSERT_EQ(state.windows.windowCount[2], kWindows);
+  EXPECT_EQ(state.windows.windowCount[1], 0);
+  for (int n = 1; n <= kWindows; ++n) {
+    const int row = 2 * n;  // the row at phase 0.65
+    ASSERT_EQ(state.windows.firstRow[2][n], row);
+    ASSERT_EQ(state.windows.lastRow[2][n], row);
+    for (int m = Kwee; m <= SI; ++m) {
+      ASSERT_EQ(state.results.time[m][2][n], state.observations.hjd[row]) << n << "/" << m;
+      ASSERT_EQ(state.results.error[m][2][n], 0.0) << n << "/" << m;
+    }
+  }
+  EXPECT_EQ(messageCount, 503 * kWindows);
+  EXPECT_EQ(texts, std::vector<std::string>{"Singular matrix 2"});
 }
 
 }  // namespace
