@@ -68,35 +68,45 @@ double EventBaseDay(const ProgramState& state, EventRef event) {
   return NightBaseDay(state.observations, f);
 }
 
+std::optional<double> EventBootstrapError(const ProgramState& state, EventRef event,
+                                          TimingMethod method) {
+  const EventDetails& details = state.eventDetails[event.eventType][event.number];
+  if (!state.haveBootstrapErrors || !details.haveBootstrapError[method]) return std::nullopt;
+  return details.bootstrapError[method];
+}
+
 QString EventCheckText(const ProgramState& state, EventRef event) {
   const int e = event.eventType, n = event.number;
   QStringList reasons;
-  bool kweeUsable = false, fourierUsable = false;
-  for (TimingMethod m : MethodsRun(state)) {
+  const std::vector<TimingMethod> methods = MethodsRun(state);
+  for (TimingMethod m : methods) {
     const double time = state.results.time[m][e][n];
     const double error = state.results.error[m][e][n];
     if (!Finite(time) || !Finite(error)) {
       reasons << MethodName(m) + QStringLiteral(" not a number");
     } else if (error == 0.0) {
       reasons << MethodName(m) + QStringLiteral(" error 0");
-    } else if (m == Kwee) {
-      kweeUsable = true;
-    } else if (m == Fourier) {
-      fourierUsable = true;
     }
     if (state.eventDetails[e][n].fellBack[m])
       reasons << MethodName(m) + QStringLiteral(" fell back");
   }
-  // Kwee and Fourier both give errors in days; SI's figure is not a time and takes no part.
-  if (kweeUsable && fourierUsable) {
-    const double eK = state.results.error[Kwee][e][n];
-    const double eF = state.results.error[Fourier][e][n];
-    const double combined = std::sqrt(eK * eK + eF * eF);
-    const double difference =
-        std::fabs(state.results.time[Kwee][e][n] - state.results.time[Fourier][e][n]);
-    if (difference > 3.0 * combined) {
-      reasons << QStringLiteral("Kwee and Fourier differ by %1 errors")
-                     .arg(QString::number(difference / combined, 'f', 1));
+  // The bootstrap errors are in days for all three methods: every pair that has them is
+  // compared.
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    for (std::size_t j = i + 1; j < methods.size(); ++j) {
+      const TimingMethod a = methods[i], b = methods[j];
+      const std::optional<double> ea = EventBootstrapError(state, event, a);
+      const std::optional<double> eb = EventBootstrapError(state, event, b);
+      const double ta = state.results.time[a][e][n], tb = state.results.time[b][e][n];
+      if (!ea || !eb || !Finite(ta) || !Finite(tb)) continue;
+      const double combined = std::sqrt(*ea * *ea + *eb * *eb);
+      const double difference = std::fabs(ta - tb);
+      if (!(difference > 3.0 * combined)) continue;
+      QString reason = MethodName(a) + QStringLiteral(" and ") + MethodName(b);
+      reason += combined > 0.0 ? QStringLiteral(" differ by %1 errors")
+                                     .arg(QString::number(difference / combined, 'f', 1))
+                               : QStringLiteral(" differ");
+      reasons << reason;
     }
   }
   return reasons.join(QStringLiteral("; "));
@@ -132,9 +142,11 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
     MethodMark mark;
     mark.method = m;
     mark.time = state.results.time[m][e][n] - data.baseDay;
-    mark.error = state.results.error[m][e][n];
-    // The sliding-integrations figure is in magnitude times day, not a time: no band.
-    mark.band = m != SI;
+    // The band is the bootstrap error, in days for every method (the sliding-integrations
+    // method's own figure is in magnitude times day and cannot be drawn as a time).
+    const std::optional<double> bootstrap = EventBootstrapError(state, event, m);
+    mark.error = bootstrap.value_or(0.0);
+    mark.band = bootstrap.has_value();
     data.marks.push_back(mark);
   }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,21 @@ double EventBaseDay(const ProgramState& state, EventRef event);
 
 // Short reasons to look at an event again, joined by "; " (empty when none): a method's error of
 // 0 (no error could be formed), a method that fell back to its degenerate outcome, a time or
-// error that is not a finite number, or Kwee and Fourier times that differ by more than three
-// times their combined error sqrt(eK^2 + eF^2).
+// error that is not a finite number, or two methods' times that differ by more than three times
+// their combined bootstrap error sqrt(b1^2 + b2^2), for every pair of methods that both have a
+// bootstrap error (the test of the event report's "disagree" flag).
 QString EventCheckText(const ProgramState& state, EventRef event);
 
 // The title of an event's plot: night, observer, month-day and EventType.
 QString EventTitle(const ProgramState& state, EventRef event);
 
+// The plot of an event; each method's band is its bootstrap error, where the state holds one
+// for the last run.
 EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event);
+
+// The bootstrap error of method m for the event, when the state holds one for the last run.
+std::optional<double> EventBootstrapError(const ProgramState& state, EventRef event,
+                                          TimingMethod method);
 
 // A double in the fewest fixed-point digits that read back as the same value (no exponent).
 std::string FullPrecisionText(double value);

@@ -1,5 +1,6 @@
 // The plot of one timed event: the window's observations (V-C against time, fainter downward),
-// the fitted Fourier curve, a marker per timing method with its error as a shaded band, the
+// the fitted Fourier curve, a marker per timing method with its bootstrap error (a calibrated
+// error in days for every method, core/bootstrap_errors.h) as a shaded band, the
 // observations reflected about the Kwee and van Woerden time (the classic check of a time of
 // minimum: a well-timed minimum lies on its own mirror image) and a residual panel
 // (observation minus Fourier curve).
@@ -29,8 +30,8 @@ namespace kelvara {
 struct MethodMark {
   TimingMethod method = Kwee;
   double time = 0.0;   // days since the night's base day
-  double error = 0.0;  // as the method returned it
-  bool band = false;   // draw time +- error as a shaded band (only errors in days)
+  double error = 0.0;  // the band's half-width in days: the method's bootstrap error
+  bool band = false;   // draw time +- error as a shaded band (there is a bootstrap error)
 };
 
 // Everything the plot of one event shows, on the night-relative time scale.

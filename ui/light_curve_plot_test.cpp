@@ -92,20 +92,27 @@ class LightCurvePlotTest : public QObject {
     }
   }
 
-  void errorsInDaysAreShadedAndSiIsNot() {
+  // A mark with a band (its bootstrap error, in days for every method, SI's too) is shaded; one
+  // without a bootstrap error is not.
+  void bandsAreShadedWhereAMarkHasOne() {
     EventPlotData data = EclipsePlot();
-    data.marks = {{Kwee, 0.35, 0.004, true}, {SI, 0.45, 0.004, false}};
+    data.marks = {
+        {Kwee, 0.35, 0.004, true}, {Fourier, 0.40, 0.004, false}, {SI, 0.45, 0.004, true}};
     const QSize size(900, 600);
     const QImage image = RenderEventPlot(data, size);
     const PlotGeometry g = LayOutPlot(data, QSizeF(size));
     const int row = static_cast<int>(g.mainPanel.top()) + 4;  // bright side: no points there
-    const QColor band(image.pixel(static_cast<int>(g.xToPixel(0.35 + 0.002)), row));
-    QVERIFY(band != QColor(Qt::white));
-    QVERIFY(band.blue() > band.red());  // tinted with the Kwee colour
-    const QColor outside(image.pixel(static_cast<int>(g.xToPixel(0.35 + 0.006)), row));
-    QCOMPARE(outside, QColor(Qt::white));
-    QCOMPARE(QColor(image.pixel(static_cast<int>(g.xToPixel(0.45 + 0.002)), row)),
-             QColor(Qt::white));
+    const auto at = [&](double t) {
+      return QColor(image.pixel(static_cast<int>(g.xToPixel(t)), row));
+    };
+    const QColor kwee = at(0.35 + 0.002);
+    QVERIFY(kwee != QColor(Qt::white));
+    QVERIFY(kwee.blue() > kwee.red() && kwee.blue() > kwee.green());  // the Kwee colour's tint
+    const QColor si = at(0.45 - 0.002);
+    QVERIFY(si != QColor(Qt::white));
+    QVERIFY(si.green() > si.red() && si.green() > si.blue());  // the SI colour's tint
+    QCOMPARE(at(0.40 + 0.002), QColor(Qt::white));             // Fourier: no band
+    QCOMPARE(at(0.35 - 0.006), QColor(Qt::white));             // beyond the Kwee band
   }
 
   void widgetUsesTheSameTransformAsTheImage() {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/bootstrap_errors.h"
 #include "ui/light_curve_plot.h"
 #include "ui/message_box.h"
 
@@ -31,7 +32,7 @@ QTableWidgetItem* TextItem(const QString& text, bool number = false) {
 
 }  // namespace
 
-LightCurveWindow::LightCurveWindow(const ProgramState& state, QWidget* parent)
+LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state) {
   setObjectName(QStringLiteral("LightCurveWindow"));
   setWindowTitle(QStringLiteral("Light Curves"));
@@ -99,6 +100,7 @@ LightCurveWindow::LightCurveWindow(const ProgramState& state, QWidget* parent)
 
 void LightCurveWindow::refresh() {
   const int previous = currentEventIndex();
+  EnsureBootstrapErrors(state_);  // nothing while no solution is held
   events_ = TimedEvents(state_);
   {
     const QSignalBlocker blocker(table_->selectionModel());
@@ -121,7 +123,8 @@ void LightCurveWindow::fillTable() {
                          QStringLiteral("MonthDay"), QStringLiteral("Type"),
                          QStringLiteral("Check")};
   for (TimingMethod m : methods) {
-    headers << MethodName(m) + QStringLiteral(" time") << MethodName(m) + QStringLiteral(" error");
+    headers << MethodName(m) + QStringLiteral(" time") << MethodName(m) + QStringLiteral(" error")
+            << MethodName(m) + QStringLiteral(" bootstrap error");
   }
 
   table_->clearContents();
@@ -152,6 +155,18 @@ void LightCurveWindow::fillTable() {
           TextItem(QString::fromStdString(FullPrecisionText(state_.results.error[m][e][n])), true);
       errorItem->setToolTip(QStringLiteral("error in ") + unit);
       table_->setItem(row, column++, errorItem);
+      const std::optional<double> bootstrap = EventBootstrapError(state_, events_[row], m);
+      QTableWidgetItem* bootstrapItem = TextItem(
+          bootstrap ? QString::fromStdString(FullPrecisionText(*bootstrap)) : QString(), true);
+      QString tip = bootstrap ? QStringLiteral("bootstrap error in days")
+                              : QStringLiteral("no bootstrap error could be formed");
+      const EventDetails& details = state_.eventDetails[e][n];
+      if (state_.haveBootstrapErrors && details.haveNoise) {
+        tip += QStringLiteral("; noise of the window %1 mag")
+                   .arg(QString::number(details.noise, 'g', 3));
+      }
+      bootstrapItem->setToolTip(tip);
+      table_->setItem(row, column++, bootstrapItem);
     }
     if (!check.isEmpty()) {
       for (int c = 0; c < column; ++c) table_->item(row, c)->setBackground(CheckRowColour);

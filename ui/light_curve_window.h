@@ -5,7 +5,9 @@
 // one PNG per event into a directory.
 //
 // Modeless and existing once (the main window keeps it); it shows what the program state holds
-// when refresh() is called, which the main window does after every run and every load.
+// when refresh() is called, which the main window does after every run and every load. The
+// bootstrap errors that the bands and the checks use are computed there, once per run
+// (EnsureBootstrapErrors), so a run made while the window is closed costs nothing extra.
 #pragma once
 
 #include <QString>
@@ -28,10 +30,12 @@ class LightCurveWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit LightCurveWindow(const ProgramState& state, QWidget* parent = nullptr);
+  // The window fills in the state's bootstrap errors; it changes nothing else.
+  explicit LightCurveWindow(ProgramState& state, QWidget* parent = nullptr);
 
-  // Rebuilds the table from the state and shows the selected event again (the same row number
-  // when it still exists, else the first).
+  // Computes the last run's bootstrap errors if they are not there yet, rebuilds the table from
+  // the state and shows the selected event again (the same row number when it still exists,
+  // else the first).
   void refresh();
 
   // Shows event `index` (0-based table row); out-of-range indexes are ignored.
@@ -59,7 +63,7 @@ class LightCurveWindow : public QWidget {
   QString startDirectory() const;
   QSize exportSize() const;
 
-  const ProgramState& state_;
+  ProgramState& state_;
   std::vector<EventRef> events_;
   QTableWidget* table_ = nullptr;
   LightCurvePlot* plot_ = nullptr;

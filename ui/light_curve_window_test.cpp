@@ -67,7 +67,8 @@ void FillObservations(ProgramState& state, const SyntheticFile& file) {
 }
 
 // A state as a run of all methods leaves it: every event gets times near its true minimum
-// (Kwee 0.0004 day late, Fourier on it, SI 0.0002 early), errors of 0.0003 day and the Fourier
+// (Kwee 0.00004 day late, Fourier on it, SI 0.00002 early: well within the bootstrap errors of
+// these minima, some 5 to 20 s, so no event is marked), errors of 0.0003 day and the Fourier
 // parameters of a curve centred on the Fourier time.
 std::unique_ptr<ProgramState> SolvedState(const SyntheticFile& file) {
   auto state = std::make_unique<ProgramState>();
@@ -81,9 +82,9 @@ std::unique_ptr<ProgramState> SolvedState(const SyntheticFile& file) {
       state->results.nightId[e][n] = state->observations.night[f];
       state->results.observerId[e][n] = state->observations.observer[f];
       state->results.monthDayId[e][n] = state->observations.monthDay[f];
-      state->results.time[Kwee][e][n] = minimum + 0.0004;
+      state->results.time[Kwee][e][n] = minimum + 0.00004;
       state->results.time[Fourier][e][n] = minimum;
-      state->results.time[SI][e][n] = minimum - 0.0002;
+      state->results.time[SI][e][n] = minimum - 0.00002;
       for (TimingMethod m : {Kwee, Fourier, SI}) state->results.error[m][e][n] = 0.0003;
       const double base =
           std::nearbyint(state->observations.hjd[f] - state->observations.nightTime[f]);
@@ -323,18 +324,35 @@ class LightCurveWindowTest : public QObject {
   void checkTextNamesWhatNeedsALook() {
     const SyntheticFile file = GeneratedFile();
     auto state = SolvedState(file);
+    state->haveBootstrapErrors = true;
+    EventDetails& details = state->eventDetails[1][1];
+    details.haveBootstrapError = {false, true, true, true};
     struct Case {
       double kweeTime, kweeError, fourierTime, fourierError;
       bool fourierFellBack;
+      double kweeBootstrap, fourierBootstrap, siBootstrap;  // 0: none
       const char* expected;
     } cases[] = {
-        // Combined error sqrt(0.0003^2 + 0.0004^2) = 0.0005; three times that is 0.0015 day.
-        {0.5000, 0.0003, 0.5014, 0.0004, false, ""},
-        {0.5000, 0.0003, 0.5016, 0.0004, false, "Kwee and Fourier differ by 3.2 errors"},
-        {0.5000, 0.0, 0.5000, 0.0004, false, "Kwee error 0"},
-        {0.5000, 0.0003, 0.5000, 0.0004, true, "Fourier fell back"},
-        {0.5000, 0.0003, 0.5000, 0.0, true, "Fourier error 0; Fourier fell back"},
-        {std::nan(""), 0.0003, 0.5, 0.0004, false, "Kwee not a number"},
+        // Combined bootstrap error sqrt(0.0003^2 + 0.0004^2) = 0.0005; three times that is
+        // 0.0015 day. SI sits at 0.5000 with a bootstrap error of 0.0012 (combined with
+        // Fourier's 0.0004: 0.001265, three times 0.003795).
+        {0.5000, 0.0003, 0.5014, 0.0004, false, 0.0003, 0.0004, 0.0012, ""},
+        {0.5000, 0.0003, 0.5016, 0.0004, false, 0.0003, 0.0004, 0.0012,
+         "Kwee and Fourier differ by 3.2 errors"},
+        // The methods' own errors take no part: Kwee's tiny one does not make 0.0016 a miss.
+        {0.5000, 0.00001, 0.5016, 0.00001, false, 0.0003, 0.0004, 0.0012,
+         "Kwee and Fourier differ by 3.2 errors"},
+        {0.5000, 0.00001, 0.5016, 0.00001, false, 0.0006, 0.0008, 0.0012, ""},
+        // Every pair that has bootstrap errors, SI's included (in days like the others).
+        {0.5000, 0.0003, 0.5040, 0.0004, false, 0.0030, 0.0004, 0.0012,
+         "Fourier and SI differ by 3.2 errors"},
+        // Without a bootstrap error a method is compared with none.
+        {0.5000, 0.0003, 0.5040, 0.0004, false, 0.0, 0.0004, 0.0, ""},
+        {0.5000, 0.0, 0.5000, 0.0004, false, 0.0003, 0.0004, 0.0012, "Kwee error 0"},
+        {0.5000, 0.0003, 0.5000, 0.0004, true, 0.0003, 0.0004, 0.0012, "Fourier fell back"},
+        {0.5000, 0.0003, 0.5000, 0.0, true, 0.0003, 0.0004, 0.0012,
+         "Fourier error 0; Fourier fell back"},
+        {std::nan(""), 0.0003, 0.5, 0.0004, false, 0.0003, 0.0004, 0.0012, "Kwee not a number"},
     };
     const EventRef event{1, 1};
     for (const Case& c : cases) {
@@ -342,14 +360,86 @@ class LightCurveWindowTest : public QObject {
       state->results.error[Kwee][1][1] = c.kweeError;
       state->results.time[Fourier][1][1] = 58000.0 + c.fourierTime;
       state->results.error[Fourier][1][1] = c.fourierError;
+      state->results.time[SI][1][1] = 58000.5;
       state->eventDetails[1][1].fellBack[Fourier] = c.fourierFellBack;
+      const double bootstrap[] = {0.0, c.kweeBootstrap, c.fourierBootstrap, c.siBootstrap};
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        details.haveBootstrapError[m] = bootstrap[m] > 0.0;
+        details.bootstrapError[m] = bootstrap[m];
+      }
       QCOMPARE(EventCheckText(*state, event), QString::fromLatin1(c.expected));
     }
-    // SI's error is not in days and takes no part in the comparison, but an error of 0 counts.
+    // Bootstrap errors of an earlier run are not used.
+    state->results.time[Kwee][1][1] = 58000.5;
+    state->results.time[Fourier][1][1] = 58000.6;
+    QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("differ")));
+    state->haveBootstrapErrors = false;
+    QCOMPARE(EventCheckText(*state, event), QString());
+    // An error of 0 of any method counts, SI's too.
     state->results.error[SI][1][1] = 0.0;
     QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("SI error 0")));
     LightCurveWindow window(*state);
     QVERIFY(!window.table()->item(0, ColumnOf(window.table(), "Check"))->text().isEmpty());
+  }
+
+  // The bands are the bootstrap errors, for all three methods; the window computes them once
+  // per run, when it is refreshed.
+  void bandsShowTheBootstrapErrorsOfTheLastRun() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    const EventRef event{1, 1};
+    // Not computed yet: no bands.
+    for (const MethodMark& mark : MakeEventPlotData(*state, event).marks) QVERIFY(!mark.band);
+
+    LightCurveWindow window(*state);
+    QVERIFY(state->haveBootstrapErrors);
+    const EventPlotData shown = window.plot()->plot();
+    QCOMPARE(shown.marks.size(), std::size_t{3});
+    for (const MethodMark& mark : shown.marks) {
+      QVERIFY(mark.band);
+      QVERIFY(state->eventDetails[1][1].haveBootstrapError[mark.method]);
+      QCOMPARE(mark.error, state->eventDetails[1][1].bootstrapError[mark.method]);
+      // Tens of seconds on these generated minima of ~30 points.
+      QVERIFY(mark.error > 1.0 / 86400.0 && mark.error < 200.0 / 86400.0);
+    }
+    // The table shows them in full precision.
+    QTableWidget* table = window.table();
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      const QTableWidgetItem* item =
+          table->item(0, ColumnOf(table, MethodName(m) + " bootstrap error"));
+      QVERIFY(item != nullptr);
+      QCOMPARE(ParsedNumber(item->text()), state->eventDetails[1][1].bootstrapError[m]);
+      QVERIFY(item->toolTip().contains(QStringLiteral("noise")));
+    }
+
+    // Drawn: the bright side of the panel is tinted within SI's band and white beyond the
+    // leftmost band edge.
+    window.resize(1200, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = window.plot()->grab().toImage();
+    const PlotGeometry g = window.plot()->plotGeometry();
+    const int row = static_cast<int>(g.mainPanel.top()) + 4;
+    double leftmost = shown.marks[0].time - shown.marks[0].error;
+    for (const MethodMark& mark : shown.marks)
+      leftmost = std::min(leftmost, mark.time - mark.error);
+    const MethodMark& si = shown.marks[2];
+    QCOMPARE(si.method, SI);
+    QVERIFY(QColor(image.pixel(static_cast<int>(g.xToPixel(si.time - 0.5 * si.error)), row)) !=
+            QColor(Qt::white));
+    const int beyond = static_cast<int>(g.xToPixel(leftmost)) - 3;
+    QVERIFY(beyond > g.mainPanel.left());
+    QCOMPARE(QColor(image.pixel(beyond, row)), QColor(Qt::white));
+
+    // Once per run: a refresh keeps them (a marked value survives); the next run clears them
+    // and the next refresh computes them afresh.
+    state->eventDetails[1][1].bootstrapError[Kwee] = 0.125;
+    window.refresh();
+    QCOMPARE(window.plot()->plot().marks[0].error, 0.125);
+    state->haveBootstrapErrors = false;  // what RunAll does
+    window.refresh();
+    QVERIFY(state->haveBootstrapErrors);
+    QVERIFY(state->eventDetails[1][1].bootstrapError[Kwee] != 0.125);
   }
 
   void selectingARowPlotsItsEventWithTheMarkersOnTheTimes() {
