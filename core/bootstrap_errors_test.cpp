@@ -13,6 +13,7 @@
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
 #include "methods/sliding_integrations.h"
+#include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -366,6 +367,35 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
     EXPECT_GE(rsd, 0.8) << names[m];
     EXPECT_LE(rsd, 1.25) << names[m];
     EXPECT_LE(missing[m], windows / 50) << names[m];
+  }
+}
+
+// Real eclipses with independently measured times: each method's time lies within three times
+// the root sum of squares of its bootstrap error and the reference's error (measured here: every
+// |z| below 1, from 0.1 to 1.0). Skipped without the data folder.
+TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
+  const std::vector<testsupport::RealEclipse> eclipses = testsupport::LoadRealEclipses();
+  if (eclipses.empty()) GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
+  BootstrapWork work;
+  SlidingWorkArrays sliding;
+  const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
+  for (const testsupport::RealEclipse& e : eclipses) {
+    const WindowBootstrap b =
+        BootstrapWindow(e.time, e.mag, 1, e.rows(), 1, Selection{}, RealTimingMethods(), work);
+    FitAllFourierParameters();
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      ASSERT_TRUE(b.outcomes[m].haveError) << e.name << " " << names[m];
+      const TimingResult r = TimeEventWindow(RealTimingMethods(), m, e.time, e.mag, 1, e.rows(),
+                                             Ignore, nullptr, sliding);
+      const double bootstrap = b.outcomes[m].error;
+      const double combined =
+          std::sqrt(bootstrap * bootstrap + e.referenceError * e.referenceError);
+      const double z = (r.time - e.reference) / combined;
+      std::printf("%-18s %-21s T - reference %+6.1f s, bootstrap error %5.1f s, z %+.2f\n",
+                  e.name.c_str(), names[m], (r.time - e.reference) * SecondsPerDay,
+                  bootstrap * SecondsPerDay, z);
+      EXPECT_LT(std::fabs(z), 3.0) << e.name << " " << names[m];
+    }
   }
 }
 
