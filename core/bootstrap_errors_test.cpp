@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ constexpr double SecondsPerDay = 86400.0;
 
 void Ignore(const std::string&) {}
 
+// Reads the data file named in the state, and gives the working directory back (the reader
+// makes the file's directory the working directory, and the test removes that directory).
+bool Read(ProgramState& state) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  const bool read = ReadDataFile(state, Ignore);
+  std::filesystem::current_path(saved);
+  return read;
+}
+
 // A generated file of a few nights, read and run with the given selection.
 struct LoadedRun {
   TemporaryDirectory directory;
@@ -39,7 +49,7 @@ struct LoadedRun {
     FillStartTables(*state);
     state->dataDirectory = directory.path();
     state->dataFileName = directory.File("data.csv");
-    EXPECT_TRUE(ReadDataFile(*state, Ignore));
+    EXPECT_TRUE(Read(*state));
     RunAll(*state, DefaultPhaseTexts(), selection, Ignore);
   }
 };
@@ -262,7 +272,7 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
   FillStartTables(*state);
   state->dataDirectory = directory.path();
   state->dataFileName = directory.File("long.csv");
-  ASSERT_TRUE(ReadDataFile(*state, Ignore));
+  ASSERT_TRUE(Read(*state));
   RunAll(*state, DefaultPhaseTexts(), Selection{}, Ignore);
   const std::vector<std::pair<int, int>> events = Events(*state);
   ASSERT_FALSE(events.empty());
