@@ -344,7 +344,7 @@ std::vector<Case> HostileFiles() {
                    .text = Text(cycle) + std::string(4096, '\0'),
                    .message = kInvalidFormat});
 
-  // -- Very long lines.
+  // -- Very long lines. A line has no length limit: it is read like any other, in one pass.
   constexpr std::size_t kTenMegabytes = 10 << 20;
   {
     // "1,2,3,...": a single line of numbers and commas, no line end.
