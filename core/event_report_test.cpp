@@ -48,9 +48,10 @@ struct HandState {
     state.windows.firstRow[2][1] = 40;
     state.windows.lastRow[2][1] = 45;
     for (int e = 1; e <= 2; ++e) {
-      state.results.nightId[e][1] = "12";
-      state.results.observerId[e][1] = "3";
-      state.results.monthDayId[e][1] = "0912";
+      // Built, then moved in: assigning the literals trips a false -Wrestrict of GCC 12 -O3.
+      state.results.nightId[e][1] = std::string("12");
+      state.results.observerId[e][1] = std::string("3");
+      state.results.monthDayId[e][1] = std::string("0912");
       EventDetails& d = state.eventDetails[e][1];
       d.haveNoise = true;
       d.noise = 0.0081;
