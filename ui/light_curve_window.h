@@ -1,7 +1,7 @@
 // The "Light Curves" window: the timed events of the last run in a table (one row per
-// results-file line, with every method's time and error in full precision and a mark where a
-// result needs a look), and beside it the plot of the selected event. The arrow keys move
-// through the events; "Export ..." saves the shown plot as PNG or PDF, "Export All ..." writes
+// results-file line, with every method's time, error and bootstrap error in full precision and
+// a mark where a result needs a look), and beside it the plot of the selected event. The arrow keys
+// move through the events; "Export ..." saves the shown plot as PNG or PDF, "Export All ..." writes
 // one PNG per event into a directory.
 //
 // Modeless and existing once (the main window keeps it); it shows what the program state holds
