@@ -1,10 +1,8 @@
 #include "core/event_report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
 #include "core/bootstrap_errors.h"
@@ -65,26 +63,6 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m, s
   text += std::to_string(state.windows.lastRow[e][n] - state.windows.firstRow[e][n] + 1);
   text += ',';
   text += EventReportFlags(state, e, n, m);
-}
-
-std::error_code LastFailure() {
-  return {errno != 0 ? errno : EIO, std::generic_category()};
-}
-
-// Writes `bytes` into the file `path`, created or emptied first.
-std::error_code WriteWholeFile(const std::string& path, const std::string& bytes) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return LastFailure();
-  std::error_code failure;
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
-    failure = LastFailure();
-  }
-  errno = 0;
-  // Closing can be where a full disk first reports the failure.
-  if (std::fclose(file) != 0 && !failure) failure = LastFailure();
-  return failure;
 }
 
 }  // namespace
@@ -168,7 +146,7 @@ bool WriteEventReport(ProgramState& state, const std::string& path, const Messag
     if (report) report(FileErrorMessage(state, 64));  // "Error: Bad file name."
     return false;
   }
-  const std::error_code failure = WriteWholeFile(path, bytes);
+  const std::error_code failure = SaveFileBytes(path, bytes);
   if (!failure) return true;
   if (report) report(FileErrorMessage(state, ResultsFileErrorCode(failure)));
   return false;

@@ -47,7 +47,8 @@ inline constexpr const char* EventReportHeader =
 std::string ComposeEventReport(const ProgramState& state);
 
 // Computes the last run's bootstrap errors if they are not there yet and writes the report to
-// `path` (a full path, or relative to the working directory), replacing a file of that name. On
+// `path` (a full path, or relative to the working directory) as the results file is written:
+// through a temporary file renamed over an earlier file of that name, so a failure keeps it. On
 // failure reports "Error!!" followed by the table entry of the failure to `report` and returns
 // false.
 bool WriteEventReport(ProgramState& state, const std::string& path, const MessageSink& report);

@@ -240,6 +240,13 @@ TEST(WriteEventReport, WritesTheBytesAndReportsAFailure) {
                                              "Error!!Error: Path/file access error.",
                                              "Error!!Error: Bad file name."};
   EXPECT_EQ(messages, expected);
+  // The report goes through a temporary file renamed over the target, as the results file does:
+  // the failures leave no half-written or temporary file behind, and the earlier report stands.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"report.csv"});
+  EXPECT_EQ(ReadBytes(path), ComposeEventReport(hand.state));
 }
 
 // The batch command with --report, in a fresh directory.

@@ -124,6 +124,26 @@ std::error_code ReplaceFile(const std::string& target, const std::string& bytes)
 
 }  // namespace
 
+std::error_code SaveFileBytes(const std::string& name, const std::string& bytes) {
+  // A symbolic link is followed, as opening the name for writing would: the file it names is
+  // replaced (with the temporary file beside that file) and the link is kept.
+  std::error_code unknown;
+  std::string target = name;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, unknown))) {
+    const std::filesystem::path linked = std::filesystem::canonical(target, unknown);
+    if (!unknown) target = linked.string();
+  }
+  // A name that stands for something other than a regular file or a directory (a pipe, a device
+  // such as /dev/stdout) is written into: a temporary file renamed over it would take its place,
+  // and such a target holds no earlier results to keep.
+  const std::filesystem::file_status kind = std::filesystem::status(target, unknown);
+  const bool special = std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
+                       !std::filesystem::is_directory(kind);
+  const std::error_code failure =
+      special ? WriteIntoFile(target, bytes) : ReplaceFile(target, bytes);
+  return failure;
+}
+
 std::string ComposeResultsFile(const ProgramState& state, const Selection& atSave) {
   std::string text = ResultsHeader;
   text += LineEnd;
@@ -177,22 +197,7 @@ bool WriteResultsFile(ProgramState& state, const Selection& atSave, const Messag
   }
   if (state.resultsFileName.empty()) return fail(64);  // "Error: Bad file name."
 
-  // A symbolic link is followed, as opening the name for writing would: the file it names is
-  // replaced (with the temporary file beside that file) and the link is kept.
-  std::error_code unknown;
-  std::string target = state.resultsFileName;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, unknown))) {
-    const std::filesystem::path linked = std::filesystem::canonical(target, unknown);
-    if (!unknown) target = linked.string();
-  }
-  // A name that stands for something other than a regular file or a directory (a pipe, a device
-  // such as /dev/stdout) is written into: a temporary file renamed over it would take its place,
-  // and such a target holds no earlier results to keep.
-  const std::filesystem::file_status kind = std::filesystem::status(target, unknown);
-  const bool special = std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
-                       !std::filesystem::is_directory(kind);
-  const std::error_code failure =
-      special ? WriteIntoFile(target, bytes) : ReplaceFile(target, bytes);
+  const std::error_code failure = SaveFileBytes(state.resultsFileName, bytes);
   if (failure) return fail(ResultsFileErrorCode(failure));
   return true;
 }

@@ -33,6 +33,12 @@ std::string ComposeResultsFile(const ProgramState& state, const Selection& atSav
 // followed by the table entry of the failure to `report` and returns false.
 bool WriteResultsFile(ProgramState& state, const Selection& atSave, const MessageSink& report);
 
+// Writes `bytes` as the file `name` (relative to the working directory) the way the results file
+// is written: through a temporary file beside it renamed over it, so that a failure leaves an
+// earlier file intact; a symbolic link is followed and kept, and a pipe or device is written
+// into. Returns the failure, or no error.
+std::error_code SaveFileBytes(const std::string& name, const std::string& bytes);
+
 // The error-message code under which a failure of the file layer is reported: missing directory
 // 76, refused access 70, full disk 61, and so on.
 int ResultsFileErrorCode(std::error_code failure);
