@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_report.h"
 #include "core/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
 
@@ -22,6 +23,20 @@ std::string ReadBytes(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The lines of a CR LF text.
+std::vector<std::string> ReportLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
 }
 
 TEST(ParseBatchArguments, ReadsEveryOption) {
@@ -349,6 +364,69 @@ TEST_F(BatchRunTest, RepeatsOfOneMessageAreFoldedIntoOneLineWithACount) {
   testsupport::WriteTextFile(directory.File("one-row.csv"), text);
   ASSERT_EQ(Batch({"--methods", "fourier", "one-row.csv"}), 0);
   EXPECT_EQ(err.str(), "Singular matrix 2 (503 times)\n");
+}
+
+// --report: the event report beside the results file.
+TEST_F(BatchRunTest, TheSameFileGivesTheSameReportBytesOnEveryRun) {
+  ASSERT_EQ(Batch({"-o", "results.csv", "--report", "first.csv", "data.csv"}), 0) << err.str();
+  EXPECT_EQ(err.str(), "");  // the bootstrap's solver messages are its own
+  const std::string first = ReadBytes(directory.File("first.csv"));
+  // Another file in between leaves the methods' shared storage in another state.
+  testsupport::ObservingRun other;
+  other.nights = 2;
+  other.seed = 9;
+  testsupport::WriteTextFile(
+      directory.File("other.csv"),
+      testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, other).text);
+  ASSERT_EQ(Batch({"--report", "other-report.csv", "other.csv"}), 0) << err.str();
+  ASSERT_EQ(Batch({"--report", "second.csv", "data.csv"}), 0) << err.str();
+  EXPECT_EQ(ReadBytes(directory.File("second.csv")), first);
+
+  // One line per event and method, each with a bootstrap error and a noise estimate.
+  const std::vector<std::string> lines = ReportLines(first);
+  const std::size_t events = file.primaryMinima.size() + file.secondaryMinima.size();
+  ASSERT_EQ(lines.size(), 1 + 3 * events);
+  EXPECT_EQ(lines[0], EventReportHeader);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].find(",,"), std::string::npos) << lines[i];
+  }
+  // The results file is the one the command writes without --report.
+  const std::string results = ReadBytes(directory.File("results.csv"));
+  ASSERT_EQ(Batch({"data.csv"}), 0);
+  EXPECT_EQ(out.str(), results);
+}
+
+TEST_F(BatchRunTest, TheReportFollowsTheSelections) {
+  ASSERT_EQ(Batch({"--events", "2", "--methods", "si", "--report", "r.csv", "data.csv"}), 0);
+  const std::vector<std::string> lines = ReportLines(ReadBytes(directory.File("r.csv")));
+  ASSERT_EQ(lines.size(), 1 + file.secondaryMinima.size());
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(",II,si,"), std::string::npos) << lines[i];
+  }
+}
+
+TEST_F(BatchRunTest, AReportFailureIsReportedAndExits1AfterTheResults) {
+  EXPECT_EQ(Batch({"-o", "results.csv", "--report", "no/such/r.csv", "data.csv"}), 1);
+  EXPECT_EQ(err.str(), "Error!!Error: Path not found.\n");
+  EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv")));
+}
+
+TEST_F(BatchRunTest, TheReportMayNotReplaceTheResultsFile) {
+  EXPECT_EQ(Batch({"-o", "results.csv", "--report", "./results.csv", "data.csv"}), 2);
+  EXPECT_NE(err.str().find("--report and -o name the same file"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
+}
+
+TEST(ParseBatchArguments, ReadsTheReportFile) {
+  std::string problem;
+  auto options = ParseBatchArguments({"--report", "out/r.csv", "a.csv"}, problem);
+  ASSERT_TRUE(options) << problem;
+  EXPECT_EQ(options->reportFile, "out/r.csv");
+  EXPECT_EQ(ParseBatchArguments({"--report=r.csv", "a.csv"}, problem)->reportFile, "r.csv");
+  EXPECT_EQ(ParseBatchArguments({"a.csv"}, problem)->reportFile, "");
+  EXPECT_FALSE(ParseBatchArguments({"--report", "", "a.csv"}, problem));
+  EXPECT_FALSE(ParseBatchArguments({"a.csv", "--report"}, problem));
+  EXPECT_NE(std::string(BatchUsageLine).find("[--report FILE]"), std::string::npos);
 }
 
 }  // namespace
