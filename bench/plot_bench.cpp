@@ -1,6 +1,7 @@
 // Drawing one event's light-curve plot: a window of 1000 observations with the Fourier curve,
-// the reflected points, the residuals and three markers, into a 960 x 640 image (the size that
-// "Export All ..." writes). The window redraws this on every change of the selected event.
+// the reflected points, the residuals and three markers with their bands, into a 960 x 640 image
+// (the size that "Export All ..." writes). The window redraws this on every change of the selected
+// event.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -47,7 +48,13 @@ std::unique_ptr<ProgramState> SolvedOneEventState() {
   state->results.time[Kwee][1][1] = 58000.4502;
   state->results.time[Fourier][1][1] = 58000.45;
   state->results.time[SI][1][1] = 58000.4499;
-  for (TimingMethod m : {Kwee, Fourier, SI}) state->results.error[m][1][1] = 0.0003;
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    state->results.error[m][1][1] = 0.0003;
+    // Bootstrap errors as a run's view holds them, so that the three bands are drawn too.
+    state->eventDetails[1][1].haveBootstrapError[m] = true;
+    state->eventDetails[1][1].bootstrapError[m] = 0.0004;
+  }
+  state->haveBootstrapErrors = true;
   state->eventDetails[1][1].fourierParameters = fit;
   state->haveSolution = true;
   state->haveRun = true;
