@@ -18,25 +18,12 @@ namespace {
 
 using testsupport::TemporaryDirectory;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testsupport::ReadBytes;
 
 // The lines of a CR LF text.
 std::vector<std::string> ReportLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "a line without CR LF";
+  return testsupport::CrLfLines(text);
 }
 
 TEST(ParseBatchArguments, ReadsEveryOption) {

@@ -33,12 +33,7 @@ const std::string Header =
 // about 30 observations the three methods stay within some 40 s of the truth).
 constexpr double TimeTolerance = 0.001;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testsupport::ReadBytes;
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
   std::vector<std::string> parts;

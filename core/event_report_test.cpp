@@ -23,12 +23,7 @@ using testsupport::TemporaryDirectory;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testsupport::ReadBytes;
 
 // A state as after a run and the bootstrap, made by hand: one primary window (rows 3..33) and
 // one secondary window (rows 40..45), each timed by the three methods.
@@ -66,16 +61,8 @@ struct HandState {
 };
 
 std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "a line without CR LF";
+  return testsupport::CrLfLines(text);
 }
 
 TEST(ComposeEventReport, HeaderAndOneLinePerEventAndMethodInResultsOrder) {

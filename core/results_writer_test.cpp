@@ -30,12 +30,7 @@ const std::string Header =
     "Night#, Observ., MonthDay, type, Kwee_min, Kwee_err, Fourier_min, Fourier_err, SI_min, "
     "SI_err\r\n";
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testsupport::ReadBytes;
 
 Selection Only(bool kwee, bool fourier, bool si, bool primary = true, bool secondary = true) {
   Selection s;

@@ -77,6 +77,13 @@ SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed, d
 // Writes `text` to `path` byte for byte.
 void WriteTextFile(const std::string& path, const std::string& text);
 
+// The bytes of the file `path` (empty if it cannot be read).
+std::string ReadBytes(const std::string& path);
+
+// The lines of a text whose lines end in CR LF, without their ends; a last piece without CR LF
+// is a line too.
+std::vector<std::string> CrLfLines(const std::string& text);
+
 // A fresh empty directory under the system's temporary directory, removed with its contents when
 // the object goes out of scope.
 class TemporaryDirectory {

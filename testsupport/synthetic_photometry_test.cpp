@@ -19,16 +19,8 @@ namespace kelvara::testsupport {
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "every line ends with CR LF";
+  return CrLfLines(text);
 }
 
 std::vector<std::string> Fields(const std::string& line) {

@@ -25,13 +25,6 @@ using namespace testsupport;
 
 const QString kDeviceUnavailable = "Error!!Error: Device unavailable.";
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 struct ControlDesign {
   const char* name;
   int left, top, width, height;  // twips

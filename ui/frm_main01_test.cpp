@@ -29,15 +29,8 @@ using namespace testsupport;
 
 const QString kNeedSolution = "Hey!  You need to find a solution first.";
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The lines of a CR LF text, without their line ends.
-QStringList CrLfLines(const std::string& text) {
+QStringList CrLfLineList(const std::string& text) {
   QStringList lines = QString::fromStdString(text).split("\r\n");
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   return lines;
@@ -341,7 +334,7 @@ class frmMain01Test : public QObject {
     const std::string bytes = ReadBytes(directory_->File("results.csv"));
     Selection all;
     QCOMPARE(bytes, ComposeResultsFile(window_->state(), all));
-    const QStringList lines = CrLfLines(bytes);
+    const QStringList lines = CrLfLineList(bytes);
     QCOMPARE(lines.value(0), QString("Night#, Observ., MonthDay, type, Kwee_min, Kwee_err, "
                                      "Fourier_min, Fourier_err, SI_min, SI_err"));
     const qsizetype minima = qsizetype(file.primaryMinima.size() + file.secondaryMinima.size());
@@ -480,7 +473,7 @@ class frmMain01Test : public QObject {
     QVERIFY(!state.lastRunSelection.fourier && !state.lastRunSelection.slidingIntegrations);
 
     SaveThroughDialog("kwee.csv");
-    const QStringList lines = CrLfLines(ReadBytes(directory_->File("kwee.csv")));
+    const QStringList lines = CrLfLineList(ReadBytes(directory_->File("kwee.csv")));
     QVERIFY(lines.size() > 1);
     for (int i = 1; i < lines.size(); ++i) {
       QCOMPARE(lines[i].split(',').value(3), QString(" I"));
