@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "methods/fourier_fit.h"
 
@@ -57,16 +59,18 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   return outcome;
 }
 
-void ComputeBootstrapErrors(ProgramState& state) {
-  ComputeBootstrapErrors(state, RealTimingMethods());
-}
-
-void ComputeBootstrapErrors(ProgramState& state, const TimingMethodSet& timing) {
+void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   if (!state.haveRun || !state.haveSolution) return;
   const std::span<const double> time = state.observations.nightTime.span();
   const std::span<const double> mag = state.observations.vMinusC.span();
   const int rowCount = state.observations.rowCount;
-  BootstrapWork work;
+
+  // The events to bootstrap, each with the details it fills.
+  struct Job {
+    int eventType, first, last;
+    EventDetails* details;
+  };
+  std::vector<Job> jobs;
   for (int e = 1; e <= TimedEventTypeCount; ++e) {
     if (!state.lastRunSelection.TimesEventType(e)) continue;
     const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
@@ -79,16 +83,46 @@ void ComputeBootstrapErrors(ProgramState& state, const TimingMethodSet& timing) 
       const int f = state.windows.firstRow[e][n];
       const int l = state.windows.lastRow[e][n];
       if (f < 1 || l > rowCount || l < f) continue;
-      const WindowBootstrap b =
-          BootstrapWindow(time, mag, f, l, e, state.lastRunSelection, timing, work);
-      details.haveNoise = b.haveNoise;
-      details.noise = b.noise;
-      for (TimingMethod m : {Kwee, Fourier, SI}) {
-        details.haveBootstrapError[m] = b.outcomes[m].haveError;
-        details.bootstrapError[m] = b.outcomes[m].error;
-      }
+      jobs.push_back({e, f, l, &details});
     }
   }
+
+  // Every window's bootstrap depends on that window alone (the methods' working storage is per
+  // thread and is written before it is read), so the windows are shared out over threads, each
+  // taking every T-th one; the figures are the same to the bit whatever the number of threads.
+  const TimingMethodSet timing = RealTimingMethods();
+  const Selection methods = state.lastRunSelection;
+  const auto work = [&](std::size_t start, std::size_t step) {
+    BootstrapWork storage;
+    for (std::size_t i = start; i < jobs.size(); i += step) {
+      const Job& job = jobs[i];
+      const WindowBootstrap b =
+          BootstrapWindow(time, mag, job.first, job.last, job.eventType, methods, timing, storage);
+      job.details->haveNoise = b.haveNoise;
+      job.details->noise = b.noise;
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        job.details->haveBootstrapError[m] = b.outcomes[m].haveError;
+        job.details->bootstrapError[m] = b.outcomes[m].error;
+      }
+    }
+  };
+  const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min(
+      {threadCount > 0 ? static_cast<std::size_t>(threadCount) : machine,
+       static_cast<std::size_t>(MaxBootstrapThreads), std::max<std::size_t>(jobs.size(), 1)});
+  std::vector<std::thread> helpers;
+  std::size_t started = 1;  // share 0 is the calling thread's
+  for (; started < threads; ++started) {
+    try {
+      helpers.emplace_back(work, started, threads);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the calling thread does the rest
+    }
+  }
+  // The calling thread takes share 0, and the shares of the threads that could not be started.
+  for (std::size_t share = started; share < threads; ++share) work(share, threads);
+  work(0, threads);
+  for (std::thread& helper : helpers) helper.join();
   state.haveBootstrapErrors = true;
 }
 

@@ -49,12 +49,14 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
                                 int first, int last, int eventType, const Selection& methods,
                                 const TimingMethodSet& timing, BootstrapWork& work);
 
-// Fills the bootstrap errors and noise estimates of the eventDetails for every event and method
-// of the last run (nothing while no solution is held) and sets haveBootstrapErrors.
-void ComputeBootstrapErrors(ProgramState& state);
+// At most this many threads share the windows of one ComputeBootstrapErrors.
+inline constexpr int MaxBootstrapThreads = 8;
 
-// The same with the given methods.
-void ComputeBootstrapErrors(ProgramState& state, const TimingMethodSet& timing);
+// Fills the bootstrap errors and noise estimates of the eventDetails for every event and method
+// of the last run (nothing while no solution is held) and sets haveBootstrapErrors. The windows
+// are shared out over `threadCount` threads (0: as many as the machine runs at once, at most
+// MaxBootstrapThreads), all finished on return; the figures do not depend on the number.
+void ComputeBootstrapErrors(ProgramState& state, int threadCount = 0);
 
 // ComputeBootstrapErrors unless the last run's errors are already there.
 void EnsureBootstrapErrors(ProgramState& state);

@@ -141,18 +141,25 @@ TEST(ComputeBootstrapErrors, BelongToTheRunTheyWereComputedFor) {
   EXPECT_FALSE(fresh->haveBootstrapErrors);
 }
 
-TEST(ComputeBootstrapErrors, TheSameDataGiveTheSameBits) {
+TEST(ComputeBootstrapErrors, TheSameDataGiveTheSameBitsOnAnyNumberOfThreads) {
   LoadedRun first;
   LoadedRun second;
-  ComputeBootstrapErrors(*first.state);
+  LoadedRun third;
+  ComputeBootstrapErrors(*first.state, 1);
   // Other work in between leaves the shared working storage of the methods in another state.
   RunAll(*second.state, DefaultPhaseTexts(), Selection{}, Ignore);
-  ComputeBootstrapErrors(*second.state);
+  ComputeBootstrapErrors(*second.state, 1);
+  // Shared out over three threads, each window's figures are the same to the bit.
+  ComputeBootstrapErrors(*third.state, 3);
   for (auto [e, n] : Events(*first.state)) {
     const EventDetails& a = first.state->eventDetails[e][n];
-    const EventDetails& b = second.state->eventDetails[e][n];
-    EXPECT_EQ(a.noise, b.noise);
-    EXPECT_EQ(a.bootstrapError, b.bootstrapError);
+    for (const EventDetails* b :
+         {&second.state->eventDetails[e][n], &third.state->eventDetails[e][n]}) {
+      EXPECT_EQ(a.haveNoise, b->haveNoise);
+      EXPECT_EQ(a.noise, b->noise);
+      EXPECT_EQ(a.haveBootstrapError, b->haveBootstrapError);
+      EXPECT_EQ(a.bootstrapError, b->bootstrapError);
+    }
   }
 }
 

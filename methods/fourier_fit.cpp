@@ -6,8 +6,8 @@
 
 namespace kelvara {
 
-int LISTA[FourierParameterCount + 1];
-FourierFitState FitState;
+thread_local int LISTA[FourierParameterCount + 1];
+thread_local FourierFitState FitState;
 
 namespace {
 

@@ -30,11 +30,12 @@ inline constexpr double FourierFitSigma = 0.01;
 inline constexpr int MaxFourierPasses = 500;
 
 // The fitted-parameter list of the fit (entries 1..8, element 0 unused). The run driver fills it
-// with 1..8 before its Fourier loop; the fit relies on that and does not change it.
-extern int LISTA[FourierParameterCount + 1];
+// with 1..8 before its Fourier loop; the fit relies on that and does not change it. Like the
+// fit's state below, there is one per thread.
+extern thread_local int LISTA[FourierParameterCount + 1];
 
-// The fit's working storage, one set for the whole program, overwritten by every fit. Data
-// entries above the current window's point count are left from earlier fits and never read.
+// The fit's working storage, one set for the whole program (per thread), overwritten by every fit.
+// Data entries above the current window's point count are left from earlier fits and never read.
 struct FourierFitState {
   std::array<double, MaxFitPoints + 1> x{};           // times, entries 1..n
   std::array<double, MaxFitPoints + 1> y{};           // V-C magnitudes
@@ -48,7 +49,7 @@ struct FourierFitState {
   double lambda = 0.0;
 };
 
-extern FourierFitState FitState;
+extern thread_local FourierFitState FitState;
 
 inline MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) {
   return MatrixView{cells.data(), MaxFitParameters};

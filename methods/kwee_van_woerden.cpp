@@ -6,8 +6,8 @@
 
 namespace kelvara {
 
-double GridTime[MaxKweeGridIndex + 1];
-double GridMag[MaxKweeGridIndex + 1];
+thread_local double GridTime[MaxKweeGridIndex + 1];
+thread_local double GridMag[MaxKweeGridIndex + 1];
 
 namespace {
 

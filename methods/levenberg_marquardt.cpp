@@ -4,7 +4,7 @@
 
 namespace kelvara {
 
-LevenbergMarquardtState StepState;
+thread_local LevenbergMarquardtState StepState;
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 namespace kelvara {
 
-double SlideGridTime[MaxSlidingGridIndex + 1];
-double SlideGridMag[MaxSlidingGridIndex + 1];
+thread_local double SlideGridTime[MaxSlidingGridIndex + 1];
+thread_local double SlideGridMag[MaxSlidingGridIndex + 1];
 
 namespace {
 
