@@ -6,8 +6,8 @@
 
 namespace kelvara {
 
-thread_local int LISTA[FourierParameterCount + 1];
-thread_local FourierFitState FitState;
+constinit thread_local int LISTA[FourierParameterCount + 1];
+constinit thread_local FourierFitState FitState;
 
 namespace {
 

@@ -32,7 +32,7 @@ inline constexpr int MaxFourierPasses = 500;
 // The fitted-parameter list of the fit (entries 1..8, element 0 unused). The run driver fills it
 // with 1..8 before its Fourier loop; the fit relies on that and does not change it. Like the
 // fit's state below, there is one per thread.
-extern thread_local int LISTA[FourierParameterCount + 1];
+extern constinit thread_local int LISTA[FourierParameterCount + 1];
 
 // The fit's working storage, one set for the whole program (per thread), overwritten by every fit.
 // Data entries above the current window's point count are left from earlier fits and never read.
@@ -49,7 +49,7 @@ struct FourierFitState {
   double lambda = 0.0;
 };
 
-extern thread_local FourierFitState FitState;
+extern constinit thread_local FourierFitState FitState;
 
 inline MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) {
   return MatrixView{cells.data(), MaxFitParameters};

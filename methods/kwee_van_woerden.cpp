@@ -6,8 +6,8 @@
 
 namespace kelvara {
 
-thread_local double GridTime[MaxKweeGridIndex + 1];
-thread_local double GridMag[MaxKweeGridIndex + 1];
+constinit thread_local double GridTime[MaxKweeGridIndex + 1];
+constinit thread_local double GridMag[MaxKweeGridIndex + 1];
 
 namespace {
 

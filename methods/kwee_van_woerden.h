@@ -15,9 +15,11 @@ namespace kelvara {
 inline constexpr int MaxKweeGridIndex = 2000;  // the work grid holds indexes 0..2000
 
 // The work grid, kept for the life of the program and overwritten by every call. One grid per
-// thread, so that the bootstrap can time windows on several threads at once.
-extern thread_local double GridTime[MaxKweeGridIndex + 1];
-extern thread_local double GridMag[MaxKweeGridIndex + 1];
+// thread, so that the bootstrap can time windows on several threads at once. (This working
+// storage is constinit throughout: zero at the start of every thread, with no initialisation
+// call on each access from another file.)
+extern constinit thread_local double GridTime[MaxKweeGridIndex + 1];
+extern constinit thread_local double GridMag[MaxKweeGridIndex + 1];
 
 // n for a window of `count` observations: 0.9 count rounded half to even, so the grid has
 // 2n + 1 points (indexes 0..2n). Windows of more than 1111 observations use n = 1000, the

@@ -4,7 +4,7 @@
 
 namespace kelvara {
 
-thread_local LevenbergMarquardtState StepState;
+constinit thread_local LevenbergMarquardtState StepState;
 
 namespace {
 

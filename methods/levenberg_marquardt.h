@@ -33,7 +33,7 @@ struct LevenbergMarquardtState {
 
 // The one state of the step for the whole program (one per thread); set by an initialising
 // call, changed by accepted steps. Only one fit may be in progress at a time on a thread.
-extern thread_local LevenbergMarquardtState StepState;
+extern constinit thread_local LevenbergMarquardtState StepState;
 
 // At the parameters p[1..ma], with weights 1 / sigma^2 over the points 1..n: the chi-square, the
 // curvature matrix (half the Hessian, rows and columns 1..mfit in list order) and the gradient

@@ -7,8 +7,8 @@
 
 namespace kelvara {
 
-thread_local double SlideGridTime[MaxSlidingGridIndex + 1];
-thread_local double SlideGridMag[MaxSlidingGridIndex + 1];
+constinit thread_local double SlideGridTime[MaxSlidingGridIndex + 1];
+constinit thread_local double SlideGridMag[MaxSlidingGridIndex + 1];
 
 namespace {
 

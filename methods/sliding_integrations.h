@@ -19,8 +19,8 @@ inline constexpr int MaxSlidingIntervalSteps = 333;
 
 // The work grid X[1..G] and Y[1..G], kept for the life of the program and overwritten by every
 // call; one grid per thread.
-extern thread_local double SlideGridTime[MaxSlidingGridIndex + 1];
-extern thread_local double SlideGridMag[MaxSlidingGridIndex + 1];
+extern constinit thread_local double SlideGridTime[MaxSlidingGridIndex + 1];
+extern constinit thread_local double SlideGridMag[MaxSlidingGridIndex + 1];
 
 // What the resampling hands its caller.
 struct SlidingGrid {
