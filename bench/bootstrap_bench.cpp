@@ -27,13 +27,8 @@ struct BenchFile {
 BenchFile& LargestFile() {
   static BenchFile file;
   if (!file.name.empty()) return file;
-  testsupport::ObservingRun run;
-  run.nights = 250;
-  testsupport::SyntheticFile synthetic;
-  do {
-    synthetic = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run);
-    --run.nights;
-  } while (synthetic.rows.size() > MaxObservationRows);
+  const testsupport::SyntheticFile synthetic =
+      testsupport::MakeLargestSyntheticFile(MaxObservationRows);
   file.name = file.directory.File("largest.csv");
   testsupport::WriteTextFile(file.name, synthetic.text);
   return file;

@@ -25,13 +25,8 @@ struct BenchFile {
 
 // A file of as many nights as fit in 30000 rows (about 120 observations per night).
 void MakeLargestFile(BenchFile& made) {
-  testsupport::ObservingRun run;
-  run.nights = 250;
-  testsupport::SyntheticFile synthetic;
-  do {
-    synthetic = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run);
-    --run.nights;
-  } while (synthetic.rows.size() > MaxObservationRows);
+  const testsupport::SyntheticFile synthetic =
+      testsupport::MakeLargestSyntheticFile(MaxObservationRows);
   made.name = made.directory.File("largest.csv");
   made.rows = synthetic.rows.size();
   testsupport::WriteTextFile(made.name, synthetic.text);

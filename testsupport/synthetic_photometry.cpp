@@ -228,6 +228,17 @@ SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun&
   return file;
 }
 
+SyntheticFile MakeLargestSyntheticFile(std::size_t maxRows) {
+  ObservingRun run;
+  run.nights = 250;
+  SyntheticFile file;
+  do {
+    file = MakeSyntheticFile(EclipsingBinary{}, run);
+    --run.nights;
+  } while (file.rows.size() > maxRows && run.nights >= 1);
+  return file;
+}
+
 EclipsingBinary SampleStar() {
   EclipsingBinary star;
   // A primary minimum 4000 cycles before the one on the first night, so that the orbit numbers

@@ -4,6 +4,7 @@
 // the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ struct SyntheticFile {
 };
 
 SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun& run);
+
+// The default star and observing run with as many nights as give at most `maxRows` data rows
+// (some 250 nights for the program's 30000 rows): the largest file the benchmarks load.
+SyntheticFile MakeLargestSyntheticFile(std::size_t maxRows);
 
 // The star and the observing run of the shipped example examples/sample_observations.csv (five
 // nights from 11 September 2026, two comment lines): MakeSyntheticFile(SampleStar(),
