@@ -50,36 +50,6 @@ void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
   StoreIdentification(state, eventType, n, f);
 }
 
-// Copies the rows of window f..l into the 1-based work arrays and returns how many it copied.
-// A window of up to MaxSlidingPoints rows is copied whole. A longer window (the work arrays, and
-// the method's grid of at most 999 points, hold fewer rows) is thinned evenly to MaxSlidingPoints
-// rows that keep its first and its last row, so that the method still sees the whole window, from
-// its start to its end, and its grid step is the same as for the whole window.
-int CopySlidingWindow(std::span<const double> time, std::span<const double> mag, int f, int l,
-                      SlidingWorkArrays& work) {
-  std::vector<double>& times = work.times;
-  std::vector<double>& mags = work.mags;
-  const int rows = l - f + 1;
-  if (rows <= MaxSlidingPoints) {
-    for (int j = 1; j <= rows; ++j) {
-      times[j] = time[f + j - 1];
-      mags[j] = mag[f + j - 1];
-    }
-    return rows;
-  }
-  const long long span = rows - 1;
-  const long long steps = MaxSlidingPoints - 1;
-  for (int j = 1; j <= MaxSlidingPoints; ++j) {
-    // Row offset (j - 1) (rows - 1) / (MaxSlidingPoints - 1), to the nearest whole row; integer
-    // arithmetic, so the offsets run exactly from 0 to rows - 1 and strictly increase.
-    const long long offset = ((j - 1) * span * 2 + steps) / (steps * 2);
-    const int row = f + static_cast<int>(offset);
-    times[j] = time[row];
-    mags[j] = mag[row];
-  }
-  return MaxSlidingPoints;
-}
-
 // The driver of method m: every timed window through TimeEventWindow, the result stored.
 void MethodDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods,
                   TimingMethod method, const MessageSink& report) {
@@ -118,6 +88,31 @@ void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
 }
 
 }  // namespace
+
+int CopySlidingWindow(std::span<const double> time, std::span<const double> mag, int f, int l,
+                      SlidingWorkArrays& work) {
+  std::vector<double>& times = work.times;
+  std::vector<double>& mags = work.mags;
+  const int rows = l - f + 1;
+  if (rows <= MaxSlidingPoints) {
+    for (int j = 1; j <= rows; ++j) {
+      times[j] = time[f + j - 1];
+      mags[j] = mag[f + j - 1];
+    }
+    return rows;
+  }
+  const long long span = rows - 1;
+  const long long steps = MaxSlidingPoints - 1;
+  for (int j = 1; j <= MaxSlidingPoints; ++j) {
+    // Row offset (j - 1) (rows - 1) / (MaxSlidingPoints - 1), to the nearest whole row; integer
+    // arithmetic, so the offsets run exactly from 0 to rows - 1 and strictly increase.
+    const long long offset = ((j - 1) * span * 2 + steps) / (steps * 2);
+    const int row = f + static_cast<int>(offset);
+    times[j] = time[row];
+    mags[j] = mag[row];
+  }
+  return MaxSlidingPoints;
+}
 
 double NightBaseDay(const ObservationTable& observations, int row) {
   // nightTime = hjd - base exactly up to the rounding of one subtraction, so the nearest whole

@@ -46,6 +46,14 @@ struct SlidingWorkArrays {
   std::vector<double> mags = std::vector<double>(MaxSlidingPoints + 1, 0.0);
 };
 
+// Copies the rows of window f..l into the 1-based work arrays and returns how many it copied.
+// A window of up to MaxSlidingPoints rows is copied whole. A longer window (the work arrays, and
+// the method's grid of at most 999 points, hold fewer rows) is thinned evenly to MaxSlidingPoints
+// rows that keep its first and its last row, so that the method still sees the whole window, from
+// its start to its end, and its grid step is the same as for the whole window.
+int CopySlidingWindow(std::span<const double> time, std::span<const double> mag, int f, int l,
+                      SlidingWorkArrays& work);
+
 // Fills LISTA with 1..8: all eight parameters of the Fourier model fitted, in their own order.
 // The Fourier driver does this before its first window; so must every other caller of
 // TimeEventWindow for the Fourier fit.

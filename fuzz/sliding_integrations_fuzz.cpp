@@ -13,8 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "core/run_driver.h"
 #include "fuzz/fuzz_window.h"
 #include "methods/sliding_integrations.h"
 
@@ -22,36 +24,18 @@ namespace kelvara::fuzz {
 namespace {
 
 // The run driver's work arrays hold rows 1..1000.
-constexpr int DriverRows = 1000;
+constexpr int DriverRows = MaxSlidingPoints;
 
-// The rows the driver copies for window `w`, into 1-based arrays of DriverRows rows: the whole
-// window, or for a longer one DriverRows rows at offsets (j - 1) (rows - 1) / (DriverRows - 1)
-// rounded to the nearest row, which run from the first to the last row (as in
-// core/run_driver.cpp).
+// The rows the driver copies for window `w` (core/run_driver.h), in its 1-based work arrays
+// of DriverRows rows.
 FuzzWindow DriverCopy(const FuzzWindow& w) {
+  SlidingWorkArrays work;
   FuzzWindow copy;
   copy.finiteOnly = w.finiteOnly;
   copy.first = 1;
-  copy.time.assign(DriverRows + 1, 0.0);
-  copy.mag.assign(DriverRows + 1, 0.0);
-  const int rows = w.Rows();
-  if (rows <= DriverRows) {
-    for (int j = 1; j <= rows; ++j) {
-      copy.time[static_cast<std::size_t>(j)] = w.Time(w.first + j - 1);
-      copy.mag[static_cast<std::size_t>(j)] = w.Mag(w.first + j - 1);
-    }
-    copy.last = rows;
-    return copy;
-  }
-  const long long span = rows - 1;
-  const long long steps = DriverRows - 1;
-  for (int j = 1; j <= DriverRows; ++j) {
-    const long long offset = ((j - 1) * span * 2 + steps) / (steps * 2);
-    const int row = w.first + static_cast<int>(offset);
-    copy.time[static_cast<std::size_t>(j)] = w.Time(row);
-    copy.mag[static_cast<std::size_t>(j)] = w.Mag(row);
-  }
-  copy.last = DriverRows;
+  copy.last = CopySlidingWindow(w.time, w.mag, w.first, w.last, work);
+  copy.time = std::move(work.times);
+  copy.mag = std::move(work.mags);
   return copy;
 }
 
