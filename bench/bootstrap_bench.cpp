@@ -63,7 +63,7 @@ void BM_BootstrapErrorsLargestFile(benchmark::State& bench) {
   FillStartTables(state);
   state.dataDirectory = file.directory.path();
   state.dataFileName = file.name;
-  const MessageSink ignore = [](const std::string&) {};
+  const MessageSink ignore = [](const Message&) {};
   if (!ReadDataFile(state, ignore)) bench.SkipWithError("the file could not be read");
   RunAll(state, DefaultPhaseTexts(), Selection{}, ignore);
   for (auto _ : bench) ComputeBootstrapErrors(state);

@@ -61,7 +61,7 @@ void Pipeline(benchmark::State& bench, BenchFile& file) {
   state.resultsDirectory = file.directory.path();
   state.resultsFileName = file.name + ".results.csv";
   long messages = 0;
-  const MessageSink count = [&messages](const std::string&) { ++messages; };
+  const MessageSink count = [&messages](const Message&) { ++messages; };
   bool good = true;
   for (auto _ : bench) {
     good &= ReadDataFile(state, count);
@@ -93,7 +93,7 @@ void OneStage(benchmark::State& bench, BenchFile& file, Stage stage) {
   state.dataFileName = file.name;
   state.resultsDirectory = file.directory.path();
   state.resultsFileName = file.name + ".results.csv";
-  const MessageSink ignore = [](const std::string&) {};
+  const MessageSink ignore = [](const Message&) {};
   bool good = ReadDataFile(state, ignore);
   RunAll(state, DefaultPhaseTexts(), Selection{}, ignore);
   for (auto _ : bench) {

@@ -51,7 +51,7 @@ void BM_ReadDataFile(benchmark::State& bench) {
   state.dataDirectory = file.directory.path();
   state.dataFileName = file.name;
   std::string failure;
-  const MessageSink sink = [&failure](const std::string& text) { failure = text; };
+  const MessageSink sink = [&failure](const Message& message) { failure = message.text; };
   for (auto _ : bench) {
     if (!ReadDataFile(state, sink)) {
       bench.SkipWithError(failure.c_str());
@@ -69,7 +69,7 @@ BENCHMARK(BM_ReadDataFile)->Unit(benchmark::kMillisecond);
 void BM_ReadDataFileFirstLoad(benchmark::State& bench) {
   const LargestFile& file = File();
   std::string failure;
-  const MessageSink sink = [&failure](const std::string& text) { failure = text; };
+  const MessageSink sink = [&failure](const Message& message) { failure = message.text; };
   for (auto _ : bench) {
     bench.PauseTiming();
     auto state = std::make_unique<ProgramState>();

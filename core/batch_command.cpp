@@ -89,13 +89,13 @@ std::vector<std::string> CommaItems(const std::string& list) {
 
 // --events: an empty list selects no EventType (as unchecking both boxes does).
 bool ParseEvents(const std::string& list, Selection& selection, std::string& problem) {
-  selection.primaryMinimum = false;
-  selection.secondaryMinimum = false;
+  selection.primary = false;
+  selection.secondary = false;
   for (const std::string& item : CommaItems(list)) {
     if (item == "1") {
-      selection.primaryMinimum = true;
+      selection.primary = true;
     } else if (item == "2") {
-      selection.secondaryMinimum = true;
+      selection.secondary = true;
     } else {
       problem = "--events takes a comma list of 1 and 2, not '" + list + "'";
       return false;
@@ -272,7 +272,7 @@ int RunBatch(const BatchOptions& options, ProgramState& state, std::ostream& out
   WorkingDirectoryKeeper keeper;
   FillStartTables(state);
   FoldedMessages messages;
-  const MessageSink report = [&messages](const std::string& text) { AddMessage(messages, text); };
+  const MessageSink report = [&messages](const Message& message) { AddMessage(messages, message.text); };
 
   state.dataFileName = AbsoluteName(options.dataFile, state.dataDirectory);
   std::string outputDirectory;

@@ -134,8 +134,8 @@ TEST(ParseBatchArguments, ReadsEveryOption) {
     const auto options = ParseBatchArguments(c.arguments, problem);
     ASSERT_TRUE(options) << c.arguments[0] << ": " << problem;
     EXPECT_EQ(options->outputFile, c.outputFile);
-    EXPECT_EQ(options->selection.primaryMinimum, c.primary) << c.arguments[0];
-    EXPECT_EQ(options->selection.secondaryMinimum, c.secondary) << c.arguments[0];
+    EXPECT_EQ(options->selection.primary, c.primary) << c.arguments[0];
+    EXPECT_EQ(options->selection.secondary, c.secondary) << c.arguments[0];
     EXPECT_EQ(options->selection.kwee, c.kwee) << c.arguments[0];
     EXPECT_EQ(options->selection.fourier, c.fourier) << c.arguments[0];
     EXPECT_EQ(options->selection.slidingIntegrations, c.si) << c.arguments[0];
@@ -314,7 +314,7 @@ TEST_F(BatchRunTest, PlotsAreDrawnAfterTheResultsIntoTheDirectoryAsTyped) {
 TEST_F(BatchRunTest, APlotFailureIsReportedAndExits1) {
   const PlotWriter failing = [](const ProgramState&, const std::string&,
                                 const MessageSink& report) {
-    report("Error!!Error: Path not found.");
+    report({"Error!!Error: Path not found."});
     return false;
   };
   EXPECT_EQ(BatchCommand({"--plots", "p", "data.csv"}, out, err, failing), 1);

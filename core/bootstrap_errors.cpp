@@ -11,7 +11,7 @@
 namespace kelvara {
 namespace {
 
-void Silent(const std::string&) {}
+void Silent(const Message&) {}
 
 // A column indexed by row that holds row `last`.
 void HoldRow(std::vector<double>& column, int last) {

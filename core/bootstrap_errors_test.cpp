@@ -24,7 +24,7 @@ using testsupport::TemporaryDirectory;
 
 constexpr double SecondsPerDay = 86400.0;
 
-void Ignore(const std::string&) {}
+void Ignore(const Message&) {}
 
 // Reads the data file named in the state, and gives the working directory back (the reader
 // makes the file's directory the working directory, and the test removes that directory).
@@ -99,7 +99,7 @@ TEST(ComputeBootstrapErrors, OnlyTheMethodsTheRunRanAndTheModelFitAlsoWithoutFou
   Selection kweeOnly;
   kweeOnly.fourier = false;
   kweeOnly.slidingIntegrations = false;
-  kweeOnly.secondaryMinimum = false;
+  kweeOnly.secondary = false;
   LoadedRun loaded(kweeOnly);
   ProgramState& state = *loaded.state;
   ComputeBootstrapErrors(state);

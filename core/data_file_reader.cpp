@@ -19,7 +19,7 @@ const char* const kNotCommaSeparated =
 const char* const kNotADataFile = "This is not a valid data file.";
 
 void Report(const MessageSink& report, const std::string& text) {
-  if (report) report(text);
+  if (report) report({text});
 }
 
 // The characters a line of numbers is made of; a comma counts both here and as a comma.

@@ -64,7 +64,7 @@ class ReadDataFileTest : public ::testing::Test {
   }
   bool LoadAsIs() {
     messages.clear();
-    return ReadDataFile(state, [this](const std::string& m) { messages.push_back(m); });
+    return ReadDataFile(state, [this](const Message& m) { messages.push_back(m.text); });
   }
 
   TemporaryDirectory dir;
@@ -146,7 +146,7 @@ TEST(CountCommentLines, CountsAndRefusals) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> messages;
     const std::optional<int> count =
-        CountCommentLines(Head(c.lines), [&](const std::string& m) { messages.push_back(m); });
+        CountCommentLines(Head(c.lines), [&](const Message& m) { messages.push_back(m.text); });
     EXPECT_EQ(count, c.count);
     if (c.message == nullptr) {
       EXPECT_TRUE(messages.empty());

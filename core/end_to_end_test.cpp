@@ -123,7 +123,7 @@ class EndToEndTest : public ::testing::Test {
   void TearDown() override { std::filesystem::current_path(saved); }
 
   MessageSink Collect() {
-    return [this](const std::string& text) { messages.push_back(text); };
+    return [this](const Message& message) { messages.push_back(message.text); };
   }
   // Runs with `atRun` and returns the results file saved with `atSave`.
   std::string RunAndSave(const Selection& atRun, const Selection& atSave) {
@@ -173,11 +173,11 @@ class EndToEndTest : public ::testing::Test {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], Header);
     std::size_t next = 1;
-    if (shown.primaryMinimum) {
+    if (shown.primary) {
       ASSERT_GE(lines.size(), next + primaries.size());
       for (const ExpectedEvent& event : primaries) CheckLine(lines[next++], event, " I", shown);
     }
-    if (shown.secondaryMinimum) {
+    if (shown.secondary) {
       ASSERT_GE(lines.size(), next + secondaries.size());
       for (const ExpectedEvent& event : secondaries) CheckLine(lines[next++], event, "II", shown);
     }
@@ -194,16 +194,6 @@ class EndToEndTest : public ::testing::Test {
   std::vector<std::string> messages;
 };
 
-Selection Make(bool primary, bool secondary, bool kwee, bool fourier, bool si) {
-  Selection s;
-  s.primaryMinimum = primary;
-  s.secondaryMinimum = secondary;
-  s.kwee = kwee;
-  s.fourier = fourier;
-  s.slidingIntegrations = si;
-  return s;
-}
-
 TEST_F(EndToEndTest, EverySelectionGivesTheTrueMinimaInTheExactLayout) {
   struct Case {
     const char* what;
@@ -211,9 +201,11 @@ TEST_F(EndToEndTest, EverySelectionGivesTheTrueMinimaInTheExactLayout) {
   };
   const Case cases[] = {
       {"the window's defaults", Selection{}},
-      {"primary minima by Kwee", Make(true, false, true, false, false)},
-      {"secondary minima by Fourier and SI", Make(false, true, false, true, true)},
-      {"both EventTypes, no method", Make(true, true, false, false, false)},
+      {"primary minima by Kwee",
+       Selection{.secondary = false, .fourier = false, .slidingIntegrations = false}},
+      {"secondary minima by Fourier and SI", Selection{.primary = false, .kwee = false}},
+      {"both EventTypes, no method",
+       Selection{.kwee = false, .fourier = false, .slidingIntegrations = false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,13 +215,14 @@ TEST_F(EndToEndTest, EverySelectionGivesTheTrueMinimaInTheExactLayout) {
 }
 
 TEST_F(EndToEndTest, UncheckingAtSaveTimeHides) {
-  const std::string secondaryOff = RunAndSave(Selection{}, Make(true, false, true, true, true));
-  CheckFile(secondaryOff, Make(true, false, true, true, true));
+  const std::string secondaryOff = RunAndSave(Selection{}, Selection{.secondary = false});
+  CheckFile(secondaryOff, Selection{.secondary = false});
   EXPECT_EQ(secondaryOff.find(",II,"), std::string::npos);
 
   // All three method boxes unchecked: every line ends in six " na".
   state.resultsFileName = "results.csv";
-  ASSERT_TRUE(WriteResultsFile(state, Make(true, true, false, false, false), Collect()));
+  ASSERT_TRUE(WriteResultsFile(
+      state, Selection{.kwee = false, .fourier = false, .slidingIntegrations = false}, Collect()));
   const std::vector<std::string> lines = Lines(ReadBytes(directory.File("results.csv")));
   ASSERT_EQ(lines.size(), 1 + primaries.size() + secondaries.size());
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -239,14 +232,17 @@ TEST_F(EndToEndTest, UncheckingAtSaveTimeHides) {
 
 TEST_F(EndToEndTest, CheckingAtSaveTimeWhatTheRunDidNotComputeShowsNothingOfIt) {
   // The run timed primary minima by Kwee only; everything is checked at save time.
-  CheckFile(RunAndSave(Make(true, false, true, false, false), Selection{}),
-            Make(true, false, true, false, false));
+  CheckFile(
+      RunAndSave(Selection{.secondary = false, .fourier = false, .slidingIntegrations = false},
+                 Selection{}),
+      Selection{.secondary = false, .fourier = false, .slidingIntegrations = false});
 }
 
 TEST_F(EndToEndTest, SavingTwiceReplacesTheFile) {
   const std::string first = RunAndSave(Selection{}, Selection{});
-  const std::string second = RunAndSave(Selection{}, Make(true, true, true, false, false));
-  CheckFile(second, Make(true, true, true, false, false));
+  const std::string second =
+      RunAndSave(Selection{}, Selection{.fourier = false, .slidingIntegrations = false});
+  CheckFile(second, Selection{.fourier = false, .slidingIntegrations = false});
   EXPECT_EQ(Split(second, Header).size(), 2u) << "the header once";
   EXPECT_NE(first, second);
 }

@@ -143,12 +143,12 @@ bool WriteEventReport(ProgramState& state, const std::string& path, const Messag
   EnsureBootstrapErrors(state);
   const std::string bytes = ComposeEventReport(state);
   if (path.empty()) {
-    if (report) report(FileErrorMessage(state, 64));  // "Error: Bad file name."
+    if (report) report({FileErrorMessage(state, 64)});  // "Error: Bad file name."
     return false;
   }
   const std::error_code failure = SaveFileBytes(path, bytes);
   if (!failure) return true;
-  if (report) report(FileErrorMessage(state, ResultsFileErrorCode(failure)));
+  if (report) report({FileErrorMessage(state, ResultsFileErrorCode(failure))});
   return false;
 }
 

@@ -84,7 +84,7 @@ TEST(ComposeEventReport, HeaderAndOneLinePerEventAndMethodInResultsOrder) {
 
 TEST(ComposeEventReport, OnlyWhatTheLastRunTimed) {
   HandState hand;
-  hand.state.lastRunSelection.secondaryMinimum = false;
+  hand.state.lastRunSelection.secondary = false;
   hand.state.lastRunSelection.fourier = false;
   const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
   ASSERT_EQ(lines.size(), 3u);
@@ -213,7 +213,7 @@ TEST(WriteEventReport, WritesTheBytesAndReportsAFailure) {
   TemporaryDirectory directory;
   HandState hand;
   std::vector<std::string> messages;
-  const MessageSink collect = [&](const std::string& text) { messages.push_back(text); };
+  const MessageSink collect = [&](const Message& message) { messages.push_back(message.text); };
   const std::string path = directory.File("report.csv");
   testsupport::WriteTextFile(path, "an earlier, longer file that is replaced\r\n\r\n\r\n\r\n\r\n");
   ASSERT_TRUE(WriteEventReport(hand.state, path, collect));

@@ -234,7 +234,7 @@ TEST(FindEventWindows, GeneratedFileWindowsHoldTheMinima) {
   FillStartTables(state);
   state.dataDirectory = dir.path();
   state.dataFileName = "run.csv";
-  ASSERT_TRUE(ReadDataFile(state, [](const std::string& m) { FAIL() << m; }));
+  ASSERT_TRUE(ReadDataFile(state, [](const Message& m) { FAIL() << m.text; }));
   std::filesystem::current_path(start);
   ReadPhaseWindows(state, DefaultPhaseTexts());
   FindEventWindows(state);

@@ -565,7 +565,7 @@ class HostileFilesTest : public ::testing::Test {
     testsupport::WriteTextFile(dir.File(name), text);
     state.dataFileName = name;
     messages.clear();
-    return ReadDataFile(state, [this](const std::string& m) { messages.push_back(m); });
+    return ReadDataFile(state, [this](const Message& m) { messages.push_back(m.text); });
   }
 
   // A good file of four nights, loaded and run: what every refused file must leave alone.
@@ -608,7 +608,7 @@ TEST_F(HostileFilesTest, EachFileGivesItsMessageOrItsOutcome) {
 
     std::vector<std::string> runMessages;
     RunAll(state, DefaultPhaseTexts(), Selection{},
-           [&](const std::string& m) { runMessages.push_back(m); });
+           [&](const Message& m) { runMessages.push_back(m.text); });
     for (int e = 1; e <= EventTypeCount; ++e) {
       EXPECT_EQ(state.windows.windowCount[e], c.windows[static_cast<std::size_t>(e - 1)])
           << "EventType " << e;
@@ -663,9 +663,9 @@ TEST_F(HostileFilesTest, FiveHundredOneRowWindowsRunQuickly) {
 
   int messageCount = 0;
   std::vector<std::string> texts;
-  RunAll(state, DefaultPhaseTexts(), Selection{}, [&](const std::string& m) {
+  RunAll(state, DefaultPhaseTexts(), Selection{}, [&](const Message& m) {
     ++messageCount;
-    if (texts.empty() || texts.back() != m) texts.push_back(m);
+    if (texts.empty() || texts.back() != m.text) texts.push_back(m.text);
   });
 
   ASSERT_EQ(state.windows.windowCount[2], kWindows);

@@ -104,15 +104,15 @@ PhaseTexts DefaultPhaseTexts();
 
 // The EventType and method check boxes, as the core sees them.
 struct Selection {
-  bool primaryMinimum = true;    // Check1 member 1
-  bool secondaryMinimum = true;  // Check1 member 2
+  bool primary = true;    // Check1 member 1
+  bool secondary = true;  // Check1 member 2
   bool kwee = true;              // Check5
   bool fourier = true;           // Check6
   bool slidingIntegrations = true;  // Check7
 
   // EventTypes 3 and 4 are never timed, whatever their boxes say.
   bool TimesEventType(int eventType) const {
-    return (eventType == 1 && primaryMinimum) || (eventType == 2 && secondaryMinimum);
+    return (eventType == 1 && primary) || (eventType == 2 && secondary);
   }
   bool RunsMethod(TimingMethod method) const {
     return (method == Kwee && kwee) || (method == Fourier && fourier) ||

@@ -184,7 +184,7 @@ int ResultsFileErrorCode(std::error_code failure) {
 
 bool WriteResultsFile(ProgramState& state, const Selection& atSave, const MessageSink& report) {
   const auto fail = [&](int code) {
-    if (report) report(FileErrorMessage(state, code));
+    if (report) report({FileErrorMessage(state, code)});
     return false;
   };
   // The lines are composed before anything on disk is touched.

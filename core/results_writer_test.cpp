@@ -32,16 +32,6 @@ const std::string Header =
 
 using testsupport::ReadBytes;
 
-Selection Only(bool kwee, bool fourier, bool si, bool primary = true, bool secondary = true) {
-  Selection s;
-  s.kwee = kwee;
-  s.fourier = fourier;
-  s.slidingIntegrations = si;
-  s.primaryMinimum = primary;
-  s.secondaryMinimum = secondary;
-  return s;
-}
-
 // A state as a run with `lastRun` leaves it: one primary and two secondary windows.
 class ResultsWriterTest : public ::testing::Test {
  protected:
@@ -96,16 +86,20 @@ TEST_F(ResultsWriterTest, SaveTimeSelectionHidesEventTypesAndMethods) {
   };
   const Case cases[] = {
       // The line of the example: night 12, observer 3, month-day 0912, only Kwee selected.
-      {"only Kwee, only primary", Only(true, false, false, true, false),
+      {"only Kwee, only primary",
+       Selection{.secondary = false, .fourier = false, .slidingIntegrations = false},
        Header + "12,3,0912, I,    53123.457780,   0.00012, na, na, na, na\r\n"},
-      {"all methods unchecked: six na", Only(false, false, false, true, false),
+      {"all methods unchecked: six na",
+       Selection{.secondary = false, .kwee = false, .fourier = false, .slidingIntegrations = false},
        Header + "12,3,0912, I, na, na, na, na, na, na\r\n"},
-      {"secondary unchecked: no II line", Only(false, false, true, true, false),
+      {"secondary unchecked: no II line",
+       Selection{.secondary = false, .kwee = false, .fourier = false},
        Header + "12,3,0912, I, na, na, na, na,    53123.459780,   0.00036\r\n"},
-      {"primary unchecked", Only(false, true, false, false, true),
+      {"primary unchecked",
+       Selection{.primary = false, .kwee = false, .slidingIntegrations = false},
        Header + "12,3,0912,II, na, na,    53123.600000,    0.0005, na, na\r\n" +
            "13,3,0913,II, na, na,    53124.800000,  0.012346, na, na\r\n"},
-      {"no EventType: the header alone", Only(true, true, true, false, false), Header},
+      {"no EventType: the header alone", Selection{.primary = false, .secondary = false}, Header},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComposeResultsFile(state, c.atSave), c.expected) << c.what;
@@ -114,7 +108,7 @@ TEST_F(ResultsWriterTest, SaveTimeSelectionHidesEventTypesAndMethods) {
 
 TEST_F(ResultsWriterTest, NeverWritesACellTheLastRunDidNotCompute) {
   // The last run timed only primary minima by Kwee; everything is checked at save time.
-  SetLastRun(Only(true, false, false, true, false));
+  SetLastRun(Selection{.secondary = false, .fourier = false, .slidingIntegrations = false});
   EXPECT_EQ(ComposeResultsFile(state, Selection{}),
             Header + "12,3,0912, I,    53123.457780,   0.00012, na, na, na, na\r\n");
 }
@@ -132,8 +126,10 @@ TEST_F(ResultsWriterTest, TextsAreWrittenByteForByteAndEmptyCellsReadZero) {
   state.results.observerId[1][1] = "M\xE9lanie";  // a Latin-1 byte, written as it is stored
   state.results.time[Kwee][1][1] = 0.0;
   state.results.error[Kwee][1][1] = 0.0;
-  EXPECT_EQ(ComposeResultsFile(state, Only(true, false, false, true, false)),
-            Header + "12,M\xE9lanie,0912, I,        0.000000,  0.000000, na, na, na, na\r\n");
+  EXPECT_EQ(
+      ComposeResultsFile(
+          state, Selection{.secondary = false, .fourier = false, .slidingIntegrations = false}),
+      Header + "12,M\xE9lanie,0912, I,        0.000000,  0.000000, na, na, na, na\r\n");
 }
 
 // The writer changes the working directory; every test here gets it back.
@@ -147,7 +143,7 @@ class WriteResultsFileTest : public ResultsWriterTest {
   bool Save(const std::string& directory, const std::string& name, const Selection& atSave) {
     state.resultsDirectory = directory;
     state.resultsFileName = name;
-    return WriteResultsFile(state, atSave, [this](const std::string& t) { messages.push_back(t); });
+    return WriteResultsFile(state, atSave, [this](const Message& m) { messages.push_back(m.text); });
   }
   std::vector<std::string> TemporaryFilesLeft(const std::string& directory) {
     std::vector<std::string> left;
@@ -179,7 +175,8 @@ TEST_F(WriteResultsFileTest, AFullPathInTheNameIsUsedUnchanged) {
 
 TEST_F(WriteResultsFileTest, SavingTwiceReplacesTheFile) {
   ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{}));
-  ASSERT_TRUE(Save(directory.path(), "results.csv", Only(true, false, false, true, false)));
+  ASSERT_TRUE(Save(directory.path(), "results.csv",
+                   Selection{.secondary = false, .fourier = false, .slidingIntegrations = false}));
   EXPECT_EQ(ReadBytes(directory.File("results.csv")),
             Header + "12,3,0912, I,    53123.457780,   0.00012, na, na, na, na\r\n");
 }

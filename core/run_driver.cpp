@@ -82,8 +82,8 @@ void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
     if (!selection.TimesEventType(e)) continue;
     const int leftOut = state.windows.windowCount[e] - MaxIdentifiedWindows;
     if (leftOut <= 0) continue;
-    report("Only the first " + std::to_string(MaxIdentifiedWindows) + " " + names[e] +
-           " were timed; " + std::to_string(leftOut) + " more were left out.");
+    report({"Only the first " + std::to_string(MaxIdentifiedWindows) + " " + names[e] +
+           " were timed; " + std::to_string(leftOut) + " more were left out."});
   }
 }
 
@@ -153,7 +153,7 @@ void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selec
 void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selection,
             const MessageSink& givenReport, const TimingMethodSet& methods) {
   // The numeric routines always report; a caller without a sink simply does not see the texts.
-  const MessageSink report = givenReport ? givenReport : [](const std::string&) {};
+  const MessageSink report = givenReport ? givenReport : [](const Message&) {};
   ReadPhaseWindows(state, texts);
   FindEventWindows(state);
 

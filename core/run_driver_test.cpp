@@ -82,7 +82,7 @@ class RunDriverTest : public ::testing::Test {
   TableBuilder table{state};
   Recorder recorder;
   std::vector<std::string> messages;
-  MessageSink sink = [this](const std::string& text) { messages.push_back(text); };
+  MessageSink sink = [this](const Message& message) { messages.push_back(message.text); };
 
   void Run(const Selection& selection) {
     RunAll(state, DefaultPhaseTexts(), selection, sink, recorder.Methods());
@@ -145,8 +145,8 @@ TEST_F(RunDriverTest, NoEventTypeSelectedCallsNothingChangesNothingButGivesASolu
   state.results.nightId[1][1] = "old";
 
   Selection none;
-  none.primaryMinimum = false;
-  none.secondaryMinimum = false;
+  none.primary = false;
+  none.secondary = false;
   Run(none);
 
   EXPECT_TRUE(recorder.calls.empty());
@@ -154,7 +154,7 @@ TEST_F(RunDriverTest, NoEventTypeSelectedCallsNothingChangesNothingButGivesASolu
   EXPECT_EQ(state.results.nightId[1][1], "old");
   EXPECT_EQ(state.windows.windowCount[1], 1) << "detection runs whatever is selected";
   EXPECT_TRUE(state.haveSolution);
-  EXPECT_FALSE(state.lastRunSelection.primaryMinimum);
+  EXPECT_FALSE(state.lastRunSelection.primary);
 }
 
 TEST_F(RunDriverTest, BaseDayIsTheNightsFirstWholeDayAfterPassingAnIntegerHjd) {
@@ -185,7 +185,7 @@ TEST_F(RunDriverTest, LeavesCellsOfUnselectedMethodsEventTypesAndHigherWindowNum
   state.results.nightId[1][2] = "stale";
 
   Selection kweePrimary;
-  kweePrimary.secondaryMinimum = false;
+  kweePrimary.secondary = false;
   kweePrimary.fourier = false;
   kweePrimary.slidingIntegrations = false;
   Run(kweePrimary);

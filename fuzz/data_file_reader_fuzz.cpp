@@ -137,7 +137,7 @@ Load LoadFile(Fixture& f, const std::string& name) {
   f.state->dataDirectory = f.directory;
   f.state->dataFileName = name;
   load.loaded =
-      ReadDataFile(*f.state, [&](const std::string& text) { load.messages.push_back(text); });
+      ReadDataFile(*f.state, [&](const Message& message) { load.messages.push_back(message.text); });
   std::error_code error;
   Check(std::filesystem::current_path(error) == f.directory,
         "the working directory is the file's directory");

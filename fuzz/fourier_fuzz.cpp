@@ -23,8 +23,8 @@ namespace {
 // The observation table's columns hold rows 1..30000.
 constexpr int ColumnRows = 30000;
 
-void CheckMessage(const std::string& text) {
-  Check(text == "Singular matrix 1" || text == "Singular matrix 2",
+void CheckMessage(const Message& message) {
+  Check(message.text == "Singular matrix 1" || message.text == "Singular matrix 2",
         "the fit shows only the solver's singular-matrix messages");
 }
 

@@ -24,7 +24,7 @@ void FitAllParameters() {
 struct Messages {
   std::vector<std::string> texts;
   MessageSink sink() {
-    return [this](const std::string& text) { texts.push_back(text); };
+    return [this](const Message& message) { texts.push_back(message.text); };
   }
 };
 

@@ -9,7 +9,7 @@ namespace kelvara {
 namespace {
 
 void Report(const MessageSink& report, const char* text) {
-  if (report) report(text);
+  if (report) report({text});
 }
 
 void InterchangeRows(MatrixView matrix, int columns, int row1, int row2) {

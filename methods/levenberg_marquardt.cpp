@@ -13,7 +13,7 @@ namespace {
 // are not; entries written before the fault was found stay written.
 bool CompleteParameterList(std::span<int> lista, int ma, int mfit, const MessageSink& report) {
   const auto improper = [&report] {
-    if (report) report("Improper permutation in LISTA");
+    if (report) report({"Improper permutation in LISTA"});
     return false;
   };
   int next = mfit + 1;

@@ -66,7 +66,7 @@ struct Fit {
   void Step() {
     LevenbergMarquardtStep(x, y, sigma, n(), a, ma, lista, mfit, View(c), View(alpha), chiSquare,
                            model, lambda,
-                           [this](const std::string& text) { messages.push_back(text); });
+                           [this](const Message& message) { messages.push_back(message.text); });
   }
 };
 

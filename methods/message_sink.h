@@ -7,9 +7,21 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace kelvara {
 
-using MessageSink = std::function<void(const std::string& text)>;
+struct Message {
+  Message(std::string text, std::string file = {}, int line = 0)
+      : text(std::move(text)), file(std::move(file)), line(line) {}
+
+  std::string text;  // exactly what the message box shows
+  // Where it arose, when it concerns a file: the file's name as the user chose it, and the
+  // 1-based line (0 when the message concerns the whole file). Empty for the numeric routines.
+  std::string file;
+  int line = 0;
+};
+
+using MessageSink = std::function<void(const Message& message)>;
 
 }  // namespace kelvara

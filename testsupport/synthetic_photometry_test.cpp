@@ -125,7 +125,7 @@ TEST(MakeSyntheticFile, CommentLineCounts) {
     const std::vector<std::string> lines = Lines(MakeSyntheticFile(star, run).text);
     std::array<std::string, HeadLineCount> head;
     std::copy_n(lines.begin(), HeadLineCount, head.begin());
-    EXPECT_EQ(CountCommentLines(head, [](const std::string& m) { FAIL() << m; }), comments);
+    EXPECT_EQ(CountCommentLines(head, [](const Message& m) { FAIL() << m.text; }), comments);
   }
 }
 
@@ -170,7 +170,7 @@ TEST(SampleFile, IsTheGeneratorsOutputAndLoads) {
   FillStartTables(state);
   state.dataDirectory = std::string(KELVARA_SOURCE_DIR) + "/examples";
   state.dataFileName = "sample_observations.csv";
-  ASSERT_TRUE(ReadDataFile(state, [](const std::string& m) { FAIL() << m; }));
+  ASSERT_TRUE(ReadDataFile(state, [](const Message& m) { FAIL() << m.text; }));
   std::filesystem::current_path(start);
   EXPECT_EQ(state.commentLineCount, 2);
   EXPECT_EQ(state.observations.rowCount, static_cast<int>(file.rows.size()));

@@ -247,14 +247,14 @@ bool WriteEventPlots(const ProgramState& state, const std::string& directory,
   const QString path = QString::fromStdString(directory);
   const QDir dir(path);
   if (!dir.exists() && !QDir().mkpath(path)) {
-    report(FileErrorMessage(state, 76));
+    report({FileErrorMessage(state, 76)});
     return false;
   }
   const QSize size(PlotImageWidth, PlotImageHeight);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const QString file = dir.filePath(EventPlotFileName(state, events[i], static_cast<int>(i) + 1));
     if (!SaveEventPlot(MakeEventPlotData(state, events[i]), size, file)) {
-      report(FileErrorMessage(state, 75));
+      report({FileErrorMessage(state, 75)});
       return false;
     }
   }

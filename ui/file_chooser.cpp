@@ -201,7 +201,7 @@ bool ChangeDirectory(FileChooser& chooser, const QString& path, const ProgramSta
     // Stay on the last readable directory, and show it as it is now.
     FillDirectoryList(chooser);
     ShowDriveOf(chooser, chooser.directory);
-    report(FileErrorMessage(state, kDeviceUnavailable));
+    report({FileErrorMessage(state, kDeviceUnavailable)});
     return false;
   }
   chooser.directory = target;

@@ -38,7 +38,7 @@ frmLoad_Data::frmLoad_Data(frmMain01& main)
 
   ConnectFileChooser(
       *this, chooser_, main_.state(),
-      [this](const std::string& text) { main_.ShowMessage(QString::fromStdString(text)); },
+      [this](const Message& message) { main_.ShowMessage(QString::fromStdString(message.text)); },
       [this] { Ok(); }, [this] { Cancel(); });
   // The mouse-press handler: a press on a file (once the list has selected it) or anywhere else
   // in the list puts the selected file's name back into the name box, also after typing.

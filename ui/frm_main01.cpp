@@ -267,7 +267,7 @@ void frmMain01::ShowMessage(const QString& text) {
 }
 
 MessageSink frmMain01::Sink() {
-  return [this](const std::string& text) { ShowMessage(Qs(text)); };
+  return [this](const Message& message) { ShowMessage(Qs(message.text)); };
 }
 
 PhaseTexts frmMain01::CurrentPhaseTexts() const {
@@ -281,8 +281,8 @@ PhaseTexts frmMain01::CurrentPhaseTexts() const {
 
 Selection frmMain01::CurrentSelection() const {
   Selection selection;
-  selection.primaryMinimum = Check1[1]->isChecked();
-  selection.secondaryMinimum = Check1[2]->isChecked();
+  selection.primary = Check1[1]->isChecked();
+  selection.secondary = Check1[2]->isChecked();
   selection.kwee = Check5->isChecked();
   selection.fourier = Check6->isChecked();
   selection.slidingIntegrations = Check7->isChecked();
@@ -357,8 +357,8 @@ void frmMain01::RunTimings() {
   // A numeric routine may raise the same message for many windows of one run (a singular fit in
   // every night, say); each distinct text is shown once per run, the first time it arises.
   std::set<std::string> shown;
-  const MessageSink onceEach = [this, &shown](const std::string& text) {
-    if (shown.insert(text).second) ShowMessage(Qs(text));
+  const MessageSink onceEach = [this, &shown](const Message& message) {
+    if (shown.insert(message.text).second) ShowMessage(Qs(message.text));
   };
   RunAll(*state_, CurrentPhaseTexts(), CurrentSelection(), onceEach);
   Label12->show();

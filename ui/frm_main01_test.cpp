@@ -468,7 +468,7 @@ class frmMain01Test : public QObject {
     const ProgramState& state = window_->state();
     QCOMPARE(state.phaseWindows[1].startPhase, 0.85);
     QCOMPARE(state.phaseWindows[4].endPhase, 0.95);
-    QVERIFY(state.lastRunSelection.primaryMinimum && !state.lastRunSelection.secondaryMinimum);
+    QVERIFY(state.lastRunSelection.primary && !state.lastRunSelection.secondary);
     QVERIFY(state.lastRunSelection.kwee);
     QVERIFY(!state.lastRunSelection.fourier && !state.lastRunSelection.slidingIntegrations);
 

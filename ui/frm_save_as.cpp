@@ -29,7 +29,7 @@ frmSaveAs::frmSaveAs(frmMain01& main)
 
   ConnectFileChooser(
       *this, chooser_, main_.state(),
-      [this](const std::string& text) { main_.ShowMessage(QString::fromStdString(text)); },
+      [this](const Message& message) { main_.ShowMessage(QString::fromStdString(message.text)); },
       [this] { Ok(); }, [this] { Cancel(); });
 }
 

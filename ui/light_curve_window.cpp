@@ -253,7 +253,7 @@ void LightCurveWindow::chooseExportDirectory() {
   if (directory.isEmpty()) return;
   lastDirectory_ = directory;
   exportAllPlots(directory,
-                 [this](const std::string& text) { showMessage(QString::fromStdString(text)); });
+                 [this](const Message& message) { showMessage(QString::fromStdString(message.text)); });
 }
 
 void LightCurveWindow::showMessage(const QString& text) {

@@ -193,7 +193,7 @@ class LightCurveWindowTest : public QObject {
     state->dataFileName = "run.csv";
     state->dataDirectory = dir.path();
     std::vector<std::string> messages;
-    const MessageSink collect = [&](const std::string& m) { messages.push_back(m); };
+    const MessageSink collect = [&](const Message& m) { messages.push_back(m.text); };
     QVERIFY(ReadDataFile(*state, collect));
     LightCurveWindow window(*state);
     QCOMPARE(window.table()->rowCount(), 0);  // loaded, not yet run
@@ -312,7 +312,7 @@ class LightCurveWindowTest : public QObject {
     const SyntheticFile file = GeneratedFile();
     auto state = SolvedState(file);
     state->lastRunSelection.fourier = false;
-    state->lastRunSelection.primaryMinimum = false;
+    state->lastRunSelection.primary = false;
     LightCurveWindow window(*state);
     QCOMPARE(window.table()->rowCount(), static_cast<int>(state->windows.windowCount[2]));
     QCOMPARE(ColumnOf(window.table(), "Fourier time"), -1);
@@ -498,7 +498,7 @@ class LightCurveWindowTest : public QObject {
     QTemporaryDir dir;
     std::vector<std::string> messages;
     const QString target = dir.filePath(QStringLiteral("plots"));  // made when missing
-    QVERIFY(window.exportAllPlots(target, [&](const std::string& m) { messages.push_back(m); }));
+    QVERIFY(window.exportAllPlots(target, [&](const Message& m) { messages.push_back(m.text); }));
     QVERIFY(messages.empty());
     const QStringList names = QDir(target).entryList(QDir::Files, QDir::Name);
     const std::vector<EventRef> events = TimedEvents(*state);
@@ -525,7 +525,7 @@ class LightCurveWindowTest : public QObject {
     LightCurveWindow window(*state);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("<b>plots"));
-    QVERIFY(window.exportAllPlots(target, [](const std::string&) {}));
+    QVERIFY(window.exportAllPlots(target, [](const Message&) {}));
     auto* status = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
     QVERIFY(status != nullptr);
     QVERIFY(status->text().endsWith(QDir::toNativeSeparators(target)));
@@ -554,7 +554,7 @@ class LightCurveWindowTest : public QObject {
     testsupport::WriteTextFile(dir.filePath("afile").toStdString(), "x");
     std::vector<std::string> messages;
     QVERIFY(!WriteEventPlots(*state, dir.filePath("afile/plots").toStdString(),
-                             [&](const std::string& m) { messages.push_back(m); }));
+                             [&](const Message& m) { messages.push_back(m.text); }));
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(QString::fromStdString(messages[0]), QStringLiteral("Error!!Error: Path not found."));
   }
@@ -616,8 +616,8 @@ class LightCurveWindowTest : public QObject {
     QCOMPARE(window.currentEventIndex(), 0);
     QVERIFY(window.plot()->hasPlot());
     // A run that timed no windows.
-    state->lastRunSelection.primaryMinimum = false;
-    state->lastRunSelection.secondaryMinimum = false;
+    state->lastRunSelection.primary = false;
+    state->lastRunSelection.secondary = false;
     window.refresh();
     QCOMPARE(window.table()->rowCount(), 0);
     QVERIFY(!window.plot()->hasPlot());
