@@ -1,10 +1,12 @@
 // kelvara-batch: load a photometry file, time its minima and write the results file, in one call
-// (see core/batch_command.h for the options).
+// (see app/batch_options.h for the options).
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "core/batch_command.h"
+#include "app/batch_command.h"
 
 #ifdef KELVARA_BATCH_PLOTS
 #include <QGuiApplication>
@@ -17,7 +19,7 @@ namespace {
 // --plots draws with Qt, offscreen unless a platform is set: no display is needed. The
 // application object lives only while the plots are drawn, so a run without --plots never starts
 // Qt.
-bool WritePlotsOffscreen(const kelvara::ProgramState& state, const std::string& directory,
+bool WritePlotsOffscreen(const kelvara::ProgramState& state, const std::filesystem::path& directory,
                          const kelvara::MessageSink& report) {
   static int argc = 1;  // Qt keeps references to these for the application's life
   static char name[] = "kelvara-batch";
@@ -44,9 +46,14 @@ bool WritePlotsOffscreen(const kelvara::ProgramState& state, const std::string& 
 
 int main(int argc, char* argv[]) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // Relative names are taken from the directory the command was started in, read once here.
+  std::error_code unknown;
+  const std::filesystem::path startDirectory = std::filesystem::current_path(unknown);
 #ifdef KELVARA_BATCH_PLOTS
-  return kelvara::BatchCommand(arguments, std::cout, std::cerr, WritePlotsOffscreen);
+  const kelvara::PlotWriter writePlots = WritePlotsOffscreen;
 #else
-  return kelvara::BatchCommand(arguments, std::cout, std::cerr);
+  const kelvara::PlotWriter writePlots;
 #endif
+  return static_cast<int>(
+      kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr, writePlots));
 }

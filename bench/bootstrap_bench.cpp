@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_command.h"
+#include "core/batch_run.h"
 #include "core/bootstrap_errors.h"
 #include "core/data_file_reader.h"
 #include "core/program_state.h"
@@ -36,18 +36,17 @@ BenchFile& LargestFile() {
 
 void Batch(benchmark::State& bench, bool withReport) {
   const BenchFile& file = LargestFile();
-  std::vector<std::string> arguments = {"-o", file.directory.File("results.csv")};
-  if (withReport) {
-    arguments.push_back("--report");
-    arguments.push_back(file.directory.File("report.csv"));
-  }
-  arguments.push_back(file.name);
-  int status = 0;
+  BatchJob job;
+  job.dataFile = file.name;
+  job.resultsFile = file.directory.File("results.csv");
+  if (withReport) job.reportFile = file.directory.File("report.csv");
+  bool failed = false;
   for (auto _ : bench) {
     std::ostringstream out, err;
-    status |= BatchCommand(arguments, out, err);
+    ProgramState state;
+    failed |= RunBatchJob(job, state, out, err) != BatchOutcome::Done;
   }
-  if (status != BatchExitSuccess) bench.SkipWithError("the batch command failed");
+  if (failed) bench.SkipWithError("the batch job failed");
 }
 
 void BM_BatchLargestFile(benchmark::State& bench) {
@@ -60,12 +59,12 @@ void BM_BatchLargestFileWithReport(benchmark::State& bench) {
 void BM_BootstrapErrorsLargestFile(benchmark::State& bench) {
   const BenchFile& file = LargestFile();
   ProgramState state;
-  FillStartTables(state);
   state.dataDirectory = file.directory.path();
   state.dataFileName = file.name;
   const MessageSink ignore = [](const Message&) {};
-  if (!ReadDataFile(state, ignore)) bench.SkipWithError("the file could not be read");
-  RunAll(state, DefaultPhaseTexts(), Selection{}, ignore);
+  if (!ReadDataFile(state, DataFilePath(state), ignore))
+    bench.SkipWithError("the file could not be read");
+  RunAll(state, DefaultPhaseWindows(), Selection{}, ignore);
   for (auto _ : bench) ComputeBootstrapErrors(state);
   bench.counters["events"] =
       static_cast<double>(state.windows.windowCount[1] + state.windows.windowCount[2]);

@@ -55,7 +55,6 @@ BenchFile& OneNightFile() {
 
 void Pipeline(benchmark::State& bench, BenchFile& file) {
   ProgramState state;
-  FillStartTables(state);
   state.dataDirectory = file.directory.path();
   state.dataFileName = file.name;
   state.resultsDirectory = file.directory.path();
@@ -64,9 +63,9 @@ void Pipeline(benchmark::State& bench, BenchFile& file) {
   const MessageSink count = [&messages](const Message&) { ++messages; };
   bool good = true;
   for (auto _ : bench) {
-    good &= ReadDataFile(state, count);
-    RunAll(state, DefaultPhaseTexts(), Selection{}, count);
-    good &= WriteResultsFile(state, Selection{}, count);
+    good &= ReadDataFile(state, DataFilePath(state), count);
+    RunAll(state, DefaultPhaseWindows(), Selection{}, count);
+    good &= WriteResultsFile(state, ResultsFilePath(state), Selection{}, count);
   }
   if (!good) bench.SkipWithError("the pipeline failed");
   bench.counters["rows"] = static_cast<double>(state.observations.rowCount);
@@ -88,24 +87,23 @@ enum class Stage { Read, Run, Write };
 
 void OneStage(benchmark::State& bench, BenchFile& file, Stage stage) {
   ProgramState state;
-  FillStartTables(state);
   state.dataDirectory = file.directory.path();
   state.dataFileName = file.name;
   state.resultsDirectory = file.directory.path();
   state.resultsFileName = file.name + ".results.csv";
   const MessageSink ignore = [](const Message&) {};
-  bool good = ReadDataFile(state, ignore);
-  RunAll(state, DefaultPhaseTexts(), Selection{}, ignore);
+  bool good = ReadDataFile(state, DataFilePath(state), ignore);
+  RunAll(state, DefaultPhaseWindows(), Selection{}, ignore);
   for (auto _ : bench) {
     switch (stage) {
       case Stage::Read:
-        good &= ReadDataFile(state, ignore);
+        good &= ReadDataFile(state, DataFilePath(state), ignore);
         break;
       case Stage::Run:
-        RunAll(state, DefaultPhaseTexts(), Selection{}, ignore);
+        RunAll(state, DefaultPhaseWindows(), Selection{}, ignore);
         break;
       case Stage::Write:
-        good &= WriteResultsFile(state, Selection{}, ignore);
+        good &= WriteResultsFile(state, ResultsFilePath(state), Selection{}, ignore);
         break;
     }
   }

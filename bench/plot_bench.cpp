@@ -24,7 +24,6 @@ constexpr int WindowRows = 1000;
 // One night's event of 1000 observations, timed by all three methods, as a run leaves it.
 std::unique_ptr<ProgramState> SolvedOneEventState() {
   auto state = std::make_unique<ProgramState>();
-  FillStartTables(*state);
   const std::array<double, 9> fit = {0, 0.3, 0.1, 0.02, 0.01, 0.005, 1.17, 20.0, 0.45};
   // Texts assigned from std::string objects (GCC 12 warns falsely on literals here).
   const std::string night = "12", observer = "3", monthDay = "0912";

@@ -47,13 +47,12 @@ const LargestFile& File() {
 void BM_ReadDataFile(benchmark::State& bench) {
   const LargestFile& file = File();
   ProgramState state;
-  FillStartTables(state);
   state.dataDirectory = file.directory.path();
   state.dataFileName = file.name;
   std::string failure;
   const MessageSink sink = [&failure](const Message& message) { failure = message.text; };
   for (auto _ : bench) {
-    if (!ReadDataFile(state, sink)) {
+    if (!ReadDataFile(state, DataFilePath(state), sink)) {
       bench.SkipWithError(failure.c_str());
       break;
     }
@@ -73,11 +72,10 @@ void BM_ReadDataFileFirstLoad(benchmark::State& bench) {
   for (auto _ : bench) {
     bench.PauseTiming();
     auto state = std::make_unique<ProgramState>();
-    FillStartTables(*state);
     state->dataDirectory = file.directory.path();
     state->dataFileName = file.name;
     bench.ResumeTiming();
-    if (!ReadDataFile(*state, sink)) {
+    if (!ReadDataFile(*state, DataFilePath(*state), sink)) {
       bench.SkipWithError(failure.c_str());
       break;
     }
@@ -124,12 +122,11 @@ void BM_ReaderOverPlainRead(benchmark::State& bench) {
   for (auto _ : bench) {
     if (firstLoad || state->dataFileName.empty()) {
       state = std::make_unique<ProgramState>();
-      FillStartTables(*state);
       state->dataDirectory = file.directory.path();
       state->dataFileName = file.name;
     }
     const Clock::time_point start = Clock::now();
-    const bool loaded = ReadDataFile(*state, nullptr);
+    const bool loaded = ReadDataFile(*state, DataFilePath(*state), nullptr);
     const Clock::time_point middle = Clock::now();
     const std::size_t lines = PlainLineRead(path);
     reader += middle - start;

@@ -26,13 +26,9 @@ constexpr double SecondsPerDay = 86400.0;
 
 void Ignore(const Message&) {}
 
-// Reads the data file named in the state, and gives the working directory back (the reader
-// makes the file's directory the working directory, and the test removes that directory).
+// Reads the data file named in the state.
 bool Read(ProgramState& state) {
-  const std::filesystem::path saved = std::filesystem::current_path();
-  const bool read = ReadDataFile(state, Ignore);
-  std::filesystem::current_path(saved);
-  return read;
+  return ReadDataFile(state, DataFilePath(state), Ignore);
 }
 
 // A generated file of a few nights, read and run with the given selection.
@@ -46,11 +42,10 @@ struct LoadedRun {
     run.nights = nights;
     file = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run);
     testsupport::WriteTextFile(directory.File("data.csv"), file.text);
-    FillStartTables(*state);
     state->dataDirectory = directory.path();
     state->dataFileName = directory.File("data.csv");
     EXPECT_TRUE(Read(*state));
-    RunAll(*state, DefaultPhaseTexts(), selection, Ignore);
+    RunAll(*state, DefaultPhaseWindows(), selection, Ignore);
   }
 };
 
@@ -129,7 +124,7 @@ TEST(ComputeBootstrapErrors, BelongToTheRunTheyWereComputedFor) {
   EXPECT_EQ(state.eventDetails[1][1].bootstrapError[Kwee], -1.0);
 
   // A new run clears the mark; EnsureBootstrapErrors computes them again, with the same bits.
-  RunAll(state, DefaultPhaseTexts(), Selection{}, Ignore);
+  RunAll(state, DefaultPhaseWindows(), Selection{}, Ignore);
   EXPECT_FALSE(state.haveBootstrapErrors);
   EnsureBootstrapErrors(state);
   EXPECT_TRUE(state.haveBootstrapErrors);
@@ -147,7 +142,7 @@ TEST(ComputeBootstrapErrors, TheSameDataGiveTheSameBitsOnAnyNumberOfThreads) {
   LoadedRun third;
   ComputeBootstrapErrors(*first.state, 1);
   // Other work in between leaves the shared working storage of the methods in another state.
-  RunAll(*second.state, DefaultPhaseTexts(), Selection{}, Ignore);
+  RunAll(*second.state, DefaultPhaseWindows(), Selection{}, Ignore);
   ComputeBootstrapErrors(*second.state, 1);
   // Shared out over three threads, each window's figures are the same to the bit.
   ComputeBootstrapErrors(*third.state, 3);
@@ -276,11 +271,10 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
   testsupport::WriteTextFile(
       directory.File("long.csv"),
       testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text);
-  FillStartTables(*state);
   state->dataDirectory = directory.path();
   state->dataFileName = directory.File("long.csv");
   ASSERT_TRUE(Read(*state));
-  RunAll(*state, DefaultPhaseTexts(), Selection{}, Ignore);
+  RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
   const std::vector<std::pair<int, int>> events = Events(*state);
   ASSERT_FALSE(events.empty());
   SlidingWorkArrays work;

@@ -18,8 +18,8 @@ const char* const kNotCommaSeparated =
     "Help > Help - Data Files for details.";
 const char* const kNotADataFile = "This is not a valid data file.";
 
-void Report(const MessageSink& report, const std::string& text) {
-  if (report) report({text});
+void Report(const MessageSink& report, const Message& message) {
+  if (report) report(message);
 }
 
 // The characters a line of numbers is made of; a comma counts both here and as a comma.
@@ -48,29 +48,29 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text;
 }
 
-// The file layer's verdict on a field as an error code.
-int FieldError(FieldReader::Result result, bool lastLine) {
+// The file layer's verdict on a field as a file error.
+FileError FieldError(FieldReader::Result result, bool lastLine) {
   switch (result) {
     case FieldReader::Field:
-      return NoFileError;
+      return FileError::None;
     case FieldReader::EndOfLine:  // fewer than 16 fields
-      return lastLine ? InputPastEndOfFile : InvalidFileFormat;
+      return lastLine ? FileError::InputPastEndOfFile : FileError::InvalidFileFormat;
     case FieldReader::OutOfRange:  // a number beyond a double (such as 1e999) does not fit
-      return OverflowError;
+      return FileError::Overflow;
     case FieldReader::ExtraField:  // more than 16 fields
     case FieldReader::Malformed:
     case FieldReader::NotANumber:
       break;
   }
-  return InvalidFileFormat;
+  return FileError::InvalidFileFormat;
 }
 
 // Column J: the number rounded half to even, which must fit a 16-bit signed integer.
-int StoreOrbit(double value, std::int16_t& orbit) {
+FileError StoreOrbit(double value, std::int16_t& orbit) {
   const double rounded = std::nearbyint(value);
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return OverflowError;
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return FileError::Overflow;
   orbit = static_cast<std::int16_t>(rounded);
-  return NoFileError;
+  return FileError::None;
 }
 
 constexpr int TextColumnCount = 4;  // A..D
@@ -103,11 +103,11 @@ struct NewRows {
 
 // Reads one data line into row r. `lastLine` says that nothing but blank lines follows it, so
 // that a record cut short there ran into the end of the file.
-int ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r) {
+FileError ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r) {
   // A text file holds no NUL byte. A record with one is damaged (the zero-filled tail of a file
   // cut short by a crash, a file saved as UTF-16) and is refused, rather than carrying an
   // invisible byte into a text column and from there into the results file.
-  if (line.find('\0') != std::string_view::npos) return InvalidFileFormat;
+  if (line.find('\0') != std::string_view::npos) return FileError::InvalidFileFormat;
   std::string_view texts[TextColumnCount];
   bool quoted[TextColumnCount];
   double numbers[FieldsPerRecord - TextColumnCount];  // E..P
@@ -130,8 +130,8 @@ int ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r) {
   rows.checkMag[r] = numbers[2];
   rows.varMag[r] = numbers[3];
   rows.hjd[r] = numbers[4];
-  if (const int code = StoreOrbit(numbers[5], rows.orbit[r]); code != NoFileError) {
-    return code;
+  if (const FileError error = StoreOrbit(numbers[5], rows.orbit[r]); error != FileError::None) {
+    return error;
   }
   rows.phase[r] = numbers[6];
   rows.vMinusC[r] = numbers[7];
@@ -139,30 +139,37 @@ int ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r) {
   rows.cMinusKStdDev[r] = numbers[9];
   rows.milliphase[r] = numbers[10];
   rows.centiphase[r] = numbers[11];
-  return NoFileError;
+  return FileError::None;
 }
 
-// Reads every record after the comment lines. Returns NoFileError or the code of the first
-// failure.
-int ReadRecords(std::string_view text, int commentLineCount, NewRows& rows) {
+// A failure and the 1-based line of the file where it arose (0: the whole file).
+struct ReadFailure {
+  FileError error = FileError::None;
+  int line = 0;
+};
+
+// Reads every record after the comment lines. Returns the first failure, if any.
+ReadFailure ReadRecords(std::string_view text, int commentLineCount, NewRows& rows) {
   LineReader lines{text};
   std::string_view line;
   for (int i = 0; i < commentLineCount; ++i) lines.Next(line);
 
   while (lines.Next(line)) {
+    const int lineNumber = commentLineCount + rows.rowCount + 1;
     // Blank lines after the last record are not records; a blank line between records is a
     // record without its 16 fields.
     const bool lastLine = lines.OnlyBlankLinesLeft();
     if (lastLine && IsBlankLine(line)) break;
     // The table ends at row 30000: row 30001 is never written.
-    if (rows.rowCount == MaxObservationRows) return SubscriptOutOfRange;
+    if (rows.rowCount == MaxObservationRows) return {FileError::SubscriptOutOfRange, lineNumber};
     ++rows.rowCount;
-    if (const int code = ReadRecord(line, lastLine, rows, rows.rowCount); code != NoFileError) {
-      return code;
+    if (const FileError error = ReadRecord(line, lastLine, rows, rows.rowCount);
+        error != FileError::None) {
+      return {error, lineNumber};
     }
     if (lastLine) break;
   }
-  return NoFileError;
+  return {};
 }
 
 // nightTime: hjd less the whole day (truncated toward zero) of the night's first row. A night
@@ -215,16 +222,16 @@ void ReplaceObservations(NewRows& rows, ObservationTable& table) {
 }  // namespace
 
 std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount>& headLines,
-                                     const MessageSink& report) {
+                                     const MessageSink& report, const std::string& fileName) {
   for (int i = HeadLineCount; i >= 1; --i) {
     const LineShape shape = MeasureLine(headLines[static_cast<std::size_t>(i - 1)]);
     if (shape.commas == 0) {
-      Report(report, kNotCommaSeparated);
+      Report(report, {kNotCommaSeparated, fileName, i});
       return std::nullopt;
     }
     if (!shape.IsDataLine()) {
       if (i == HeadLineCount) {
-        Report(report, kNotADataFile);
+        Report(report, {kNotADataFile, fileName, i});
         return std::nullopt;
       }
       return i;  // lines 1..i are comment lines
@@ -233,18 +240,17 @@ std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount
   return 0;
 }
 
-bool ReadDataFile(ProgramState& state, const MessageSink& report) {
-  const auto fail = [&](int code) {
-    Report(report, FileErrorMessage(state, code));
+bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
+                  const MessageSink& report) {
+  const std::string fileName = path.string();
+  const auto fail = [&](FileError error, int line = 0) {
+    Report(report, {FileErrorMessage(error), fileName, line});
     return false;
   };
 
-  if (const int code = ChangeWorkingDirectory(state.dataDirectory); code != NoFileError) {
-    return fail(code);
-  }
   FileContents contents;
-  if (const int code = ReadWholeFile(state.dataFileName, contents); code != NoFileError) {
-    return fail(code);
+  if (const FileError error = ReadWholeFile(path, contents); error != FileError::None) {
+    return fail(error);
   }
   const std::string_view text = WithoutByteOrderMark(contents.Text());
 
@@ -252,15 +258,16 @@ bool ReadDataFile(ProgramState& state, const MessageSink& report) {
   LineReader head{text};
   for (std::string& headLine : headLines) {
     std::string_view line;
-    if (!head.Next(line)) return fail(InputPastEndOfFile);
+    if (!head.Next(line)) return fail(FileError::InputPastEndOfFile);
     headLine.assign(line);
   }
-  const std::optional<int> commentLineCount = CountCommentLines(headLines, report);
+  const std::optional<int> commentLineCount = CountCommentLines(headLines, report, fileName);
   if (!commentLineCount) return false;
 
   NewRows rows;
-  if (const int code = ReadRecords(text, *commentLineCount, rows); code != NoFileError) {
-    return fail(code);
+  if (const ReadFailure failure = ReadRecords(text, *commentLineCount, rows);
+      failure.error != FileError::None) {
+    return fail(failure.error, failure.line);
   }
   DeriveNightTime(rows);
 

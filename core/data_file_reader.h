@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -11,16 +12,17 @@
 
 namespace kelvara {
 
-// Reads state.dataFileName in state.dataDirectory (which becomes the working directory). On
-// success replaces the observation table and commentLineCount, clears haveSolution and returns
-// true; the window then shows the file name, empties the results label, enables "Run !" and
-// disables "Save File ...". On failure reports one message to `report`, leaves the state as it
-// was and returns false.
-bool ReadDataFile(ProgramState& state, const MessageSink& report);
+// Reads the data file at `path` (a relative path is taken as the operating system takes it, from
+// the directory the program was started in). On success replaces the observation table and
+// commentLineCount, clears haveSolution and returns true. On failure reports one message to
+// `report`, naming `path` and, where the failure lies on one line, that line; leaves the state as
+// it was and returns false. (The caller keeps the file's name and directory in the state.)
+bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
+                  const MessageSink& report);
 
 // The number of leading comment lines (0..9) judged from the first ten lines, or nothing after
-// reporting why the file is refused.
+// reporting why the file is refused (with the line that decided it, and `fileName`).
 std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount>& headLines,
-                                     const MessageSink& report);
+                                     const MessageSink& report, const std::string& fileName = {});
 
 }  // namespace kelvara

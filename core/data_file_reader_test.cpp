@@ -47,16 +47,13 @@ std::string FileText(int commentLines, int dataLines, const char* lineEnd = "\r\
   return text;
 }
 
-// Each test works in its own temporary directory and gives the working directory back after.
+// Each test reads its files from its own temporary directory.
 class ReadDataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    startDirectory_ = std::filesystem::current_path();
-    FillStartTables(state);
     state.dataDirectory = dir.path();
     state.dataFileName = "data.csv";
   }
-  void TearDown() override { std::filesystem::current_path(startDirectory_); }
 
   bool Load(const std::string& text) {
     WriteTextFile(dir.File(state.dataFileName), text);
@@ -64,15 +61,17 @@ class ReadDataFileTest : public ::testing::Test {
   }
   bool LoadAsIs() {
     messages.clear();
-    return ReadDataFile(state, [this](const Message& m) { messages.push_back(m.text); });
+    received.clear();
+    return ReadDataFile(state, DataFilePath(state), [this](const Message& m) {
+      messages.push_back(m.text);
+      received.push_back(m);
+    });
   }
 
   TemporaryDirectory dir;
   ProgramState state;
   std::vector<std::string> messages;
-
- private:
-  std::filesystem::path startDirectory_;
+  std::vector<Message> received;  // the same messages with where they arose
 };
 
 std::array<std::string, HeadLineCount> Head(std::vector<std::string> lines) {
@@ -181,8 +180,6 @@ TEST_F(ReadDataFileTest, LoadsGeneratedFile) {
   }
   EXPECT_EQ(t.localTime[1], "2017-09-04 03:06");
   EXPECT_EQ(t.orbit[1], 0);
-  // The working directory stays where the file was read.
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
 }
 
 TEST_F(ReadDataFileTest, TenLinesWithOnlyLineTenData) {
@@ -318,6 +315,37 @@ TEST_F(ReadDataFileTest, MalformedRecords) {
     EXPECT_FALSE(Load(FileText(9, 1) + c.tail));
     EXPECT_EQ(messages, std::vector<std::string>{c.message});
   }
+}
+
+// Every refusal names the file as it was given to the reader and, where one line decided it,
+// that line (1-based, comment lines counted).
+TEST_F(ReadDataFileTest, MessagesNameTheFileAndTheLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+  };
+  const std::string good = DataLine() + "\r\n";
+  const Case cases[] = {
+      {"a bad record after nine comment lines and one good record",
+       FileText(9, 1) + DataLine("61291.4x") + "\r\n", 11},
+      {"the last record cut short", FileText(2, 10) + good.substr(0, 40), 13},
+      {"more than nine comment lines: line 10 decides", FileText(10, 5), 10},
+      {"no comma on line 7", FileText(0, 6) + "a note\r\n" + FileText(0, 3), 7},
+      {"a file of nine lines ends before the tenth", FileText(0, 9), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(Load(c.text));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].file, DataFilePath(state).string());
+    EXPECT_EQ(received[0].line, c.line);
+  }
+  state.dataFileName = "missing.csv";
+  EXPECT_FALSE(LoadAsIs());
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].file, dir.File("missing.csv"));
+  EXPECT_EQ(received[0].line, 0);
 }
 
 TEST_F(ReadDataFileTest, NineLineFileEndsTooEarly) {
@@ -464,9 +492,10 @@ TEST_F(ReadDataFileTest, FullPathNameIsUsedUnchanged) {
   TemporaryDirectory other;
   WriteTextFile(other.File("elsewhere.csv"), FileText(9, 3));
   state.dataFileName = other.File("elsewhere.csv");
+  const std::filesystem::path before = std::filesystem::current_path();
   ASSERT_TRUE(LoadAsIs());
   EXPECT_EQ(state.observations.rowCount, 3);
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
+  EXPECT_EQ(std::filesystem::current_path(), before) << "the reader leaves the working directory";
 }
 
 TEST_F(ReadDataFileTest, PermissionDenied) {

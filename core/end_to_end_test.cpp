@@ -105,32 +105,29 @@ std::vector<ExpectedEvent> ExpectedEvents(const SyntheticFile& file,
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = std::filesystem::current_path();
     run.nights = 6;
     run.firstNightStart = 58000.85;  // every night passes a whole hjd day
     run.observer = "M\xE9";          // a Latin-1 byte, carried through byte for byte
     file = testsupport::MakeSyntheticFile(star, run);
     testsupport::WriteTextFile(directory.File("nights.csv"), file.text);
-    FillStartTables(state);
     state.dataDirectory = directory.path();
     state.dataFileName = "nights.csv";
-    ASSERT_TRUE(ReadDataFile(state, Collect()));
+    ASSERT_TRUE(ReadDataFile(state, DataFilePath(state), Collect()));
     primaries = ExpectedEvents(file, file.primaryMinima, star, 0.1);
     secondaries = ExpectedEvents(file, file.secondaryMinima, star, 0.1);
     ASSERT_GE(primaries.size(), 3u);
     ASSERT_GE(secondaries.size(), 3u);
   }
-  void TearDown() override { std::filesystem::current_path(saved); }
 
   MessageSink Collect() {
     return [this](const Message& message) { messages.push_back(message.text); };
   }
   // Runs with `atRun` and returns the results file saved with `atSave`.
   std::string RunAndSave(const Selection& atRun, const Selection& atSave) {
-    RunAll(state, DefaultPhaseTexts(), atRun, Collect());
+    RunAll(state, DefaultPhaseWindows(), atRun, Collect());
     state.resultsDirectory = directory.path();
     state.resultsFileName = "results.csv";
-    EXPECT_TRUE(WriteResultsFile(state, atSave, Collect()));
+    EXPECT_TRUE(WriteResultsFile(state, ResultsFilePath(state), atSave, Collect()));
     return ReadBytes(directory.File("results.csv"));
   }
 
@@ -222,7 +219,8 @@ TEST_F(EndToEndTest, UncheckingAtSaveTimeHides) {
   // All three method boxes unchecked: every line ends in six " na".
   state.resultsFileName = "results.csv";
   ASSERT_TRUE(WriteResultsFile(
-      state, Selection{.kwee = false, .fourier = false, .slidingIntegrations = false}, Collect()));
+      state, ResultsFilePath(state),
+      Selection{.kwee = false, .fourier = false, .slidingIntegrations = false}, Collect()));
   const std::vector<std::string> lines = Lines(ReadBytes(directory.File("results.csv")));
   ASSERT_EQ(lines.size(), 1 + primaries.size() + secondaries.size());
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -258,18 +256,17 @@ TEST_F(EndToEndTest, ASecondFileReplacesEveryLineOfTheFirst) {
                              testsupport::MakeSyntheticFile(star, quiet).text);
   state.dataDirectory = directory.path();
   state.dataFileName = "quiet.csv";
-  ASSERT_TRUE(ReadDataFile(state, Collect()));
+  ASSERT_TRUE(ReadDataFile(state, DataFilePath(state), Collect()));
   EXPECT_EQ(RunAndSave(Selection{}, Selection{}), Header + "\r\n") << "the header alone";
 }
 
 TEST_F(EndToEndTest, AFreshStateGivesTheSameBytes) {
   const std::string windowPath = RunAndSave(Selection{}, Selection{});
   ProgramState other;
-  FillStartTables(other);
   other.dataDirectory = directory.path();
   other.dataFileName = directory.File("nights.csv");
-  ASSERT_TRUE(ReadDataFile(other, Collect()));
-  RunAll(other, DefaultPhaseTexts(), Selection{}, Collect());
+  ASSERT_TRUE(ReadDataFile(other, DataFilePath(other), Collect()));
+  RunAll(other, DefaultPhaseWindows(), Selection{}, Collect());
   EXPECT_EQ(ComposeResultsFile(other, Selection{}), windowPath);
 }
 

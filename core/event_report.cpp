@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/bootstrap_errors.h"
+#include "core/file_error.h"
 #include "core/results_writer.h"
 
 namespace kelvara {
@@ -139,17 +140,18 @@ std::string ComposeEventReport(const ProgramState& state) {
   return text;
 }
 
-bool WriteEventReport(ProgramState& state, const std::string& path, const MessageSink& report) {
+bool WriteEventReport(ProgramState& state, const std::filesystem::path& path,
+                      const MessageSink& report) {
   EnsureBootstrapErrors(state);
   const std::string bytes = ComposeEventReport(state);
-  if (path.empty()) {
-    if (report) report({FileErrorMessage(state, 64)});  // "Error: Bad file name."
+  const auto fail = [&](FileError error) {
+    if (report) report({FileErrorMessage(error), path.string()});
     return false;
-  }
+  };
+  if (path.filename().empty()) return fail(FileError::BadFileName);
   const std::error_code failure = SaveFileBytes(path, bytes);
-  if (!failure) return true;
-  if (report) report({FileErrorMessage(state, ResultsFileErrorCode(failure))});
-  return false;
+  if (failure) return fail(FileErrorOnWrite(failure));
+  return true;
 }
 
 }  // namespace kelvara

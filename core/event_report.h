@@ -30,6 +30,7 @@
 // Lines end in CR LF, like the results file's. The same state gives the same bytes.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -47,11 +48,11 @@ inline constexpr const char* EventReportHeader =
 std::string ComposeEventReport(const ProgramState& state);
 
 // Computes the last run's bootstrap errors if they are not there yet and writes the report to
-// `path` (a full path, or relative to the working directory) as the results file is written:
-// through a temporary file renamed over an earlier file of that name, so a failure keeps it. On
-// failure reports "Error!!" followed by the table entry of the failure to `report` and returns
-// false.
-bool WriteEventReport(ProgramState& state, const std::string& path, const MessageSink& report);
+// `path` as the results file is written: through a temporary file renamed over an earlier file of
+// that name, so a failure keeps it. On failure reports "Error!!" followed by the text of the
+// failure (naming `path`) to `report` and returns false.
+bool WriteEventReport(ProgramState& state, const std::filesystem::path& path,
+                      const MessageSink& report);
 
 // The flags field of event (e, n) and method m.
 std::string EventReportFlags(const ProgramState& state, int eventType, int n, TimingMethod method);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_command.h"
 #include "core/bootstrap_errors.h"
 #include "testsupport/synthetic_photometry.h"
 
@@ -32,7 +31,6 @@ struct HandState {
   ProgramState& state = *owned;
 
   HandState() {
-    FillStartTables(state);
     state.haveRun = true;
     state.haveSolution = true;
     state.haveBootstrapErrors = true;

@@ -6,11 +6,28 @@
 
 namespace kelvara {
 
-void ReadPhaseWindows(ProgramState& state, const PhaseTexts& texts) {
+PhaseTexts DefaultPhaseTexts() {
+  PhaseTexts texts;
+  const char* starts[] = {"0.9", "0.4", "0.1", "0.6"};
+  const char* ends[] = {"0.1", "0.6", "0.4", "0.9"};
   for (int e = 1; e <= EventTypeCount; ++e) {
-    state.phaseWindows[e].startPhase = NumberFromText(texts.start[e]);
-    state.phaseWindows[e].endPhase = NumberFromText(texts.end[e]);
+    texts.start[e] = starts[e - 1];
+    texts.end[e] = ends[e - 1];
   }
+  return texts;
+}
+
+PhaseWindows ReadPhaseWindows(const PhaseTexts& texts) {
+  PhaseWindows windows;
+  for (int e = 1; e <= EventTypeCount; ++e) {
+    windows[e].startPhase = NumberFromText(texts.start[e]);
+    windows[e].endPhase = NumberFromText(texts.end[e]);
+  }
+  return windows;
+}
+
+PhaseWindows DefaultPhaseWindows() {
+  return ReadPhaseWindows(DefaultPhaseTexts());
 }
 
 void FindEventWindows(ProgramState& state) {

@@ -23,7 +23,7 @@ using Window = std::pair<int, int>;
 
 class FindEventWindowsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ReadPhaseWindows(state, DefaultPhaseTexts()); }
+  void SetUp() override { state.phaseWindows = ReadPhaseWindows(DefaultPhaseTexts()); }
 
   void SetRows(const std::vector<Row>& rows) {
     state.observations.rowCount = static_cast<std::int16_t>(rows.size());
@@ -56,7 +56,7 @@ class FindEventWindowsTest : public ::testing::Test {
 
 TEST(ReadPhaseWindows, NumbersFromTheBoxTexts) {
   ProgramState state;
-  ReadPhaseWindows(state, DefaultPhaseTexts());
+  state.phaseWindows = ReadPhaseWindows(DefaultPhaseTexts());
   // The default phase boxes.
   const double expected[][2] = {{0.9, 0.1}, {0.4, 0.6}, {0.1, 0.4}, {0.6, 0.9}};
   for (int e = 1; e <= EventTypeCount; ++e) {
@@ -69,7 +69,7 @@ TEST(ReadPhaseWindows, NumbersFromTheBoxTexts) {
   texts.end[1] = "0,15";
   texts.start[2] = "half";
   texts.end[2] = "-.25e1";
-  ReadPhaseWindows(state, texts);
+  state.phaseWindows = ReadPhaseWindows(texts);
   EXPECT_EQ(state.phaseWindows[1].startPhase, 0.85);
   EXPECT_EQ(state.phaseWindows[1].endPhase, 0.0);
   EXPECT_EQ(state.phaseWindows[2].startPhase, 0.0);
@@ -184,7 +184,7 @@ TEST_F(FindEventWindowsTest, OneRowWindows) {
   PhaseTexts texts = DefaultPhaseTexts();
   texts.start[3] = "0.25";
   texts.end[3] = "0.25";
-  ReadPhaseWindows(state, texts);
+  state.phaseWindows = ReadPhaseWindows(texts);
   SetPhases({0.2, 0.3, 0.2, 0.24, 0.26, 0.3});
   FindEventWindows(state);
   EXPECT_EQ(Windows(3), (std::vector<Window>{{2, 2}, {5, 5}}));
@@ -221,7 +221,6 @@ TEST_F(FindEventWindowsTest, WindowTableCapacity) {
 // On a generated multi-night file every true minimum whose phase window was watched whole lies
 // inside exactly one detected window of its EventType, and every window lies within one night.
 TEST(FindEventWindows, GeneratedFileWindowsHoldTheMinima) {
-  const auto start = std::filesystem::current_path();
   testsupport::TemporaryDirectory dir;
   testsupport::ObservingRun run;
   run.nights = 5;
@@ -231,12 +230,10 @@ TEST(FindEventWindows, GeneratedFileWindowsHoldTheMinima) {
   testsupport::WriteTextFile(dir.File("run.csv"), file.text);
 
   ProgramState state;
-  FillStartTables(state);
   state.dataDirectory = dir.path();
   state.dataFileName = "run.csv";
-  ASSERT_TRUE(ReadDataFile(state, [](const Message& m) { FAIL() << m.text; }));
-  std::filesystem::current_path(start);
-  ReadPhaseWindows(state, DefaultPhaseTexts());
+  ASSERT_TRUE(ReadDataFile(state, DataFilePath(state), [](const Message& m) { FAIL() << m.text; }));
+  state.phaseWindows = ReadPhaseWindows(DefaultPhaseTexts());
   FindEventWindows(state);
 
   const ObservationTable& t = state.observations;

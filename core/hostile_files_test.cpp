@@ -554,18 +554,14 @@ Snapshot Take(const ProgramState& state) {
 
 class HostileFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    startDirectory_ = std::filesystem::current_path();
-    FillStartTables(state);
-    state.dataDirectory = dir.path();
-  }
-  void TearDown() override { std::filesystem::current_path(startDirectory_); }
+  void SetUp() override { state.dataDirectory = dir.path(); }
 
   bool Load(const std::string& name, const std::string& text) {
     testsupport::WriteTextFile(dir.File(name), text);
     state.dataFileName = name;
     messages.clear();
-    return ReadDataFile(state, [this](const Message& m) { messages.push_back(m.text); });
+    return ReadDataFile(state, DataFilePath(state),
+                        [this](const Message& m) { messages.push_back(m.text); });
   }
 
   // A good file of four nights, loaded and run: what every refused file must leave alone.
@@ -573,7 +569,7 @@ class HostileFilesTest : public ::testing::Test {
     const testsupport::SyntheticFile file =
         testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, testsupport::ObservingRun{});
     ASSERT_TRUE(Load("earlier.csv", file.text));
-    RunAll(state, DefaultPhaseTexts(), Selection{}, MessageSink{});
+    RunAll(state, DefaultPhaseWindows(), Selection{}, MessageSink{});
     ASSERT_TRUE(state.haveSolution);
     ASSERT_GT(state.windows.windowCount[1], 0);
   }
@@ -581,9 +577,6 @@ class HostileFilesTest : public ::testing::Test {
   testsupport::TemporaryDirectory dir;
   ProgramState state;
   std::vector<std::string> messages;
-
- private:
-  std::filesystem::path startDirectory_;
 };
 
 TEST_F(HostileFilesTest, EachFileGivesItsMessageOrItsOutcome) {
@@ -607,7 +600,7 @@ TEST_F(HostileFilesTest, EachFileGivesItsMessageOrItsOutcome) {
     }
 
     std::vector<std::string> runMessages;
-    RunAll(state, DefaultPhaseTexts(), Selection{},
+    RunAll(state, DefaultPhaseWindows(), Selection{},
            [&](const Message& m) { runMessages.push_back(m.text); });
     for (int e = 1; e <= EventTypeCount; ++e) {
       EXPECT_EQ(state.windows.windowCount[e], c.windows[static_cast<std::size_t>(e - 1)])
@@ -663,7 +656,7 @@ TEST_F(HostileFilesTest, FiveHundredOneRowWindowsRunQuickly) {
 
   int messageCount = 0;
   std::vector<std::string> texts;
-  RunAll(state, DefaultPhaseTexts(), Selection{}, [&](const Message& m) {
+  RunAll(state, DefaultPhaseWindows(), Selection{}, [&](const Message& m) {
     ++messageCount;
     if (texts.empty() || texts.back() != m.text) texts.push_back(m.text);
   });

@@ -1,11 +1,12 @@
 // Everything the program knows between two user commands: the rows of the loaded data file, the
 // phase windows, the detected event windows, the timing results, the chosen file names, the
-// solution flag, the event labels and the table of file-error messages. Exactly one instance
-// lives for the whole program; the main window (or the batch command) creates it.
+// solution flag and the event labels. The desktop program keeps one for its whole life (the main
+// window owns it); the batch command makes one per data file.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ inline constexpr int MaxObservationRows = 30000;
 inline constexpr int MaxWindowsPerType = 2000;
 inline constexpr int MaxIdentifiedWindows = 1000;
 inline constexpr int MaxResultLines = 3000;
-inline constexpr int MaxErrorCode = 1000;
-inline constexpr int EventTypeCount = 4;  // 1 primary min, 2 secondary min, 3 first max, 4 second max
+inline constexpr int EventTypeCount =
+    4;  // 1 primary min, 2 secondary min, 3 first max, 4 second max
 inline constexpr int TimedEventTypeCount = 2;  // only EventTypes 1 and 2 are timed and written
 inline constexpr int HeadLineCount = 10;
 inline constexpr double NightBreakGap = 0.4;  // days of hjd
@@ -31,22 +32,22 @@ inline constexpr int TimingMethodCount = 3;
 // One row per data line of the loaded file, columns A..P in file order, plus nightTime.
 struct ObservationTable {
   std::int16_t rowCount = 0;
-  OneBased<std::string, MaxObservationRows> night;     // A
-  OneBased<std::string, MaxObservationRows> observer;  // B
-  OneBased<std::string, MaxObservationRows> monthDay;  // C
-  OneBased<std::string, MaxObservationRows> localTime; // D
-  OneBased<double, MaxObservationRows> julianDate;     // E
-  OneBased<double, MaxObservationRows> compMag;        // F
-  OneBased<double, MaxObservationRows> checkMag;       // G
-  OneBased<double, MaxObservationRows> varMag;         // H
-  OneBased<double, MaxObservationRows> hjd;            // I, with the leading "24" removed
-  OneBased<std::int16_t, MaxObservationRows> orbit;    // J
-  OneBased<double, MaxObservationRows> phase;          // K
-  OneBased<double, MaxObservationRows> vMinusC;        // L (larger is fainter)
-  OneBased<double, MaxObservationRows> cMinusK;        // M
-  OneBased<double, MaxObservationRows> cMinusKStdDev;  // N
-  OneBased<double, MaxObservationRows> milliphase;     // O
-  OneBased<double, MaxObservationRows> centiphase;     // P
+  OneBased<std::string, MaxObservationRows> night;      // A
+  OneBased<std::string, MaxObservationRows> observer;   // B
+  OneBased<std::string, MaxObservationRows> monthDay;   // C
+  OneBased<std::string, MaxObservationRows> localTime;  // D
+  OneBased<double, MaxObservationRows> julianDate;      // E
+  OneBased<double, MaxObservationRows> compMag;         // F
+  OneBased<double, MaxObservationRows> checkMag;        // G
+  OneBased<double, MaxObservationRows> varMag;          // H
+  OneBased<double, MaxObservationRows> hjd;             // I, with the leading "24" removed
+  OneBased<std::int16_t, MaxObservationRows> orbit;     // J
+  OneBased<double, MaxObservationRows> phase;           // K
+  OneBased<double, MaxObservationRows> vMinusC;         // L (larger is fainter)
+  OneBased<double, MaxObservationRows> cMinusK;         // M
+  OneBased<double, MaxObservationRows> cMinusKStdDev;   // N
+  OneBased<double, MaxObservationRows> milliphase;      // O
+  OneBased<double, MaxObservationRows> centiphase;      // P
   // hjd less the whole day (truncated toward zero) of the hjd of the first row of the row's night.
   OneBased<double, MaxObservationRows> nightTime;
 };
@@ -93,22 +94,17 @@ struct EventDetails {
   double noise = 0.0;
 };
 
-// The texts of the main window's phase boxes: Text1 (start) and Text2 (end), members 1..4.
-struct PhaseTexts {
-  PerEventType<std::string> start;
-  PerEventType<std::string> end;
-};
+// The phase windows of the four EventTypes, by EventType.
+using PhaseWindows = PerEventType<PhaseWindow>;
 
-// The default phase texts of the main window.
-PhaseTexts DefaultPhaseTexts();
-
-// The EventType and method check boxes, as the core sees them.
+// Which events a run times and which methods it runs; the defaults time both minima by all three
+// methods.
 struct Selection {
-  bool primary = true;    // Check1 member 1
-  bool secondary = true;  // Check1 member 2
-  bool kwee = true;              // Check5
-  bool fourier = true;           // Check6
-  bool slidingIntegrations = true;  // Check7
+  bool primary = true;    // EventType 1
+  bool secondary = true;  // EventType 2
+  bool kwee = true;
+  bool fourier = true;
+  bool slidingIntegrations = true;
 
   // EventTypes 3 and 4 are never timed, whatever their boxes say.
   bool TimesEventType(int eventType) const {
@@ -120,21 +116,11 @@ struct Selection {
   }
 };
 
-// Texts for error codes 0..1000; every code without an entry, and every code outside the range,
-// has the empty text.
-class ErrorMessageTable {
- public:
-  ErrorMessageTable() : texts_(MaxErrorCode + 1) {}
-  const std::string& Text(int code) const;
-  void Set(int code, std::string text);
-
- private:
-  std::vector<std::string> texts_;
-};
-
 struct ProgramState {
+  ProgramState();
+
+  // " I", "II", "M1", "M2": the label of each EventType in the results file.
   PerEventType<std::string> eventLabels;
-  ErrorMessageTable errorMessages;
 
   std::string dataFileName;
   std::string dataDirectory;
@@ -159,12 +145,9 @@ struct ProgramState {
   bool haveBootstrapErrors = false;
 };
 
-// Sets the event labels and fills the error-message table, as the main window does when it
-// opens.
-void FillStartTables(ProgramState& state);
-
-// "Error!!" followed directly by the table entry of `code` (nothing after it for a code without
-// an entry): how every file failure is reported.
-std::string FileErrorMessage(const ProgramState& state, int code);
+// The chosen data file: dataFileName taken from dataDirectory (a full path in the name is used as
+// it stands), and the same for the results file.
+std::filesystem::path DataFilePath(const ProgramState& state);
+std::filesystem::path ResultsFilePath(const ProgramState& state);
 
 }  // namespace kelvara

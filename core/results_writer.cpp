@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/file_error.h"
 #include "format/number_text.h"
 
 namespace kelvara {
@@ -54,10 +55,10 @@ std::error_code LastFailure() {
 
 // Creates a temporary file beside `target` that did not exist before (so that no other file is
 // ever overwritten by it) and returns it open for writing, or null with `failure` set.
-std::FILE* CreateTemporaryFile(const std::string& target, std::string& temporaryName,
+std::FILE* CreateTemporaryFile(const std::filesystem::path& target, std::string& temporaryName,
                                std::error_code& failure) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
-    temporaryName = target + ".kelvara-" + std::to_string(attempt) + ".tmp";
+    temporaryName = target.string() + ".kelvara-" + std::to_string(attempt) + ".tmp";
     errno = 0;
     // "x": fail if the name exists, create it otherwise.
     if (std::FILE* file = std::fopen(temporaryName.c_str(), "wbx")) return file;
@@ -81,7 +82,7 @@ std::error_code WriteAndClose(std::FILE* file, const std::string& bytes) {
 }
 
 // Writes `bytes` straight into `target`, which exists and is no regular file (a pipe, a device).
-std::error_code WriteIntoFile(const std::string& target, const std::string& bytes) {
+std::error_code WriteIntoFile(const std::filesystem::path& target, const std::string& bytes) {
   errno = 0;
   std::FILE* file = std::fopen(target.c_str(), "wb");
   if (file == nullptr) return LastFailure();
@@ -92,7 +93,7 @@ std::error_code WriteIntoFile(const std::string& target, const std::string& byte
 
 // Writes `bytes` to a fresh temporary file beside `target` and renames it over `target`. On any
 // failure removes the temporary file, leaves `target` as it was and returns the failure.
-std::error_code ReplaceFile(const std::string& target, const std::string& bytes) {
+std::error_code ReplaceFile(const std::filesystem::path& target, const std::string& bytes) {
   // An earlier results file that may not be written (one the user made read-only) is refused as
   // opening it for writing would be: the rename alone would replace it all the same. Opening it
   // for appending tests that right without changing a byte of it.
@@ -124,14 +125,14 @@ std::error_code ReplaceFile(const std::string& target, const std::string& bytes)
 
 }  // namespace
 
-std::error_code SaveFileBytes(const std::string& name, const std::string& bytes) {
+std::error_code SaveFileBytes(const std::filesystem::path& name, const std::string& bytes) {
   // A symbolic link is followed, as opening the name for writing would: the file it names is
   // replaced (with the temporary file beside that file) and the link is kept.
   std::error_code unknown;
-  std::string target = name;
+  std::filesystem::path target = name;
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, unknown))) {
     const std::filesystem::path linked = std::filesystem::canonical(target, unknown);
-    if (!unknown) target = linked.string();
+    if (!unknown) target = linked;
   }
   // A name that stands for something other than a regular file or a directory (a pipe, a device
   // such as /dev/stdout) is written into: a temporary file renamed over it would take its place,
@@ -159,46 +160,17 @@ std::string ComposeResultsFile(const ProgramState& state, const Selection& atSav
   return text;
 }
 
-int ResultsFileErrorCode(std::error_code failure) {
-  const std::error_condition c = failure.default_error_condition();
-  if (c == std::errc::no_such_file_or_directory || c == std::errc::not_a_directory) return 76;
-  if (c == std::errc::permission_denied || c == std::errc::operation_not_permitted ||
-      c == std::errc::read_only_file_system || c == std::errc::text_file_busy) {
-    return 70;
-  }
-  if (c == std::errc::no_space_on_device || c == std::errc::file_too_large) return 61;
-#ifdef EDQUOT
-  if (failure.value() == EDQUOT) return 61;  // the user's disk quota is used up
-#endif
-  if (c == std::errc::io_error) return 57;
-  if (c == std::errc::filename_too_long || c == std::errc::invalid_argument) return 64;
-  if (c == std::errc::too_many_files_open || c == std::errc::too_many_files_open_in_system) {
-    return 67;
-  }
-  if (c == std::errc::no_such_device || c == std::errc::no_such_device_or_address) return 68;
-  if (c == std::errc::cross_device_link) return 74;
-  // Among others: the name is that of a directory, or the name already exists for every
-  // temporary file tried.
-  return 75;
-}
-
-bool WriteResultsFile(ProgramState& state, const Selection& atSave, const MessageSink& report) {
-  const auto fail = [&](int code) {
-    if (report) report({FileErrorMessage(state, code)});
+bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& path,
+                      const Selection& atSave, const MessageSink& report) {
+  const auto fail = [&](FileError error) {
+    if (report) report({FileErrorMessage(error), path.string()});
     return false;
   };
   // The lines are composed before anything on disk is touched.
   const std::string bytes = ComposeResultsFile(state, atSave);
-
-  if (!state.resultsDirectory.empty()) {
-    std::error_code failure;
-    std::filesystem::current_path(state.resultsDirectory, failure);
-    if (failure) return fail(ResultsFileErrorCode(failure));
-  }
-  if (state.resultsFileName.empty()) return fail(64);  // "Error: Bad file name."
-
-  const std::error_code failure = SaveFileBytes(state.resultsFileName, bytes);
-  if (failure) return fail(ResultsFileErrorCode(failure));
+  if (path.filename().empty()) return fail(FileError::BadFileName);
+  const std::error_code failure = SaveFileBytes(path, bytes);
+  if (failure) return fail(FileErrorOnWrite(failure));
   return true;
 }
 

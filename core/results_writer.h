@@ -8,6 +8,7 @@
 // held them.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -26,21 +27,17 @@ inline constexpr const char* ResultsHeader =
 // (" na" otherwise). Before any run the file is the header alone.
 std::string ComposeResultsFile(const ProgramState& state, const Selection& atSave);
 
-// Makes state.resultsDirectory the working directory (it stays so) and writes the results file
-// state.resultsFileName there, replacing a file of that name. The bytes go to a temporary file in
-// the same directory first, which is renamed over the target only once it is complete, so a failed
-// save leaves an earlier file intact. Returns true on success; on failure reports "Error!!"
-// followed by the table entry of the failure to `report` and returns false.
-bool WriteResultsFile(ProgramState& state, const Selection& atSave, const MessageSink& report);
+// Writes the results file at `path`, replacing a file of that name. The bytes go to a temporary
+// file in the same directory first, which is renamed over the target only once it is complete,
+// so a failed save leaves an earlier file intact. Returns true on success; on failure reports
+// "Error!!" followed by the text of the failure (naming `path`) to `report` and returns false.
+// (The caller keeps the file's name and directory in the state.)
+bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& path,
+                      const Selection& atSave, const MessageSink& report);
 
-// Writes `bytes` as the file `name` (relative to the working directory) the way the results file
-// is written: through a temporary file beside it renamed over it, so that a failure leaves an
-// earlier file intact; a symbolic link is followed and kept, and a pipe or device is written
-// into. Returns the failure, or no error.
-std::error_code SaveFileBytes(const std::string& name, const std::string& bytes);
-
-// The error-message code under which a failure of the file layer is reported: missing directory
-// 76, refused access 70, full disk 61, and so on.
-int ResultsFileErrorCode(std::error_code failure);
+// Writes `bytes` as the file `name` the way the results file is written: through a temporary file
+// beside it renamed over it, so that a failure leaves an earlier file intact; a symbolic link is
+// followed and kept, and a pipe or device is written into. Returns the failure, or no error.
+std::error_code SaveFileBytes(const std::filesystem::path& name, const std::string& bytes);
 
 }  // namespace kelvara

@@ -36,7 +36,6 @@ using testsupport::ReadBytes;
 class ResultsWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FillStartTables(state);
     Window(1, 1, "12", "3", "0912");
     Window(2, 1, "12", "3", "0912");
     Window(2, 2, "13", "3", "0913");
@@ -132,18 +131,13 @@ TEST_F(ResultsWriterTest, TextsAreWrittenByteForByteAndEmptyCellsReadZero) {
       Header + "12,M\xE9lanie,0912, I,        0.000000,  0.000000, na, na, na, na\r\n");
 }
 
-// The writer changes the working directory; every test here gets it back.
 class WriteResultsFileTest : public ResultsWriterTest {
  protected:
-  void SetUp() override {
-    ResultsWriterTest::SetUp();
-    saved = std::filesystem::current_path();
-  }
-  void TearDown() override { std::filesystem::current_path(saved); }
   bool Save(const std::string& directory, const std::string& name, const Selection& atSave) {
     state.resultsDirectory = directory;
     state.resultsFileName = name;
-    return WriteResultsFile(state, atSave, [this](const Message& m) { messages.push_back(m.text); });
+    return WriteResultsFile(state, ResultsFilePath(state), atSave,
+                            [this](const Message& m) { messages.push_back(m.text); });
   }
   std::vector<std::string> TemporaryFilesLeft(const std::string& directory) {
     std::vector<std::string> left;
@@ -153,16 +147,15 @@ class WriteResultsFileTest : public ResultsWriterTest {
     return left;
   }
 
-  std::filesystem::path saved;
   std::vector<std::string> messages;
   TemporaryDirectory directory;
 };
 
 TEST_F(WriteResultsFileTest, WritesTheComposedBytesInTheResultsDirectory) {
+  const std::filesystem::path before = std::filesystem::current_path();
   ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{}));
   EXPECT_EQ(ReadBytes(directory.File("results.csv")), ComposeResultsFile(state, Selection{}));
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(directory.path()))
-      << "the results directory stays the working directory";
+  EXPECT_EQ(std::filesystem::current_path(), before) << "the writer leaves the working directory";
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
 }
@@ -295,31 +288,6 @@ TEST_F(WriteResultsFileTest, APipeIsWrittenIntoAndNotReplaced) {
   EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
 }
 #endif
-
-TEST(ResultsFileErrorCode, MapsFileLayerFailuresToTheMessageTable) {
-  struct Case {
-    std::errc failure;
-    int code;  // the entry whose text describes the failure
-  };
-  const Case cases[] = {
-      {std::errc::no_such_file_or_directory, 76},
-      {std::errc::not_a_directory, 76},
-      {std::errc::permission_denied, 70},
-      {std::errc::read_only_file_system, 70},
-      {std::errc::operation_not_permitted, 70},
-      {std::errc::no_space_on_device, 61},
-      {std::errc::file_too_large, 61},
-      {std::errc::io_error, 57},
-      {std::errc::filename_too_long, 64},
-      {std::errc::too_many_files_open, 67},
-      {std::errc::is_a_directory, 75},
-      {std::errc::file_exists, 75},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ResultsFileErrorCode(std::make_error_code(c.failure)), c.code)
-        << std::make_error_code(c.failure).message();
-  }
-}
 
 }  // namespace
 }  // namespace kelvara

@@ -83,7 +83,7 @@ void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
     const int leftOut = state.windows.windowCount[e] - MaxIdentifiedWindows;
     if (leftOut <= 0) continue;
     report({"Only the first " + std::to_string(MaxIdentifiedWindows) + " " + names[e] +
-           " were timed; " + std::to_string(leftOut) + " more were left out."});
+            " were timed; " + std::to_string(leftOut) + " more were left out."});
   }
 }
 
@@ -145,16 +145,16 @@ TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method
   return {};
 }
 
-void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selection,
+void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
             const MessageSink& report) {
-  RunAll(state, texts, selection, report, RealTimingMethods());
+  RunAll(state, phaseWindows, selection, report, RealTimingMethods());
 }
 
-void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selection,
+void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
             const MessageSink& givenReport, const TimingMethodSet& methods) {
   // The numeric routines always report; a caller without a sink simply does not see the texts.
   const MessageSink report = givenReport ? givenReport : [](const Message&) {};
-  ReadPhaseWindows(state, texts);
+  state.phaseWindows = phaseWindows;
   FindEventWindows(state);
 
   state.haveBootstrapErrors = false;  // they belong to the run they were computed for

@@ -1,18 +1,19 @@
 // One run: detect the event windows, time every window of the selected EventTypes by every
 // selected method, and keep the results.
 //
-// The run reads the phase windows from the phase texts, rebuilds the event-window table, and then
-// calls, in this order, the Kwee and van Woerden driver, the Fourier-fit driver and the
-// sliding-integrations driver, each for the methods the selection checks. A driver hands every
-// window of EventType 1, then of EventType 2 (where selected), to its method and stores the time
-// of minimum (turned back from the night-relative scale into the hjd scale), the error and the
-// window's identification texts in the result tables.
+// The run takes the phase windows, rebuilds the event-window table, and then calls, in this order,
+// the Kwee and van Woerden driver, the Fourier-fit driver and the sliding-integrations driver, each
+// for the methods the selection checks. A driver hands every window of EventType 1, then of
+// EventType 2 (where selected), to its method and stores the time of minimum (turned back from the
+// night-relative scale into the hjd scale), the error and the window's identification texts in the
+// result tables.
 #pragma once
 
 #include <functional>
 #include <span>
 #include <vector>
 
+#include "core/event_windows.h"
 #include "core/program_state.h"
 #include "methods/fourier_fit.h"
 #include "methods/message_sink.h"
@@ -70,16 +71,16 @@ TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method
                              int last, const MessageSink& report, FourierFitDetails* details,
                              SlidingWorkArrays& work);
 
-// Reads the phase windows from `texts`, finds the event windows, runs the Kwee, Fourier and
-// sliding-integrations drivers for the methods of `selection` (in that order), keeps the
-// selection as what the last run computed, and sets haveSolution. Messages of the numeric
+// Keeps `phaseWindows` as the state's phase windows, finds the event windows, runs the Kwee,
+// Fourier and sliding-integrations drivers for the methods of `selection` (in that order), keeps
+// the selection as what the last run computed, and sets haveSolution. Messages of the numeric
 // routines, and the note that windows beyond the 1000th of an EventType were left out, go to
 // `report`.
-void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selection,
+void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
             const MessageSink& report);
 
 // The same run with the given methods.
-void RunAll(ProgramState& state, const PhaseTexts& texts, const Selection& selection,
+void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
             const MessageSink& report, const TimingMethodSet& methods);
 
 // The whole day from which the night-relative times of row `row`'s night are counted: the nearest

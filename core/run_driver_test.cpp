@@ -85,7 +85,7 @@ class RunDriverTest : public ::testing::Test {
   MessageSink sink = [this](const Message& message) { messages.push_back(message.text); };
 
   void Run(const Selection& selection) {
-    RunAll(state, DefaultPhaseTexts(), selection, sink, recorder.Methods());
+    RunAll(state, DefaultPhaseWindows(), selection, sink, recorder.Methods());
   }
 };
 
@@ -259,7 +259,7 @@ TEST(RunAllRealMethods, AWindowOfMoreThan1000RowsGetsATimeNearItsMinimumFromEver
   table.Row(base + dip.time[1500] + 0.0001, 0.65, dip.mag[1500], "1");  // window rows 2..1502
   table.DeriveNightTime();
 
-  RunAll(state, DefaultPhaseTexts(), Selection{}, MessageSink{});
+  RunAll(state, DefaultPhaseWindows(), Selection{}, MessageSink{});
 
   ASSERT_EQ(state.windows.windowCount[2], 1);
   for (int m = Kwee; m <= SI; ++m) {
@@ -272,7 +272,7 @@ TEST(RunAllRealMethods, ToleratesAMissingSink) {
   TableBuilder table{state};
   table.Cycle(58000.10, "1");
   table.DeriveNightTime();
-  RunAll(state, DefaultPhaseTexts(), Selection{}, MessageSink{});
+  RunAll(state, DefaultPhaseWindows(), Selection{}, MessageSink{});
   EXPECT_TRUE(state.haveSolution);
   EXPECT_TRUE(std::isfinite(state.results.time[Kwee][1][1]));
 }

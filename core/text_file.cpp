@@ -15,76 +15,39 @@
 namespace kelvara {
 namespace {
 
-// The error code for an operating-system error number met while opening or reading a file.
-int CodeForSystemError(int error) {
-  switch (error) {
-    case 0:
-      return UnlistedFileError;
-    case ENOENT:
-      return FileNotFoundError;
-    case ENOTDIR:
-      return PathNotFoundError;
-    case EACCES:
-    case EPERM:
-      return PermissionDeniedError;
-    case EIO:
-      return DeviceIoError;
-    case EISDIR:
-    case ELOOP:
-      return PathFileAccessError;
-    case ENAMETOOLONG:
-      return BadFileNameError;
-    case EMFILE:
-    case ENFILE:
-      return TooManyFilesError;
-    case ENOMEM:
-      return OutOfMemoryError;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return DeviceUnavailableError;
-    case ETIMEDOUT:
-      return DeviceTimeoutError;
-    default:
-      return UnlistedFileError;
-  }
-}
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-}  // namespace
-
-int ChangeWorkingDirectory(const std::string& directory) {
-  std::error_code error;
-  std::filesystem::current_path(directory, error);
-  if (!error) return NoFileError;
-  // A directory that is not there (or a part of its path that is not a directory) is the
-  // "path not found" of the table, not "file not found".
-  if (error.value() == ENOENT || error.value() == ENOTDIR) return PathNotFoundError;
-  return CodeForSystemError(error.value());
+// The failure of the last C library call, from errno.
+FileError LastReadFailure() {
+  return FileErrorOnRead(std::error_code(errno, std::generic_category()));
 }
 
-int ReadWholeFile(const std::string& name, FileContents& contents) {
+}  // namespace
+
+FileError ReadWholeFile(const std::filesystem::path& path, FileContents& contents) {
   contents = {};
   errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     const int error = errno;
     if (error == ENOENT) {
       // "dir/name" whose directory is missing: the path, not the file, is what is not found.
       std::error_code ignored;
-      const std::filesystem::path parent = std::filesystem::path(name).parent_path();
-      if (!parent.empty() && !std::filesystem::exists(parent, ignored)) return PathNotFoundError;
+      const std::filesystem::path parent = path.parent_path();
+      if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
+        return FileError::PathNotFound;
+      }
     }
-    return CodeForSystemError(error);
+    errno = error;
+    return LastReadFailure();
   }
 
   // One read of the whole file where its size is known; the size is only a hint (the file may
   // grow while it is read, or be a pipe), so the buffer grows until a read comes up short.
   std::error_code sizeError;
-  const std::uintmax_t hint = std::filesystem::file_size(name, sizeError);
+  const std::uintmax_t hint = std::filesystem::file_size(path, sizeError);
   std::size_t capacity = !sizeError && hint > 0 ? static_cast<std::size_t>(hint) + 1 : 1 << 16;
   // A file larger than the memory the program may take (or an endless device) is refused as
   // "Out of memory." rather than ending the program.
@@ -97,8 +60,8 @@ int ReadWholeFile(const std::string& name, FileContents& contents) {
           std::fread(contents.bytes.get() + contents.size, 1, wanted, file.get());
       contents.size += got;
       if (got < wanted) {
-        if (std::ferror(file.get())) return CodeForSystemError(errno);
-        return NoFileError;  // end of file
+        if (std::ferror(file.get())) return LastReadFailure();
+        return FileError::None;  // end of file
       }
       capacity *= 2;
       auto larger = std::make_unique_for_overwrite<char[]>(capacity);
@@ -107,7 +70,7 @@ int ReadWholeFile(const std::string& name, FileContents& contents) {
     }
   } catch (const std::bad_alloc&) {
     contents = {};
-    return OutOfMemoryError;
+    return FileError::OutOfMemory;
   }
 }
 

@@ -1,38 +1,19 @@
-// The sequential text-file layer under the data-file reader: making a directory the working
-// directory, reading a whole file into memory, walking its lines (LF or CR LF ends, a last line
-// without an end) and splitting a line into comma-separated fields. Every operating-system
-// failure is turned into the error code under which the error-message table describes it.
+// The sequential text-file layer under the data-file reader: reading a whole file into memory,
+// walking its lines (LF or CR LF ends, a last line without an end) and splitting a line into
+// comma-separated fields. Every operating-system failure is turned into the file error under which
+// the user sees it.
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/file_error.h"
+
 namespace kelvara {
-
-// Error codes of the file layer: the entries of the error-message table that describe them.
-inline constexpr int NoFileError = 0;
-inline constexpr int OverflowError = 6;            // "Error: Overflow."
-inline constexpr int OutOfMemoryError = 7;         // "Out of memory."
-inline constexpr int SubscriptOutOfRange = 9;      // "Subscript out of range."
-inline constexpr int DeviceTimeoutError = 24;      // "Device timeout."
-inline constexpr int FileNotFoundError = 53;       // "Error: File not found."
-inline constexpr int DeviceIoError = 57;           // "Error: Device I/O error."
-inline constexpr int InputPastEndOfFile = 62;      // "Error: Input past end of file."
-inline constexpr int BadFileNameError = 64;        // "Error: Bad file name."
-inline constexpr int TooManyFilesError = 67;       // "Error: Too many files."
-inline constexpr int DeviceUnavailableError = 68;  // "Error: Device unavailable."
-inline constexpr int PermissionDeniedError = 70;   // "Error: Permission denied."
-inline constexpr int PathFileAccessError = 75;     // "Error: Path/file access error."
-inline constexpr int PathNotFoundError = 76;       // "Error: Path not found."
-inline constexpr int InvalidFileFormat = 321;      // "Error: Invalid file format."
-// A failure the table has no description for; it is reported as "Error!!" alone.
-inline constexpr int UnlistedFileError = 51;
-
-// Makes `directory` the program's working directory. Returns NoFileError or the failure's code.
-int ChangeWorkingDirectory(const std::string& directory);
 
 // The bytes of a whole file, held without the zero-filling a string would do first.
 struct FileContents {
@@ -41,9 +22,9 @@ struct FileContents {
   std::string_view Text() const { return {bytes.get(), size}; }
 };
 
-// Reads the whole file `name` (relative to the working directory, or a full path) into
-// `contents`. Returns NoFileError or the failure's code; `contents` is unspecified on failure.
-int ReadWholeFile(const std::string& name, FileContents& contents);
+// Reads the whole file at `path` into `contents`. Returns FileError::None or the failure;
+// `contents` is unspecified on failure.
+FileError ReadWholeFile(const std::filesystem::path& path, FileContents& contents);
 
 // `text` without a leading UTF-8 byte-order mark.
 std::string_view WithoutByteOrderMark(std::string_view text);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/data_file_reader.h"
+#include "core/file_error.h"
 #include "core/program_state.h"
 
 namespace kelvara::fuzz {
@@ -136,11 +137,9 @@ Load LoadFile(Fixture& f, const std::string& name) {
   Load load;
   f.state->dataDirectory = f.directory;
   f.state->dataFileName = name;
-  load.loaded =
-      ReadDataFile(*f.state, [&](const Message& message) { load.messages.push_back(message.text); });
-  std::error_code error;
-  Check(std::filesystem::current_path(error) == f.directory,
-        "the working directory is the file's directory");
+  load.loaded = ReadDataFile(*f.state, DataFilePath(*f.state), [&](const Message& message) {
+    load.messages.push_back(message.text);
+  });
   return load;
 }
 
@@ -160,9 +159,9 @@ Fixture& TheFixture() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) Violated("cannot make a temporary directory");
     f->directory = std::filesystem::canonical(pattern).string();
-    FillStartTables(*f->state);
-    for (int code = 0; code <= MaxErrorCode; ++code) {
-      f->reportable.insert(FileErrorMessage(*f->state, code));
+    // Every file error's message (their numbers run from 0 to 731).
+    for (int code = 0; code <= 1000; ++code) {
+      f->reportable.insert(FileErrorMessage(static_cast<FileError>(code)));
     }
     f->reportable.insert(
         "Sorry - your data file needs to be in the Comma Separated Variables format.  See [menu] "

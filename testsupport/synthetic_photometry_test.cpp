@@ -165,16 +165,13 @@ TEST(SampleFile, IsTheGeneratorsOutputAndLoads) {
   const SyntheticFile file = MakeSyntheticFile(SampleStar(), SampleObservingRun());
   ASSERT_EQ(shipped, file.text) << "regenerate it: kelvara_make_sample > " << path;
 
-  const auto start = std::filesystem::current_path();
   ProgramState state;
-  FillStartTables(state);
   state.dataDirectory = std::string(KELVARA_SOURCE_DIR) + "/examples";
   state.dataFileName = "sample_observations.csv";
-  ASSERT_TRUE(ReadDataFile(state, [](const Message& m) { FAIL() << m.text; }));
-  std::filesystem::current_path(start);
+  ASSERT_TRUE(ReadDataFile(state, DataFilePath(state), [](const Message& m) { FAIL() << m.text; }));
   EXPECT_EQ(state.commentLineCount, 2);
   EXPECT_EQ(state.observations.rowCount, static_cast<int>(file.rows.size()));
-  ReadPhaseWindows(state, DefaultPhaseTexts());
+  state.phaseWindows = ReadPhaseWindows(DefaultPhaseTexts());
   FindEventWindows(state);
   EXPECT_GE(state.windows.windowCount[1], 3);
   EXPECT_GE(state.windows.windowCount[2], 3);

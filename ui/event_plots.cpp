@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/file_error.h"
 #include "core/run_driver.h"
 
 namespace kelvara {
@@ -240,21 +241,21 @@ bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
   return RenderEventPlot(data, size).save(path, "PNG");
 }
 
-bool WriteEventPlots(const ProgramState& state, const std::string& directory,
+bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& directory,
                      const MessageSink& report) {
   const std::vector<EventRef> events = TimedEvents(state);
   if (events.empty()) return true;
-  const QString path = QString::fromStdString(directory);
+  const QString path = QString::fromStdString(directory.string());
   const QDir dir(path);
   if (!dir.exists() && !QDir().mkpath(path)) {
-    report({FileErrorMessage(state, 76)});
+    report({FileErrorMessage(FileError::PathNotFound), directory.string()});
     return false;
   }
   const QSize size(PlotImageWidth, PlotImageHeight);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const QString file = dir.filePath(EventPlotFileName(state, events[i], static_cast<int>(i) + 1));
     if (!SaveEventPlot(MakeEventPlotData(state, events[i]), size, file)) {
-      report({FileErrorMessage(state, 75)});
+      report({FileErrorMessage(FileError::PathFileAccess), file.toStdString()});
       return false;
     }
   }

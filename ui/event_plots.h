@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,9 +83,10 @@ bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path);
 
 // Writes one PNG per event of the last run into `directory` (created when missing), named by
 // EventPlotFileName. A failure is reported once to `report` as "Error!!" and the file-error text
-// (76 for a directory that cannot be made, 75 for a file that cannot be written) and ends the
+// ("Path not found." for a directory that cannot be made, "Path/file access error." for a file
+// that cannot be written) and ends the
 // writing; returns false then. With no events it writes nothing and returns true.
-bool WriteEventPlots(const ProgramState& state, const std::string& directory,
+bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& directory,
                      const MessageSink& report);
 
 }  // namespace kelvara

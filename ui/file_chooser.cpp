@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "core/program_state.h"
+#include "core/file_error.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
 
@@ -20,7 +20,6 @@ namespace kelvara {
 namespace {
 
 const QColor kDialogColour(192, 192, 192);
-constexpr int kDeviceUnavailable = 68;  // "Error: Device unavailable."
 constexpr int kPathRole = Qt::UserRole;
 
 const char* const kPatterns[] = {"*.csv", "*.dat", "*.txt", "*.*"};
@@ -130,7 +129,8 @@ void FillFileList(FileChooser& chooser) {
 
 }  // namespace
 
-FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design) {
+FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
+                             const QString& startDirectory) {
   const TwipScale scale = TwipScale::Of(window);
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, kDialogColour);
@@ -167,7 +167,7 @@ FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design) {
                            1200, 1335, 375);
 
   FillDriveList(chooser);
-  chooser.directory = ReadableStart(QDir::currentPath());
+  chooser.directory = ReadableStart(startDirectory);
   chooser.directoryOnDrive[DriveOf(chooser.directory)] = chooser.directory;
   ShowDriveOf(chooser, chooser.directory);
   FillDirectoryList(chooser);
@@ -194,14 +194,13 @@ void ChoosePattern(FileChooser& chooser, int entry) {
   SetFilePattern(chooser, pattern);
 }
 
-bool ChangeDirectory(FileChooser& chooser, const QString& path, const ProgramState& state,
-                     const MessageSink& report) {
+bool ChangeDirectory(FileChooser& chooser, const QString& path, const MessageSink& report) {
   const QString target = QDir(path).absolutePath();
   if (!IsReadableDirectory(target)) {
     // Stay on the last readable directory, and show it as it is now.
     FillDirectoryList(chooser);
     ShowDriveOf(chooser, chooser.directory);
-    report({FileErrorMessage(state, kDeviceUnavailable)});
+    report({FileErrorMessage(FileError::DeviceUnavailable)});
     return false;
   }
   chooser.directory = target;
@@ -214,30 +213,26 @@ bool ChangeDirectory(FileChooser& chooser, const QString& path, const ProgramSta
   return true;
 }
 
-void ChangeDrive(FileChooser& chooser, int entry, const ProgramState& state,
-                 const MessageSink& report) {
+void ChangeDrive(FileChooser& chooser, int entry, const MessageSink& report) {
   const QString root = chooser.Drive1->itemData(entry).toString();
   QString target = root;
   const auto remembered = chooser.directoryOnDrive.find(root);
   if (remembered != chooser.directoryOnDrive.end() && IsReadableDirectory(remembered->second)) {
     target = remembered->second;
   }
-  ChangeDirectory(chooser, target, state, report);
+  ChangeDirectory(chooser, target, report);
 }
 
-void ConnectFileChooser(QObject& context, FileChooser& chooser, const ProgramState& state,
-                        const MessageSink& report, const std::function<void()>& ok,
-                        const std::function<void()>& cancel) {
+void ConnectFileChooser(QObject& context, FileChooser& chooser, const MessageSink& report,
+                        const std::function<void()>& ok, const std::function<void()>& cancel) {
   FileChooser* c = &chooser;
-  const ProgramState* s = &state;
   QObject::connect(c->Combo1, &QComboBox::activated, &context,
                    [c](int entry) { ChoosePattern(*c, entry); });
   QObject::connect(c->Drive1, &QComboBox::activated, &context,
-                   [c, s, report](int entry) { ChangeDrive(*c, entry, *s, report); });
-  QObject::connect(c->Dir1, &QTreeWidget::itemActivated, &context,
-                   [c, s, report](QTreeWidgetItem* item) {
-                     ChangeDirectory(*c, DirectoryOfEntry(*item), *s, report);
-                   });
+                   [c, report](int entry) { ChangeDrive(*c, entry, report); });
+  QObject::connect(
+      c->Dir1, &QTreeWidget::itemActivated, &context,
+      [c, report](QTreeWidgetItem* item) { ChangeDirectory(*c, DirectoryOfEntry(*item), report); });
   QObject::connect(c->File1, &QListWidget::itemSelectionChanged, &context,
                    [c] { TakeSelectedFileName(*c); });
   QObject::connect(c->File1, &QListWidget::itemClicked, &context,

@@ -29,8 +29,6 @@ class QWidget;
 
 namespace kelvara {
 
-struct ProgramState;
-
 // Where the two dialogs differ in their layout (twips).
 struct FileChooserDesign {
   int listWidth;   // Dir1 and Drive1
@@ -59,8 +57,10 @@ struct FileChooser {
 };
 
 // Creates the controls on `window` (grey, bold 8.25-point window font) and starts the lists at
-// the program's working directory. The name box is left empty and no pattern is chosen yet.
-FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design);
+// `startDirectory` (the program's working directory; the nearest readable directory above it if
+// it cannot be read). The name box is left empty and no pattern is chosen yet.
+FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
+                             const QString& startDirectory);
 
 // The pattern entries "*.csv", "*.dat", "*.txt", "*.*", in this order.
 void FillPatternBox(FileChooser& chooser);
@@ -75,22 +75,19 @@ void ChoosePattern(FileChooser& chooser, int entry);
 // directory, the name box receives the file list's entry 0 (or is emptied), the directory label
 // shows the path. A directory that cannot be read leaves everything on the last readable
 // directory and reports "Error!!" with the "Device unavailable." text. Returns whether it moved.
-bool ChangeDirectory(FileChooser& chooser, const QString& path, const ProgramState& state,
-                     const MessageSink& report);
+bool ChangeDirectory(FileChooser& chooser, const QString& path, const MessageSink& report);
 
 // Drive change: the directory list moves to the chosen drive's directory (the one last shown
 // there, at first its root). An unreadable drive is reported as above and the drive list goes
 // back to the drive of the directory shown.
-void ChangeDrive(FileChooser& chooser, int entry, const ProgramState& state,
-                 const MessageSink& report);
+void ChangeDrive(FileChooser& chooser, int entry, const MessageSink& report);
 
 // Connects the events both dialogs handle alike: pattern choice, drive change, directory change
 // (double click or Enter on a directory), a click on a file (or moving the selection with the
 // keys), a double click on a file (its name, then `ok`), and the OK and Cancel buttons.
-// `context` is the dialog; `chooser` and `state` must live as long as it.
-void ConnectFileChooser(QObject& context, FileChooser& chooser, const ProgramState& state,
-                        const MessageSink& report, const std::function<void()>& ok,
-                        const std::function<void()>& cancel);
+// `context` is the dialog; `chooser` must live as long as it.
+void ConnectFileChooser(QObject& context, FileChooser& chooser, const MessageSink& report,
+                        const std::function<void()>& ok, const std::function<void()>& cancel);
 
 // Undoes ConnectFileChooser. A dialog calls it in its destructor: the controls outlive the
 // dialog's own members by a moment and may still signal (the name box losing the focus).

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "kelvara_version.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
 
@@ -21,7 +22,7 @@ struct AboutLine {
 constexpr AboutLine kLines[] = {
     {"Label1", 0, 375, Qt::AlignHCenter, "Kelvara"},
     {"Label2", 480, 255, Qt::AlignHCenter, "Timing routines by the Kelvara developers"},
-    {"Label6", 840, 255, Qt::AlignHCenter, "Version 1.2 of 2005-02-11"},
+    {"Label6", 840, 255, Qt::AlignHCenter, nullptr},  // the version, from kelvara_version.h
     {"Label9", 1200, 255, Qt::AlignHCenter, "Copyright (C) the Kelvara developers"},
     {"Label8", 1560, 255, Qt::AlignHCenter, "------------------------------"},
     {"Label3", 1920, 255, Qt::AlignLeft, "Kelvara is free: pass it on at will."},
@@ -46,8 +47,12 @@ frmAbout::frmAbout(QWidget* parent)
 
   const TwipScale scale = TwipScale::Of(*this);
   setFixedSize(scale.X(4050), scale.Y(3030));
+  const QString version = QStringLiteral("Version %1.%2 of %3")
+                              .arg(VersionMajor)
+                              .arg(VersionMinor)
+                              .arg(QLatin1String(VersionDate.data(), VersionDate.size()));
   for (const AboutLine& line : kLines) {
-    auto* label = new QLabel(QString::fromLatin1(line.text), this);
+    auto* label = new QLabel(line.text != nullptr ? QString::fromLatin1(line.text) : version, this);
     label->setObjectName(QString::fromLatin1(line.name));
     label->setGeometry(scale.Rect(120, line.top, 3855, line.height));
     label->setAlignment(line.alignment | Qt::AlignTop);

@@ -22,7 +22,7 @@ frmLoad_Data::frmLoad_Data(frmMain01& main)
     : QWidget(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       main_(main),
-      chooser_(BuildFileChooser(*this, kLoadDesign)) {
+      chooser_(BuildFileChooser(*this, kLoadDesign, main.workingDirectory())) {
   setObjectName("frmLoad_Data");
   setWindowTitle("Load Data");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -37,7 +37,7 @@ frmLoad_Data::frmLoad_Data(frmMain01& main)
   ChoosePattern(chooser_, 0);
 
   ConnectFileChooser(
-      *this, chooser_, main_.state(),
+      *this, chooser_,
       [this](const Message& message) { main_.ShowMessage(QString::fromStdString(message.text)); },
       [this] { Ok(); }, [this] { Cancel(); });
   // The mouse-press handler: a press on a file (once the list has selected it) or anywhere else

@@ -11,9 +11,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <filesystem>
 #include <set>
 
 #include "core/data_file_reader.h"
+#include "core/event_windows.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
 #include "ui/fonts.h"
@@ -116,8 +118,10 @@ void ShowInFront(QWidget& window) {
   window.activateWindow();
 }
 
-frmMain01::frmMain01(QWidget* parent)
-    : QMainWindow(parent), state_(std::make_unique<ProgramState>()) {
+frmMain01::frmMain01(QWidget* parent, const QString& startDirectory)
+    : QMainWindow(parent),
+      state_(std::make_unique<ProgramState>()),
+      workingDirectory_(startDirectory) {
   setObjectName("frmMain01");
   setWindowTitle("Kelvara");
   // A fixed single border: a title and a close button, no minimise or maximise.
@@ -128,7 +132,6 @@ frmMain01::frmMain01(QWidget* parent)
   BuildMenus();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  FillStartTables(*state_);  // the event labels and the file-error texts
   Check1[3]->setEnabled(false);
   Check1[4]->setEnabled(false);
   Command3->setEnabled(false);
@@ -270,6 +273,15 @@ MessageSink frmMain01::Sink() {
   return [this](const Message& message) { ShowMessage(Qs(message.text)); };
 }
 
+const QString& frmMain01::workingDirectory() const {
+  return workingDirectory_;
+}
+
+void frmMain01::FollowDirectory(const std::string& directory) {
+  if (std::filesystem::is_directory(directory))
+    workingDirectory_ = QFile::decodeName(directory.c_str());
+}
+
 PhaseTexts frmMain01::CurrentPhaseTexts() const {
   PhaseTexts texts;
   for (int e = 1; e <= EventTypeCount; ++e) {
@@ -344,7 +356,11 @@ void frmMain01::HideDone() {
 }
 
 void frmMain01::LoadDataFile() {
-  if (!ReadDataFile(*state_, Sink())) return;  // the reader has said why; nothing changes here
+  // The file name is taken from the chosen directory (a full path is used as it stands), which
+  // the next file dialog starts in.
+  FollowDirectory(state_->dataDirectory);
+  if (!ReadDataFile(*state_, DataFilePath(*state_), Sink()))
+    return;  // the reader has said why; nothing changes
   Label3->setText(QFile::decodeName(state_->dataFileName.c_str()));
   Label7->clear();
   Command3->setEnabled(true);
@@ -360,14 +376,15 @@ void frmMain01::RunTimings() {
   const MessageSink onceEach = [this, &shown](const Message& message) {
     if (shown.insert(message.text).second) ShowMessage(Qs(message.text));
   };
-  RunAll(*state_, CurrentPhaseTexts(), CurrentSelection(), onceEach);
+  RunAll(*state_, ReadPhaseWindows(CurrentPhaseTexts()), CurrentSelection(), onceEach);
   Label12->show();
   Command2->setEnabled(true);
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
 }
 
 void frmMain01::SaveResultsFile() {
-  if (!WriteResultsFile(*state_, CurrentSelection(), Sink())) return;
+  FollowDirectory(state_->resultsDirectory);
+  if (!WriteResultsFile(*state_, ResultsFilePath(*state_), CurrentSelection(), Sink())) return;
   Label7->setText(QFile::decodeName(state_->resultsFileName.c_str()));
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/event_windows.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
 
@@ -36,7 +37,9 @@ class frmMain01 : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit frmMain01(QWidget* parent = nullptr);
+  // `startDirectory` is where the file dialogs start until a file is loaded or saved: the
+  // directory the program was started in.
+  explicit frmMain01(QWidget* parent = nullptr, const QString& startDirectory = QString());
   ~frmMain01() override;
 
   ProgramState& state() { return *state_; }
@@ -60,6 +63,10 @@ class frmMain01 : public QMainWindow {
   void LoadDataFile();     // reads dataFileName; on success the window is ready for a run
   void SaveResultsFile();  // writes resultsFileName for the selections shown now
 
+  // The directory a file dialog starts in: that of the last file loaded or saved (when it
+  // exists), at first the directory the program was started in.
+  const QString& workingDirectory() const;
+
   // The secondary windows while they exist (null once closed by their frame).
   frmLoad_Data* loadDialog() const;
   frmSaveAs* saveDialog() const;
@@ -77,7 +84,10 @@ class frmMain01 : public QMainWindow {
   Selection CurrentSelection() const;
   MessageSink Sink();
 
+  void FollowDirectory(const std::string& directory);
+
   std::unique_ptr<ProgramState> state_;
+  QString workingDirectory_;
 
   QLabel* Label3 = nullptr;                    // name of the loaded data file
   QLabel* Label7 = nullptr;                    // name of the last results file

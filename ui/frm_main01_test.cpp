@@ -207,7 +207,6 @@ class frmMain01Test : public QObject {
     const ProgramState& state = window_->state();
     QCOMPARE(state.eventLabels[1], std::string(" I"));
     QCOMPARE(state.eventLabels[4], std::string("M2"));
-    QCOMPARE(state.errorMessages.Text(68), std::string("Error: Device unavailable."));
     QVERIFY(!state.haveSolution);
     QVERIFY(messages_.texts.isEmpty());
   }

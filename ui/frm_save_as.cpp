@@ -18,7 +18,7 @@ frmSaveAs::frmSaveAs(frmMain01& main)
     : QWidget(&main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       main_(main),
-      chooser_(BuildFileChooser(*this, kSaveDesign)) {
+      chooser_(BuildFileChooser(*this, kSaveDesign, main.workingDirectory())) {
   setObjectName("frmSaveAs");
   setWindowTitle("Save As ...");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -28,7 +28,7 @@ frmSaveAs::frmSaveAs(frmMain01& main)
   ChoosePattern(chooser_, 0);
 
   ConnectFileChooser(
-      *this, chooser_, main_.state(),
+      *this, chooser_,
       [this](const Message& message) { main_.ShowMessage(QString::fromStdString(message.text)); },
       [this] { Ok(); }, [this] { Cancel(); });
 }

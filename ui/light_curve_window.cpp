@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/bootstrap_errors.h"
+#include "core/file_error.h"
 #include "ui/light_curve_plot.h"
 #include "ui/message_box.h"
 
@@ -243,7 +244,7 @@ void LightCurveWindow::chooseExportFile() {
   if (exportCurrentPlot(path)) {
     status_->setText(QStringLiteral("Wrote ") + QDir::toNativeSeparators(path));
   } else {
-    showMessage(QString::fromStdString(FileErrorMessage(state_, 75)));
+    showMessage(QString::fromStdString(FileErrorMessage(FileError::PathFileAccess)));
   }
 }
 
@@ -252,8 +253,9 @@ void LightCurveWindow::chooseExportDirectory() {
       QFileDialog::getExistingDirectory(this, QStringLiteral("Export All Plots"), startDirectory());
   if (directory.isEmpty()) return;
   lastDirectory_ = directory;
-  exportAllPlots(directory,
-                 [this](const Message& message) { showMessage(QString::fromStdString(message.text)); });
+  exportAllPlots(directory, [this](const Message& message) {
+    showMessage(QString::fromStdString(message.text));
+  });
 }
 
 void LightCurveWindow::showMessage(const QString& text) {

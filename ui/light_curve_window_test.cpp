@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/batch_command.h"
+#include "core/batch_run.h"
 #include "core/data_file_reader.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
@@ -72,7 +72,6 @@ void FillObservations(ProgramState& state, const SyntheticFile& file) {
 // parameters of a curve centred on the Fourier time.
 std::unique_ptr<ProgramState> SolvedState(const SyntheticFile& file) {
   auto state = std::make_unique<ProgramState>();
-  FillStartTables(*state);
   FillObservations(*state, file);
   for (int e = 1; e <= 2; ++e) {
     const std::vector<double>& minima = e == 1 ? file.primaryMinima : file.secondaryMinima;
@@ -189,15 +188,14 @@ class LightCurveWindowTest : public QObject {
     testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
     const QString workingDirectory = QDir::currentPath();  // the reader changes it
     auto state = std::make_unique<ProgramState>();
-    FillStartTables(*state);
     state->dataFileName = "run.csv";
     state->dataDirectory = dir.path();
     std::vector<std::string> messages;
     const MessageSink collect = [&](const Message& m) { messages.push_back(m.text); };
-    QVERIFY(ReadDataFile(*state, collect));
+    QVERIFY(ReadDataFile(*state, DataFilePath(*state), collect));
     LightCurveWindow window(*state);
     QCOMPARE(window.table()->rowCount(), 0);  // loaded, not yet run
-    RunAll(*state, DefaultPhaseTexts(), Selection{}, collect);
+    RunAll(*state, DefaultPhaseWindows(), Selection{}, collect);
     window.refresh();
     QDir::setCurrent(workingDirectory);
 
@@ -536,9 +534,11 @@ class LightCurveWindowTest : public QObject {
     testsupport::TemporaryDirectory dir;
     testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
     std::ostringstream out, err;
-    QCOMPARE(BatchCommand({dir.File("run.csv"), "--plots", dir.File("plots")}, out, err,
-                          WriteEventPlots),
-             0);
+    BatchJob job;
+    job.dataFile = dir.File("run.csv");
+    job.plotsDirectory = dir.File("plots");
+    ProgramState batchState;
+    QCOMPARE(RunBatchJob(job, batchState, out, err, WriteEventPlots), BatchOutcome::Done);
     QCOMPARE(QString::fromStdString(err.str()), QString());
     const QStringList lines = QString::fromStdString(out.str()).split("\r\n", Qt::SkipEmptyParts);
     const QStringList names =
@@ -561,7 +561,6 @@ class LightCurveWindowTest : public QObject {
 
   void fileNamesSortByEventAndStayInTheDirectory() {
     ProgramState state;
-    FillStartTables(state);
     struct Case {
       int eventType, position;
       const char* night;

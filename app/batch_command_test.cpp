@@ -1,4 +1,5 @@
-#include "core/batch_command.h"
+#include "app/batch_command.h"
+#include "app/batch_options.h"
 
 #include <gtest/gtest.h>
 
@@ -26,204 +27,41 @@ std::vector<std::string> ReportLines(const std::string& text) {
   return testsupport::CrLfLines(text);
 }
 
-TEST(ParseBatchArguments, ReadsEveryOption) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string outputFile;
-    bool primary, secondary, kwee, fourier, si;
-    std::string start1, end1, start2, end2;
-  };
-  const Case cases[] = {
-      // The window's defaults.
-      {{"data.csv"}, "", true, true, true, true, true, "0.9", "0.1", "0.4", "0.6"},
-      {{"-o", "r.csv", "data.csv"},
-       "r.csv",
-       true,
-       true,
-       true,
-       true,
-       true,
-       "0.9",
-       "0.1",
-       "0.4",
-       "0.6"},
-      {{"data.csv", "--events", "1"},
-       "",
-       true,
-       false,
-       true,
-       true,
-       true,
-       "0.9",
-       "0.1",
-       "0.4",
-       "0.6"},
-      {{"--events=2", "data.csv"}, "", false, true, true, true, true, "0.9", "0.1", "0.4", "0.6"},
-      {{"--events", "2,1", "data.csv"},
-       "",
-       true,
-       true,
-       true,
-       true,
-       true,
-       "0.9",
-       "0.1",
-       "0.4",
-       "0.6"},
-      {{"--events", "", "data.csv"},
-       "",
-       false,
-       false,
-       true,
-       true,
-       true,
-       "0.9",
-       "0.1",
-       "0.4",
-       "0.6"},
-      {{"--methods", "si,kwee", "data.csv"},
-       "",
-       true,
-       true,
-       true,
-       false,
-       true,
-       "0.9",
-       "0.1",
-       "0.4",
-       "0.6"},
-      {{"--methods=fourier", "data.csv"},
-       "",
-       true,
-       true,
-       false,
-       true,
-       false,
-       "0.9",
-       "0.1",
-       "0.4",
-       "0.6"},
-      // Phase texts are kept as typed; the run reads them by the number-from-text rule.
-      {{"--phase", "1=0.85,0.15", "--phase=2= 0.45,0.55x", "data.csv"},
-       "",
-       true,
-       true,
-       true,
-       true,
-       true,
-       "0.85",
-       "0.15",
-       " 0.45",
-       "0.55x"},
-      {{"--phase", "1=0.8,0.2", "--phase", "1=0.7,0.3", "data.csv"},
-       "",
-       true,
-       true,
-       true,
-       true,
-       true,
-       "0.7",
-       "0.3",
-       "0.4",
-       "0.6"},
-      // "--" ends the options: a data file whose name starts with "-".
-      {{"--", "-data.csv"}, "", true, true, true, true, true, "0.9", "0.1", "0.4", "0.6"},
-  };
-  for (const Case& c : cases) {
-    std::string problem;
-    const auto options = ParseBatchArguments(c.arguments, problem);
-    ASSERT_TRUE(options) << c.arguments[0] << ": " << problem;
-    EXPECT_EQ(options->outputFile, c.outputFile);
-    EXPECT_EQ(options->selection.primary, c.primary) << c.arguments[0];
-    EXPECT_EQ(options->selection.secondary, c.secondary) << c.arguments[0];
-    EXPECT_EQ(options->selection.kwee, c.kwee) << c.arguments[0];
-    EXPECT_EQ(options->selection.fourier, c.fourier) << c.arguments[0];
-    EXPECT_EQ(options->selection.slidingIntegrations, c.si) << c.arguments[0];
-    EXPECT_EQ(options->phaseTexts.start[1], c.start1);
-    EXPECT_EQ(options->phaseTexts.end[1], c.end1);
-    EXPECT_EQ(options->phaseTexts.start[2], c.start2);
-    EXPECT_EQ(options->phaseTexts.end[2], c.end2);
-    EXPECT_EQ(options->phaseTexts.start[3], "0.1");
-    EXPECT_EQ(options->phaseTexts.end[4], "0.9");
-  }
-}
-
-TEST(ParseBatchArguments, RefusesBadCommandLines) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"a.csv", "b.csv"},
-      {"--bogus", "a.csv"},
-      {"-x", "a.csv"},
-      {"a.csv", "-o"},
-      {"-o", "", "a.csv"},
-      {"--events", "3", "a.csv"},
-      {"--events", "1,", "a.csv"},
-      {"--methods", "kwee,FOURIER", "a.csv"},
-      {"--phase", "5=0.1,0.2", "a.csv"},
-      {"--phase", "1=0.1", "a.csv"},
-      {"--phase", "0.1,0.2", "a.csv"},
-      {"--phase", "12=0.1,0.2", "a.csv"},
-      {"--help=yes"},
-      {"--plots", "", "a.csv"},
-      {"a.csv", "--plots"},
-  };
-  for (const auto& arguments : cases) {
-    std::string problem;
-    EXPECT_FALSE(ParseBatchArguments(arguments, problem))
-        << (arguments.empty() ? "(none)" : arguments[0]);
-    EXPECT_FALSE(problem.empty());
-  }
-}
-
-TEST(ParseBatchArguments, ReadsThePlotsDirectory) {
-  std::string problem;
-  const auto options = ParseBatchArguments({"--plots", "out/plots", "a.csv"}, problem);
-  ASSERT_TRUE(options) << problem;
-  EXPECT_EQ(options->plotsDirectory, "out/plots");
-  EXPECT_EQ(ParseBatchArguments({"--plots=p", "a.csv"}, problem)->plotsDirectory, "p");
-  EXPECT_EQ(ParseBatchArguments({"a.csv"}, problem)->plotsDirectory, "");
-}
-
 TEST(BatchCommand, ABadOptionExitsWithStatus2AndAUsageLine) {
   std::ostringstream out, err;
-  EXPECT_EQ(BatchCommand({"--events", "3", "data.csv"}, out, err), 2);
+  EXPECT_EQ(BatchCommand({"--events", "3", "data.csv"}, "/", out, err), BatchExit::Usage);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), std::string("kelvara-batch: --events takes a comma list of 1 and 2, not "
                                    "'3'\n") +
-                           BatchUsageLine + "\n");
+                           std::string(BatchUsageLine) + "\n");
 }
 
 TEST(BatchCommand, HelpAndVersion) {
   std::ostringstream out, err;
-  EXPECT_EQ(BatchCommand({"--help"}, out, err), 0);
+  EXPECT_EQ(BatchCommand({"--help"}, "/", out, err), BatchExit::Success);
   EXPECT_EQ(out.str().rfind(std::string(BatchUsageLine) + "\n", 0), 0u);
   EXPECT_NE(out.str().find("--phase E=START,END"), std::string::npos);
   std::ostringstream out2;
-  EXPECT_EQ(BatchCommand({"--version"}, out2, err), 0);
+  EXPECT_EQ(BatchCommand({"--version"}, "/", out2, err), BatchExit::Success);
   EXPECT_EQ(out2.str(), "kelvara-batch (Kelvara) 1.2.0\n");
   EXPECT_EQ(err.str(), "");
 }
 
-// Every test here runs in a fresh directory and gets the working directory back.
+// Every test here runs the command as if started in a fresh directory.
 class BatchRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = std::filesystem::current_path();
-    std::filesystem::current_path(directory.path());
     testsupport::ObservingRun run;
     run.nights = 2;
     file = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run);
     testsupport::WriteTextFile(directory.File("data.csv"), file.text);
   }
-  void TearDown() override { std::filesystem::current_path(saved); }
-
-  int Batch(const std::vector<std::string>& arguments) {
+  int Batch(const std::vector<std::string>& arguments, const PlotWriter& writePlots = {}) {
     out.str("");
     err.str("");
-    return BatchCommand(arguments, out, err);
+    return static_cast<int>(BatchCommand(arguments, directory.path(), out, err, writePlots));
   }
 
-  std::filesystem::path saved;
   TemporaryDirectory directory;
   testsupport::SyntheticFile file;
   std::ostringstream out, err;
@@ -243,10 +81,10 @@ TEST_F(BatchRunTest, StandardOutputCarriesExactlyTheBytesOfTheResultsFile) {
   EXPECT_EQ(printed.rfind(std::string(ResultsHeader) + "\r\n", 0), 0u);
 }
 
-TEST_F(BatchRunTest, RelativeNamesMeanWhatWasTypedAndTheWorkingDirectoryIsKept) {
-  std::filesystem::create_directory("input");
-  std::filesystem::create_directory("output");
-  std::filesystem::rename("data.csv", "input/data.csv");
+TEST_F(BatchRunTest, RelativeNamesAreTakenFromTheStartDirectoryAndTheWorkingDirectoryIsKept) {
+  std::filesystem::create_directory(directory.File("input"));
+  std::filesystem::create_directory(directory.File("output"));
+  std::filesystem::rename(directory.File("data.csv"), directory.File("input/data.csv"));
   const std::filesystem::path before = std::filesystem::current_path();
 
   ASSERT_EQ(Batch({"input/data.csv", "-o", "output/results.csv"}), 0) << err.str();
@@ -294,30 +132,27 @@ TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
 
 TEST_F(BatchRunTest, PlotsAreDrawnAfterTheResultsIntoTheDirectoryAsTyped) {
   int calls = 0;
-  const PlotWriter writer = [&](const ProgramState& state, const std::string& plots,
+  const PlotWriter writer = [&](const ProgramState& state, const std::filesystem::path& plots,
                                 const MessageSink&) {
     ++calls;
-    EXPECT_EQ(std::filesystem::path(plots), std::filesystem::path(directory.File("plots")));
+    EXPECT_EQ(plots, std::filesystem::path(directory.File("plots")));
     EXPECT_TRUE(state.haveSolution);
     EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv")));  // written first
     return true;
   };
-  out.str("");
-  EXPECT_EQ(BatchCommand({"-o", "results.csv", "--plots", "plots", "data.csv"}, out, err, writer),
-            0)
-      << err.str();
+  EXPECT_EQ(Batch({"-o", "results.csv", "--plots", "plots", "data.csv"}, writer), 0) << err.str();
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(BatchCommand({"data.csv"}, out, err, writer), 0);  // no --plots: no plots
+  EXPECT_EQ(Batch({"data.csv"}, writer), 0);  // no --plots: no plots
   EXPECT_EQ(calls, 1);
 }
 
 TEST_F(BatchRunTest, APlotFailureIsReportedAndExits1) {
-  const PlotWriter failing = [](const ProgramState&, const std::string&,
+  const PlotWriter failing = [](const ProgramState&, const std::filesystem::path&,
                                 const MessageSink& report) {
     report({"Error!!Error: Path not found."});
     return false;
   };
-  EXPECT_EQ(BatchCommand({"--plots", "p", "data.csv"}, out, err, failing), 1);
+  EXPECT_EQ(Batch({"--plots", "p", "data.csv"}, failing), 1);
   EXPECT_EQ(err.str(), "Error!!Error: Path not found.\n");
 }
 
@@ -402,18 +237,6 @@ TEST_F(BatchRunTest, TheReportMayNotReplaceTheResultsFile) {
   EXPECT_EQ(Batch({"-o", "results.csv", "--report", "./results.csv", "data.csv"}), 2);
   EXPECT_NE(err.str().find("--report and -o name the same file"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
-}
-
-TEST(ParseBatchArguments, ReadsTheReportFile) {
-  std::string problem;
-  auto options = ParseBatchArguments({"--report", "out/r.csv", "a.csv"}, problem);
-  ASSERT_TRUE(options) << problem;
-  EXPECT_EQ(options->reportFile, "out/r.csv");
-  EXPECT_EQ(ParseBatchArguments({"--report=r.csv", "a.csv"}, problem)->reportFile, "r.csv");
-  EXPECT_EQ(ParseBatchArguments({"a.csv"}, problem)->reportFile, "");
-  EXPECT_FALSE(ParseBatchArguments({"--report", "", "a.csv"}, problem));
-  EXPECT_FALSE(ParseBatchArguments({"a.csv", "--report"}, problem));
-  EXPECT_NE(std::string(BatchUsageLine).find("[--report FILE]"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "app/batch_command.h"
+
+#include <optional>
+#include <ostream>
+
+#include "app/batch_options.h"
+#include "kelvara_version.h"
+
+namespace kelvara {
+namespace {
+
+BatchExit Refuse(std::ostream& err, const std::string& problem) {
+  err << "kelvara-batch: " << problem << '\n' << BatchUsageLine << '\n';
+  return BatchExit::Usage;
+}
+
+// A name as typed, taken from `startDirectory` when it is relative; empty stays empty.
+std::filesystem::path Resolved(const std::filesystem::path& startDirectory,
+                               const std::string& typed) {
+  if (typed.empty()) return {};
+  return startDirectory / typed;
+}
+
+BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory) {
+  BatchJob job;
+  job.dataFile = Resolved(startDirectory, line.dataFile);
+  job.resultsFile = Resolved(startDirectory, line.outputFile);
+  job.selection = line.selection;
+  job.phaseWindows = ReadPhaseWindows(line.phaseTexts);
+  job.reportFile = Resolved(startDirectory, line.reportFile);
+  job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
+  return job;
+}
+
+}  // namespace
+
+BatchExit BatchCommand(const std::vector<std::string>& arguments,
+                       const std::filesystem::path& startDirectory, std::ostream& out,
+                       std::ostream& err, const PlotWriter& writePlots) {
+  std::string problem;
+  const std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
+  if (!line) return Refuse(err, problem);
+  if (line->showHelp) {
+    out << BatchHelpText();
+    return BatchExit::Success;
+  }
+  if (line->showVersion) {
+    out << "kelvara-batch (Kelvara) " << Version << '\n';
+    return BatchExit::Success;
+  }
+  if (!line->plotsDirectory.empty() && !writePlots) {
+    err << "kelvara-batch: --plots is not available: this kelvara-batch was built without the "
+           "desktop program\n";
+    return BatchExit::Usage;
+  }
+  const BatchJob job = MakeBatchJob(*line, startDirectory);
+  // The report written over the results file just saved would lose the results.
+  if (!job.reportFile.empty() && !job.resultsFile.empty() &&
+      job.reportFile.lexically_normal() == job.resultsFile.lexically_normal()) {
+    return Refuse(err, "--report and -o name the same file");
+  }
+
+  ProgramState state;
+  switch (RunBatchJob(job, state, out, err, writePlots)) {
+    case BatchOutcome::Done:
+      return BatchExit::Success;
+    case BatchOutcome::NotLoaded:
+    case BatchOutcome::NotWritten:
+      break;
+  }
+  return BatchExit::Failure;
+}
+
+}  // namespace kelvara

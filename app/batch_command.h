@@ -1,0 +1,30 @@
+// The batch command `kelvara-batch [options] DATAFILE` as a whole: reads the command line
+// (app/batch_options.h), answers --help and --version, and otherwise runs one batch job
+// (core/batch_run.h) and turns its outcome into the exit status.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "core/batch_run.h"
+
+namespace kelvara {
+
+// The exit status of the command.
+enum class BatchExit : int {
+  Success = 0,
+  Failure = 1,  // the data file could not be loaded, or a file could not be written
+  Usage = 2,    // a bad command line (printed with the usage line)
+};
+
+// Runs the command for `arguments` (those after the program name). Relative names are taken from
+// `startDirectory`, the directory the command was started in. The results file's bytes go to
+// `out` when no -o is given; messages go to `err`. Without `writePlots` (a build without the
+// desktop program) --plots is refused with status 2 before anything is read.
+BatchExit BatchCommand(const std::vector<std::string>& arguments,
+                       const std::filesystem::path& startDirectory, std::ostream& out,
+                       std::ostream& err, const PlotWriter& writePlots = {});
+
+}  // namespace kelvara

@@ -1,0 +1,257 @@
+#include "app/batch_options.h"
+
+#include <cstddef>
+
+namespace kelvara {
+namespace {
+
+// Splits "a,b,c" at its commas; an empty text gives no items.
+std::vector<std::string> CommaItems(const std::string& list) {
+  std::vector<std::string> items;
+  if (list.empty()) return items;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = list.find(',', start);
+    items.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+// A value that names a file or a directory may not be empty.
+bool StoreName(const std::string& value, std::string& name, const char* problemIfEmpty,
+               std::string& problem) {
+  if (value.empty()) {
+    problem = problemIfEmpty;
+    return false;
+  }
+  name = value;
+  return true;
+}
+
+bool ApplyOutput(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.outputFile, "-o needs a file name", problem);
+}
+
+// --events: an empty list selects no EventType (as unchecking both boxes does).
+bool ApplyEvents(const std::string& list, BatchCommandLine& line, std::string& problem) {
+  Selection& selection = line.selection;
+  selection.primary = false;
+  selection.secondary = false;
+  for (const std::string& item : CommaItems(list)) {
+    if (item == "1") {
+      selection.primary = true;
+    } else if (item == "2") {
+      selection.secondary = true;
+    } else {
+      problem = "--events takes a comma list of 1 and 2, not '" + list + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+// --methods: an empty list runs no method (as unchecking the three boxes does).
+bool ApplyMethods(const std::string& list, BatchCommandLine& line, std::string& problem) {
+  Selection& selection = line.selection;
+  selection.kwee = false;
+  selection.fourier = false;
+  selection.slidingIntegrations = false;
+  for (const std::string& item : CommaItems(list)) {
+    if (item == "kwee") {
+      selection.kwee = true;
+    } else if (item == "fourier") {
+      selection.fourier = true;
+    } else if (item == "si") {
+      selection.slidingIntegrations = true;
+    } else {
+      problem = "--methods takes a comma list of kwee, fourier, si, not '" + list + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+// --phase E=START,END. START and END are kept as texts, as the phase boxes keep what is typed;
+// they are read by the number-from-text rule when the job is made. END is everything after the
+// first comma.
+bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  const std::size_t equals = value.find('=');
+  const std::size_t comma = value.find(',', equals == std::string::npos ? 0 : equals);
+  const std::string eventType = value.substr(0, equals);
+  if (equals == std::string::npos || comma == std::string::npos || eventType.size() != 1 ||
+      eventType[0] < '1' || eventType[0] > '4') {
+    problem = "--phase takes E=START,END with E from 1 to 4, not '" + value + "'";
+    return false;
+  }
+  const int e = eventType[0] - '0';
+  line.phaseTexts.start[e] = value.substr(equals + 1, comma - equals - 1);
+  line.phaseTexts.end[e] = value.substr(comma + 1);
+  return true;
+}
+
+bool ApplyReport(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.reportFile, "--report needs a file name", problem);
+}
+
+bool ApplyPlots(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.plotsDirectory, "--plots needs a directory name", problem);
+}
+
+bool ApplyHelp(const std::string&, BatchCommandLine& line, std::string&) {
+  line.showHelp = true;
+  return true;
+}
+
+bool ApplyVersion(const std::string&, BatchCommandLine& line, std::string&) {
+  line.showVersion = true;
+  return true;
+}
+
+constexpr BatchOption kOptions[] = {
+    {"-o", "", "FILE",
+     "write the results file to FILE, replacing it\n"
+     "(default: standard output)",
+     ApplyOutput},
+    {"--events", "", "LIST",
+     "EventTypes to time and write, a comma list of 1 (primary minimum)\n"
+     "and 2 (secondary minimum); default 1,2",
+     ApplyEvents},
+    {"--methods", "", "LIST", "methods to run, a comma list of kwee, fourier, si; default all",
+     ApplyMethods},
+    {"--phase", "", "E=START,END",
+     "start and end phase of EventType E (1 primary minimum, 2 secondary\n"
+     "minimum, 3 first maximum, 4 second maximum); repeatable;\n"
+     "defaults 1=0.9,0.1 2=0.4,0.6 3=0.1,0.4 4=0.6,0.9",
+     ApplyPhase},
+    {"--report", "", "FILE",
+     "also write the event report to FILE: one line per event and\n"
+     "method, with the header\n"
+     "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
+     "noise,points,flags\n"
+     "(bootstrapError: a calibrated error in days for every method,\n"
+     "from 50 simulated light curves around the event's Fourier fit;\n"
+     "noise: the noise estimated from the data, in magnitudes)",
+     ApplyReport},
+    {"--plots", "", "DIR",
+     "also write one PNG light-curve plot per timed event into DIR\n"
+     "(made when missing), named event-NNNN-TYPE-nightN.png",
+     ApplyPlots},
+    {"--help", "-h", "", "show this text", ApplyHelp},
+    {"--version", "", "", "show the version", ApplyVersion},
+};
+
+// The column at which the options' help starts, after two blanks and the option itself.
+constexpr std::size_t HelpColumn = 23;
+
+const BatchOption* FindOption(const std::string& name) {
+  for (const BatchOption& option : kOptions) {
+    if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const BatchOption> BatchOptions() {
+  return kOptions;
+}
+
+std::string BatchHelpText() {
+  std::string text(BatchUsageLine);
+  text +=
+      "\n\n"
+      "Times the primary and secondary minima of an eclipsing binary in one photometry file and\n"
+      "writes the results file (one line per minimum) to standard output or to FILE.\n"
+      "\n"
+      "Options (the defaults are those of the Kelvara window):\n";
+  for (const BatchOption& option : kOptions) {
+    std::string head = "  ";
+    if (!option.alias.empty()) {
+      head += option.alias;
+      head += ", ";
+    }
+    head += option.name;
+    if (!option.valueName.empty()) {
+      head += ' ';
+      head += option.valueName;
+    }
+    std::size_t start = 0;
+    while (start <= option.help.size()) {
+      const std::size_t end = option.help.find('\n', start);
+      const std::string_view helpLine = option.help.substr(start, end - start);
+      if (start == 0) {
+        text += head;
+        text.append(head.size() < HelpColumn ? HelpColumn - head.size() : 1, ' ');
+      } else {
+        text.append(HelpColumn, ' ');
+      }
+      text += helpLine;
+      text += '\n';
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+  }
+  text +=
+      "\n"
+      "Messages go to standard error. Exit status: 0 success, 1 the data file could not be\n"
+      "loaded or the results file (or the report, or a plot) could not be written, 2 a bad\n"
+      "command line.\n";
+  return text;
+}
+
+std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::string>& arguments,
+                                                    std::string& problem) {
+  BatchCommandLine line;
+  bool haveDataFile = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.empty() || argument[0] != '-') {
+      if (haveDataFile) {
+        problem =
+            "only one DATAFILE may be given ('" + line.dataFile + "', then '" + argument + "')";
+        return std::nullopt;
+      }
+      line.dataFile = argument;
+      haveDataFile = true;
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+
+    // "-o FILE", "--name VALUE" or "--name=VALUE"; an option without a value takes no "=".
+    std::string name = argument;
+    std::optional<std::string> value;
+    if (argument.rfind("--", 0) == 0) {
+      const std::size_t equals = argument.find('=');
+      if (equals != std::string::npos) {
+        name = argument.substr(0, equals);
+        value = argument.substr(equals + 1);
+      }
+    }
+    const BatchOption* option = FindOption(name);
+    if (option == nullptr || (option->valueName.empty() && value)) {
+      problem = "unknown option '" + argument + "'";
+      return std::nullopt;
+    }
+    if (!option->valueName.empty() && !value) {
+      if (i + 1 >= arguments.size()) {
+        problem = "option '" + name + "' needs a value";
+        return std::nullopt;
+      }
+      value = arguments[++i];
+    }
+    if (!option->apply(value.value_or(std::string()), line, problem)) return std::nullopt;
+  }
+  if (!haveDataFile && !line.showHelp && !line.showVersion) {
+    problem = "no DATAFILE given";
+    return std::nullopt;
+  }
+  return line;
+}
+
+}  // namespace kelvara

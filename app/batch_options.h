@@ -1,0 +1,56 @@
+// The command line of `kelvara-batch [options] DATAFILE`: the table of options, from which both
+// the parser and the --help text are made, and the reading of the arguments. The manual page
+// packaging/kelvara-batch.1 lists the same options (a test checks it).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/event_windows.h"
+#include "core/program_state.h"
+
+namespace kelvara {
+
+// What the command line asks for; names as typed.
+struct BatchCommandLine {
+  std::string dataFile;
+  std::string outputFile;  // empty: standard output
+  Selection selection;
+  PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
+  std::string reportFile;                       // empty: no report
+  std::string plotsDirectory;                   // empty: no plots
+  bool showHelp = false;
+  bool showVersion = false;
+};
+
+// One option: its name ("--events", or "-o"), another name for it ("-h" for "--help"), the name
+// of its value in the help text (empty for an option without a value), its help (lines joined
+// by '\n', each at most 56 characters), and what it does with its value.
+struct BatchOption {
+  std::string_view name;
+  std::string_view alias;
+  std::string_view valueName;
+  std::string_view help;
+  // Stores the value in `line`; false with `problem` set when the value is not good.
+  bool (*apply)(const std::string& value, BatchCommandLine& line, std::string& problem);
+};
+
+// Every option, in the order of the help text.
+std::span<const BatchOption> BatchOptions();
+
+inline constexpr std::string_view BatchUsageLine =
+    "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
+    "[--report FILE] [--plots DIR] DATAFILE";
+
+// The --help text: the usage line, what the command does, every option, the exit status.
+std::string BatchHelpText();
+
+// Reads the arguments after the program name. Returns the command line, or nothing with
+// `problem` set to a one-line description of what is wrong.
+std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::string>& arguments,
+                                                    std::string& problem);
+
+}  // namespace kelvara

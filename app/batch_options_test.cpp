@@ -1,0 +1,241 @@
+#include "app/batch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+TEST(ParseBatchArguments, ReadsEveryOption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string outputFile;
+    bool primary, secondary, kwee, fourier, si;
+    std::string start1, end1, start2, end2;
+  };
+  const Case cases[] = {
+      // The window's defaults.
+      {{"data.csv"}, "", true, true, true, true, true, "0.9", "0.1", "0.4", "0.6"},
+      {{"-o", "r.csv", "data.csv"},
+       "r.csv",
+       true,
+       true,
+       true,
+       true,
+       true,
+       "0.9",
+       "0.1",
+       "0.4",
+       "0.6"},
+      {{"data.csv", "--events", "1"},
+       "",
+       true,
+       false,
+       true,
+       true,
+       true,
+       "0.9",
+       "0.1",
+       "0.4",
+       "0.6"},
+      {{"--events=2", "data.csv"}, "", false, true, true, true, true, "0.9", "0.1", "0.4", "0.6"},
+      {{"--events", "2,1", "data.csv"},
+       "",
+       true,
+       true,
+       true,
+       true,
+       true,
+       "0.9",
+       "0.1",
+       "0.4",
+       "0.6"},
+      {{"--events", "", "data.csv"},
+       "",
+       false,
+       false,
+       true,
+       true,
+       true,
+       "0.9",
+       "0.1",
+       "0.4",
+       "0.6"},
+      {{"--methods", "si,kwee", "data.csv"},
+       "",
+       true,
+       true,
+       true,
+       false,
+       true,
+       "0.9",
+       "0.1",
+       "0.4",
+       "0.6"},
+      {{"--methods=fourier", "data.csv"},
+       "",
+       true,
+       true,
+       false,
+       true,
+       false,
+       "0.9",
+       "0.1",
+       "0.4",
+       "0.6"},
+      // Phase texts are kept as typed; the run reads them by the number-from-text rule.
+      {{"--phase", "1=0.85,0.15", "--phase=2= 0.45,0.55x", "data.csv"},
+       "",
+       true,
+       true,
+       true,
+       true,
+       true,
+       "0.85",
+       "0.15",
+       " 0.45",
+       "0.55x"},
+      {{"--phase", "1=0.8,0.2", "--phase", "1=0.7,0.3", "data.csv"},
+       "",
+       true,
+       true,
+       true,
+       true,
+       true,
+       "0.7",
+       "0.3",
+       "0.4",
+       "0.6"},
+      // "--" ends the options: a data file whose name starts with "-".
+      {{"--", "-data.csv"}, "", true, true, true, true, true, "0.9", "0.1", "0.4", "0.6"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    const auto options = ParseBatchArguments(c.arguments, problem);
+    ASSERT_TRUE(options) << c.arguments[0] << ": " << problem;
+    EXPECT_EQ(options->outputFile, c.outputFile);
+    EXPECT_EQ(options->selection.primary, c.primary) << c.arguments[0];
+    EXPECT_EQ(options->selection.secondary, c.secondary) << c.arguments[0];
+    EXPECT_EQ(options->selection.kwee, c.kwee) << c.arguments[0];
+    EXPECT_EQ(options->selection.fourier, c.fourier) << c.arguments[0];
+    EXPECT_EQ(options->selection.slidingIntegrations, c.si) << c.arguments[0];
+    EXPECT_EQ(options->phaseTexts.start[1], c.start1);
+    EXPECT_EQ(options->phaseTexts.end[1], c.end1);
+    EXPECT_EQ(options->phaseTexts.start[2], c.start2);
+    EXPECT_EQ(options->phaseTexts.end[2], c.end2);
+    EXPECT_EQ(options->phaseTexts.start[3], "0.1");
+    EXPECT_EQ(options->phaseTexts.end[4], "0.9");
+  }
+}
+
+TEST(ParseBatchArguments, RefusesBadCommandLines) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a.csv", "b.csv"},
+      {"--bogus", "a.csv"},
+      {"-x", "a.csv"},
+      {"a.csv", "-o"},
+      {"-o", "", "a.csv"},
+      {"--events", "3", "a.csv"},
+      {"--events", "1,", "a.csv"},
+      {"--methods", "kwee,FOURIER", "a.csv"},
+      {"--phase", "5=0.1,0.2", "a.csv"},
+      {"--phase", "1=0.1", "a.csv"},
+      {"--phase", "0.1,0.2", "a.csv"},
+      {"--phase", "12=0.1,0.2", "a.csv"},
+      {"--help=yes"},
+      {"--plots", "", "a.csv"},
+      {"a.csv", "--plots"},
+  };
+  for (const auto& arguments : cases) {
+    std::string problem;
+    EXPECT_FALSE(ParseBatchArguments(arguments, problem))
+        << (arguments.empty() ? "(none)" : arguments[0]);
+    EXPECT_FALSE(problem.empty());
+  }
+}
+
+TEST(ParseBatchArguments, ReadsThePlotsDirectory) {
+  std::string problem;
+  const auto options = ParseBatchArguments({"--plots", "out/plots", "a.csv"}, problem);
+  ASSERT_TRUE(options) << problem;
+  EXPECT_EQ(options->plotsDirectory, "out/plots");
+  EXPECT_EQ(ParseBatchArguments({"--plots=p", "a.csv"}, problem)->plotsDirectory, "p");
+  EXPECT_EQ(ParseBatchArguments({"a.csv"}, problem)->plotsDirectory, "");
+}
+
+TEST(ParseBatchArguments, ReadsTheReportFile) {
+  std::string problem;
+  auto options = ParseBatchArguments({"--report", "out/r.csv", "a.csv"}, problem);
+  ASSERT_TRUE(options) << problem;
+  EXPECT_EQ(options->reportFile, "out/r.csv");
+  EXPECT_EQ(ParseBatchArguments({"--report=r.csv", "a.csv"}, problem)->reportFile, "r.csv");
+  EXPECT_EQ(ParseBatchArguments({"a.csv"}, problem)->reportFile, "");
+  EXPECT_FALSE(ParseBatchArguments({"--report", "", "a.csv"}, problem));
+  EXPECT_FALSE(ParseBatchArguments({"a.csv", "--report"}, problem));
+  EXPECT_NE(std::string(BatchUsageLine).find("[--report FILE]"), std::string::npos);
+}
+
+// The manual page lists exactly the options of the table (and the help text is made from it).
+TEST(BatchOptions, TheManualPageAndTheHelpListTheSameOptions) {
+  std::ifstream page(KELVARA_MANUAL_PAGE);
+  ASSERT_TRUE(page) << KELVARA_MANUAL_PAGE;
+  // In the OPTIONS section every entry is a .TP followed by a line naming the option(s), such as
+  // ".BI \\-\\-events\\  LIST" or ".BR \\-h \", \" \\-\\-help".
+  std::set<std::string> documented;
+  std::string line;
+  bool inOptions = false;
+  bool entryFollows = false;
+  const std::regex optionName(R"(\\-(\\-)?[a-z][a-z-]*)");
+  while (std::getline(page, line)) {
+    if (line.rfind(".SH", 0) == 0) inOptions = line == ".SH OPTIONS";
+    if (!inOptions) continue;
+    if (line == ".TP") {
+      entryFollows = true;
+      continue;
+    }
+    if (!entryFollows) continue;
+    entryFollows = false;
+    for (std::sregex_iterator it(line.begin(), line.end(), optionName), end; it != end; ++it) {
+      documented.insert(std::regex_replace(it->str(), std::regex(R"(\\-)"), "-"));
+    }
+  }
+
+  std::set<std::string> tabled;
+  const std::string help = BatchHelpText();
+  for (const BatchOption& option : BatchOptions()) {
+    for (std::string_view name : {option.name, option.alias}) {
+      if (name.empty()) continue;
+      tabled.insert(std::string(name));
+      EXPECT_NE(help.find(std::string(name)), std::string::npos) << name;
+    }
+  }
+  EXPECT_EQ(documented, tabled);
+}
+
+// The help text's options column: every option line starts with two blanks and its help starts
+// in column 24, as in the manual's summary.
+TEST(BatchOptions, HelpTextLinesUpTheOptions) {
+  std::istringstream help(BatchHelpText());
+  std::string line;
+  std::getline(help, line);
+  EXPECT_EQ(line, BatchUsageLine);
+  int optionLines = 0;
+  while (std::getline(help, line)) {
+    if (line.rfind("  -", 0) != 0) continue;
+    ++optionLines;
+    ASSERT_GT(line.size(), 23u) << line;
+    EXPECT_EQ(line[22], ' ') << line;
+    EXPECT_NE(line[23], ' ') << line;
+  }
+  EXPECT_EQ(optionLines, static_cast<int>(BatchOptions().size()));
+}
+
+}  // namespace
+}  // namespace kelvara
