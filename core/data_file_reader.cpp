@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/observation_rows.h"
 #include "core/text_file.h"
 
 namespace kelvara {
@@ -73,37 +74,9 @@ FileError StoreOrbit(double value, std::int16_t& orbit) {
   return FileError::None;
 }
 
-constexpr int TextColumnCount = 4;  // A..D
-
-// A text field as found in the file's text: the blanks after an unquoted text are not part of it
-// (so "3 " identifies the same observer as "3"), while a quoted text keeps all it encloses.
-struct TextField {
-  // Plain members, so that a table of them needs no initialising: each is written before use.
-  const char* data;
-  std::uint32_t size;
-  bool hasDoubledQuotes;  // a quoted field whose "" still stand for one quote each
-  std::string_view Text() const { return {data, size}; }
-};
-
-// A new file's rows while it is being read. Its number columns are fresh tables; its texts stay
-// views into the file's text until the whole file has been read, and are copied into the
-// observation table only then. So a failure part-way leaves every row of the loaded file as it
-// was, never a mixture of two files, and a reload reuses the text cells it overwrites instead of
-// allocating them anew.
-struct NewRows {
-  int rowCount = 0;
-  // [(r - 1) * TextColumnCount + column]; written before it is read, so left uninitialised.
-  std::unique_ptr<TextField[]> texts = std::make_unique_for_overwrite<TextField[]>(
-      static_cast<std::size_t>(MaxObservationRows) * TextColumnCount);
-  OneBased<double, MaxObservationRows> julianDate, compMag, checkMag, varMag, hjd;
-  OneBased<std::int16_t, MaxObservationRows> orbit;
-  OneBased<double, MaxObservationRows> phase, vMinusC, cMinusK, cMinusKStdDev, milliphase,
-      centiphase, nightTime;
-};
-
 // Reads one data line into row r. `lastLine` says that nothing but blank lines follows it, so
 // that a record cut short there ran into the end of the file.
-FileError ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r) {
+FileError ReadRecord(std::string_view line, bool lastLine, NewObservations& rows, int r) {
   // A text file holds no NUL byte. A record with one is damaged (the zero-filled tail of a file
   // cut short by a crash, a file saved as UTF-16) and is refused, rather than carrying an
   // invisible byte into a text column and from there into the results file.
@@ -116,7 +89,7 @@ FileError ReadRecord(std::string_view line, bool lastLine, NewRows& rows, int r)
     return FieldError(result, lastLine);
   }
 
-  TextField* const cells = &rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount];
+  TextCell* const cells = rows.RowTexts(r);
   for (int column = 0; column < TextColumnCount; ++column) {
     const std::string_view text =
         quoted[column] ? texts[column] : WithoutTrailingBlanks(texts[column]);
@@ -149,7 +122,7 @@ struct ReadFailure {
 };
 
 // Reads every record after the comment lines. Returns the first failure, if any.
-ReadFailure ReadRecords(std::string_view text, int commentLineCount, NewRows& rows) {
+ReadFailure ReadRecords(std::string_view text, int commentLineCount, NewObservations& rows) {
   LineReader lines{text};
   std::string_view line;
   for (int i = 0; i < commentLineCount; ++i) lines.Next(line);
@@ -170,53 +143,6 @@ ReadFailure ReadRecords(std::string_view text, int commentLineCount, NewRows& ro
     if (lastLine) break;
   }
   return {};
-}
-
-// nightTime: hjd less the whole day (truncated toward zero) of the night's first row. A night
-// starts at row 1 and wherever hjd jumps forward by more than NightBreakGap.
-void DeriveNightTime(NewRows& rows) {
-  if (rows.rowCount < 1) return;
-  double base = std::trunc(rows.hjd[1]);
-  rows.nightTime[1] = rows.hjd[1] - base;
-  for (int r = 2; r <= rows.rowCount; ++r) {
-    if (rows.hjd[r] - rows.hjd[r - 1] > NightBreakGap) base = std::trunc(rows.hjd[r]);
-    rows.nightTime[r] = rows.hjd[r] - base;
-  }
-}
-
-// Puts the completely read rows in place of the loaded ones. Cells past the new last row are
-// emptied, as in a fresh table.
-void ReplaceObservations(NewRows& rows, ObservationTable& table) {
-  OneBased<std::string, MaxObservationRows>* const textColumns[] = {
-      &table.night, &table.observer, &table.monthDay, &table.localTime};
-  for (int r = 1; r <= rows.rowCount; ++r) {
-    const TextField* const texts = &rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount];
-    for (int column = 0; column < TextColumnCount; ++column) {
-      std::string& cell = (*textColumns[column])[r];
-      if (texts[column].hasDoubledQuotes) {
-        cell = UnquotedText(texts[column].Text());
-      } else {
-        cell.assign(texts[column].Text());
-      }
-    }
-  }
-  for (int r = rows.rowCount + 1; r <= table.rowCount; ++r) {
-    for (auto* column : textColumns) (*column)[r].clear();
-  }
-  table.julianDate = std::move(rows.julianDate);
-  table.compMag = std::move(rows.compMag);
-  table.checkMag = std::move(rows.checkMag);
-  table.varMag = std::move(rows.varMag);
-  table.hjd = std::move(rows.hjd);
-  table.orbit = std::move(rows.orbit);
-  table.phase = std::move(rows.phase);
-  table.vMinusC = std::move(rows.vMinusC);
-  table.cMinusK = std::move(rows.cMinusK);
-  table.cMinusKStdDev = std::move(rows.cMinusKStdDev);
-  table.milliphase = std::move(rows.milliphase);
-  table.centiphase = std::move(rows.centiphase);
-  table.nightTime = std::move(rows.nightTime);
-  table.rowCount = static_cast<std::int16_t>(rows.rowCount);
 }
 
 }  // namespace
@@ -264,7 +190,7 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
   const std::optional<int> commentLineCount = CountCommentLines(headLines, report, fileName);
   if (!commentLineCount) return false;
 
-  NewRows rows;
+  NewObservations rows;
   if (const ReadFailure failure = ReadRecords(text, *commentLineCount, rows);
       failure.error != FileError::None) {
     return fail(failure.error, failure.line);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/bootstrap_errors.h"
+#include "core/event_flags.h"
 #include "core/file_error.h"
 #include "core/results_writer.h"
 
@@ -63,7 +64,7 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m, s
   text += ',';
   text += std::to_string(state.windows.lastRow[e][n] - state.windows.firstRow[e][n] + 1);
   text += ',';
-  text += EventReportFlags(state, e, n, m);
+  text += EventFlagsText(EventFlagsOf(state, e, n, m));
 }
 
 }  // namespace
@@ -92,33 +93,6 @@ std::string FixedNumberText(double value, int decimals) {
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return std::string(buffer, result.ptr);
-}
-
-std::string EventReportFlags(const ProgramState& state, int e, int n, TimingMethod m) {
-  std::string flags;
-  const auto add = [&flags](const char* flag) {
-    if (!flags.empty()) flags += ';';
-    flags += flag;
-  };
-  if (state.eventDetails[e][n].fellBack[m]) add("fallback");
-  if (state.results.error[m][e][n] == 0.0) add("no-error");
-  if (HaveBootstrapError(state, e, n, m)) {
-    const double own = state.eventDetails[e][n].bootstrapError[m];
-    for (TimingMethod other : {Kwee, Fourier, SI}) {
-      if (other == m || !state.lastRunSelection.RunsMethod(other) ||
-          !HaveBootstrapError(state, e, n, other)) {
-        continue;
-      }
-      const double theirs = state.eventDetails[e][n].bootstrapError[other];
-      const double difference =
-          std::fabs(state.results.time[m][e][n] - state.results.time[other][e][n]);
-      if (difference > 3.0 * std::sqrt(own * own + theirs * theirs)) {
-        add("disagree");
-        break;
-      }
-    }
-  }
-  return flags;
 }
 
 std::string ComposeEventReport(const ProgramState& state) {

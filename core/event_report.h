@@ -54,9 +54,6 @@ std::string ComposeEventReport(const ProgramState& state);
 bool WriteEventReport(ProgramState& state, const std::filesystem::path& path,
                       const MessageSink& report);
 
-// The flags field of event (e, n) and method m.
-std::string EventReportFlags(const ProgramState& state, int eventType, int n, TimingMethod method);
-
 // A text as one comma-separated field: unchanged, or in double quotes when it holds a comma, a
 // double quote, a CR or an LF.
 std::string CsvField(std::string_view text);

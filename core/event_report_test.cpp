@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/bootstrap_errors.h"
+#include "core/event_flags.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -110,7 +111,7 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,");
 }
 
-TEST(EventReportFlags, FallbackNoErrorAndDisagreeInThatOrder) {
+TEST(EventFlags, FallbackNoErrorAndDisagreeInThatOrder) {
   struct Case {
     const char* what;
     bool fellBack;
@@ -144,24 +145,25 @@ TEST(EventReportFlags, FallbackNoErrorAndDisagreeInThatOrder) {
     s.eventDetails[1][1].bootstrapError[Kwee] = c.kweeBootstrap;
     s.eventDetails[1][1].bootstrapError[Fourier] = c.otherBootstrap;
     s.eventDetails[1][1].bootstrapError[SI] = c.otherBootstrap;
-    EXPECT_EQ(EventReportFlags(s, 1, 1, Kwee), c.kweeFlags) << c.what;
+    EXPECT_EQ(EventFlagsText(EventFlagsOf(s, 1, 1, Kwee)), c.kweeFlags) << c.what;
     // The test is symmetric: Fourier disagrees with Kwee when Kwee disagrees with it; SI, at
     // Kwee's time, is compared with Fourier too (3 sqrt(4^2 + 4^2) = 16.97).
     const bool kweeFar = c.kweeFlags.find("disagree") != std::string::npos;
     const bool siFar = std::fabs(c.otherTime) > 3.0 * std::sqrt(2.0) * c.otherBootstrap;
-    EXPECT_EQ(EventReportFlags(s, 1, 1, Fourier), kweeFar || siFar ? "disagree" : "") << c.what;
-    EXPECT_EQ(EventReportFlags(s, 1, 1, SI), siFar ? "disagree" : "") << c.what;
+    EXPECT_EQ(EventFlagsText(EventFlagsOf(s, 1, 1, Fourier)), kweeFar || siFar ? "disagree" : "")
+        << c.what;
+    EXPECT_EQ(EventFlagsText(EventFlagsOf(s, 1, 1, SI)), siFar ? "disagree" : "") << c.what;
   }
 }
 
-TEST(EventReportFlags, AMethodTheRunDidNotRunTakesNoPart) {
+TEST(EventFlags, AMethodTheRunDidNotRunTakesNoPart) {
   HandState hand;
   ProgramState& s = hand.state;
   s.results.time[Fourier][1][1] = s.results.time[Kwee][1][1] + 1.0;
   s.lastRunSelection.fourier = false;
-  EXPECT_EQ(EventReportFlags(s, 1, 1, Kwee), "");
+  EXPECT_EQ(EventFlagsText(EventFlagsOf(s, 1, 1, Kwee)), "");
   s.lastRunSelection.fourier = true;
-  EXPECT_EQ(EventReportFlags(s, 1, 1, Kwee), "disagree");
+  EXPECT_EQ(EventFlagsText(EventFlagsOf(s, 1, 1, Kwee)), "disagree");
 }
 
 TEST(CsvField, QuotesOnlyWhatNeedsIt) {

@@ -7,10 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ephemeris.h"
 #include "core/one_based.h"
+#include "core/time_standard.h"
 
 namespace kelvara {
 
@@ -106,7 +109,7 @@ struct Selection {
   bool fourier = true;
   bool slidingIntegrations = true;
 
-  // EventTypes 3 and 4 are never timed, whatever their boxes say.
+  // EventTypes 3 and 4 (the maxima) are detected only, never timed.
   bool TimesEventType(int eventType) const {
     return (eventType == 1 && primary) || (eventType == 2 && secondary);
   }
@@ -129,6 +132,10 @@ struct ProgramState {
 
   ObservationTable observations;
   std::int16_t commentLineCount = 0;
+  // The standard of the hjd column's times: a data file's column I is heliocentric (UTC).
+  TimeStandard timeStandard = TimeStandard::HjdUtc;
+  // The star's ephemeris, where the user gave one.
+  std::optional<Ephemeris> ephemeris;
 
   PerEventType<PhaseWindow> phaseWindows;
   EventWindowTable windows;

@@ -18,7 +18,7 @@ constexpr std::int16_t ErrorWidth = 10;
 constexpr std::int16_t Decimals = 6;
 
 // Whether the results file shows lines of EventType e: checked at save time and timed by the last
-// run (a box switched on after the run would otherwise meet cells the run never computed).
+// run (a selection made after the run would otherwise meet cells the run never computed).
 bool WritesEventType(const ProgramState& state, const Selection& atSave, int eventType) {
   return atSave.TimesEventType(eventType) && state.haveRun &&
          state.lastRunSelection.TimesEventType(eventType);

@@ -1,0 +1,50 @@
+// The rows of a new observation table while they are being made, and the one place where they
+// replace the loaded table. The data-file reader (and any other source of observations) fills a
+// NewObservations completely first; only then does ReplaceObservations put it in place, so a
+// failure part-way leaves every row of the loaded table as it was, never a mixture of two files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "core/one_based.h"
+#include "core/program_state.h"
+
+namespace kelvara {
+
+inline constexpr int TextColumnCount = 4;  // A..D: night, observer, month-day, local time
+
+// A text cell as the source holds it: a view of characters that live at least until
+// ReplaceObservations, so that reading a file allocates nothing per cell.
+struct TextCell {
+  // Plain members, so that a table of them needs no initialising: each is written before use.
+  const char* data;
+  std::uint32_t size;
+  bool hasDoubledQuotes;  // a quoted field whose "" still stand for one quote each
+  std::string_view Text() const { return {data, size}; }
+};
+
+struct NewObservations {
+  int rowCount = 0;
+  // [(r - 1) * TextColumnCount + column]; written before it is read, so left uninitialised.
+  std::unique_ptr<TextCell[]> texts = std::make_unique_for_overwrite<TextCell[]>(
+      static_cast<std::size_t>(MaxObservationRows) * TextColumnCount);
+  OneBased<double, MaxObservationRows> julianDate, compMag, checkMag, varMag, hjd;
+  OneBased<std::int16_t, MaxObservationRows> orbit;
+  OneBased<double, MaxObservationRows> phase, vMinusC, cMinusK, cMinusKStdDev, milliphase,
+      centiphase, nightTime;
+
+  TextCell* RowTexts(int r) { return &texts[static_cast<std::size_t>(r - 1) * TextColumnCount]; }
+};
+
+// nightTime: hjd less the whole day (truncated toward zero) of the night's first row. A night
+// starts at row 1 and wherever hjd jumps forward by more than NightBreakGap.
+void DeriveNightTime(NewObservations& rows);
+
+// Puts the completely made rows in place of the loaded ones (the number columns are moved, the
+// texts copied, with each doubled quote of a quoted cell made single). Cells past the new last
+// row are emptied, as in a fresh table.
+void ReplaceObservations(NewObservations& rows, ObservationTable& table);
+
+}  // namespace kelvara
