@@ -136,6 +136,8 @@ struct ProgramState {
   TimeStandard timeStandard = TimeStandard::HjdUtc;
   // The star's ephemeris, where the user gave one.
   std::optional<Ephemeris> ephemeris;
+  // The star's name, where the observations name it (empty otherwise).
+  std::string targetName;
 
   PerEventType<PhaseWindow> phaseWindows;
   EventWindowTable windows;
