@@ -29,6 +29,7 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.phaseWindows = ReadPhaseWindows(line.phaseTexts);
   job.reportFile = Resolved(startDirectory, line.reportFile);
   job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
+  job.ephemeris = line.ephemeris;
   return job;
 }
 

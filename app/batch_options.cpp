@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "format/number_from_text.h"
+
 namespace kelvara {
 namespace {
 
@@ -99,6 +101,34 @@ bool ApplyPlots(const std::string& value, BatchCommandLine& line, std::string& p
   return StoreName(value, line.plotsDirectory, "--plots needs a directory name", problem);
 }
 
+// A whole text that is a decimal number ("." as the point), or nothing.
+std::optional<double> WholeNumber(std::string_view text) {
+  std::size_t consumed = 0;
+  const double value = NumberFromText(text, consumed);
+  if (text.empty() || consumed != text.size()) return std::nullopt;
+  return value;
+}
+
+// --ephemeris EPOCH,PERIOD: EPOCH a full Julian date of a primary minimum, PERIOD in days.
+bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  const std::size_t comma = value.find(',');
+  const std::optional<double> epoch =
+      comma == std::string::npos ? std::nullopt : WholeNumber(value.substr(0, comma));
+  const std::optional<double> period =
+      comma == std::string::npos ? std::nullopt : WholeNumber(value.substr(comma + 1));
+  Ephemeris ephemeris;
+  if (epoch && period) ephemeris = {*epoch, *period};
+  if (!epoch || !period || !ephemeris.IsValid()) {
+    problem =
+        "--ephemeris takes EPOCH,PERIOD (a Julian date and a period of more than 0 days), "
+        "not '" +
+        value + "'";
+    return false;
+  }
+  line.ephemeris = ephemeris;
+  return true;
+}
+
 bool ApplyHelp(const std::string&, BatchCommandLine& line, std::string&) {
   line.showHelp = true;
   return true;
@@ -138,6 +168,10 @@ constexpr BatchOption kOptions[] = {
      "also write one PNG light-curve plot per timed event into DIR\n"
      "(made when missing), named event-NNNN-TYPE-nightN.png",
      ApplyPlots},
+    {"--ephemeris", "", "EPOCH,PERIOD",
+     "the star's linear ephemeris: EPOCH a full Julian date of a\n"
+     "primary minimum, PERIOD the orbital period in days",
+     ApplyEphemeris},
     {"--help", "-h", "", "show this text", ApplyHelp},
     {"--version", "", "", "show the version", ApplyVersion},
 };
@@ -177,13 +211,16 @@ std::string BatchHelpText() {
       head += ' ';
       head += option.valueName;
     }
+    // An option too long for its column stands on a line of its own, above its help.
+    const bool headAlone = head.size() + 2 > HelpColumn;
+    if (headAlone) text += head + '\n';
     std::size_t start = 0;
     while (start <= option.help.size()) {
       const std::size_t end = option.help.find('\n', start);
       const std::string_view helpLine = option.help.substr(start, end - start);
-      if (start == 0) {
+      if (start == 0 && !headAlone) {
         text += head;
-        text.append(head.size() < HelpColumn ? HelpColumn - head.size() : 1, ' ');
+        text.append(HelpColumn - head.size(), ' ');
       } else {
         text.append(HelpColumn, ' ');
       }

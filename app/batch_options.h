@@ -22,6 +22,7 @@ struct BatchCommandLine {
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
+  std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
   bool showHelp = false;
   bool showVersion = false;
 };
@@ -43,7 +44,7 @@ std::span<const BatchOption> BatchOptions();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--report FILE] [--plots DIR] DATAFILE";
+    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] DATAFILE";
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

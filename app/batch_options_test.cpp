@@ -182,6 +182,22 @@ TEST(ParseBatchArguments, ReadsTheReportFile) {
   EXPECT_NE(std::string(BatchUsageLine).find("[--report FILE]"), std::string::npos);
 }
 
+TEST(ParseBatchArguments, ReadsTheEphemeris) {
+  std::string problem;
+  const auto line =
+      ParseBatchArguments({"--ephemeris", "2451571.1676,0.4967951", "a.csv"}, problem);
+  ASSERT_TRUE(line) << problem;
+  ASSERT_TRUE(line->ephemeris);
+  EXPECT_EQ(line->ephemeris->epoch, 2451571.1676);
+  EXPECT_EQ(line->ephemeris->period, 0.4967951);
+  EXPECT_FALSE(ParseBatchArguments({"a.csv"}, problem)->ephemeris);
+  for (const char* bad : {"2451571.1676", "2451571.1676,0", "2451571.1676,-0.5", "x,0.5",
+                          "2451571.1676,0,5", "2451571.1676,", ",0.5", "1e999,0.5"}) {
+    EXPECT_FALSE(ParseBatchArguments({"--ephemeris", bad, "a.csv"}, problem)) << bad;
+    EXPECT_NE(problem.find("--ephemeris"), std::string::npos) << bad;
+  }
+}
+
 // The manual page lists exactly the options of the table (and the help text is made from it).
 TEST(BatchOptions, TheManualPageAndTheHelpListTheSameOptions) {
   std::ifstream page(KELVARA_MANUAL_PAGE);
@@ -230,6 +246,7 @@ TEST(BatchOptions, HelpTextLinesUpTheOptions) {
   while (std::getline(help, line)) {
     if (line.rfind("  -", 0) != 0) continue;
     ++optionLines;
+    if (line.size() > 21 && line.find("  ", 2) == std::string::npos) continue;  // a long option
     ASSERT_GT(line.size(), 23u) << line;
     EXPECT_EQ(line[22], ' ') << line;
     EXPECT_NE(line[23], ' ') << line;

@@ -57,6 +57,7 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   const bool loaded = ReadDataFile(state, job.dataFile, report);
   FlushMessages(folded, messages);
   if (!loaded) return BatchOutcome::NotLoaded;
+  if (job.ephemeris) state.ephemeris = job.ephemeris;
 
   RunAll(state, job.phaseWindows, job.selection, report);
   FlushMessages(folded, messages);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 
 #include "core/event_windows.h"
 #include "core/program_state.h"
@@ -23,6 +24,7 @@ struct BatchJob {
   PhaseWindows phaseWindows = DefaultPhaseWindows();
   std::filesystem::path reportFile;      // empty: no event report
   std::filesystem::path plotsDirectory;  // empty: no plots
+  std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
 };
 
 // How a job ended.
