@@ -2,7 +2,7 @@
 // list filtered by a pattern box, a directory list, a drive list, a label showing the directory,
 // and OK and Cancel. Both dialogs carry the same control names (Label1..Label5, Text1, File1,
 // Combo1, Dir1, Drive1, Command1 "OK", Command2 "Cancel"); they differ in a few places and sizes
-// and in what OK does (frm_load_data.h, frm_save_as.h).
+// and in what OK does (load_data_dialog.h, save_results_dialog.h).
 //
 // The lists mimic the classic file, directory and drive lists: the file list holds the names
 // (without directory) of the files of one directory that match the pattern, sorted; the

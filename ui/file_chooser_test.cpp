@@ -12,9 +12,9 @@
 #include "testsupport/synthetic_photometry.h"
 #include "ui/file_chooser.h"
 #include "ui/fonts.h"
-#include "ui/frm_load_data.h"
-#include "ui/frm_main01.h"
-#include "ui/frm_save_as.h"
+#include "ui/load_data_dialog.h"
+#include "ui/main_window.h"
+#include "ui/save_results_dialog.h"
 #include "ui/twips.h"
 #include "ui/window_test_support.h"
 
@@ -93,15 +93,15 @@ class FileChooserTest : public QObject {
  private:
   std::unique_ptr<TemporaryDirectory> directory_;
   std::unique_ptr<WorkingDirectory> workingDirectory_;
-  std::unique_ptr<frmMain01> main_;
+  std::unique_ptr<MainWindow> main_;
   MessageLog messages_;
   QString start_;  // the working directory the dialogs start in
 
   QString Path(const char* name) const { return start_ + "/" + name; }
 
-  frmLoad_Data* OpenLoad() {
+  LoadDataDialog* OpenLoad() {
     Click(main_->findChild<QPushButton*>("Command1"));
-    frmLoad_Data* dialog = main_->loadDialog();
+    LoadDataDialog* dialog = main_->loadDialog();
     if (dialog == nullptr || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
     return dialog;
   }
@@ -111,7 +111,7 @@ class FileChooserTest : public QObject {
   void LoadAndRun(const QString& directory) {
     WriteTextFile((directory + "/nights.csv").toStdString(),
                   MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
-    frmLoad_Data* load = OpenLoad();
+    LoadDataDialog* load = OpenLoad();
     QVERIFY(load != nullptr);
     if (load->chooser().directory != directory) {
       QVERIFY(DoubleClickDirectory(load->chooser().Dir1, directory));
@@ -123,9 +123,9 @@ class FileChooserTest : public QObject {
     QVERIFY(messages_.texts.isEmpty());
   }
 
-  frmSaveAs* OpenSave() {
+  SaveResultsDialog* OpenSave() {
     Click(main_->findChild<QPushButton*>("Command2"));
-    frmSaveAs* dialog = main_->saveDialog();
+    SaveResultsDialog* dialog = main_->saveDialog();
     if (dialog == nullptr || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
     return dialog;
   }
@@ -146,7 +146,7 @@ class FileChooserTest : public QObject {
     WriteTextFile(directory_->File("more/m1.csv"), "x\r\n");
     workingDirectory_ = std::make_unique<WorkingDirectory>(directory_->path());
     start_ = QDir::currentPath();
-    main_ = std::make_unique<frmMain01>();
+    main_ = std::make_unique<MainWindow>();
     messages_.texts.clear();
     messages_.Attach(*main_);
     main_->show();
@@ -160,7 +160,7 @@ class FileChooserTest : public QObject {
   }
 
   void loadDialogFirstShow() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     const TwipScale scale = TwipScale::Of(*dialog);
@@ -195,7 +195,7 @@ class FileChooserTest : public QObject {
 
   void saveDialogFirstShow() {
     LoadAndRun(start_);
-    frmSaveAs* dialog = OpenSave();
+    SaveResultsDialog* dialog = OpenSave();
     QVERIFY(dialog != nullptr);
     const TwipScale scale = TwipScale::Of(*dialog);
     QCOMPARE(dialog->windowTitle(), QString("Save As ..."));
@@ -210,7 +210,7 @@ class FileChooserTest : public QObject {
   }
 
   void patternChoiceListsTheMatchingFiles() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     ChooseEntry(c.Combo1, 3);
@@ -228,7 +228,7 @@ class FileChooserTest : public QObject {
   }
 
   void directoryChangeFillsTheNameBox() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     QVERIFY(DoubleClickDirectory(c.Dir1, Path("empty")));
@@ -251,7 +251,7 @@ class FileChooserTest : public QObject {
   }
 
   void clickOnAFileTakesItsName() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     ClickEntry(c.File1, 1);
@@ -262,7 +262,7 @@ class FileChooserTest : public QObject {
   }
 
   void mousePressInTheLoadListRestoresTheSelectedName() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     ClickEntry(c.File1, 0);
@@ -283,7 +283,7 @@ class FileChooserTest : public QObject {
 
   void saveListHasNoMousePressHandler() {
     LoadAndRun(start_);
-    frmSaveAs* dialog = OpenSave();
+    SaveResultsDialog* dialog = OpenSave();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     ClickEntry(c.File1, 0);
@@ -295,7 +295,7 @@ class FileChooserTest : public QObject {
   }
 
   void cancelKeepsTheNamesAndTheDialogsState() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
@@ -316,7 +316,7 @@ class FileChooserTest : public QObject {
 
     // The save dialog keeps the results names likewise.
     LoadAndRun(start_);
-    frmSaveAs* save = OpenSave();
+    SaveResultsDialog* save = OpenSave();
     QVERIFY(save != nullptr);
     TypeInto(save->chooser().Text1, "never.csv");
     Click(save->chooser().Command2);
@@ -328,13 +328,13 @@ class FileChooserTest : public QObject {
   }
 
   void closedByTheFrameComesBackAfresh() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     QVERIFY(DoubleClickDirectory(dialog->chooser().Dir1, Path("more")));
     dialog->close();
     FlushDeletes();
     QVERIFY(main_->loadDialog() == nullptr);
-    frmLoad_Data* again = OpenLoad();
+    LoadDataDialog* again = OpenLoad();
     QVERIFY(again != nullptr);
     QCOMPARE(again->chooser().Text1->text(), QString("location.dat"));
     QCOMPARE(again->chooser().Label4->text(), start_);  // the working directory, not "more"
@@ -344,7 +344,7 @@ class FileChooserTest : public QObject {
   void doubleClickOnAFileLoadsIt() {
     WriteTextFile(directory_->File("more/nights.csv"),
                   MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
@@ -360,19 +360,19 @@ class FileChooserTest : public QObject {
     // the save dialog, which can only be opened after a run.
     dialog->close();
     FlushDeletes();
-    frmLoad_Data* again = OpenLoad();
+    LoadDataDialog* again = OpenLoad();
     QVERIFY(again != nullptr);
     QCOMPARE(again->chooser().Label4->text(), Path("more"));
     Click(again->chooser().Command2);
     Click(main_->findChild<QPushButton*>("Command3"));
-    frmSaveAs* save = OpenSave();
+    SaveResultsDialog* save = OpenSave();
     QVERIFY(save != nullptr);
     QCOMPARE(save->chooser().Label4->text(), Path("more"));
   }
 
   void doubleClickOnAFileInSaveAsReplacesItAtOnce() {
     LoadAndRun(start_);
-    frmSaveAs* dialog = OpenSave();
+    SaveResultsDialog* dialog = OpenSave();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     QCOMPARE(Entries(c.File1).value(1), QString("b.csv"));
@@ -386,7 +386,7 @@ class FileChooserTest : public QObject {
   }
 
   void unreadableDirectoryKeepsTheLastReadableOne() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     TypeInto(c.Text1, "kept.csv");
@@ -406,7 +406,7 @@ class FileChooserTest : public QObject {
   // The directory label shows the path as it is, also a path that looks like markup.
   void directoryLabelShowsAMarkupLikePathAsItIs() {
     std::filesystem::create_directory(directory_->File("<b>odd"));
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     QVERIFY(DoubleClickDirectory(c.Dir1, Path("<b>odd")));
@@ -415,7 +415,7 @@ class FileChooserTest : public QObject {
   }
 
   void unreadableDriveKeepsTheDirectory() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     // A drive that is listed but cannot be read (a removable drive without its medium).

@@ -232,7 +232,7 @@ class LightCurveWindowTest : public QObject {
     testsupport::TemporaryDirectory dir;
     testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
     testsupport::WorkingDirectory keep(dir.path());
-    frmMain01 main;
+    MainWindow main;
     testsupport::MessageLog messages;
     messages.Attach(main);
     main.show();

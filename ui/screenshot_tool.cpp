@@ -16,9 +16,9 @@
 #include <cstdio>
 
 #include "ui/fonts.h"
-#include "ui/frm_help.h"
-#include "ui/frm_main01.h"
+#include "ui/help_window.h"
 #include "ui/light_curve_window.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
   const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(output);
 
-  kelvara::frmMain01 window;
+  kelvara::MainWindow window;
   window.messageHook = [](const QString& text) {
     std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
   };

@@ -19,14 +19,14 @@
 #include <filesystem>
 #include <string>
 
-#include "ui/frm_main01.h"
+#include "ui/main_window.h"
 
 namespace kelvara::testsupport {
 
 // The texts a main window showed, in order, in place of message boxes.
 struct MessageLog {
   QStringList texts;
-  void Attach(frmMain01& window) {
+  void Attach(MainWindow& window) {
     window.messageHook = [this](const QString& text) { texts << text; };
   }
   QStringList Take() {

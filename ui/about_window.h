@@ -6,11 +6,11 @@
 
 namespace kelvara {
 
-class frmAbout : public QWidget {
+class AboutWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit frmAbout(QWidget* parent);
+  explicit AboutWindow(QWidget* parent);
 };
 
 }  // namespace kelvara

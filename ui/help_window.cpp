@@ -1,4 +1,4 @@
-#include "ui/frm_help.h"
+#include "ui/help_window.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -30,11 +30,11 @@ constexpr int kMaxUnansweredRequests = 3;
 
 }  // namespace
 
-frmHelp::frmHelp(QWidget* parent)
+HelpWindow::HelpWindow(QWidget* parent)
     // A sizable frame without minimise and maximise buttons.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-  setObjectName("frmHelp");
+  setObjectName("HelpWindow");
   setWindowTitle("Help");
   setAttribute(Qt::WA_DeleteOnClose);
   // The desktop's window colours (a text window's background and text).
@@ -77,23 +77,23 @@ frmHelp::frmHelp(QWidget* parent)
   LayOut();
 }
 
-void frmHelp::resizeEvent(QResizeEvent* event) {
+void HelpWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (layoutReady_) LayOut();
 }
 
 // Shown for the first time the window has its frame, and the layout reads the outer width.
-void frmHelp::showEvent(QShowEvent* event) {
+void HelpWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (layoutReady_) LayOut();
 }
 
-void frmHelp::closeEvent(QCloseEvent* event) {
+void HelpWindow::closeEvent(QCloseEvent* event) {
   layoutReady_ = false;
   QWidget::closeEvent(event);
 }
 
-void frmHelp::LayOut() {
+void HelpWindow::LayOut() {
   const TwipScale scale = TwipScale::Of(*this);
   const std::int64_t width = scale.TwipsX(frameGeometry().width());
   layout_ = LayOutHelp(width, lengths_);

@@ -13,12 +13,12 @@
 
 #include "core/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
+#include "ui/about_window.h"
 #include "ui/fonts.h"
-#include "ui/frm_about.h"
-#include "ui/frm_help.h"
-#include "ui/frm_load_data.h"
-#include "ui/frm_main01.h"
-#include "ui/frm_save_as.h"
+#include "ui/help_window.h"
+#include "ui/load_data_dialog.h"
+#include "ui/main_window.h"
+#include "ui/save_results_dialog.h"
 #include "ui/twips.h"
 #include "ui/window_test_support.h"
 
@@ -69,13 +69,13 @@ double TextContrast(const QImage& image, QRect area, QColor background) {
 
 }  // namespace
 
-class frmMain01Test : public QObject {
+class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
   std::unique_ptr<TemporaryDirectory> directory_;
   std::unique_ptr<WorkingDirectory> workingDirectory_;
-  std::unique_ptr<frmMain01> window_;
+  std::unique_ptr<MainWindow> window_;
   MessageLog messages_;
 
   template <typename T>
@@ -93,7 +93,7 @@ class frmMain01Test : public QObject {
   // Load File ..., type the name into the dialog's name box, OK.
   void LoadThroughDialog(const QString& name) {
     Click(Button("Command1"));
-    frmLoad_Data* dialog = window_->loadDialog();
+    LoadDataDialog* dialog = window_->loadDialog();
     QVERIFY(dialog != nullptr && dialog->isVisible());
     TypeInto(dialog->chooser().Text1, name);
     Click(dialog->chooser().Command1);
@@ -102,7 +102,7 @@ class frmMain01Test : public QObject {
   // Save File ..., type the name, OK.
   void SaveThroughDialog(const QString& name) {
     Click(Button("Command2"));
-    frmSaveAs* dialog = window_->saveDialog();
+    SaveResultsDialog* dialog = window_->saveDialog();
     QVERIFY(dialog != nullptr && dialog->isVisible());
     TypeInto(dialog->chooser().Text1, name);
     Click(dialog->chooser().Command1);
@@ -114,7 +114,7 @@ class frmMain01Test : public QObject {
   void init() {
     directory_ = std::make_unique<TemporaryDirectory>();
     workingDirectory_ = std::make_unique<WorkingDirectory>(directory_->path());
-    window_ = std::make_unique<frmMain01>();
+    window_ = std::make_unique<MainWindow>();
     messages_.texts.clear();
     messages_.Attach(*window_);
     window_->show();
@@ -512,11 +512,11 @@ class frmMain01Test : public QObject {
 
   void secondaryWindowsExistOnceAndComeToTheFront() {
     PickMenu(*window_, Menu("mHelp"), Action("mIntro"));
-    QPointer<frmHelp> help = window_->helpWindow();
+    QPointer<HelpWindow> help = window_->helpWindow();
     QVERIFY(help != nullptr && help->isVisible());
     Action("mIntro")->trigger();
     QCOMPARE(window_->helpWindow(), help.data());
-    QCOMPARE(window_->findChildren<frmHelp*>().size(), qsizetype(1));
+    QCOMPARE(window_->findChildren<HelpWindow*>().size(), qsizetype(1));
 
     // Hidden and shown again: the same window. Closed by its frame: destroyed, made afresh.
     help->hide();
@@ -554,5 +554,5 @@ class frmMain01Test : public QObject {
 
 }  // namespace kelvara
 
-QTEST_MAIN(kelvara::frmMain01Test)
-#include "frm_main01_test.moc"
+QTEST_MAIN(kelvara::MainWindowTest)
+#include "main_window_test.moc"

@@ -1,9 +1,9 @@
-#include "ui/frm_save_as.h"
+#include "ui/save_results_dialog.h"
 
 #include <QFile>
 #include <QLineEdit>
 
-#include "ui/frm_main01.h"
+#include "ui/main_window.h"
 #include "ui/twips.h"
 
 namespace kelvara {
@@ -13,13 +13,13 @@ constexpr FileChooserDesign kSaveDesign = {2295, 5400};
 
 }  // namespace
 
-frmSaveAs::frmSaveAs(frmMain01& main)
+SaveResultsDialog::SaveResultsDialog(MainWindow& main)
     // A sizable frame without minimise and maximise buttons.
     : QWidget(&main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       main_(main),
       chooser_(BuildFileChooser(*this, kSaveDesign, main.workingDirectory())) {
-  setObjectName("frmSaveAs");
+  setObjectName("SaveResultsDialog");
   setWindowTitle("Save As ...");
   setAttribute(Qt::WA_DeleteOnClose);
   setGeometry(TwipScale::Of(*this).Rect(1380, 1545, 6855, 6750));
@@ -33,11 +33,11 @@ frmSaveAs::frmSaveAs(frmMain01& main)
       [this] { Ok(); }, [this] { Cancel(); });
 }
 
-frmSaveAs::~frmSaveAs() {
+SaveResultsDialog::~SaveResultsDialog() {
   DisconnectFileChooser(*this, chooser_);
 }
 
-void frmSaveAs::Ok() {
+void SaveResultsDialog::Ok() {
   ProgramState& state = main_.state();
   state.resultsDirectory = QFile::encodeName(chooser_.directory).toStdString();
   state.resultsFileName = QFile::encodeName(chooser_.Text1->text()).toStdString();
@@ -45,7 +45,7 @@ void frmSaveAs::Ok() {
   hide();  // only once the writer has returned
 }
 
-void frmSaveAs::Cancel() {
+void SaveResultsDialog::Cancel() {
   hide();
 }
 

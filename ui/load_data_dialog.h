@@ -9,14 +9,14 @@
 
 namespace kelvara {
 
-class frmMain01;
+class MainWindow;
 
-class frmLoad_Data : public QWidget {
+class LoadDataDialog : public QWidget {
   Q_OBJECT
 
  public:
-  explicit frmLoad_Data(frmMain01& main);
-  ~frmLoad_Data() override;
+  explicit LoadDataDialog(MainWindow& main);
+  ~LoadDataDialog() override;
 
   FileChooser& chooser() { return chooser_; }
 
@@ -27,7 +27,7 @@ class frmLoad_Data : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  frmMain01& main_;
+  MainWindow& main_;
   FileChooser chooser_;
 };
 

@@ -9,14 +9,14 @@
 
 namespace kelvara {
 
-class frmMain01;
+class MainWindow;
 
-class frmSaveAs : public QWidget {
+class SaveResultsDialog : public QWidget {
   Q_OBJECT
 
  public:
-  explicit frmSaveAs(frmMain01& main);
-  ~frmSaveAs() override;
+  explicit SaveResultsDialog(MainWindow& main);
+  ~SaveResultsDialog() override;
 
   FileChooser& chooser() { return chooser_; }
 
@@ -24,7 +24,7 @@ class frmSaveAs : public QWidget {
   void Cancel();  // Command2
 
  private:
-  frmMain01& main_;
+  MainWindow& main_;
   FileChooser chooser_;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/frm_load_data.h"
+#include "ui/load_data_dialog.h"
 
 #include <QEvent>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 
-#include "ui/frm_main01.h"
+#include "ui/main_window.h"
 #include "ui/twips.h"
 
 namespace kelvara {
@@ -17,13 +17,13 @@ constexpr FileChooserDesign kLoadDesign = {2415, 5520};
 
 }  // namespace
 
-frmLoad_Data::frmLoad_Data(frmMain01& main)
+LoadDataDialog::LoadDataDialog(MainWindow& main)
     // A fixed dialog frame without minimise and maximise buttons and without a taskbar entry.
     : QWidget(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       main_(main),
       chooser_(BuildFileChooser(*this, kLoadDesign, main.workingDirectory())) {
-  setObjectName("frmLoad_Data");
+  setObjectName("LoadDataDialog");
   setWindowTitle("Load Data");
   setAttribute(Qt::WA_DeleteOnClose);
   const TwipScale scale = TwipScale::Of(*this);
@@ -46,12 +46,12 @@ frmLoad_Data::frmLoad_Data(frmMain01& main)
   chooser_.File1->viewport()->installEventFilter(this);
 }
 
-frmLoad_Data::~frmLoad_Data() {
+LoadDataDialog::~LoadDataDialog() {
   DisconnectFileChooser(*this, chooser_);
   chooser_.File1->viewport()->removeEventFilter(this);
 }
 
-bool frmLoad_Data::eventFilter(QObject* watched, QEvent* event) {
+bool LoadDataDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == chooser_.File1->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto* press = static_cast<QMouseEvent*>(event);
     // A press on an entry is handled once the list has selected it (the pressed signal).
@@ -62,7 +62,7 @@ bool frmLoad_Data::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void frmLoad_Data::Ok() {
+void LoadDataDialog::Ok() {
   ProgramState& state = main_.state();
   state.dataDirectory = QFile::encodeName(chooser_.Label4->text()).toStdString();
   state.dataFileName = QFile::encodeName(chooser_.Text1->text()).toStdString();
@@ -71,7 +71,7 @@ void frmLoad_Data::Ok() {
   main_.LoadDataFile();
 }
 
-void frmLoad_Data::Cancel() {
+void LoadDataDialog::Cancel() {
   hide();
 }
 

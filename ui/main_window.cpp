@@ -1,4 +1,4 @@
-#include "ui/frm_main01.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,13 +18,13 @@
 #include "core/event_windows.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
+#include "ui/about_window.h"
 #include "ui/fonts.h"
-#include "ui/frm_about.h"
-#include "ui/frm_help.h"
-#include "ui/frm_load_data.h"
-#include "ui/frm_save_as.h"
+#include "ui/help_window.h"
 #include "ui/light_curve_window.h"
+#include "ui/load_data_dialog.h"
 #include "ui/message_box.h"
+#include "ui/save_results_dialog.h"
 #include "ui/twips.h"
 
 namespace kelvara {
@@ -118,11 +118,11 @@ void ShowInFront(QWidget& window) {
   window.activateWindow();
 }
 
-frmMain01::frmMain01(QWidget* parent, const QString& startDirectory)
+MainWindow::MainWindow(QWidget* parent, const QString& startDirectory)
     : QMainWindow(parent),
       state_(std::make_unique<ProgramState>()),
       workingDirectory_(startDirectory) {
-  setObjectName("frmMain01");
+  setObjectName("MainWindow");
   setWindowTitle("Kelvara");
   // A fixed single border: a title and a close button, no minimise or maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -139,7 +139,7 @@ frmMain01::frmMain01(QWidget* parent, const QString& startDirectory)
   Label12->hide();
 }
 
-frmMain01::~frmMain01() {
+MainWindow::~MainWindow() {
   // The secondary windows go first, while the state they work on still exists.
   delete loadDialog_.data();
   delete saveDialog_.data();
@@ -148,23 +148,23 @@ frmMain01::~frmMain01() {
   delete lightCurvesWindow_.data();
 }
 
-frmLoad_Data* frmMain01::loadDialog() const {
+LoadDataDialog* MainWindow::loadDialog() const {
   return loadDialog_;
 }
-frmSaveAs* frmMain01::saveDialog() const {
+SaveResultsDialog* MainWindow::saveDialog() const {
   return saveDialog_;
 }
-frmHelp* frmMain01::helpWindow() const {
+HelpWindow* MainWindow::helpWindow() const {
   return helpWindow_;
 }
-frmAbout* frmMain01::aboutWindow() const {
+AboutWindow* MainWindow::aboutWindow() const {
   return aboutWindow_;
 }
-LightCurveWindow* frmMain01::lightCurvesWindow() const {
+LightCurveWindow* MainWindow::lightCurvesWindow() const {
   return lightCurvesWindow_;
 }
 
-void frmMain01::BuildControls() {
+void MainWindow::BuildControls() {
   const TwipScale scale = TwipScale::Of(*this);
   auto* client = new QWidget(this);
   client->setObjectName("client");
@@ -229,39 +229,39 @@ void frmMain01::BuildControls() {
                      SansSerifFont(9.75, true), Qt::AlignLeft);
   Command2 = AddButton(client, scale, "Command2", "Save File ...", {240, 5400, 2055, 495});
 
-  connect(Command1, &QPushButton::clicked, this, &frmMain01::ShowLoadDialog);
-  connect(Command3, &QPushButton::clicked, this, &frmMain01::RunTimings);
-  connect(Command2, &QPushButton::clicked, this, &frmMain01::ShowSaveDialog);
+  connect(Command1, &QPushButton::clicked, this, &MainWindow::ShowLoadDialog);
+  connect(Command3, &QPushButton::clicked, this, &MainWindow::RunTimings);
+  connect(Command2, &QPushButton::clicked, this, &MainWindow::ShowSaveDialog);
 }
 
-void frmMain01::BuildMenus() {
+void MainWindow::BuildMenus() {
   // The menus in menu-bar order; a further menu goes between File and Help.
   mFile = menuBar()->addMenu("File");
   mFile->setObjectName("mFile");
-  mOpen = mFile->addAction("Open ...", this, &frmMain01::ShowLoadDialog);
+  mOpen = mFile->addAction("Open ...", this, &MainWindow::ShowLoadDialog);
   mOpen->setObjectName("mOpen");
-  mSave = mFile->addAction("Save ...", this, &frmMain01::ShowSaveDialog);
+  mSave = mFile->addAction("Save ...", this, &MainWindow::ShowSaveDialog);
   mSave->setObjectName("mSave");
   mFile->addSeparator();
-  mExit = mFile->addAction("Exit", this, &frmMain01::ExitProgram);
+  mExit = mFile->addAction("Exit", this, &MainWindow::ExitProgram);
   mExit->setObjectName("mExit");
 
   // Like menu "Save ...", always enabled: it tests for a solution itself.
   mView = menuBar()->addMenu("View");
   mView->setObjectName("mView");
-  mLightCurves = mView->addAction("Light Curves ...", this, &frmMain01::ShowLightCurves);
+  mLightCurves = mView->addAction("Light Curves ...", this, &MainWindow::ShowLightCurves);
   mLightCurves->setObjectName("mLightCurves");
 
   mHelp = menuBar()->addMenu("Help");
   mHelp->setObjectName("mHelp");
-  mIntro = mHelp->addAction("Help - Data Input", this, &frmMain01::ShowHelpWindow);
+  mIntro = mHelp->addAction("Help - Data Input", this, &MainWindow::ShowHelpWindow);
   mIntro->setObjectName("mIntro");
   mHelp->addSeparator();
-  mAbout = mHelp->addAction("About", this, &frmMain01::ShowAboutWindow);
+  mAbout = mHelp->addAction("About", this, &MainWindow::ShowAboutWindow);
   mAbout->setObjectName("mAbout");
 }
 
-void frmMain01::ShowMessage(const QString& text) {
+void MainWindow::ShowMessage(const QString& text) {
   if (messageHook) {
     messageHook(text);
     return;
@@ -269,20 +269,20 @@ void frmMain01::ShowMessage(const QString& text) {
   ShowKelvaraMessage(this, text);
 }
 
-MessageSink frmMain01::Sink() {
+MessageSink MainWindow::Sink() {
   return [this](const Message& message) { ShowMessage(Qs(message.text)); };
 }
 
-const QString& frmMain01::workingDirectory() const {
+const QString& MainWindow::workingDirectory() const {
   return workingDirectory_;
 }
 
-void frmMain01::FollowDirectory(const std::string& directory) {
+void MainWindow::FollowDirectory(const std::string& directory) {
   if (std::filesystem::is_directory(directory))
     workingDirectory_ = QFile::decodeName(directory.c_str());
 }
 
-PhaseTexts frmMain01::CurrentPhaseTexts() const {
+PhaseTexts MainWindow::CurrentPhaseTexts() const {
   PhaseTexts texts;
   for (int e = 1; e <= EventTypeCount; ++e) {
     texts.start[e] = Text1[e]->text().toStdString();
@@ -291,7 +291,7 @@ PhaseTexts frmMain01::CurrentPhaseTexts() const {
   return texts;
 }
 
-Selection frmMain01::CurrentSelection() const {
+Selection MainWindow::CurrentSelection() const {
   Selection selection;
   selection.primary = Check1[1]->isChecked();
   selection.secondary = Check1[2]->isChecked();
@@ -301,31 +301,31 @@ Selection frmMain01::CurrentSelection() const {
   return selection;
 }
 
-void frmMain01::ShowLoadDialog() {
-  if (loadDialog_ == nullptr) loadDialog_ = new frmLoad_Data(*this);
+void MainWindow::ShowLoadDialog() {
+  if (loadDialog_ == nullptr) loadDialog_ = new LoadDataDialog(*this);
   ShowInFront(*loadDialog_);
 }
 
-void frmMain01::ShowSaveDialog() {
+void MainWindow::ShowSaveDialog() {
   if (!state_->haveSolution) {
     ShowMessage(kNeedSolution);
     return;
   }
-  if (saveDialog_ == nullptr) saveDialog_ = new frmSaveAs(*this);
+  if (saveDialog_ == nullptr) saveDialog_ = new SaveResultsDialog(*this);
   ShowInFront(*saveDialog_);
 }
 
-void frmMain01::ShowHelpWindow() {
-  if (helpWindow_ == nullptr) helpWindow_ = new frmHelp(this);
+void MainWindow::ShowHelpWindow() {
+  if (helpWindow_ == nullptr) helpWindow_ = new HelpWindow(this);
   ShowInFront(*helpWindow_);
 }
 
-void frmMain01::ShowAboutWindow() {
-  if (aboutWindow_ == nullptr) aboutWindow_ = new frmAbout(this);
+void MainWindow::ShowAboutWindow() {
+  if (aboutWindow_ == nullptr) aboutWindow_ = new AboutWindow(this);
   ShowInFront(*aboutWindow_);
 }
 
-void frmMain01::ShowLightCurves() {
+void MainWindow::ShowLightCurves() {
   if (!state_->haveSolution) {
     ShowMessage(kNeedSolution);
     return;
@@ -337,11 +337,11 @@ void frmMain01::ShowLightCurves() {
   ShowInFront(*lightCurvesWindow_);
 }
 
-void frmMain01::ExitProgram() {
+void MainWindow::ExitProgram() {
   close();
 }
 
-void frmMain01::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // Ends the program at once: nothing is asked and nothing is saved.
   for (QWidget* window : std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_,
                                                          aboutWindow_, lightCurvesWindow_}) {
@@ -351,11 +351,11 @@ void frmMain01::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
-void frmMain01::HideDone() {
+void MainWindow::HideDone() {
   Label12->hide();
 }
 
-void frmMain01::LoadDataFile() {
+void MainWindow::LoadDataFile() {
   // The file name is taken from the chosen directory (a full path is used as it stands), which
   // the next file dialog starts in.
   FollowDirectory(state_->dataDirectory);
@@ -368,7 +368,7 @@ void frmMain01::LoadDataFile() {
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();  // no events until a run
 }
 
-void frmMain01::RunTimings() {
+void MainWindow::RunTimings() {
   Label12->hide();
   // A numeric routine may raise the same message for many windows of one run (a singular fit in
   // every night, say); each distinct text is shown once per run, the first time it arises.
@@ -382,7 +382,7 @@ void frmMain01::RunTimings() {
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
 }
 
-void frmMain01::SaveResultsFile() {
+void MainWindow::SaveResultsFile() {
   FollowDirectory(state_->resultsDirectory);
   if (!WriteResultsFile(*state_, ResultsFilePath(*state_), CurrentSelection(), Sink())) return;
   Label7->setText(QFile::decodeName(state_->resultsFileName.c_str()));

@@ -14,11 +14,11 @@ class QLabel;
 
 namespace kelvara {
 
-class frmHelp : public QWidget {
+class HelpWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit frmHelp(QWidget* parent);
+  explicit HelpWindow(QWidget* parent);
 
   // The layout last applied (twips), for a look from outside.
   const HelpLayout& layout() const { return layout_; }

@@ -27,20 +27,20 @@ class QPushButton;
 
 namespace kelvara {
 
-class frmAbout;
-class frmHelp;
-class frmLoad_Data;
-class frmSaveAs;
+class AboutWindow;
+class HelpWindow;
+class LoadDataDialog;
+class SaveResultsDialog;
 class LightCurveWindow;
 
-class frmMain01 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   // `startDirectory` is where the file dialogs start until a file is loaded or saved: the
   // directory the program was started in.
-  explicit frmMain01(QWidget* parent = nullptr, const QString& startDirectory = QString());
-  ~frmMain01() override;
+  explicit MainWindow(QWidget* parent = nullptr, const QString& startDirectory = QString());
+  ~MainWindow() override;
 
   ProgramState& state() { return *state_; }
 
@@ -68,10 +68,10 @@ class frmMain01 : public QMainWindow {
   const QString& workingDirectory() const;
 
   // The secondary windows while they exist (null once closed by their frame).
-  frmLoad_Data* loadDialog() const;
-  frmSaveAs* saveDialog() const;
-  frmHelp* helpWindow() const;
-  frmAbout* aboutWindow() const;
+  LoadDataDialog* loadDialog() const;
+  SaveResultsDialog* saveDialog() const;
+  HelpWindow* helpWindow() const;
+  AboutWindow* aboutWindow() const;
   LightCurveWindow* lightCurvesWindow() const;
 
  protected:
@@ -113,10 +113,10 @@ class frmMain01 : public QMainWindow {
   QAction* mIntro = nullptr;
   QAction* mAbout = nullptr;
 
-  QPointer<frmLoad_Data> loadDialog_;
-  QPointer<frmSaveAs> saveDialog_;
-  QPointer<frmHelp> helpWindow_;
-  QPointer<frmAbout> aboutWindow_;
+  QPointer<LoadDataDialog> loadDialog_;
+  QPointer<SaveResultsDialog> saveDialog_;
+  QPointer<HelpWindow> helpWindow_;
+  QPointer<AboutWindow> aboutWindow_;
   QPointer<LightCurveWindow> lightCurvesWindow_;
 };
 
