@@ -8,8 +8,8 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   kelvara::RegisterFontSubstitutions();
-  // The file dialogs start in the directory the program was started in.
-  kelvara::MainWindow window(nullptr, QDir::currentPath());
+  // The file dialogs start in the directory the program was started in, read once here.
+  kelvara::MainWindow window(QDir::currentPath());
   window.show();
   return app.exec();
 }

@@ -1,4 +1,5 @@
 // The About window: its design, and where it opens.
+#include <QDir>
 #include <QLabel>
 #include <QScreen>
 #include <QtTest>
@@ -25,7 +26,7 @@ class AboutWindowTest : public QObject {
   void initTestCase() { RegisterFontSubstitutions(); }
 
   void init() {
-    main_ = std::make_unique<MainWindow>();
+    main_ = std::make_unique<MainWindow>(QDir::tempPath());  // no file dialog is opened
     messages_.Attach(*main_);
   }
   void cleanup() { main_.reset(); }

@@ -1,4 +1,5 @@
 // The help window's text and its resize layout.
+#include <QDir>
 #include <QLabel>
 #include <QtTest>
 #include <memory>
@@ -94,7 +95,7 @@ class HelpWindowTest : public QObject {
   void initTestCase() { RegisterFontSubstitutions(); }
 
   void init() {
-    main_ = std::make_unique<MainWindow>();
+    main_ = std::make_unique<MainWindow>(QDir::tempPath());  // no file dialog is opened
     messages_.Attach(*main_);
   }
   void cleanup() { main_.reset(); }

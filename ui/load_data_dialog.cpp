@@ -1,13 +1,11 @@
 #include "ui/load_data_dialog.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 
-#include "ui/main_window.h"
 #include "ui/twips.h"
 
 namespace kelvara {
@@ -17,12 +15,11 @@ constexpr FileChooserDesign kLoadDesign = {2415, 5520};
 
 }  // namespace
 
-LoadDataDialog::LoadDataDialog(MainWindow& main)
+LoadDataDialog::LoadDataDialog(const QString& startDirectory, QWidget* parent)
     // A fixed dialog frame without minimise and maximise buttons and without a taskbar entry.
-    : QWidget(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      main_(main),
-      chooser_(BuildFileChooser(*this, kLoadDesign, main.workingDirectory())) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      chooser_(BuildFileChooser(*this, kLoadDesign, startDirectory)) {
   setObjectName("LoadDataDialog");
   setWindowTitle("Load Data");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -31,31 +28,32 @@ LoadDataDialog::LoadDataDialog(MainWindow& main)
   setGeometry(client);
   setFixedSize(client.size());
 
-  chooser_.Text1->setText("location.dat");
+  chooser_.nameBox->setText("location.dat");
   FillPatternBox(chooser_);
   SetFilePattern(chooser_, "*.csv");
   ChoosePattern(chooser_, 0);
 
   ConnectFileChooser(
       *this, chooser_,
-      [this](const Message& message) { main_.ShowMessage(QString::fromStdString(message.text)); },
+      [this](const Message& report) { emit message(QString::fromStdString(report.text)); },
       [this] { Ok(); }, [this] { Cancel(); });
   // The mouse-press handler: a press on a file (once the list has selected it) or anywhere else
   // in the list puts the selected file's name back into the name box, also after typing.
-  connect(chooser_.File1, &QListWidget::pressed, this, [this] { TakeSelectedFileName(chooser_); });
-  chooser_.File1->viewport()->installEventFilter(this);
+  connect(chooser_.fileList, &QListWidget::pressed, this,
+          [this] { TakeSelectedFileName(chooser_); });
+  chooser_.fileList->viewport()->installEventFilter(this);
 }
 
 LoadDataDialog::~LoadDataDialog() {
   DisconnectFileChooser(*this, chooser_);
-  chooser_.File1->viewport()->removeEventFilter(this);
+  chooser_.fileList->viewport()->removeEventFilter(this);
 }
 
 bool LoadDataDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == chooser_.File1->viewport() && event->type() == QEvent::MouseButtonPress) {
+  if (watched == chooser_.fileList->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto* press = static_cast<QMouseEvent*>(event);
     // A press on an entry is handled once the list has selected it (the pressed signal).
-    if (chooser_.File1->itemAt(press->position().toPoint()) == nullptr) {
+    if (chooser_.fileList->itemAt(press->position().toPoint()) == nullptr) {
       TakeSelectedFileName(chooser_);
     }
   }
@@ -63,12 +61,10 @@ bool LoadDataDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LoadDataDialog::Ok() {
-  ProgramState& state = main_.state();
-  state.dataDirectory = QFile::encodeName(chooser_.Label4->text()).toStdString();
-  state.dataFileName = QFile::encodeName(chooser_.Text1->text()).toStdString();
-  main_.HideDone();
+  const QString directory = chooser_.directoryLabel->text();
+  const QString name = chooser_.nameBox->text();
   hide();
-  main_.LoadDataFile();
+  emit fileChosen(directory, name);
 }
 
 void LoadDataDialog::Cancel() {

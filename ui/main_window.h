@@ -1,10 +1,18 @@
 // The main window: owns the program state, holds the EventType and method selections and the
 // phase-window texts, and offers Load, Run and Save as buttons and menu entries. It opens the two
-// file dialogs and the help and About windows; closing it ends the program.
+// file dialogs and the help and About windows; closing it ends the program. It also keeps the
+// directory the file dialogs start in (workingDirectory_): at first the directory the program
+// was started in, then that of the last file loaded or saved. The process's own working
+// directory is never changed.
 //
-// Controls carry their design names as object names. Members of an indexed group are named
-// group_index: "Check1_1" .. "Check1_4", "Text1_1" .. "Text1_4", "Text2_1" .. "Text2_4", where
-// the index is the EventType (1 primary minimum, 2 secondary minimum, 3 and 4 the maxima).
+// Members are named by their role. The controls keep the design's names as Qt object names, so
+// that docs/windows.md and the window tests can name them: Label3 the data file's name, Label7
+// the results file's name, Label12 "DONE !!", Command1 "Load File ...", Command3 "Run !",
+// Command2 "Save File ...", Check5 .. Check7 the methods, menus mFile, mView, mHelp with the
+// entries mOpen, mSave, mExit, mLightCurves, mIntro, mAbout. Members of an indexed group are
+// named group_index: "Check1_1" .. "Check1_4" (the EventType boxes), "Text1_1" .. "Text1_4" (the
+// start phases), "Text2_1" .. "Text2_4" (the end phases), where the index is the EventType (1
+// primary minimum, 2 secondary minimum, 3 and 4 the maxima).
 #pragma once
 
 #include <QMainWindow>
@@ -37,9 +45,9 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // `startDirectory` is where the file dialogs start until a file is loaded or saved: the
-  // directory the program was started in.
-  explicit MainWindow(QWidget* parent = nullptr, const QString& startDirectory = QString());
+  // `startDirectory`, an absolute path, is where the file dialogs start until a file is loaded or
+  // saved: the program passes the directory it was started in.
+  explicit MainWindow(const QString& startDirectory, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   ProgramState& state() { return *state_; }
@@ -49,7 +57,7 @@ class MainWindow : public QMainWindow {
   void ShowMessage(const QString& text);
   std::function<void(const QString&)> messageHook;
 
-  // The commands, as the buttons, the menu and the dialogs call them.
+  // The commands, as the buttons and the menu call them.
   void ShowLoadDialog();   // "Load File ..." and menu "Open ..."
   void RunTimings();       // "Run !"
   void ShowSaveDialog();   // "Save File ..." and menu "Save ..."
@@ -58,14 +66,16 @@ class MainWindow : public QMainWindow {
   void ShowLightCurves();  // menu "Light Curves ..."
   void ExitProgram();      // menu "Exit"
 
-  // What the dialogs' OK buttons do once they have stored the chosen file in the state.
-  void HideDone();
-  void LoadDataFile();     // reads dataFileName; on success the window is ready for a run
-  void SaveResultsFile();  // writes resultsFileName for the selections shown now
-
-  // The directory a file dialog starts in: that of the last file loaded or saved (when it
-  // exists), at first the directory the program was started in.
-  const QString& workingDirectory() const;
+  // What the dialogs' OK buttons hand over: a file name as the name box holds it (a bare name,
+  // a relative or a full path) and the directory the dialog shows, in which a name that is not a
+  // full path is found.
+  //
+  // The load: the names go into the state, "DONE !!" is hidden and the file is read; on success
+  // the window is ready for a run.
+  void LoadDataFile(const QString& directory, const QString& name);
+  // The save: the names go into the state and the results are written for the selections shown
+  // now.
+  void SaveResultsFile(const QString& directory, const QString& name);
 
   // The secondary windows while they exist (null once closed by their frame).
   LoadDataDialog* loadDialog() const;
@@ -84,34 +94,35 @@ class MainWindow : public QMainWindow {
   Selection CurrentSelection() const;
   MessageSink Sink();
 
+  // The next file dialog starts in `directory`, if it is one.
   void FollowDirectory(const std::string& directory);
 
   std::unique_ptr<ProgramState> state_;
-  QString workingDirectory_;
+  QString workingDirectory_;  // where a file dialog starts
 
-  QLabel* Label3 = nullptr;                    // name of the loaded data file
-  QLabel* Label7 = nullptr;                    // name of the last results file
-  QLabel* Label12 = nullptr;                   // "DONE !!"
-  QPushButton* Command1 = nullptr;             // "Load File ..."
-  QPushButton* Command2 = nullptr;             // "Save File ..."
-  QPushButton* Command3 = nullptr;             // "Run !"
-  QCheckBox* Check1[EventTypeCount + 1] = {};  // [e], element 0 unused
-  QLineEdit* Text1[EventTypeCount + 1] = {};   // start phase of EventType e
-  QLineEdit* Text2[EventTypeCount + 1] = {};   // end phase of EventType e
-  QCheckBox* Check5 = nullptr;                 // Kwee and van Woerden
-  QCheckBox* Check6 = nullptr;                 // Fourier fit
-  QCheckBox* Check7 = nullptr;                 // sliding integrations
+  QLabel* dataFileLabel_ = nullptr;                    // name of the loaded data file
+  QLabel* resultsFileLabel_ = nullptr;                 // name of the last results file
+  QLabel* doneLabel_ = nullptr;                        // "DONE !!"
+  QPushButton* loadButton_ = nullptr;                  // "Load File ..."
+  QPushButton* saveButton_ = nullptr;                  // "Save File ..."
+  QPushButton* runButton_ = nullptr;                   // "Run !"
+  QCheckBox* eventCheck_[EventTypeCount + 1] = {};     // [e], element 0 unused
+  QLineEdit* startPhaseBox_[EventTypeCount + 1] = {};  // start phase of EventType e
+  QLineEdit* endPhaseBox_[EventTypeCount + 1] = {};    // end phase of EventType e
+  QCheckBox* kweeCheck_ = nullptr;                     // Kwee and van Woerden
+  QCheckBox* fourierCheck_ = nullptr;                  // Fourier fit
+  QCheckBox* slidingIntegrationsCheck_ = nullptr;      // sliding integrations
 
   // The menus, in menu-bar order.
-  QMenu* mFile = nullptr;
-  QAction* mOpen = nullptr;
-  QAction* mSave = nullptr;
-  QAction* mExit = nullptr;
-  QMenu* mView = nullptr;
-  QAction* mLightCurves = nullptr;
-  QMenu* mHelp = nullptr;
-  QAction* mIntro = nullptr;
-  QAction* mAbout = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QAction* openAction_ = nullptr;
+  QAction* saveAction_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  QAction* lightCurvesAction_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QAction* dataInputHelpAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
 
   QPointer<LoadDataDialog> loadDialog_;
   QPointer<SaveResultsDialog> saveDialog_;
@@ -119,8 +130,5 @@ class MainWindow : public QMainWindow {
   QPointer<AboutWindow> aboutWindow_;
   QPointer<LightCurveWindow> lightCurvesWindow_;
 };
-
-// Shows a secondary window, brought to the front if it is already open.
-void ShowInFront(QWidget& window);
 
 }  // namespace kelvara

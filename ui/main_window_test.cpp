@@ -74,7 +74,6 @@ class MainWindowTest : public QObject {
 
  private:
   std::unique_ptr<TemporaryDirectory> directory_;
-  std::unique_ptr<WorkingDirectory> workingDirectory_;
   std::unique_ptr<MainWindow> window_;
   MessageLog messages_;
 
@@ -95,8 +94,8 @@ class MainWindowTest : public QObject {
     Click(Button("Command1"));
     LoadDataDialog* dialog = window_->loadDialog();
     QVERIFY(dialog != nullptr && dialog->isVisible());
-    TypeInto(dialog->chooser().Text1, name);
-    Click(dialog->chooser().Command1);
+    TypeInto(dialog->chooser().nameBox, name);
+    Click(dialog->chooser().okButton);
   }
 
   // Save File ..., type the name, OK.
@@ -104,8 +103,8 @@ class MainWindowTest : public QObject {
     Click(Button("Command2"));
     SaveResultsDialog* dialog = window_->saveDialog();
     QVERIFY(dialog != nullptr && dialog->isVisible());
-    TypeInto(dialog->chooser().Text1, name);
-    Click(dialog->chooser().Command1);
+    TypeInto(dialog->chooser().nameBox, name);
+    Click(dialog->chooser().okButton);
   }
 
  private slots:
@@ -113,8 +112,7 @@ class MainWindowTest : public QObject {
 
   void init() {
     directory_ = std::make_unique<TemporaryDirectory>();
-    workingDirectory_ = std::make_unique<WorkingDirectory>(directory_->path());
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(DialogPath(directory_->path()));
     messages_.texts.clear();
     messages_.Attach(*window_);
     window_->show();
@@ -123,7 +121,6 @@ class MainWindowTest : public QObject {
 
   void cleanup() {
     window_.reset();
-    workingDirectory_.reset();
     directory_.reset();
   }
 

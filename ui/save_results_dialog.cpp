@@ -1,9 +1,7 @@
 #include "ui/save_results_dialog.h"
 
-#include <QFile>
 #include <QLineEdit>
 
-#include "ui/main_window.h"
 #include "ui/twips.h"
 
 namespace kelvara {
@@ -13,12 +11,11 @@ constexpr FileChooserDesign kSaveDesign = {2295, 5400};
 
 }  // namespace
 
-SaveResultsDialog::SaveResultsDialog(MainWindow& main)
+SaveResultsDialog::SaveResultsDialog(const QString& startDirectory, QWidget* parent)
     // A sizable frame without minimise and maximise buttons.
-    : QWidget(&main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint),
-      main_(main),
-      chooser_(BuildFileChooser(*this, kSaveDesign, main.workingDirectory())) {
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      chooser_(BuildFileChooser(*this, kSaveDesign, startDirectory)) {
   setObjectName("SaveResultsDialog");
   setWindowTitle("Save As ...");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -29,7 +26,7 @@ SaveResultsDialog::SaveResultsDialog(MainWindow& main)
 
   ConnectFileChooser(
       *this, chooser_,
-      [this](const Message& message) { main_.ShowMessage(QString::fromStdString(message.text)); },
+      [this](const Message& report) { emit message(QString::fromStdString(report.text)); },
       [this] { Ok(); }, [this] { Cancel(); });
 }
 
@@ -38,10 +35,7 @@ SaveResultsDialog::~SaveResultsDialog() {
 }
 
 void SaveResultsDialog::Ok() {
-  ProgramState& state = main_.state();
-  state.resultsDirectory = QFile::encodeName(chooser_.directory).toStdString();
-  state.resultsFileName = QFile::encodeName(chooser_.Text1->text()).toStdString();
-  main_.SaveResultsFile();
+  emit fileChosen(chooser_.directory, chooser_.nameBox->text());
   hide();  // only once the writer has returned
 }
 
