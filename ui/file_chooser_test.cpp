@@ -354,8 +354,8 @@ class FileChooserTest : public QObject {
     QCOMPARE(QString::fromStdString(main_->state().dataDirectory), Path("more"));
     QCOMPARE(main_->state().dataFileName, std::string("nights.csv"));
 
-    // The reader moved the working directory: a dialog made afresh starts there, and so does
-    // the save dialog, which can only be opened after a run.
+    // A dialog made afresh starts in the loaded file's directory, and so does the save dialog,
+    // which can only be opened after a run.
     dialog->close();
     FlushDeletes();
     LoadDataDialog* again = OpenLoad();
@@ -366,6 +366,71 @@ class FileChooserTest : public QObject {
     SaveResultsDialog* save = OpenSave();
     QVERIFY(save != nullptr);
     QCOMPARE(save->chooser().directoryLabel->text(), Path("more"));
+  }
+
+  // After a save both dialogs, made afresh, start in the results file's directory. Neither the
+  // load nor the save moves the process's own working directory, which the dialogs never look
+  // at.
+  void dialogsMadeAfterASaveStartInTheResultsDirectory() {
+    const QString processDirectory = QDir::currentPath();
+    QVERIFY(processDirectory != start_);  // else starting there would prove nothing
+    LoadAndRun(Path("more"));
+    QCOMPARE(QDir::currentPath(), processDirectory);
+    SaveResultsDialog* save = OpenSave();
+    QVERIFY(save != nullptr);
+    QCOMPARE(save->chooser().directoryLabel->text(), Path("more"));        // the data file's
+    QVERIFY(DoubleClickDirectory(save->chooser().directoryList, start_));  // up, then across
+    QVERIFY(DoubleClickDirectory(save->chooser().directoryList, Path("empty")));
+    TypeInto(save->chooser().nameBox, "out.csv");
+    Click(save->chooser().okButton);
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(QFile::exists(Path("empty/out.csv")));
+    QCOMPARE(QDir::currentPath(), processDirectory);
+
+    save->close();
+    main_->loadDialog()->close();
+    FlushDeletes();
+    LoadDataDialog* load = OpenLoad();
+    QVERIFY(load != nullptr);
+    QCOMPARE(load->chooser().directoryLabel->text(), Path("empty"));
+    Click(load->chooser().cancelButton);
+    SaveResultsDialog* again = OpenSave();
+    QVERIFY(again != nullptr);
+    QCOMPARE(again->chooser().directoryLabel->text(), Path("empty"));
+  }
+
+  // The name box's text is found in the directory the dialog shows (a full path stands as it
+  // is), not in the process's working directory, which stays as it was.
+  void typedNameIsFoundInTheDialogsDirectory_data() {
+    QTest::addColumn<QString>("shown");  // the dialog's directory, below the start directory
+    QTest::addColumn<QString>("typed");  // "{start}" stands for the start directory
+    QTest::newRow("name") << "more"
+                          << "nights.csv";
+    QTest::newRow("relative path") << ""
+                                   << "more/nights.csv";
+    QTest::newRow("full path elsewhere") << "empty"
+                                         << "{start}/more/nights.csv";
+  }
+
+  void typedNameIsFoundInTheDialogsDirectory() {
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    typed.replace("{start}", start_);
+    const QString shownPath = shown.isEmpty() ? start_ : start_ + "/" + shown;
+    WriteTextFile(directory_->File("more/nights.csv"),
+                  MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
+    const QString processDirectory = QDir::currentPath();
+    LoadDataDialog* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    if (shownPath != start_)
+      QVERIFY(DoubleClickDirectory(dialog->chooser().directoryList, shownPath));
+    TypeInto(dialog->chooser().nameBox, typed);
+    Click(dialog->chooser().okButton);
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(main_->state().observations.rowCount > 0);
+    QCOMPARE(main_->findChild<QLabel*>("Label3")->text(), typed);
+    QCOMPARE(QString::fromStdString(main_->state().dataDirectory), shownPath);
+    QCOMPARE(QDir::currentPath(), processDirectory);
   }
 
   void doubleClickOnAFileInSaveAsReplacesItAtOnce() {
