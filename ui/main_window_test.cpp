@@ -443,6 +443,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(Label("Label7")->textFormat(), Qt::PlainText);
   }
 
+  // A message of the reader appears with the load dialog already hidden; one of the writer with
+  // the save dialog still shown, which hides once the writer has returned.
+  void loadDialogHidesBeforeTheReadSaveDialogAfterTheWrite() {
+    WriteNights(*directory_, "nights.csv", 2);
+    LoadThroughDialog("nights.csv");
+    Click(Button("Command3"));
+    QVERIFY(messages_.texts.isEmpty());
+
+    QList<bool> loadShown, saveShown;
+    window_->messageHook = [&](const QString& text) {
+      messages_.texts << text;
+      loadShown << (window_->loadDialog() != nullptr && window_->loadDialog()->isVisible());
+      saveShown << (window_->saveDialog() != nullptr && window_->saveDialog()->isVisible());
+    };
+    LoadThroughDialog("missing.csv");
+    QCOMPARE(messages_.Take(), QStringList{"Error!!Error: File not found."});
+    QCOMPARE(loadShown, QList<bool>{false});
+
+    saveShown.clear();
+    SaveThroughDialog("no-such-directory/out.csv");
+    QCOMPARE(messages_.Take().size(), qsizetype(1));
+    QCOMPARE(saveShown, QList<bool>{true});
+    QVERIFY(window_->saveDialog()->isHidden());
+    QCOMPARE(window_->state().resultsFileName, std::string("no-such-directory/out.csv"));
+  }
+
   void failedLoadAtStartKeepsRunDisabled() {
     LoadThroughDialog("location.dat");
     QCOMPARE(messages_.Take(), QStringList{"Error!!Error: File not found."});
