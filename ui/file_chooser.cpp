@@ -39,8 +39,8 @@ QString DriveOf(const QString& path) {
   return QStorageInfo(path).rootPath();
 }
 
-// The nearest readable directory at or above `path` (the working directory may have been
-// removed under the program's feet).
+// The nearest readable directory at or above `path` (the directory of the last file loaded or
+// saved may have been removed under the program's feet since).
 QString ReadableStart(const QString& path) {
   QDir dir(path);
   while (!IsReadableDirectory(dir.absolutePath()) && dir.cdUp()) {

@@ -58,8 +58,8 @@ struct FileChooser {
 };
 
 // Creates the controls on `window` (grey, bold 8.25-point window font) and starts the lists at
-// `startDirectory` (the program's working directory; the nearest readable directory above it if
-// it cannot be read). The name box is left empty and no pattern is chosen yet.
+// `startDirectory`, an absolute path (the nearest readable directory above it if it cannot be
+// read). The name box is left empty and no pattern is chosen yet.
 FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
                              const QString& startDirectory);
 

@@ -183,7 +183,7 @@ class FileChooserTest : public QObject {
              ExpectedDirectoryTexts(start_, {"empty", "gone", "more"}));
     QCOMPARE(c.directoryList->currentItem()->data(0, Qt::UserRole).toString(), start_);
     // The drive list: the mounted file systems, the root first, showing the drive of the
-    // working directory.
+    // start directory.
     QVERIFY(c.driveList->count() >= 1);
     QCOMPARE(c.driveList->itemText(0), QString("/"));
     QCOMPARE(c.driveList->currentText(), QStorageInfo(start_).rootPath());
@@ -335,7 +335,7 @@ class FileChooserTest : public QObject {
     LoadDataDialog* again = OpenLoad();
     QVERIFY(again != nullptr);
     QCOMPARE(again->chooser().nameBox->text(), QString("location.dat"));
-    QCOMPARE(again->chooser().directoryLabel->text(), start_);  // the working directory, not "more"
+    QCOMPARE(again->chooser().directoryLabel->text(), start_);  // the start directory, not "more"
     QCOMPARE(again->chooser().patternBox->currentText(), QString("*.csv"));
   }
 
