@@ -36,7 +36,7 @@ SaveResultsDialog::~SaveResultsDialog() {
 
 void SaveResultsDialog::Ok() {
   emit fileChosen(chooser_.directory, chooser_.nameBox->text());
-  hide();  // only once the writer has returned
+  hide();  // only now: the main window handles the signal directly, the results written
 }
 
 void SaveResultsDialog::Cancel() {
