@@ -3,13 +3,13 @@
 #include <QDir>
 
 #include "ui/fonts.h"
-#include "ui/frm_main01.h"
+#include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   kelvara::RegisterFontSubstitutions();
-  // The file dialogs start in the directory the program was started in.
-  kelvara::frmMain01 window(nullptr, QDir::currentPath());
+  // The file dialogs start in the directory the program was started in, read once here.
+  kelvara::MainWindow window(QDir::currentPath());
   window.show();
   return app.exec();
 }

@@ -39,8 +39,8 @@ QString DriveOf(const QString& path) {
   return QStorageInfo(path).rootPath();
 }
 
-// The nearest readable directory at or above `path` (the working directory may have been
-// removed under the program's feet).
+// The nearest readable directory at or above `path` (the directory of the last file loaded or
+// saved may have been removed under the program's feet since).
 QString ReadableStart(const QString& path) {
   QDir dir(path);
   while (!IsReadableDirectory(dir.absolutePath()) && dir.cdUp()) {
@@ -77,18 +77,18 @@ void FillDriveList(FileChooser& chooser) {
     if (aRoot != bRoot) return aRoot;
     return a < b;
   });
-  for (const QString& root : roots) chooser.Drive1->addItem(root, root);
+  for (const QString& root : roots) chooser.driveList->addItem(root, root);
 }
 
 void ShowDriveOf(FileChooser& chooser, const QString& path) {
-  const int entry = chooser.Drive1->findData(DriveOf(path));
-  if (entry >= 0) chooser.Drive1->setCurrentIndex(entry);
+  const int entry = chooser.driveList->findData(DriveOf(path));
+  if (entry >= 0) chooser.driveList->setCurrentIndex(entry);
 }
 
 // The directory list for chooser.directory: its ancestors from the root down, each a child of
 // the one above, then its subdirectories.
 void FillDirectoryList(FileChooser& chooser) {
-  QTreeWidget& list = *chooser.Dir1;
+  QTreeWidget& list = *chooser.directoryList;
   list.clear();
   QStringList chain;
   QDir dir(chooser.directory);
@@ -120,11 +120,11 @@ void FillDirectoryList(FileChooser& chooser) {
 }
 
 void FillFileList(FileChooser& chooser) {
-  chooser.File1->clear();
+  chooser.fileList->clear();
   const QStringList names =
       QDir(chooser.directory)
           .entryList({NameFilterFor(chooser.pattern)}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-  chooser.File1->addItems(names);
+  chooser.fileList->addItems(names);
 }
 
 }  // namespace
@@ -139,32 +139,33 @@ FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
   window.setFont(SansSerifFont(8.25, true));
 
   FileChooser chooser;
-  chooser.Label1 = AddLabel(window, "Label1", "File Name:", scale, 120, 120, 975, 255);
-  chooser.Text1 = Place(new QLineEdit(&window), "Text1", scale, 120, 360, 2415, 315);
-  chooser.File1 = Place(new QListWidget(&window), "File1", scale, 120, 840, 2415, 4905);
-  chooser.File1->setSelectionMode(QAbstractItemView::SingleSelection);
-  chooser.Label2 = AddLabel(window, "Label2", "List Files of Type:", scale, 120, 6000, 2415, 255);
-  chooser.Combo1 = Place(new QComboBox(&window), "Combo1", scale, 120, 6240, 2415, 315);
-  chooser.Combo1->setEditable(true);
-  chooser.Combo1->setInsertPolicy(QComboBox::NoInsert);
+  AddLabel(window, "Label1", "File Name:", scale, 120, 120, 975, 255);
+  chooser.nameBox = Place(new QLineEdit(&window), "Text1", scale, 120, 360, 2415, 315);
+  chooser.fileList = Place(new QListWidget(&window), "File1", scale, 120, 840, 2415, 4905);
+  chooser.fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+  AddLabel(window, "Label2", "List Files of Type:", scale, 120, 6000, 2415, 255);
+  chooser.patternBox = Place(new QComboBox(&window), "Combo1", scale, 120, 6240, 2415, 315);
+  chooser.patternBox->setEditable(true);
+  chooser.patternBox->setInsertPolicy(QComboBox::NoInsert);
   // No completion: a typed pattern chooses nothing (and Qt 6.4's combo-box completer reads freed
   // memory when the combo box is destroyed after its list was shown).
-  chooser.Combo1->setCompleter(nullptr);
-  chooser.Label3 = AddLabel(window, "Label3", "Directories:", scale, 2880, 120, 2295, 255);
-  chooser.Label4 = AddLabel(window, "Label4", "", scale, 2880, 360, 3975, 255);
-  chooser.Dir1 = Place(new QTreeWidget(&window), "Dir1", scale, 2880, 720, design.listWidth, 5040);
-  chooser.Dir1->setHeaderHidden(true);
-  chooser.Dir1->setRootIsDecorated(false);
-  chooser.Dir1->setItemsExpandable(false);
-  chooser.Dir1->setExpandsOnDoubleClick(false);
-  chooser.Dir1->setIndentation(scale.X(150));
-  chooser.Label5 = AddLabel(window, "Label5", "Drives:", scale, 2880, 6000, 1335, 255);
-  chooser.Drive1 =
+  chooser.patternBox->setCompleter(nullptr);
+  AddLabel(window, "Label3", "Directories:", scale, 2880, 120, 2295, 255);
+  chooser.directoryLabel = AddLabel(window, "Label4", "", scale, 2880, 360, 3975, 255);
+  chooser.directoryList =
+      Place(new QTreeWidget(&window), "Dir1", scale, 2880, 720, design.listWidth, 5040);
+  chooser.directoryList->setHeaderHidden(true);
+  chooser.directoryList->setRootIsDecorated(false);
+  chooser.directoryList->setItemsExpandable(false);
+  chooser.directoryList->setExpandsOnDoubleClick(false);
+  chooser.directoryList->setIndentation(scale.X(150));
+  AddLabel(window, "Label5", "Drives:", scale, 2880, 6000, 1335, 255);
+  chooser.driveList =
       Place(new QComboBox(&window), "Drive1", scale, 2880, 6240, design.listWidth, 315);
-  chooser.Command1 =
+  chooser.okButton =
       Place(new QPushButton("OK", &window), "Command1", scale, design.buttonLeft, 720, 1335, 375);
-  chooser.Command2 = Place(new QPushButton("Cancel", &window), "Command2", scale, design.buttonLeft,
-                           1200, 1335, 375);
+  chooser.cancelButton = Place(new QPushButton("Cancel", &window), "Command2", scale,
+                               design.buttonLeft, 1200, 1335, 375);
 
   FillDriveList(chooser);
   chooser.directory = ReadableStart(startDirectory);
@@ -172,13 +173,13 @@ FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
   ShowDriveOf(chooser, chooser.directory);
   FillDirectoryList(chooser);
   FillFileList(chooser);
-  chooser.Label4->setText(chooser.directory);
+  chooser.directoryLabel->setText(chooser.directory);
   return chooser;
 }
 
 void FillPatternBox(FileChooser& chooser) {
-  chooser.Combo1->clear();
-  for (const char* pattern : kPatterns) chooser.Combo1->addItem(QString::fromLatin1(pattern));
+  chooser.patternBox->clear();
+  for (const char* pattern : kPatterns) chooser.patternBox->addItem(QString::fromLatin1(pattern));
 }
 
 void SetFilePattern(FileChooser& chooser, const QString& pattern) {
@@ -187,10 +188,10 @@ void SetFilePattern(FileChooser& chooser, const QString& pattern) {
 }
 
 void ChoosePattern(FileChooser& chooser, int entry) {
-  if (entry < 0 || entry >= chooser.Combo1->count()) return;
-  chooser.Combo1->setCurrentIndex(entry);
-  const QString pattern = chooser.Combo1->itemText(entry);
-  chooser.Combo1->setEditText(pattern);
+  if (entry < 0 || entry >= chooser.patternBox->count()) return;
+  chooser.patternBox->setCurrentIndex(entry);
+  const QString pattern = chooser.patternBox->itemText(entry);
+  chooser.patternBox->setEditText(pattern);
   SetFilePattern(chooser, pattern);
 }
 
@@ -207,14 +208,15 @@ bool ChangeDirectory(FileChooser& chooser, const QString& path, const MessageSin
   chooser.directoryOnDrive[DriveOf(target)] = target;
   FillDirectoryList(chooser);
   FillFileList(chooser);
-  chooser.Text1->setText(chooser.File1->count() > 0 ? chooser.File1->item(0)->text() : QString());
-  chooser.Label4->setText(chooser.directory);
+  chooser.nameBox->setText(chooser.fileList->count() > 0 ? chooser.fileList->item(0)->text()
+                                                         : QString());
+  chooser.directoryLabel->setText(chooser.directory);
   ShowDriveOf(chooser, chooser.directory);
   return true;
 }
 
 void ChangeDrive(FileChooser& chooser, int entry, const MessageSink& report) {
-  const QString root = chooser.Drive1->itemData(entry).toString();
+  const QString root = chooser.driveList->itemData(entry).toString();
   QString target = root;
   const auto remembered = chooser.directoryOnDrive.find(root);
   if (remembered != chooser.directoryOnDrive.end() && IsReadableDirectory(remembered->second)) {
@@ -226,29 +228,29 @@ void ChangeDrive(FileChooser& chooser, int entry, const MessageSink& report) {
 void ConnectFileChooser(QObject& context, FileChooser& chooser, const MessageSink& report,
                         const std::function<void()>& ok, const std::function<void()>& cancel) {
   FileChooser* c = &chooser;
-  QObject::connect(c->Combo1, &QComboBox::activated, &context,
+  QObject::connect(c->patternBox, &QComboBox::activated, &context,
                    [c](int entry) { ChoosePattern(*c, entry); });
-  QObject::connect(c->Drive1, &QComboBox::activated, &context,
+  QObject::connect(c->driveList, &QComboBox::activated, &context,
                    [c, report](int entry) { ChangeDrive(*c, entry, report); });
   QObject::connect(
-      c->Dir1, &QTreeWidget::itemActivated, &context,
+      c->directoryList, &QTreeWidget::itemActivated, &context,
       [c, report](QTreeWidgetItem* item) { ChangeDirectory(*c, DirectoryOfEntry(*item), report); });
-  QObject::connect(c->File1, &QListWidget::itemSelectionChanged, &context,
+  QObject::connect(c->fileList, &QListWidget::itemSelectionChanged, &context,
                    [c] { TakeSelectedFileName(*c); });
-  QObject::connect(c->File1, &QListWidget::itemClicked, &context,
+  QObject::connect(c->fileList, &QListWidget::itemClicked, &context,
                    [c] { TakeSelectedFileName(*c); });
-  QObject::connect(c->File1, &QListWidget::itemDoubleClicked, &context, [c, ok] {
+  QObject::connect(c->fileList, &QListWidget::itemDoubleClicked, &context, [c, ok] {
     TakeSelectedFileName(*c);
     ok();
   });
-  QObject::connect(c->Command1, &QPushButton::clicked, &context, [ok] { ok(); });
-  QObject::connect(c->Command2, &QPushButton::clicked, &context, [cancel] { cancel(); });
+  QObject::connect(c->okButton, &QPushButton::clicked, &context, [ok] { ok(); });
+  QObject::connect(c->cancelButton, &QPushButton::clicked, &context, [cancel] { cancel(); });
 }
 
 void DisconnectFileChooser(QObject& context, FileChooser& chooser) {
-  for (QObject* control :
-       std::initializer_list<QObject*>{chooser.Combo1, chooser.Drive1, chooser.Dir1, chooser.File1,
-                                       chooser.Command1, chooser.Command2, chooser.Text1}) {
+  for (QObject* control : std::initializer_list<QObject*>{
+           chooser.patternBox, chooser.driveList, chooser.directoryList, chooser.fileList,
+           chooser.okButton, chooser.cancelButton, chooser.nameBox}) {
     QObject::disconnect(control, nullptr, &context, nullptr);
   }
 }
@@ -258,13 +260,13 @@ QString DirectoryOfEntry(const QTreeWidgetItem& item) {
 }
 
 QString SelectedFileName(const FileChooser& chooser) {
-  const QList<QListWidgetItem*> selected = chooser.File1->selectedItems();
+  const QList<QListWidgetItem*> selected = chooser.fileList->selectedItems();
   return selected.isEmpty() ? QString() : selected.front()->text();
 }
 
 void TakeSelectedFileName(FileChooser& chooser) {
   const QString name = SelectedFileName(chooser);
-  if (!name.isEmpty()) chooser.Text1->setText(name);
+  if (!name.isEmpty()) chooser.nameBox->setText(name);
 }
 
 }  // namespace kelvara

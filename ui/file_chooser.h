@@ -1,8 +1,13 @@
 // What the two file dialogs ("Load Data" and "Save As ...") have in common: a name box, a file
 // list filtered by a pattern box, a directory list, a drive list, a label showing the directory,
-// and OK and Cancel. Both dialogs carry the same control names (Label1..Label5, Text1, File1,
-// Combo1, Dir1, Drive1, Command1 "OK", Command2 "Cancel"); they differ in a few places and sizes
-// and in what OK does (frm_load_data.h, frm_save_as.h).
+// and OK and Cancel. Both dialogs differ in a few places and sizes and in what OK does
+// (load_data_dialog.h, save_results_dialog.h).
+//
+// The members are named by their role; the controls keep the design's names as Qt object names,
+// the same in both dialogs, so that docs/windows.md and the window tests can name them: Label1
+// "File Name:", Text1 the name box, File1 the file list, Label2 "List Files of Type:", Combo1
+// the pattern box, Label3 "Directories:", Label4 the directory label, Dir1 the directory list,
+// Label5 "Drives:", Drive1 the drive list, Command1 "OK", Command2 "Cancel".
 //
 // The lists mimic the classic file, directory and drive lists: the file list holds the names
 // (without directory) of the files of one directory that match the pattern, sorted; the
@@ -31,23 +36,19 @@ namespace kelvara {
 
 // Where the two dialogs differ in their layout (twips).
 struct FileChooserDesign {
-  int listWidth;   // Dir1 and Drive1
-  int buttonLeft;  // Command1 and Command2
+  int listWidth;   // the directory and drive lists
+  int buttonLeft;  // OK and Cancel
 };
 
 struct FileChooser {
-  QLabel* Label1 = nullptr;    // "File Name:"
-  QLineEdit* Text1 = nullptr;  // the name box
-  QListWidget* File1 = nullptr;
-  QLabel* Label2 = nullptr;     // "List Files of Type:"
-  QComboBox* Combo1 = nullptr;  // the pattern box
-  QLabel* Label3 = nullptr;     // "Directories:"
-  QLabel* Label4 = nullptr;     // the directory label
-  QTreeWidget* Dir1 = nullptr;
-  QLabel* Label5 = nullptr;  // "Drives:"
-  QComboBox* Drive1 = nullptr;
-  QPushButton* Command1 = nullptr;  // OK
-  QPushButton* Command2 = nullptr;  // Cancel
+  QLineEdit* nameBox = nullptr;          // Text1
+  QListWidget* fileList = nullptr;       // File1
+  QComboBox* patternBox = nullptr;       // Combo1
+  QLabel* directoryLabel = nullptr;      // Label4, the directory list's path
+  QTreeWidget* directoryList = nullptr;  // Dir1
+  QComboBox* driveList = nullptr;        // Drive1
+  QPushButton* okButton = nullptr;       // Command1
+  QPushButton* cancelButton = nullptr;   // Command2
 
   QString directory;  // the directory list's path (absolute)
   QString pattern;    // the file list's pattern, as chosen ("*.csv", ...)
@@ -57,8 +58,8 @@ struct FileChooser {
 };
 
 // Creates the controls on `window` (grey, bold 8.25-point window font) and starts the lists at
-// `startDirectory` (the program's working directory; the nearest readable directory above it if
-// it cannot be read). The name box is left empty and no pattern is chosen yet.
+// `startDirectory`, an absolute path (the nearest readable directory above it if it cannot be
+// read). The name box is left empty and no pattern is chosen yet.
 FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
                              const QString& startDirectory);
 

@@ -12,9 +12,9 @@
 #include "testsupport/synthetic_photometry.h"
 #include "ui/file_chooser.h"
 #include "ui/fonts.h"
-#include "ui/frm_load_data.h"
-#include "ui/frm_main01.h"
-#include "ui/frm_save_as.h"
+#include "ui/load_data_dialog.h"
+#include "ui/main_window.h"
+#include "ui/save_results_dialog.h"
 #include "ui/twips.h"
 #include "ui/window_test_support.h"
 
@@ -92,16 +92,15 @@ class FileChooserTest : public QObject {
 
  private:
   std::unique_ptr<TemporaryDirectory> directory_;
-  std::unique_ptr<WorkingDirectory> workingDirectory_;
-  std::unique_ptr<frmMain01> main_;
+  std::unique_ptr<MainWindow> main_;
   MessageLog messages_;
-  QString start_;  // the working directory the dialogs start in
+  QString start_;  // the directory the dialogs start in
 
   QString Path(const char* name) const { return start_ + "/" + name; }
 
-  frmLoad_Data* OpenLoad() {
+  LoadDataDialog* OpenLoad() {
     Click(main_->findChild<QPushButton*>("Command1"));
-    frmLoad_Data* dialog = main_->loadDialog();
+    LoadDataDialog* dialog = main_->loadDialog();
     if (dialog == nullptr || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
     return dialog;
   }
@@ -111,21 +110,21 @@ class FileChooserTest : public QObject {
   void LoadAndRun(const QString& directory) {
     WriteTextFile((directory + "/nights.csv").toStdString(),
                   MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
-    frmLoad_Data* load = OpenLoad();
+    LoadDataDialog* load = OpenLoad();
     QVERIFY(load != nullptr);
     if (load->chooser().directory != directory) {
-      QVERIFY(DoubleClickDirectory(load->chooser().Dir1, directory));
+      QVERIFY(DoubleClickDirectory(load->chooser().directoryList, directory));
     }
-    TypeInto(load->chooser().Text1, "nights.csv");
-    Click(load->chooser().Command1);
+    TypeInto(load->chooser().nameBox, "nights.csv");
+    Click(load->chooser().okButton);
     Click(main_->findChild<QPushButton*>("Command3"));
     QVERIFY(main_->state().haveSolution);
     QVERIFY(messages_.texts.isEmpty());
   }
 
-  frmSaveAs* OpenSave() {
+  SaveResultsDialog* OpenSave() {
     Click(main_->findChild<QPushButton*>("Command2"));
-    frmSaveAs* dialog = main_->saveDialog();
+    SaveResultsDialog* dialog = main_->saveDialog();
     if (dialog == nullptr || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
     return dialog;
   }
@@ -144,9 +143,8 @@ class FileChooserTest : public QObject {
     }
     WriteTextFile(directory_->File("more/m2.csv"), "x\r\n");
     WriteTextFile(directory_->File("more/m1.csv"), "x\r\n");
-    workingDirectory_ = std::make_unique<WorkingDirectory>(directory_->path());
-    start_ = QDir::currentPath();
-    main_ = std::make_unique<frmMain01>();
+    start_ = DialogPath(directory_->path());
+    main_ = std::make_unique<MainWindow>(start_);
     messages_.texts.clear();
     messages_.Attach(*main_);
     main_->show();
@@ -155,12 +153,11 @@ class FileChooserTest : public QObject {
 
   void cleanup() {
     main_.reset();
-    workingDirectory_.reset();
     directory_.reset();
   }
 
   void loadDialogFirstShow() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     const TwipScale scale = TwipScale::Of(*dialog);
@@ -172,30 +169,31 @@ class FileChooserTest : public QObject {
     QCOMPARE(dialog->palette().color(QPalette::Window), QColor(192, 192, 192));
     CheckControls(*dialog, std::begin(kLoadControls), std::end(kLoadControls));
 
-    QCOMPARE(c.Text1->text(), QString("location.dat"));
-    QCOMPARE(c.Combo1->currentText(), QString("*.csv"));
-    QCOMPARE(c.Combo1->count(), 4);
+    QCOMPARE(c.nameBox->text(), QString("location.dat"));
+    QCOMPARE(c.patternBox->currentText(), QString("*.csv"));
+    QCOMPARE(c.patternBox->count(), 4);
     const QStringList patterns = {"*.csv", "*.dat", "*.txt", "*.*"};
-    for (int i = 0; i < 4; ++i) QCOMPARE(c.Combo1->itemText(i), patterns[i]);
-    QCOMPARE(c.Label4->text(), start_);
+    for (int i = 0; i < 4; ++i) QCOMPARE(c.patternBox->itemText(i), patterns[i]);
+    QCOMPARE(c.directoryLabel->text(), start_);
     // Only the .csv files, sorted, whatever the case of their extension; hidden files are not
     // listed. Nothing is selected.
-    QCOMPARE(Entries(c.File1), (QStringList{"a.csv", "b.csv", "C.CSV"}));
-    QVERIFY(c.File1->selectedItems().isEmpty());
-    QCOMPARE(DirectoryTexts(c.Dir1), ExpectedDirectoryTexts(start_, {"empty", "gone", "more"}));
-    QCOMPARE(c.Dir1->currentItem()->data(0, Qt::UserRole).toString(), start_);
+    QCOMPARE(Entries(c.fileList), (QStringList{"a.csv", "b.csv", "C.CSV"}));
+    QVERIFY(c.fileList->selectedItems().isEmpty());
+    QCOMPARE(DirectoryTexts(c.directoryList),
+             ExpectedDirectoryTexts(start_, {"empty", "gone", "more"}));
+    QCOMPARE(c.directoryList->currentItem()->data(0, Qt::UserRole).toString(), start_);
     // The drive list: the mounted file systems, the root first, showing the drive of the
-    // working directory.
-    QVERIFY(c.Drive1->count() >= 1);
-    QCOMPARE(c.Drive1->itemText(0), QString("/"));
-    QCOMPARE(c.Drive1->currentText(), QStorageInfo(start_).rootPath());
+    // start directory.
+    QVERIFY(c.driveList->count() >= 1);
+    QCOMPARE(c.driveList->itemText(0), QString("/"));
+    QCOMPARE(c.driveList->currentText(), QStorageInfo(start_).rootPath());
     // Opening the dialog changes nothing in the program state.
     QVERIFY(main_->state().dataFileName.empty() && main_->state().dataDirectory.empty());
   }
 
   void saveDialogFirstShow() {
     LoadAndRun(start_);
-    frmSaveAs* dialog = OpenSave();
+    SaveResultsDialog* dialog = OpenSave();
     QVERIFY(dialog != nullptr);
     const TwipScale scale = TwipScale::Of(*dialog);
     QCOMPARE(dialog->windowTitle(), QString("Save As ..."));
@@ -203,105 +201,105 @@ class FileChooserTest : public QObject {
     QVERIFY(dialog->minimumSize() != dialog->maximumSize());  // a sizable frame
     QCOMPARE(dialog->palette().color(QPalette::Window), QColor(192, 192, 192));
     CheckControls(*dialog, std::begin(kSaveDifferences), std::end(kSaveDifferences));
-    QCOMPARE(dialog->chooser().Text1->text(), QString());
-    QCOMPARE(dialog->chooser().Combo1->currentText(), QString("*.csv"));
-    QCOMPARE(Entries(dialog->chooser().File1),
+    QCOMPARE(dialog->chooser().nameBox->text(), QString());
+    QCOMPARE(dialog->chooser().patternBox->currentText(), QString("*.csv"));
+    QCOMPARE(Entries(dialog->chooser().fileList),
              (QStringList{"a.csv", "b.csv", "C.CSV", "nights.csv"}));
   }
 
   void patternChoiceListsTheMatchingFiles() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    ChooseEntry(c.Combo1, 3);
-    QCOMPARE(c.Combo1->currentText(), QString("*.*"));
-    QCOMPARE(Entries(c.File1),
+    ChooseEntry(c.patternBox, 3);
+    QCOMPARE(c.patternBox->currentText(), QString("*.*"));
+    QCOMPARE(Entries(c.fileList),
              (QStringList{"a.csv", "b.csv", "C.CSV", "data.dat", "notes.txt", "README"}));
-    ChooseEntry(c.Combo1, 1);
-    QCOMPARE(Entries(c.File1), QStringList{"data.dat"});
-    QCOMPARE(c.Text1->text(), QString("location.dat"));  // the name box is left alone
+    ChooseEntry(c.patternBox, 1);
+    QCOMPARE(Entries(c.fileList), QStringList{"data.dat"});
+    QCOMPARE(c.nameBox->text(), QString("location.dat"));  // the name box is left alone
     // Typing into the pattern box chooses nothing, also when the box loses the focus.
-    TypeInto(c.Combo1->lineEdit(), "*.t");
-    QCOMPARE(Entries(c.File1), QStringList{"data.dat"});
-    c.Text1->setFocus();
-    QCOMPARE(Entries(c.File1), QStringList{"data.dat"});
+    TypeInto(c.patternBox->lineEdit(), "*.t");
+    QCOMPARE(Entries(c.fileList), QStringList{"data.dat"});
+    c.nameBox->setFocus();
+    QCOMPARE(Entries(c.fileList), QStringList{"data.dat"});
   }
 
   void directoryChangeFillsTheNameBox() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    QVERIFY(DoubleClickDirectory(c.Dir1, Path("empty")));
-    QCOMPARE(c.Label4->text(), Path("empty"));
+    QVERIFY(DoubleClickDirectory(c.directoryList, Path("empty")));
+    QCOMPARE(c.directoryLabel->text(), Path("empty"));
     QCOMPARE(c.directory, Path("empty"));
-    QVERIFY(Entries(c.File1).isEmpty());
-    QCOMPARE(c.Text1->text(), QString());
-    QCOMPARE(DirectoryTexts(c.Dir1), ExpectedDirectoryTexts(Path("empty"), {}));
+    QVERIFY(Entries(c.fileList).isEmpty());
+    QCOMPARE(c.nameBox->text(), QString());
+    QCOMPARE(DirectoryTexts(c.directoryList), ExpectedDirectoryTexts(Path("empty"), {}));
 
     // Up again by the ancestor's entry: the first listed name, not selected.
-    QVERIFY(DoubleClickDirectory(c.Dir1, start_));
-    QCOMPARE(c.Label4->text(), start_);
-    QCOMPARE(c.Text1->text(), QString("a.csv"));
-    QVERIFY(c.File1->selectedItems().isEmpty());
+    QVERIFY(DoubleClickDirectory(c.directoryList, start_));
+    QCOMPARE(c.directoryLabel->text(), start_);
+    QCOMPARE(c.nameBox->text(), QString("a.csv"));
+    QVERIFY(c.fileList->selectedItems().isEmpty());
 
-    QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
-    QCOMPARE(Entries(c.File1), (QStringList{"m1.csv", "m2.csv"}));
-    QCOMPARE(c.Text1->text(), QString("m1.csv"));
+    QVERIFY(DoubleClickDirectory(c.directoryList, Path("more")));
+    QCOMPARE(Entries(c.fileList), (QStringList{"m1.csv", "m2.csv"}));
+    QCOMPARE(c.nameBox->text(), QString("m1.csv"));
     QVERIFY(messages_.texts.isEmpty());
   }
 
   void clickOnAFileTakesItsName() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    ClickEntry(c.File1, 1);
-    QCOMPARE(c.Text1->text(), QString("b.csv"));
+    ClickEntry(c.fileList, 1);
+    QCOMPARE(c.nameBox->text(), QString("b.csv"));
     QCOMPARE(SelectedFileName(c), QString("b.csv"));
-    QTest::keyClick(c.File1, Qt::Key_Down);
-    QCOMPARE(c.Text1->text(), QString("C.CSV"));
+    QTest::keyClick(c.fileList, Qt::Key_Down);
+    QCOMPARE(c.nameBox->text(), QString("C.CSV"));
   }
 
   void mousePressInTheLoadListRestoresTheSelectedName() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    ClickEntry(c.File1, 0);
-    TypeInto(c.Text1, "typed.csv");
+    ClickEntry(c.fileList, 0);
+    TypeInto(c.nameBox, "typed.csv");
     // A press below the entries (the selection stays) ...
-    const QPoint empty(5, c.File1->viewport()->height() - 5);
-    QVERIFY(c.File1->itemAt(empty) == nullptr);
-    QTest::mousePress(c.File1->viewport(), Qt::LeftButton, {}, empty);
-    QTest::mouseRelease(c.File1->viewport(), Qt::LeftButton, {}, empty);
-    QCOMPARE(c.Text1->text(), QString("a.csv"));
+    const QPoint empty(5, c.fileList->viewport()->height() - 5);
+    QVERIFY(c.fileList->itemAt(empty) == nullptr);
+    QTest::mousePress(c.fileList->viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseRelease(c.fileList->viewport(), Qt::LeftButton, {}, empty);
+    QCOMPARE(c.nameBox->text(), QString("a.csv"));
     // ... or on the selected entry itself.
-    TypeInto(c.Text1, "typed.csv");
-    const QPoint onEntry = EntryCentre(c.File1, c.File1->model()->index(0, 0));
-    QTest::mousePress(c.File1->viewport(), Qt::LeftButton, {}, onEntry);
-    QCOMPARE(c.Text1->text(), QString("a.csv"));
-    QTest::mouseRelease(c.File1->viewport(), Qt::LeftButton, {}, onEntry);
+    TypeInto(c.nameBox, "typed.csv");
+    const QPoint onEntry = EntryCentre(c.fileList, c.fileList->model()->index(0, 0));
+    QTest::mousePress(c.fileList->viewport(), Qt::LeftButton, {}, onEntry);
+    QCOMPARE(c.nameBox->text(), QString("a.csv"));
+    QTest::mouseRelease(c.fileList->viewport(), Qt::LeftButton, {}, onEntry);
   }
 
   void saveListHasNoMousePressHandler() {
     LoadAndRun(start_);
-    frmSaveAs* dialog = OpenSave();
+    SaveResultsDialog* dialog = OpenSave();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    ClickEntry(c.File1, 0);
-    TypeInto(c.Text1, "typed.csv");
-    const QPoint empty(5, c.File1->viewport()->height() - 5);
-    QTest::mousePress(c.File1->viewport(), Qt::LeftButton, {}, empty);
-    QTest::mouseRelease(c.File1->viewport(), Qt::LeftButton, {}, empty);
-    QCOMPARE(c.Text1->text(), QString("typed.csv"));
+    ClickEntry(c.fileList, 0);
+    TypeInto(c.nameBox, "typed.csv");
+    const QPoint empty(5, c.fileList->viewport()->height() - 5);
+    QTest::mousePress(c.fileList->viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseRelease(c.fileList->viewport(), Qt::LeftButton, {}, empty);
+    QCOMPARE(c.nameBox->text(), QString("typed.csv"));
   }
 
   void cancelKeepsTheNamesAndTheDialogsState() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
-    ChooseEntry(c.Combo1, 3);
-    TypeInto(c.Text1, "chosen.csv");
-    Click(c.Command2);
+    QVERIFY(DoubleClickDirectory(c.directoryList, Path("more")));
+    ChooseEntry(c.patternBox, 3);
+    TypeInto(c.nameBox, "chosen.csv");
+    Click(c.cancelButton);
     QVERIFY(dialog->isHidden());
     QVERIFY(main_->state().dataFileName.empty());
     QVERIFY(main_->state().dataDirectory.empty());
@@ -310,45 +308,45 @@ class FileChooserTest : public QObject {
     main_->findChild<QAction*>("mOpen")->trigger();
     QCOMPARE(main_->loadDialog(), dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(c.Label4->text(), Path("more"));
-    QCOMPARE(c.Combo1->currentText(), QString("*.*"));
-    QCOMPARE(c.Text1->text(), QString("chosen.csv"));
+    QCOMPARE(c.directoryLabel->text(), Path("more"));
+    QCOMPARE(c.patternBox->currentText(), QString("*.*"));
+    QCOMPARE(c.nameBox->text(), QString("chosen.csv"));
 
     // The save dialog keeps the results names likewise.
     LoadAndRun(start_);
-    frmSaveAs* save = OpenSave();
+    SaveResultsDialog* save = OpenSave();
     QVERIFY(save != nullptr);
-    TypeInto(save->chooser().Text1, "never.csv");
-    Click(save->chooser().Command2);
+    TypeInto(save->chooser().nameBox, "never.csv");
+    Click(save->chooser().cancelButton);
     QVERIFY(save->isHidden());
     QVERIFY(main_->state().resultsFileName.empty() && main_->state().resultsDirectory.empty());
     QVERIFY(!QFile::exists(Path("never.csv")));
     QCOMPARE(OpenSave(), save);
-    QCOMPARE(save->chooser().Text1->text(), QString("never.csv"));
+    QCOMPARE(save->chooser().nameBox->text(), QString("never.csv"));
   }
 
   void closedByTheFrameComesBackAfresh() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
-    QVERIFY(DoubleClickDirectory(dialog->chooser().Dir1, Path("more")));
+    QVERIFY(DoubleClickDirectory(dialog->chooser().directoryList, Path("more")));
     dialog->close();
     FlushDeletes();
     QVERIFY(main_->loadDialog() == nullptr);
-    frmLoad_Data* again = OpenLoad();
+    LoadDataDialog* again = OpenLoad();
     QVERIFY(again != nullptr);
-    QCOMPARE(again->chooser().Text1->text(), QString("location.dat"));
-    QCOMPARE(again->chooser().Label4->text(), start_);  // the working directory, not "more"
-    QCOMPARE(again->chooser().Combo1->currentText(), QString("*.csv"));
+    QCOMPARE(again->chooser().nameBox->text(), QString("location.dat"));
+    QCOMPARE(again->chooser().directoryLabel->text(), start_);  // the start directory, not "more"
+    QCOMPARE(again->chooser().patternBox->currentText(), QString("*.csv"));
   }
 
   void doubleClickOnAFileLoadsIt() {
     WriteTextFile(directory_->File("more/nights.csv"),
                   MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
-    DoubleClickEntry(c.File1, 2);
+    QVERIFY(DoubleClickDirectory(c.directoryList, Path("more")));
+    DoubleClickEntry(c.fileList, 2);
     QVERIFY(messages_.texts.isEmpty());
     QVERIFY(dialog->isHidden());
     QCOMPARE(main_->findChild<QLabel*>("Label3")->text(), QString("nights.csv"));
@@ -356,27 +354,92 @@ class FileChooserTest : public QObject {
     QCOMPARE(QString::fromStdString(main_->state().dataDirectory), Path("more"));
     QCOMPARE(main_->state().dataFileName, std::string("nights.csv"));
 
-    // The reader moved the working directory: a dialog made afresh starts there, and so does
-    // the save dialog, which can only be opened after a run.
+    // A dialog made afresh starts in the loaded file's directory, and so does the save dialog,
+    // which can only be opened after a run.
     dialog->close();
     FlushDeletes();
-    frmLoad_Data* again = OpenLoad();
+    LoadDataDialog* again = OpenLoad();
     QVERIFY(again != nullptr);
-    QCOMPARE(again->chooser().Label4->text(), Path("more"));
-    Click(again->chooser().Command2);
+    QCOMPARE(again->chooser().directoryLabel->text(), Path("more"));
+    Click(again->chooser().cancelButton);
     Click(main_->findChild<QPushButton*>("Command3"));
-    frmSaveAs* save = OpenSave();
+    SaveResultsDialog* save = OpenSave();
     QVERIFY(save != nullptr);
-    QCOMPARE(save->chooser().Label4->text(), Path("more"));
+    QCOMPARE(save->chooser().directoryLabel->text(), Path("more"));
+  }
+
+  // After a save both dialogs, made afresh, start in the results file's directory. Neither the
+  // load nor the save moves the process's own working directory, which the dialogs never look
+  // at.
+  void dialogsMadeAfterASaveStartInTheResultsDirectory() {
+    const QString processDirectory = QDir::currentPath();
+    QVERIFY(processDirectory != start_);  // else starting there would prove nothing
+    LoadAndRun(Path("more"));
+    QCOMPARE(QDir::currentPath(), processDirectory);
+    SaveResultsDialog* save = OpenSave();
+    QVERIFY(save != nullptr);
+    QCOMPARE(save->chooser().directoryLabel->text(), Path("more"));        // the data file's
+    QVERIFY(DoubleClickDirectory(save->chooser().directoryList, start_));  // up, then across
+    QVERIFY(DoubleClickDirectory(save->chooser().directoryList, Path("empty")));
+    TypeInto(save->chooser().nameBox, "out.csv");
+    Click(save->chooser().okButton);
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(QFile::exists(Path("empty/out.csv")));
+    QCOMPARE(QDir::currentPath(), processDirectory);
+
+    save->close();
+    main_->loadDialog()->close();
+    FlushDeletes();
+    LoadDataDialog* load = OpenLoad();
+    QVERIFY(load != nullptr);
+    QCOMPARE(load->chooser().directoryLabel->text(), Path("empty"));
+    Click(load->chooser().cancelButton);
+    SaveResultsDialog* again = OpenSave();
+    QVERIFY(again != nullptr);
+    QCOMPARE(again->chooser().directoryLabel->text(), Path("empty"));
+  }
+
+  // The name box's text is found in the directory the dialog shows (a full path stands as it
+  // is), not in the process's working directory, which stays as it was.
+  void typedNameIsFoundInTheDialogsDirectory_data() {
+    QTest::addColumn<QString>("shown");  // the dialog's directory, below the start directory
+    QTest::addColumn<QString>("typed");  // "{start}" stands for the start directory
+    QTest::newRow("name") << "more"
+                          << "nights.csv";
+    QTest::newRow("relative path") << ""
+                                   << "more/nights.csv";
+    QTest::newRow("full path elsewhere") << "empty"
+                                         << "{start}/more/nights.csv";
+  }
+
+  void typedNameIsFoundInTheDialogsDirectory() {
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    typed.replace("{start}", start_);
+    const QString shownPath = shown.isEmpty() ? start_ : start_ + "/" + shown;
+    WriteTextFile(directory_->File("more/nights.csv"),
+                  MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
+    const QString processDirectory = QDir::currentPath();
+    LoadDataDialog* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    if (shownPath != start_)
+      QVERIFY(DoubleClickDirectory(dialog->chooser().directoryList, shownPath));
+    TypeInto(dialog->chooser().nameBox, typed);
+    Click(dialog->chooser().okButton);
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(main_->state().observations.rowCount > 0);
+    QCOMPARE(main_->findChild<QLabel*>("Label3")->text(), typed);
+    QCOMPARE(QString::fromStdString(main_->state().dataDirectory), shownPath);
+    QCOMPARE(QDir::currentPath(), processDirectory);
   }
 
   void doubleClickOnAFileInSaveAsReplacesItAtOnce() {
     LoadAndRun(start_);
-    frmSaveAs* dialog = OpenSave();
+    SaveResultsDialog* dialog = OpenSave();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    QCOMPARE(Entries(c.File1).value(1), QString("b.csv"));
-    DoubleClickEntry(c.File1, 1);
+    QCOMPARE(Entries(c.fileList).value(1), QString("b.csv"));
+    DoubleClickEntry(c.fileList, 1);
     QVERIFY(messages_.texts.isEmpty());
     QVERIFY(dialog->isHidden());
     QVERIFY(ReadBytes(directory_->File("b.csv"))
@@ -386,46 +449,46 @@ class FileChooserTest : public QObject {
   }
 
   void unreadableDirectoryKeepsTheLastReadableOne() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    TypeInto(c.Text1, "kept.csv");
+    TypeInto(c.nameBox, "kept.csv");
     std::filesystem::remove(directory_->File("gone"));  // vanishes after it was listed
-    QVERIFY(DoubleClickDirectory(c.Dir1, Path("gone")));
+    QVERIFY(DoubleClickDirectory(c.directoryList, Path("gone")));
     QCOMPARE(messages_.Take(), QStringList{kDeviceUnavailable});
     QVERIFY(dialog->isVisible());
-    QCOMPARE(c.Label4->text(), start_);
+    QCOMPARE(c.directoryLabel->text(), start_);
     QCOMPARE(c.directory, start_);
-    QCOMPARE(c.Text1->text(), QString("kept.csv"));
-    QCOMPARE(DirectoryTexts(c.Dir1), ExpectedDirectoryTexts(start_, {"empty", "more"}));
+    QCOMPARE(c.nameBox->text(), QString("kept.csv"));
+    QCOMPARE(DirectoryTexts(c.directoryList), ExpectedDirectoryTexts(start_, {"empty", "more"}));
     // Still usable.
-    QVERIFY(DoubleClickDirectory(c.Dir1, Path("more")));
-    QCOMPARE(c.Text1->text(), QString("m1.csv"));
+    QVERIFY(DoubleClickDirectory(c.directoryList, Path("more")));
+    QCOMPARE(c.nameBox->text(), QString("m1.csv"));
   }
 
   // The directory label shows the path as it is, also a path that looks like markup.
   void directoryLabelShowsAMarkupLikePathAsItIs() {
     std::filesystem::create_directory(directory_->File("<b>odd"));
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
-    QVERIFY(DoubleClickDirectory(c.Dir1, Path("<b>odd")));
-    QCOMPARE(c.Label4->text(), Path("<b>odd"));
-    QCOMPARE(c.Label4->textFormat(), Qt::PlainText);
+    QVERIFY(DoubleClickDirectory(c.directoryList, Path("<b>odd")));
+    QCOMPARE(c.directoryLabel->text(), Path("<b>odd"));
+    QCOMPARE(c.directoryLabel->textFormat(), Qt::PlainText);
   }
 
   void unreadableDriveKeepsTheDirectory() {
-    frmLoad_Data* dialog = OpenLoad();
+    LoadDataDialog* dialog = OpenLoad();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     // A drive that is listed but cannot be read (a removable drive without its medium).
-    c.Drive1->addItem("/kelvara-no-such-drive", "/kelvara-no-such-drive");
-    ChooseEntry(c.Drive1, c.Drive1->count() - 1);
+    c.driveList->addItem("/kelvara-no-such-drive", "/kelvara-no-such-drive");
+    ChooseEntry(c.driveList, c.driveList->count() - 1);
     QCOMPARE(messages_.Take(), QStringList{kDeviceUnavailable});
     QVERIFY(dialog->isVisible());
-    QCOMPARE(c.Label4->text(), start_);
-    QCOMPARE(c.Drive1->currentText(), QStorageInfo(start_).rootPath());
-    QCOMPARE(Entries(c.File1), (QStringList{"a.csv", "b.csv", "C.CSV"}));
+    QCOMPARE(c.directoryLabel->text(), start_);
+    QCOMPARE(c.driveList->currentText(), QStorageInfo(start_).rootPath());
+    QCOMPARE(Entries(c.fileList), (QStringList{"a.csv", "b.csv", "C.CSV"}));
   }
 };
 

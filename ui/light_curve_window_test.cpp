@@ -20,6 +20,7 @@
 #include "ui/event_plots.h"
 #include "ui/light_curve_plot.h"
 #include "ui/light_curve_window.h"
+#include "ui/main_window.h"
 #include "ui/window_test_support.h"
 
 namespace kelvara {
@@ -186,7 +187,6 @@ class LightCurveWindowTest : public QObject {
   void afterARunTheTableMatchesTheResultsFileAndTheMarkersTheTimes() {
     testsupport::TemporaryDirectory dir;
     testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
-    const QString workingDirectory = QDir::currentPath();  // the reader changes it
     auto state = std::make_unique<ProgramState>();
     state->dataFileName = "run.csv";
     state->dataDirectory = dir.path();
@@ -197,7 +197,6 @@ class LightCurveWindowTest : public QObject {
     QCOMPARE(window.table()->rowCount(), 0);  // loaded, not yet run
     RunAll(*state, DefaultPhaseWindows(), Selection{}, collect);
     window.refresh();
-    QDir::setCurrent(workingDirectory);
 
     const QStringList lines = QString::fromStdString(ComposeResultsFile(*state, Selection{}))
                                   .split("\r\n", Qt::SkipEmptyParts);
@@ -231,8 +230,7 @@ class LightCurveWindowTest : public QObject {
   void menuEntryNeedsASolutionAndTheWindowFollowsTheState() {
     testsupport::TemporaryDirectory dir;
     testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
-    testsupport::WorkingDirectory keep(dir.path());
-    frmMain01 main;
+    MainWindow main(testsupport::DialogPath(dir.path()));
     testsupport::MessageLog messages;
     messages.Attach(main);
     main.show();
@@ -249,9 +247,7 @@ class LightCurveWindowTest : public QObject {
     QVERIFY(main.lightCurvesWindow() == nullptr);
 
     auto load = [&] {
-      main.state().dataDirectory = dir.path();
-      main.state().dataFileName = "run.csv";
-      main.LoadDataFile();
+      main.LoadDataFile(testsupport::DialogPath(dir.path()), QStringLiteral("run.csv"));
     };
     load();
     testsupport::PickMenu(main, view, entry);  // loaded but not run: still no solution

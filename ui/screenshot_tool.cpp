@@ -16,9 +16,9 @@
 #include <cstdio>
 
 #include "ui/fonts.h"
-#include "ui/frm_help.h"
-#include "ui/frm_main01.h"
+#include "ui/help_window.h"
 #include "ui/light_curve_window.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -40,16 +40,14 @@ int main(int argc, char* argv[]) {
   const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(output);
 
-  kelvara::frmMain01 window;
+  kelvara::MainWindow window(QDir::currentPath());
   window.messageHook = [](const QString& text) {
     std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
   };
   window.show();
   if (argc >= 3) {
     const QFileInfo data(QString::fromLocal8Bit(argv[2]));
-    window.state().dataDirectory = QFile::encodeName(data.absolutePath()).toStdString();
-    window.state().dataFileName = QFile::encodeName(data.fileName()).toStdString();
-    window.LoadDataFile();
+    window.LoadDataFile(data.absolutePath(), data.fileName());
     window.RunTimings();
     if (window.state().observations.rowCount == 0) {
       std::fprintf(stderr, "kelvara-screenshots: could not load %s\n", argv[2]);

@@ -16,17 +16,16 @@
 #include <QStringList>
 #include <QTest>
 #include <QTreeWidget>
-#include <filesystem>
 #include <string>
-
-#include "ui/frm_main01.h"
 
 namespace kelvara::testsupport {
 
-// The texts a main window showed, in order, in place of message boxes.
+// The texts a window showed, in order, in place of message boxes.
 struct MessageLog {
   QStringList texts;
-  void Attach(frmMain01& window) {
+  // Any window with a `messageHook` (the main window, the light-curve view).
+  template <typename Window>
+  void Attach(Window& window) {
     window.messageHook = [this](const QString& text) { texts << text; };
   }
   QStringList Take() {
@@ -34,24 +33,6 @@ struct MessageLog {
     texts.clear();
     return taken;
   }
-};
-
-// The working directory of the process, restored when the object goes out of scope (the reader
-// and the writer change it).
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& path) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~WorkingDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(saved_, ignored);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::filesystem::path saved_;
 };
 
 // A path as the dialogs show it (absolute, clean, symbolic links kept).

@@ -1,14 +1,13 @@
-// The help window's text and its resize layout, and the About window.
+// The help window's text and its resize layout.
+#include <QDir>
 #include <QLabel>
-#include <QScreen>
 #include <QtTest>
 #include <memory>
 
 #include "ui/fonts.h"
-#include "ui/frm_about.h"
-#include "ui/frm_help.h"
-#include "ui/frm_main01.h"
 #include "ui/help_layout.h"
+#include "ui/help_window.h"
+#include "ui/main_window.h"
 #include "ui/twips.h"
 #include "ui/window_test_support.h"
 
@@ -55,29 +54,29 @@ const LayoutCase kLayoutCases[] = {
 
 }  // namespace
 
-class frmHelpTest : public QObject {
+class HelpWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<frmMain01> main_;
+  std::unique_ptr<MainWindow> main_;
   MessageLog messages_;
 
-  frmHelp* OpenHelp() {
+  HelpWindow* OpenHelp() {
     main_->ShowHelpWindow();
-    frmHelp* help = main_->helpWindow();
+    HelpWindow* help = main_->helpWindow();
     if (help == nullptr || !QTest::qWaitForWindowExposed(help)) return nullptr;
     return help;
   }
 
   // Gives the window an outer width of `widthTwips` and returns once the layout has settled.
-  void ResizeTo(frmHelp* help, std::int64_t widthTwips, int heightPixels) {
+  void ResizeTo(HelpWindow* help, std::int64_t widthTwips, int heightPixels) {
     const TwipScale scale = TwipScale::Of(*help);
     const int frame = help->frameGeometry().width() - help->width();
     help->resize(scale.X(widthTwips) - frame, heightPixels);
     QCoreApplication::processEvents();
   }
 
-  void CheckWindowLayout(frmHelp* help, const LayoutCase& expected) {
+  void CheckWindowLayout(HelpWindow* help, const LayoutCase& expected) {
     const TwipScale scale = TwipScale::Of(*help);
     QCOMPARE(help->layout().tops, expected.tops);
     QCOMPARE(help->layout().windowHeight, expected.windowHeight);
@@ -96,7 +95,7 @@ class frmHelpTest : public QObject {
   void initTestCase() { RegisterFontSubstitutions(); }
 
   void init() {
-    main_ = std::make_unique<frmMain01>();
+    main_ = std::make_unique<MainWindow>(QDir::tempPath());  // no file dialog is opened
     messages_.Attach(*main_);
   }
   void cleanup() { main_.reset(); }
@@ -126,7 +125,7 @@ class frmHelpTest : public QObject {
   }
 
   void windowOpensWithTheDesignAndLaysItselfOut() {
-    frmHelp* help = OpenHelp();
+    HelpWindow* help = OpenHelp();
     QVERIFY(help != nullptr);
     const TwipScale scale = TwipScale::Of(*help);
     QCOMPARE(help->windowTitle(), QString("Help"));
@@ -160,7 +159,7 @@ class frmHelpTest : public QObject {
   }
 
   void narrowerIsTallerWiderIsShorterHeightFollowsWidth() {
-    frmHelp* help = OpenHelp();
+    HelpWindow* help = OpenHelp();
     QVERIFY(help != nullptr);
     ResizeTo(help, 11550, help->height());
     const int designHeight = help->height();
@@ -182,7 +181,7 @@ class frmHelpTest : public QObject {
   }
 
   void closedAndShownAgainLaysOutAsTheFirstTime() {
-    frmHelp* first = OpenHelp();
+    HelpWindow* first = OpenHelp();
     QVERIFY(first != nullptr);
     const QRect firstGeometry = first->geometry();
     const auto firstTops = first->layout().tops;
@@ -190,62 +189,14 @@ class frmHelpTest : public QObject {
     first->close();
     FlushDeletes();
     QVERIFY(main_->helpWindow() == nullptr);
-    frmHelp* again = OpenHelp();
+    HelpWindow* again = OpenHelp();
     QVERIFY(again != nullptr);
     QCOMPARE(again->geometry(), firstGeometry);
     QCOMPARE(again->layout().tops, firstTops);
-  }
-
-  void aboutOpensAtTheScreensTopLeft() {
-    main_->ShowAboutWindow();
-    frmAbout* about = main_->aboutWindow();
-    QVERIFY(about != nullptr && QTest::qWaitForWindowExposed(about));
-    QCOMPARE(about->frameGeometry().topLeft(), about->screen()->geometry().topLeft());
-    const TwipScale scale = TwipScale::Of(*about);
-    QCOMPARE(about->windowTitle(), QString("About"));
-    QCOMPARE(about->size(), QSize(scale.X(4050), scale.Y(3030)));
-    QCOMPARE(about->minimumSize(), about->maximumSize());
-    QCOMPARE(about->palette().color(QPalette::Window), QColor(224, 224, 224));
-
-    struct Line {
-      const char* name;
-      int top, height;
-      const char* text;  // nullptr: our own wording, only non-empty
-    };
-    const Line lines[] = {
-        {"Label1", 0, 375, "Kelvara"},
-        {"Label2", 480, 255, nullptr},
-        {"Label6", 840, 255, "Version 1.2 of 2005-02-11"},
-        {"Label9", 1200, 255, nullptr},
-        {"Label8", 1560, 255, "------------------------------"},
-        {"Label3", 1920, 255, nullptr},
-        {"Label4", 2280, 255, "Please report bugs, plus suggestions to:"},
-        {"Label5", 2640, 255, nullptr},
-    };
-    for (const Line& line : lines) {
-      const QLabel* label = about->findChild<QLabel*>(line.name);
-      QVERIFY(label != nullptr);
-      QCOMPARE(label->geometry(), scale.Rect(120, line.top, 3855, line.height));
-      if (line.text != nullptr) QCOMPARE(label->text(), QString(line.text));
-      QVERIFY(!label->text().isEmpty());
-      // One line each, readable in the installed fonts.
-      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), line.name);
-    }
-    QCOMPARE(about->findChild<QLabel*>("Label1")->palette().color(QPalette::WindowText),
-             QColor(0, 0, 128));
-
-    // Moved away, closed, opened again: back at the corner.
-    about->move(200, 150);
-    about->close();
-    FlushDeletes();
-    main_->ShowAboutWindow();
-    QVERIFY(main_->aboutWindow() != nullptr);
-    QCOMPARE(main_->aboutWindow()->frameGeometry().topLeft(),
-             main_->aboutWindow()->screen()->geometry().topLeft());
   }
 };
 
 }  // namespace kelvara
 
-QTEST_MAIN(kelvara::frmHelpTest)
-#include "frm_help_test.moc"
+QTEST_MAIN(kelvara::HelpWindowTest)
+#include "help_window_test.moc"

@@ -1,4 +1,4 @@
-#include "ui/frm_help.h"
+#include "ui/help_window.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -30,11 +30,11 @@ constexpr int kMaxUnansweredRequests = 3;
 
 }  // namespace
 
-frmHelp::frmHelp(QWidget* parent)
+HelpWindow::HelpWindow(QWidget* parent)
     // A sizable frame without minimise and maximise buttons.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-  setObjectName("frmHelp");
+  setObjectName("HelpWindow");
   setWindowTitle("Help");
   setAttribute(Qt::WA_DeleteOnClose);
   // The desktop's window colours (a text window's background and text).
@@ -46,63 +46,64 @@ frmHelp::frmHelp(QWidget* parent)
   setFont(SansSerifFont(8.25, true));
 
   const TwipScale scale = TwipScale::Of(*this);
-  Label0 = new QLabel(this);
-  Label0->setObjectName("Label0");
-  Label0->setGeometry(scale.Rect(kTitleLeft, 0, 11415, kTitleHeight));
-  Label0->setFont(DesignFont("Arial", 15.75, true));
-  Label0->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  QPalette titlePalette = Label0->palette();
+  titleLabel_ = new QLabel(this);
+  titleLabel_->setObjectName("Label0");
+  titleLabel_->setGeometry(scale.Rect(kTitleLeft, 0, 11415, kTitleHeight));
+  titleLabel_->setFont(DesignFont("Arial", 15.75, true));
+  titleLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QPalette titlePalette = titleLabel_->palette();
   titlePalette.setColor(QPalette::WindowText, QColor(192, 0, 0));
-  Label0->setPalette(titlePalette);
+  titleLabel_->setPalette(titlePalette);
   for (int i = 1; i <= HelpParagraphCount; ++i) {
     const LabelPlace& place = kParagraphPlaces[i - 1];
-    Label1[i] = new QLabel(this);
-    Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
-    Label1[i]->setGeometry(scale.Rect(place.left, place.top, place.width, place.height));
-    Label1[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1[i]->setWordWrap(true);
+    paragraphLabels_[i] = new QLabel(this);
+    paragraphLabels_[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+    paragraphLabels_[i]->setGeometry(scale.Rect(place.left, place.top, place.width, place.height));
+    paragraphLabels_[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    paragraphLabels_[i]->setWordWrap(true);
   }
   setGeometry(scale.Rect(495, 450, 11550, 13020));
 
   // Set-up: fill the labels, then lay the window out.
-  Label0->setText("Help - Kelvara");
+  titleLabel_->setText("Help - Kelvara");
   const auto& paragraphs = HelpParagraphs();
   for (int i = 1; i <= HelpParagraphCount; ++i) {
     const std::string& text = paragraphs[i - 1];
-    Label1[i]->setText(QString::fromStdString(text));
-    Label1[i]->show();
+    paragraphLabels_[i]->setText(QString::fromStdString(text));
+    paragraphLabels_[i]->show();
     lengths_[i - 1] = static_cast<std::int16_t>(text.size());
   }
   layoutReady_ = true;
   LayOut();
 }
 
-void frmHelp::resizeEvent(QResizeEvent* event) {
+void HelpWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (layoutReady_) LayOut();
 }
 
 // Shown for the first time the window has its frame, and the layout reads the outer width.
-void frmHelp::showEvent(QShowEvent* event) {
+void HelpWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (layoutReady_) LayOut();
 }
 
-void frmHelp::closeEvent(QCloseEvent* event) {
+void HelpWindow::closeEvent(QCloseEvent* event) {
   layoutReady_ = false;
   QWidget::closeEvent(event);
 }
 
-void frmHelp::LayOut() {
+void HelpWindow::LayOut() {
   const TwipScale scale = TwipScale::Of(*this);
   const std::int64_t width = scale.TwipsX(frameGeometry().width());
   layout_ = LayOutHelp(width, lengths_);
 
   const int labelWidth = scale.X(std::max<std::int64_t>(layout_.labelWidth, 0));
-  Label0->setGeometry(scale.X(kTitleLeft), 0, labelWidth, scale.Y(kTitleHeight));
+  titleLabel_->setGeometry(scale.X(kTitleLeft), 0, labelWidth, scale.Y(kTitleHeight));
   for (int i = 1; i <= HelpParagraphCount; ++i) {
-    Label1[i]->setGeometry(scale.X(kParagraphPlaces[i - 1].left), scale.Y(layout_.tops[i - 1]),
-                           labelWidth, scale.Y(kParagraphPlaces[i - 1].height));
+    paragraphLabels_[i]->setGeometry(scale.X(kParagraphPlaces[i - 1].left),
+                                     scale.Y(layout_.tops[i - 1]), labelWidth,
+                                     scale.Y(kParagraphPlaces[i - 1].height));
   }
 
   // The outer height is h + 400; the frame's own share of it stays as it is.

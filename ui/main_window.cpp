@@ -1,4 +1,4 @@
-#include "ui/frm_main01.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,13 +18,13 @@
 #include "core/event_windows.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
+#include "ui/about_window.h"
 #include "ui/fonts.h"
-#include "ui/frm_about.h"
-#include "ui/frm_help.h"
-#include "ui/frm_load_data.h"
-#include "ui/frm_save_as.h"
+#include "ui/help_window.h"
 #include "ui/light_curve_window.h"
+#include "ui/load_data_dialog.h"
 #include "ui/message_box.h"
+#include "ui/save_results_dialog.h"
 #include "ui/twips.h"
 
 namespace kelvara {
@@ -110,19 +110,20 @@ QLineEdit* AddPhaseBox(QWidget* parent, const TwipScale& scale, const QString& n
   return box;
 }
 
-}  // namespace
-
+// Shows a secondary window, brought to the front if it is already open.
 void ShowInFront(QWidget& window) {
   window.show();
   window.raise();
   window.activateWindow();
 }
 
-frmMain01::frmMain01(QWidget* parent, const QString& startDirectory)
+}  // namespace
+
+MainWindow::MainWindow(const QString& startDirectory, QWidget* parent)
     : QMainWindow(parent),
       state_(std::make_unique<ProgramState>()),
       workingDirectory_(startDirectory) {
-  setObjectName("frmMain01");
+  setObjectName("MainWindow");
   setWindowTitle("Kelvara");
   // A fixed single border: a title and a close button, no minimise or maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -132,14 +133,14 @@ frmMain01::frmMain01(QWidget* parent, const QString& startDirectory)
   BuildMenus();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  Check1[3]->setEnabled(false);
-  Check1[4]->setEnabled(false);
-  Command3->setEnabled(false);
-  Command2->setEnabled(false);
-  Label12->hide();
+  eventCheck_[3]->setEnabled(false);
+  eventCheck_[4]->setEnabled(false);
+  runButton_->setEnabled(false);
+  saveButton_->setEnabled(false);
+  doneLabel_->hide();
 }
 
-frmMain01::~frmMain01() {
+MainWindow::~MainWindow() {
   // The secondary windows go first, while the state they work on still exists.
   delete loadDialog_.data();
   delete saveDialog_.data();
@@ -148,23 +149,23 @@ frmMain01::~frmMain01() {
   delete lightCurvesWindow_.data();
 }
 
-frmLoad_Data* frmMain01::loadDialog() const {
+LoadDataDialog* MainWindow::loadDialog() const {
   return loadDialog_;
 }
-frmSaveAs* frmMain01::saveDialog() const {
+SaveResultsDialog* MainWindow::saveDialog() const {
   return saveDialog_;
 }
-frmHelp* frmMain01::helpWindow() const {
+HelpWindow* MainWindow::helpWindow() const {
   return helpWindow_;
 }
-frmAbout* frmMain01::aboutWindow() const {
+AboutWindow* MainWindow::aboutWindow() const {
   return aboutWindow_;
 }
-LightCurveWindow* frmMain01::lightCurvesWindow() const {
+LightCurveWindow* MainWindow::lightCurvesWindow() const {
   return lightCurvesWindow_;
 }
 
-void frmMain01::BuildControls() {
+void MainWindow::BuildControls() {
   const TwipScale scale = TwipScale::Of(*this);
   auto* client = new QWidget(this);
   client->setObjectName("client");
@@ -187,7 +188,7 @@ void frmMain01::BuildControls() {
   titlePalette.setColor(QPalette::WindowText, kTitleColour);
   title->setPalette(titlePalette);
 
-  Command1 = AddButton(client, scale, "Command1", "Load File ...", {240, 840, 2055, 495});
+  loadButton_ = AddButton(client, scale, "Command1", "Load File ...", {240, 840, 2055, 495});
 
   for (const LabelDesign& design : kCaptions) {
     AddLabel(client, scale, design.name, design.text,
@@ -195,11 +196,11 @@ void frmMain01::BuildControls() {
              Qt::AlignLeft);
   }
   const QFont fileNameFont = SansSerifFont(8.25, false);
-  Label3 =
+  dataFileLabel_ =
       AddLabel(client, scale, "Label3", "", {3120, 960, 3855, 255}, fileNameFont, Qt::AlignHCenter);
-  Label7 = AddLabel(client, scale, "Label7", "", {3120, 5520, 2055, 255}, fileNameFont,
-                    Qt::AlignHCenter);
-  for (QLabel* fileLabel : {Label3, Label7}) {
+  resultsFileLabel_ = AddLabel(client, scale, "Label7", "", {3120, 5520, 2055, 255}, fileNameFont,
+                               Qt::AlignHCenter);
+  for (QLabel* fileLabel : {dataFileLabel_, resultsFileLabel_}) {
     fileLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     fileLabel->setLineWidth(1);
   }
@@ -212,56 +213,59 @@ void frmMain01::BuildControls() {
   for (int e = 1; e <= EventTypeCount; ++e) {
     const EventRowDesign& row = kEventRows[e];
     const QString index = QString::number(e);
-    Check1[e] = AddCheckBox(client, scale, "Check1_" + index, row.text,
-                            {360, row.top, row.width, 375}, e <= TimedEventTypeCount);
-    Text1[e] = AddPhaseBox(client, scale, "Text1_" + index, defaults.start[e], 3600, row.top);
-    Text2[e] = AddPhaseBox(client, scale, "Text2_" + index, defaults.end[e], 5280, row.top);
+    eventCheck_[e] = AddCheckBox(client, scale, "Check1_" + index, row.text,
+                                 {360, row.top, row.width, 375}, e <= TimedEventTypeCount);
+    startPhaseBox_[e] =
+        AddPhaseBox(client, scale, "Text1_" + index, defaults.start[e], 3600, row.top);
+    endPhaseBox_[e] = AddPhaseBox(client, scale, "Text2_" + index, defaults.end[e], 5280, row.top);
   }
 
-  Check5 =
+  kweeCheck_ =
       AddCheckBox(client, scale, "Check5", "Kwee and van Woerden", {240, 4080, 2775, 375}, true);
-  Check6 = AddCheckBox(client, scale, "Check6", "Fourier Fit", {3240, 4080, 1455, 375}, true);
-  Check7 =
+  fourierCheck_ =
+      AddCheckBox(client, scale, "Check6", "Fourier Fit", {3240, 4080, 1455, 375}, true);
+  slidingIntegrationsCheck_ =
       AddCheckBox(client, scale, "Check7", "Sliding Integrations", {4800, 4080, 2415, 375}, true);
 
-  Command3 = AddButton(client, scale, "Command3", "Run !", {240, 4680, 1335, 495});
-  Label12 = AddLabel(client, scale, "Label12", "DONE !!", {1920, 4800, 975, 255},
-                     SansSerifFont(9.75, true), Qt::AlignLeft);
-  Command2 = AddButton(client, scale, "Command2", "Save File ...", {240, 5400, 2055, 495});
+  runButton_ = AddButton(client, scale, "Command3", "Run !", {240, 4680, 1335, 495});
+  doneLabel_ = AddLabel(client, scale, "Label12", "DONE !!", {1920, 4800, 975, 255},
+                        SansSerifFont(9.75, true), Qt::AlignLeft);
+  saveButton_ = AddButton(client, scale, "Command2", "Save File ...", {240, 5400, 2055, 495});
 
-  connect(Command1, &QPushButton::clicked, this, &frmMain01::ShowLoadDialog);
-  connect(Command3, &QPushButton::clicked, this, &frmMain01::RunTimings);
-  connect(Command2, &QPushButton::clicked, this, &frmMain01::ShowSaveDialog);
+  connect(loadButton_, &QPushButton::clicked, this, &MainWindow::ShowLoadDialog);
+  connect(runButton_, &QPushButton::clicked, this, &MainWindow::RunTimings);
+  connect(saveButton_, &QPushButton::clicked, this, &MainWindow::ShowSaveDialog);
 }
 
-void frmMain01::BuildMenus() {
+void MainWindow::BuildMenus() {
   // The menus in menu-bar order; a further menu goes between File and Help.
-  mFile = menuBar()->addMenu("File");
-  mFile->setObjectName("mFile");
-  mOpen = mFile->addAction("Open ...", this, &frmMain01::ShowLoadDialog);
-  mOpen->setObjectName("mOpen");
-  mSave = mFile->addAction("Save ...", this, &frmMain01::ShowSaveDialog);
-  mSave->setObjectName("mSave");
-  mFile->addSeparator();
-  mExit = mFile->addAction("Exit", this, &frmMain01::ExitProgram);
-  mExit->setObjectName("mExit");
+  fileMenu_ = menuBar()->addMenu("File");
+  fileMenu_->setObjectName("mFile");
+  openAction_ = fileMenu_->addAction("Open ...", this, &MainWindow::ShowLoadDialog);
+  openAction_->setObjectName("mOpen");
+  saveAction_ = fileMenu_->addAction("Save ...", this, &MainWindow::ShowSaveDialog);
+  saveAction_->setObjectName("mSave");
+  fileMenu_->addSeparator();
+  exitAction_ = fileMenu_->addAction("Exit", this, &MainWindow::ExitProgram);
+  exitAction_->setObjectName("mExit");
 
   // Like menu "Save ...", always enabled: it tests for a solution itself.
-  mView = menuBar()->addMenu("View");
-  mView->setObjectName("mView");
-  mLightCurves = mView->addAction("Light Curves ...", this, &frmMain01::ShowLightCurves);
-  mLightCurves->setObjectName("mLightCurves");
+  viewMenu_ = menuBar()->addMenu("View");
+  viewMenu_->setObjectName("mView");
+  lightCurvesAction_ = viewMenu_->addAction("Light Curves ...", this, &MainWindow::ShowLightCurves);
+  lightCurvesAction_->setObjectName("mLightCurves");
 
-  mHelp = menuBar()->addMenu("Help");
-  mHelp->setObjectName("mHelp");
-  mIntro = mHelp->addAction("Help - Data Input", this, &frmMain01::ShowHelpWindow);
-  mIntro->setObjectName("mIntro");
-  mHelp->addSeparator();
-  mAbout = mHelp->addAction("About", this, &frmMain01::ShowAboutWindow);
-  mAbout->setObjectName("mAbout");
+  helpMenu_ = menuBar()->addMenu("Help");
+  helpMenu_->setObjectName("mHelp");
+  dataInputHelpAction_ =
+      helpMenu_->addAction("Help - Data Input", this, &MainWindow::ShowHelpWindow);
+  dataInputHelpAction_->setObjectName("mIntro");
+  helpMenu_->addSeparator();
+  aboutAction_ = helpMenu_->addAction("About", this, &MainWindow::ShowAboutWindow);
+  aboutAction_->setObjectName("mAbout");
 }
 
-void frmMain01::ShowMessage(const QString& text) {
+void MainWindow::ShowMessage(const QString& text) {
   if (messageHook) {
     messageHook(text);
     return;
@@ -269,63 +273,69 @@ void frmMain01::ShowMessage(const QString& text) {
   ShowKelvaraMessage(this, text);
 }
 
-MessageSink frmMain01::Sink() {
+MessageSink MainWindow::Sink() {
   return [this](const Message& message) { ShowMessage(Qs(message.text)); };
 }
 
-const QString& frmMain01::workingDirectory() const {
-  return workingDirectory_;
-}
-
-void frmMain01::FollowDirectory(const std::string& directory) {
+void MainWindow::FollowDirectory(const std::string& directory) {
   if (std::filesystem::is_directory(directory))
     workingDirectory_ = QFile::decodeName(directory.c_str());
 }
 
-PhaseTexts frmMain01::CurrentPhaseTexts() const {
+PhaseTexts MainWindow::CurrentPhaseTexts() const {
   PhaseTexts texts;
   for (int e = 1; e <= EventTypeCount; ++e) {
-    texts.start[e] = Text1[e]->text().toStdString();
-    texts.end[e] = Text2[e]->text().toStdString();
+    texts.start[e] = startPhaseBox_[e]->text().toStdString();
+    texts.end[e] = endPhaseBox_[e]->text().toStdString();
   }
   return texts;
 }
 
-Selection frmMain01::CurrentSelection() const {
+Selection MainWindow::CurrentSelection() const {
   Selection selection;
-  selection.primary = Check1[1]->isChecked();
-  selection.secondary = Check1[2]->isChecked();
-  selection.kwee = Check5->isChecked();
-  selection.fourier = Check6->isChecked();
-  selection.slidingIntegrations = Check7->isChecked();
+  selection.primary = eventCheck_[1]->isChecked();
+  selection.secondary = eventCheck_[2]->isChecked();
+  selection.kwee = kweeCheck_->isChecked();
+  selection.fourier = fourierCheck_->isChecked();
+  selection.slidingIntegrations = slidingIntegrationsCheck_->isChecked();
   return selection;
 }
 
-void frmMain01::ShowLoadDialog() {
-  if (loadDialog_ == nullptr) loadDialog_ = new frmLoad_Data(*this);
+void MainWindow::ShowLoadDialog() {
+  if (loadDialog_ == nullptr) {
+    loadDialog_ = new LoadDataDialog(workingDirectory_, this);
+    connect(loadDialog_, &LoadDataDialog::fileChosen, this, &MainWindow::LoadDataFile);
+    connect(loadDialog_, &LoadDataDialog::message, this, &MainWindow::ShowMessage);
+  }
   ShowInFront(*loadDialog_);
 }
 
-void frmMain01::ShowSaveDialog() {
+void MainWindow::ShowSaveDialog() {
   if (!state_->haveSolution) {
     ShowMessage(kNeedSolution);
     return;
   }
-  if (saveDialog_ == nullptr) saveDialog_ = new frmSaveAs(*this);
+  if (saveDialog_ == nullptr) {
+    saveDialog_ = new SaveResultsDialog(workingDirectory_, this);
+    // Direct: the dialog hides itself once the writer has returned from here.
+    connect(saveDialog_, &SaveResultsDialog::fileChosen, this, &MainWindow::SaveResultsFile,
+            Qt::DirectConnection);
+    connect(saveDialog_, &SaveResultsDialog::message, this, &MainWindow::ShowMessage);
+  }
   ShowInFront(*saveDialog_);
 }
 
-void frmMain01::ShowHelpWindow() {
-  if (helpWindow_ == nullptr) helpWindow_ = new frmHelp(this);
+void MainWindow::ShowHelpWindow() {
+  if (helpWindow_ == nullptr) helpWindow_ = new HelpWindow(this);
   ShowInFront(*helpWindow_);
 }
 
-void frmMain01::ShowAboutWindow() {
-  if (aboutWindow_ == nullptr) aboutWindow_ = new frmAbout(this);
+void MainWindow::ShowAboutWindow() {
+  if (aboutWindow_ == nullptr) aboutWindow_ = new AboutWindow(this);
   ShowInFront(*aboutWindow_);
 }
 
-void frmMain01::ShowLightCurves() {
+void MainWindow::ShowLightCurves() {
   if (!state_->haveSolution) {
     ShowMessage(kNeedSolution);
     return;
@@ -337,11 +347,11 @@ void frmMain01::ShowLightCurves() {
   ShowInFront(*lightCurvesWindow_);
 }
 
-void frmMain01::ExitProgram() {
+void MainWindow::ExitProgram() {
   close();
 }
 
-void frmMain01::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // Ends the program at once: nothing is asked and nothing is saved.
   for (QWidget* window : std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_,
                                                          aboutWindow_, lightCurvesWindow_}) {
@@ -351,25 +361,24 @@ void frmMain01::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
-void frmMain01::HideDone() {
-  Label12->hide();
-}
-
-void frmMain01::LoadDataFile() {
-  // The file name is taken from the chosen directory (a full path is used as it stands), which
-  // the next file dialog starts in.
+void MainWindow::LoadDataFile(const QString& directory, const QString& name) {
+  state_->dataDirectory = QFile::encodeName(directory).toStdString();
+  state_->dataFileName = QFile::encodeName(name).toStdString();
+  doneLabel_->hide();
+  // The name is taken from the chosen directory (a full path is used as it stands), which the
+  // next file dialog starts in, whether or not the file can be read.
   FollowDirectory(state_->dataDirectory);
   if (!ReadDataFile(*state_, DataFilePath(*state_), Sink()))
     return;  // the reader has said why; nothing changes
-  Label3->setText(QFile::decodeName(state_->dataFileName.c_str()));
-  Label7->clear();
-  Command3->setEnabled(true);
-  Command2->setEnabled(false);
+  dataFileLabel_->setText(QFile::decodeName(state_->dataFileName.c_str()));
+  resultsFileLabel_->clear();
+  runButton_->setEnabled(true);
+  saveButton_->setEnabled(false);
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();  // no events until a run
 }
 
-void frmMain01::RunTimings() {
-  Label12->hide();
+void MainWindow::RunTimings() {
+  doneLabel_->hide();
   // A numeric routine may raise the same message for many windows of one run (a singular fit in
   // every night, say); each distinct text is shown once per run, the first time it arises.
   std::set<std::string> shown;
@@ -377,15 +386,17 @@ void frmMain01::RunTimings() {
     if (shown.insert(message.text).second) ShowMessage(Qs(message.text));
   };
   RunAll(*state_, ReadPhaseWindows(CurrentPhaseTexts()), CurrentSelection(), onceEach);
-  Label12->show();
-  Command2->setEnabled(true);
+  doneLabel_->show();
+  saveButton_->setEnabled(true);
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
 }
 
-void frmMain01::SaveResultsFile() {
+void MainWindow::SaveResultsFile(const QString& directory, const QString& name) {
+  state_->resultsDirectory = QFile::encodeName(directory).toStdString();
+  state_->resultsFileName = QFile::encodeName(name).toStdString();
   FollowDirectory(state_->resultsDirectory);
   if (!WriteResultsFile(*state_, ResultsFilePath(*state_), CurrentSelection(), Sink())) return;
-  Label7->setText(QFile::decodeName(state_->resultsFileName.c_str()));
+  resultsFileLabel_->setText(QFile::decodeName(state_->resultsFileName.c_str()));
 }
 
 }  // namespace kelvara

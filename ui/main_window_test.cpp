@@ -13,12 +13,12 @@
 
 #include "core/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
+#include "ui/about_window.h"
 #include "ui/fonts.h"
-#include "ui/frm_about.h"
-#include "ui/frm_help.h"
-#include "ui/frm_load_data.h"
-#include "ui/frm_main01.h"
-#include "ui/frm_save_as.h"
+#include "ui/help_window.h"
+#include "ui/load_data_dialog.h"
+#include "ui/main_window.h"
+#include "ui/save_results_dialog.h"
 #include "ui/twips.h"
 #include "ui/window_test_support.h"
 
@@ -69,13 +69,12 @@ double TextContrast(const QImage& image, QRect area, QColor background) {
 
 }  // namespace
 
-class frmMain01Test : public QObject {
+class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
   std::unique_ptr<TemporaryDirectory> directory_;
-  std::unique_ptr<WorkingDirectory> workingDirectory_;
-  std::unique_ptr<frmMain01> window_;
+  std::unique_ptr<MainWindow> window_;
   MessageLog messages_;
 
   template <typename T>
@@ -93,19 +92,19 @@ class frmMain01Test : public QObject {
   // Load File ..., type the name into the dialog's name box, OK.
   void LoadThroughDialog(const QString& name) {
     Click(Button("Command1"));
-    frmLoad_Data* dialog = window_->loadDialog();
+    LoadDataDialog* dialog = window_->loadDialog();
     QVERIFY(dialog != nullptr && dialog->isVisible());
-    TypeInto(dialog->chooser().Text1, name);
-    Click(dialog->chooser().Command1);
+    TypeInto(dialog->chooser().nameBox, name);
+    Click(dialog->chooser().okButton);
   }
 
   // Save File ..., type the name, OK.
   void SaveThroughDialog(const QString& name) {
     Click(Button("Command2"));
-    frmSaveAs* dialog = window_->saveDialog();
+    SaveResultsDialog* dialog = window_->saveDialog();
     QVERIFY(dialog != nullptr && dialog->isVisible());
-    TypeInto(dialog->chooser().Text1, name);
-    Click(dialog->chooser().Command1);
+    TypeInto(dialog->chooser().nameBox, name);
+    Click(dialog->chooser().okButton);
   }
 
  private slots:
@@ -113,8 +112,7 @@ class frmMain01Test : public QObject {
 
   void init() {
     directory_ = std::make_unique<TemporaryDirectory>();
-    workingDirectory_ = std::make_unique<WorkingDirectory>(directory_->path());
-    window_ = std::make_unique<frmMain01>();
+    window_ = std::make_unique<MainWindow>(DialogPath(directory_->path()));
     messages_.texts.clear();
     messages_.Attach(*window_);
     window_->show();
@@ -123,7 +121,6 @@ class frmMain01Test : public QObject {
 
   void cleanup() {
     window_.reset();
-    workingDirectory_.reset();
     directory_.reset();
   }
 
@@ -446,6 +443,32 @@ class frmMain01Test : public QObject {
     QCOMPARE(Label("Label7")->textFormat(), Qt::PlainText);
   }
 
+  // A message of the reader appears with the load dialog already hidden; one of the writer with
+  // the save dialog still shown, which hides once the writer has returned.
+  void loadDialogHidesBeforeTheReadSaveDialogAfterTheWrite() {
+    WriteNights(*directory_, "nights.csv", 2);
+    LoadThroughDialog("nights.csv");
+    Click(Button("Command3"));
+    QVERIFY(messages_.texts.isEmpty());
+
+    QList<bool> loadShown, saveShown;
+    window_->messageHook = [&](const QString& text) {
+      messages_.texts << text;
+      loadShown << (window_->loadDialog() != nullptr && window_->loadDialog()->isVisible());
+      saveShown << (window_->saveDialog() != nullptr && window_->saveDialog()->isVisible());
+    };
+    LoadThroughDialog("missing.csv");
+    QCOMPARE(messages_.Take(), QStringList{"Error!!Error: File not found."});
+    QCOMPARE(loadShown, QList<bool>{false});
+
+    saveShown.clear();
+    SaveThroughDialog("no-such-directory/out.csv");
+    QCOMPARE(messages_.Take().size(), qsizetype(1));
+    QCOMPARE(saveShown, QList<bool>{true});
+    QVERIFY(window_->saveDialog()->isHidden());
+    QCOMPARE(window_->state().resultsFileName, std::string("no-such-directory/out.csv"));
+  }
+
   void failedLoadAtStartKeepsRunDisabled() {
     LoadThroughDialog("location.dat");
     QCOMPARE(messages_.Take(), QStringList{"Error!!Error: File not found."});
@@ -512,11 +535,11 @@ class frmMain01Test : public QObject {
 
   void secondaryWindowsExistOnceAndComeToTheFront() {
     PickMenu(*window_, Menu("mHelp"), Action("mIntro"));
-    QPointer<frmHelp> help = window_->helpWindow();
+    QPointer<HelpWindow> help = window_->helpWindow();
     QVERIFY(help != nullptr && help->isVisible());
     Action("mIntro")->trigger();
     QCOMPARE(window_->helpWindow(), help.data());
-    QCOMPARE(window_->findChildren<frmHelp*>().size(), qsizetype(1));
+    QCOMPARE(window_->findChildren<HelpWindow*>().size(), qsizetype(1));
 
     // Hidden and shown again: the same window. Closed by its frame: destroyed, made afresh.
     help->hide();
@@ -554,5 +577,5 @@ class frmMain01Test : public QObject {
 
 }  // namespace kelvara
 
-QTEST_MAIN(kelvara::frmMain01Test)
-#include "frm_main01_test.moc"
+QTEST_MAIN(kelvara::MainWindowTest)
+#include "main_window_test.moc"

@@ -1,7 +1,7 @@
 // The help window "Help": what the program is for and the layout the data file must have. It
 // fits its six paragraphs to its width whenever it is resized (help_layout.h) and sets its own
-// height from the same estimate. Label0 is the title; the paragraph labels are named
-// "Label1_1" .. "Label1_6".
+// height from the same estimate. The labels keep the design's names as Qt object names: Label0
+// the title, "Label1_1" .. "Label1_6" the paragraphs.
 #pragma once
 
 #include <QWidget>
@@ -14,11 +14,11 @@ class QLabel;
 
 namespace kelvara {
 
-class frmHelp : public QWidget {
+class HelpWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit frmHelp(QWidget* parent);
+  explicit HelpWindow(QWidget* parent);
 
   // The layout last applied (twips), for a look from outside.
   const HelpLayout& layout() const { return layout_; }
@@ -31,8 +31,8 @@ class frmHelp : public QWidget {
  private:
   void LayOut();
 
-  QLabel* Label0 = nullptr;
-  std::array<QLabel*, HelpParagraphCount + 1> Label1{};  // [i], element 0 unused
+  QLabel* titleLabel_ = nullptr;                                   // Label0
+  std::array<QLabel*, HelpParagraphCount + 1> paragraphLabels_{};  // [i] Label1_i, [0] unused
 
   // Layout state, kept while the window exists.
   std::array<std::int16_t, HelpParagraphCount> lengths_{};

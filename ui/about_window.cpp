@@ -1,4 +1,4 @@
-#include "ui/frm_about.h"
+#include "ui/about_window.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -32,11 +32,11 @@ constexpr AboutLine kLines[] = {
 
 }  // namespace
 
-frmAbout::frmAbout(QWidget* parent)
+AboutWindow::AboutWindow(QWidget* parent)
     // A fixed single frame without minimise and maximise buttons.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setObjectName("frmAbout");
+  setObjectName("AboutWindow");
   setWindowTitle("About");
   setAttribute(Qt::WA_DeleteOnClose);
   QPalette palette = this->palette();

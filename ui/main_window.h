@@ -1,0 +1,134 @@
+// The main window: owns the program state, holds the EventType and method selections and the
+// phase-window texts, and offers Load, Run and Save as buttons and menu entries. It opens the two
+// file dialogs and the help and About windows; closing it ends the program. It also keeps the
+// directory the file dialogs start in (workingDirectory_): at first the directory the program
+// was started in, then that of the last file loaded or saved. The process's own working
+// directory is never changed.
+//
+// Members are named by their role. The controls keep the design's names as Qt object names, so
+// that docs/windows.md and the window tests can name them: Label3 the data file's name, Label7
+// the results file's name, Label12 "DONE !!", Command1 "Load File ...", Command3 "Run !",
+// Command2 "Save File ...", Check5 .. Check7 the methods, menus mFile, mView, mHelp with the
+// entries mOpen, mSave, mExit, mLightCurves, mIntro, mAbout. Members of an indexed group are
+// named group_index: "Check1_1" .. "Check1_4" (the EventType boxes), "Text1_1" .. "Text1_4" (the
+// start phases), "Text2_1" .. "Text2_4" (the end phases), where the index is the EventType (1
+// primary minimum, 2 secondary minimum, 3 and 4 the maxima).
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/event_windows.h"
+#include "core/program_state.h"
+#include "methods/message_sink.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace kelvara {
+
+class AboutWindow;
+class HelpWindow;
+class LoadDataDialog;
+class SaveResultsDialog;
+class LightCurveWindow;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `startDirectory`, an absolute path, is where the file dialogs start until a file is loaded or
+  // saved: the program passes the directory it was started in.
+  explicit MainWindow(const QString& startDirectory, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  ProgramState& state() { return *state_; }
+
+  // Every message of the program goes through here: a modal box titled "Kelvara" with an OK
+  // button. Tests set `messageHook` to receive the texts instead of a box.
+  void ShowMessage(const QString& text);
+  std::function<void(const QString&)> messageHook;
+
+  // The commands, as the buttons and the menu call them.
+  void ShowLoadDialog();   // "Load File ..." and menu "Open ..."
+  void RunTimings();       // "Run !"
+  void ShowSaveDialog();   // "Save File ..." and menu "Save ..."
+  void ShowHelpWindow();   // menu "Help - Data Input"
+  void ShowAboutWindow();  // menu "About"
+  void ShowLightCurves();  // menu "Light Curves ..."
+  void ExitProgram();      // menu "Exit"
+
+  // What the dialogs' OK buttons hand over: a file name as the name box holds it (a bare name,
+  // a relative or a full path) and the directory the dialog shows, in which a name that is not a
+  // full path is found.
+  //
+  // The load: the names go into the state, "DONE !!" is hidden and the file is read; on success
+  // the window is ready for a run.
+  void LoadDataFile(const QString& directory, const QString& name);
+  // The save: the names go into the state and the results are written for the selections shown
+  // now.
+  void SaveResultsFile(const QString& directory, const QString& name);
+
+  // The secondary windows while they exist (null once closed by their frame).
+  LoadDataDialog* loadDialog() const;
+  SaveResultsDialog* saveDialog() const;
+  HelpWindow* helpWindow() const;
+  AboutWindow* aboutWindow() const;
+  LightCurveWindow* lightCurvesWindow() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  PhaseTexts CurrentPhaseTexts() const;
+  Selection CurrentSelection() const;
+  MessageSink Sink();
+
+  // The next file dialog starts in `directory`, if it is one.
+  void FollowDirectory(const std::string& directory);
+
+  std::unique_ptr<ProgramState> state_;
+  QString workingDirectory_;  // where a file dialog starts
+
+  QLabel* dataFileLabel_ = nullptr;                    // name of the loaded data file
+  QLabel* resultsFileLabel_ = nullptr;                 // name of the last results file
+  QLabel* doneLabel_ = nullptr;                        // "DONE !!"
+  QPushButton* loadButton_ = nullptr;                  // "Load File ..."
+  QPushButton* saveButton_ = nullptr;                  // "Save File ..."
+  QPushButton* runButton_ = nullptr;                   // "Run !"
+  QCheckBox* eventCheck_[EventTypeCount + 1] = {};     // [e], element 0 unused
+  QLineEdit* startPhaseBox_[EventTypeCount + 1] = {};  // start phase of EventType e
+  QLineEdit* endPhaseBox_[EventTypeCount + 1] = {};    // end phase of EventType e
+  QCheckBox* kweeCheck_ = nullptr;                     // Kwee and van Woerden
+  QCheckBox* fourierCheck_ = nullptr;                  // Fourier fit
+  QCheckBox* slidingIntegrationsCheck_ = nullptr;      // sliding integrations
+
+  // The menus, in menu-bar order.
+  QMenu* fileMenu_ = nullptr;
+  QAction* openAction_ = nullptr;
+  QAction* saveAction_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  QAction* lightCurvesAction_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QAction* dataInputHelpAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+
+  QPointer<LoadDataDialog> loadDialog_;
+  QPointer<SaveResultsDialog> saveDialog_;
+  QPointer<HelpWindow> helpWindow_;
+  QPointer<AboutWindow> aboutWindow_;
+  QPointer<LightCurveWindow> lightCurvesWindow_;
+};
+
+}  // namespace kelvara
