@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -198,17 +197,38 @@ TEST(ParseBatchArguments, ReadsTheEphemeris) {
   }
 }
 
+// The option names in a line of the manual page's source, where a minus is written \-:
+// \-o, \-\-events and so on, each followed by a letter and then letters and minuses.
+std::vector<std::string> OptionNamesIn(const std::string& line) {
+  std::vector<std::string> names;
+  for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at)) {
+    std::string name = "-";
+    at += 2;
+    if (line.compare(at, 2, "\\-") == 0) {
+      name += '-';
+      at += 2;
+    }
+    if (at >= line.size() || line[at] < 'a' || line[at] > 'z') continue;
+    while (at < line.size() && ((line[at] >= 'a' && line[at] <= 'z') || line[at] == '-' ||
+                                line.compare(at, 2, "\\-") == 0)) {
+      if (line[at] == '\\') ++at;
+      name += line[at++];
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
 // The manual page lists exactly the options of the table (and the help text is made from it).
 TEST(BatchOptions, TheManualPageAndTheHelpListTheSameOptions) {
   std::ifstream page(KELVARA_MANUAL_PAGE);
   ASSERT_TRUE(page) << KELVARA_MANUAL_PAGE;
   // In the OPTIONS section every entry is a .TP followed by a line naming the option(s), such as
-  // ".BI \\-\\-events\\  LIST" or ".BR \\-h \", \" \\-\\-help".
+  // .BI \-\-events\  LIST  or  .BR \-h ", " \-\-help
   std::set<std::string> documented;
   std::string line;
   bool inOptions = false;
   bool entryFollows = false;
-  const std::regex optionName(R"(\\-(\\-)?[a-z][a-z-]*)");
   while (std::getline(page, line)) {
     if (line.rfind(".SH", 0) == 0) inOptions = line == ".SH OPTIONS";
     if (!inOptions) continue;
@@ -218,9 +238,7 @@ TEST(BatchOptions, TheManualPageAndTheHelpListTheSameOptions) {
     }
     if (!entryFollows) continue;
     entryFollows = false;
-    for (std::sregex_iterator it(line.begin(), line.end(), optionName), end; it != end; ++it) {
-      documented.insert(std::regex_replace(it->str(), std::regex(R"(\\-)"), "-"));
-    }
+    for (const std::string& name : OptionNamesIn(line)) documented.insert(name);
   }
 
   std::set<std::string> tabled;
