@@ -197,10 +197,9 @@ struct Recorder {
 
   TimingMethodSet Methods(int first, int last) {
     TimingMethodSet set = RealTimingMethods();
-    set.kwee = [this, first, last](std::span<const double> t, std::span<const double> y, int f,
-                                   int l) {
-      kwee.emplace_back(y.begin() + first, y.begin() + last + 1);
-      TimingResult r = KweeVanWoerdenTime(t, y, f, l);
+    set.kwee = [this](std::span<const double> t, std::span<const double> y) {
+      kwee.emplace_back(y.begin(), y.end());
+      TimingResult r = KweeVanWoerdenTime(t, y);
       if (static_cast<int>(kwee.size()) <= kweeFallingBack) r.fellBack = true;
       return r;
     };

@@ -8,6 +8,7 @@
 
 #include "core/event_windows.h"
 #include "methods/kwee_van_woerden.h"
+#include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 
 namespace kelvara {
@@ -83,7 +84,7 @@ void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
     const int leftOut = state.windows.windowCount[e] - MaxIdentifiedWindows;
     if (leftOut <= 0) continue;
     report({"Only the first " + std::to_string(MaxIdentifiedWindows) + " " + names[e] +
-           " were timed; " + std::to_string(leftOut) + " more were left out."});
+            " were timed; " + std::to_string(leftOut) + " more were left out."});
   }
 }
 
@@ -134,7 +135,7 @@ TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method
                              SlidingWorkArrays& work) {
   switch (method) {
     case Kwee:
-      return methods.kwee(time, mag, first, last);
+      return methods.kwee(WindowSpan(time, first, last), WindowSpan(mag, first, last));
     case Fourier:
       return methods.fourier(time, mag, first, last, report, details);
     case SI: {

@@ -27,9 +27,7 @@ inline constexpr int MaxSlidingPoints = 1000;
 // The timing methods as the run calls them. RunAll uses the real methods; tests put recording
 // stand-ins here to see the calls the drivers make.
 struct TimingMethodSet {
-  std::function<TimingResult(std::span<const double> time, std::span<const double> mag, int first,
-                             int last)>
-      kwee;
+  std::function<TimingResult(std::span<const double> time, std::span<const double> mag)> kwee;
   std::function<TimingResult(std::span<const double> time, std::span<const double> mag, int first,
                              int last, const MessageSink& report, FourierFitDetails* details)>
       fourier;

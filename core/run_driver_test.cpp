@@ -50,15 +50,19 @@ struct Call {
 
 // Stand-ins for the methods that record every call and return a time that identifies the call.
 struct Recorder {
-  std::vector<Call> calls;
-  std::vector<std::vector<double>> slidingTimes;  // t[1..n] of each SI call
+  const double* nightTime = nullptr;  // row 0 of the nightTime column the run hands out
+  std::vector<Call> calls{};
+  std::vector<std::vector<double>> slidingTimes{};  // t[1..n] of each SI call
   bool listaWasFilled = true;
+
+  // The row number of a window's first row, from where its times lie in the nightTime column.
+  int Row(std::span<const double> time) const { return static_cast<int>(time.data() - nightTime); }
 
   TimingMethodSet Methods() {
     TimingMethodSet set;
-    set.kwee = [this](std::span<const double> time, std::span<const double>, int first, int last) {
-      calls.push_back({'K', first, last});
-      return TimingResult{time[static_cast<std::size_t>(first)] + 0.001, 0.0001, false};
+    set.kwee = [this](std::span<const double> time, std::span<const double> mag) {
+      calls.push_back({'K', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
+      return TimingResult{time[0] + 0.001, 0.0001, false};
     };
     set.fourier = [this](std::span<const double> time, std::span<const double>, int first, int last,
                          const MessageSink&, FourierFitDetails* details) {
@@ -80,7 +84,7 @@ class RunDriverTest : public ::testing::Test {
  protected:
   ProgramState state;
   TableBuilder table{state};
-  Recorder recorder;
+  Recorder recorder{state.observations.nightTime.span().data()};
   std::vector<std::string> messages;
   MessageSink sink = [this](const Message& message) { messages.push_back(message.text); };
 

@@ -7,6 +7,7 @@
 
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
+#include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 #include "testsupport/real_eclipses.h"
 
@@ -30,6 +31,14 @@ class RealEclipsesTest : public ::testing::Test {
                 e.name.c_str(), e.rows(), (r.time - e.reference) * SecondsPerDay, r.error);
   }
 
+  // The eclipse's rows as the methods take them.
+  static std::span<const double> Times(const testsupport::RealEclipse& e) {
+    return WindowSpan(e.time, 1, e.rows());
+  }
+  static std::span<const double> Mags(const testsupport::RealEclipse& e) {
+    return WindowSpan(e.mag, 1, e.rows());
+  }
+
   std::vector<testsupport::RealEclipse> eclipses_;
 };
 
@@ -37,7 +46,7 @@ class RealEclipsesTest : public ::testing::Test {
 // time then lies within a few combined standard errors of the reference.
 TEST_F(RealEclipsesTest, KweeVanWoerdenWithinAFewStandardErrors) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = KweeVanWoerdenTime(e.time, e.mag, 1, e.rows());
+    const TimingResult r = KweeVanWoerdenTime(Times(e), Mags(e));
     Print("Kwee-van Woerden", e, r);
     const double combined = std::sqrt(r.error * r.error + e.referenceError * e.referenceError);
     EXPECT_FALSE(r.fellBack) << e.name;
