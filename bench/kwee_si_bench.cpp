@@ -31,7 +31,8 @@ void KweeCase(benchmark::State& state, bool sorted) {
 void SlidingCase(benchmark::State& state, bool sorted) {
   const testsupport::SyntheticWindow w = Window(static_cast<int>(state.range(0)), sorted);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(SlidingIntegrationsTime(w.time, w.mag, w.last));
+    benchmark::DoNotOptimize(SlidingIntegrationsTime(WindowSpan(w.time, w.first, w.last),
+                                                     WindowSpan(w.mag, w.first, w.last)));
   }
 }
 

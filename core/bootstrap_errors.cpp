@@ -50,8 +50,7 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     if (!methods.RunsMethod(m)) continue;
     const ReplicateTiming timeReplicate = [&](std::span<const double> replicateMag) {
-      return TimeEventWindow(timing, m, time, replicateMag, first, last, silent, nullptr,
-                             work.sliding);
+      return TimeEventWindow(timing, m, time, replicateMag, first, last, silent, nullptr);
     };
     outcome.outcomes[m] = BootstrapError(work.model, first, last, outcome.noise, seed,
                                          outcome.centre, work.replicate, timeReplicate);

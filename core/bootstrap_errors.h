@@ -30,7 +30,6 @@ struct BootstrapWork {
   std::vector<double> model;      // M_k by row
   std::vector<double> replicate;  // y*_k by row
   std::vector<double> scratch;    // the noise estimate's scaled residuals
-  SlidingWorkArrays sliding;
 };
 
 // What the bootstrap gives for one window.

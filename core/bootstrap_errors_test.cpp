@@ -209,9 +209,9 @@ struct Recorder {
       fourier.emplace_back(y.begin() + first, y.begin() + last + 1);
       return FourierFitTime(t, y, f, l, report, details);
     };
-    set.slidingIntegrations = [this](std::span<const double> t, std::span<const double> y, int n) {
-      si.emplace_back(y.begin() + 1, y.begin() + n + 1);
-      return SlidingIntegrationsTime(t, y, n);
+    set.slidingIntegrations = [this](std::span<const double> t, std::span<const double> y) {
+      si.emplace_back(y.begin(), y.end());
+      return SlidingIntegrationsTime(t, y);
     };
     return set;
   }
@@ -266,7 +266,7 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
 TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
   // The replicates go through the run's own call: handed the observed magnitudes it gives the
   // run's results bit for bit, also for a window of more than 1000 rows, which the
-  // sliding-integrations driver thins.
+  // sliding-integrations method thins.
   testsupport::ObservingRun run;
   run.nights = 2;         // the second night holds a primary and a secondary minimum
   run.cadence = 0.00005;  // windows of some 1500 rows
@@ -282,17 +282,16 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
   RunAll(*state, DefaultPhaseTexts(), Selection{}, Ignore);
   const std::vector<std::pair<int, int>> events = Events(*state);
   ASSERT_FALSE(events.empty());
-  SlidingWorkArrays work;
   FitAllFourierParameters();
   for (auto [e, n] : events) {
     const int f = state->windows.firstRow[e][n];
     const int l = state->windows.lastRow[e][n];
-    EXPECT_GT(l - f + 1, MaxSlidingPoints);
+    EXPECT_GT(l - f + 1, 1000);
     const double base = NightBaseDay(state->observations, f);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       const TimingResult r =
           TimeEventWindow(RealTimingMethods(), m, state->observations.nightTime.span(),
-                          state->observations.vMinusC.span(), f, l, Ignore, nullptr, work);
+                          state->observations.vMinusC.span(), f, l, Ignore, nullptr);
       EXPECT_EQ(base + r.time, state->results.time[m][e][n]) << m;
       EXPECT_EQ(r.error, state->results.error[m][e][n]) << m;
     }
@@ -350,7 +349,6 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
   int within[TimingMethodCount + 1] = {};
   int missing[TimingMethodCount + 1] = {};
   const int windows = 320;
-  SlidingWorkArrays sliding;
   for (int i = 0; i < windows; ++i) {
     const int count = 30 + static_cast<int>(pick.Uniform() * 80.0);
     const double noise = 0.003 * std::pow(10.0, pick.Uniform());
@@ -367,8 +365,8 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
         ++missing[m];
         continue;
       }
-      const TimingResult r = TimeEventWindow(RealTimingMethods(), m, w.time, w.mag, w.first, w.last,
-                                             Ignore, nullptr, sliding);
+      const TimingResult r =
+          TimeEventWindow(RealTimingMethods(), m, w.time, w.mag, w.first, w.last, Ignore, nullptr);
       const double normalised = (r.time - w.trueMinimum) / b.outcomes[m].error;
       z[m].push_back(normalised);
       if (std::fabs(normalised) < 1.0) ++within[m];
@@ -393,7 +391,6 @@ TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
   const std::vector<testsupport::RealEclipse> eclipses = testsupport::LoadRealEclipses();
   if (eclipses.empty()) GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
   BootstrapWork work;
-  SlidingWorkArrays sliding;
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
   for (const testsupport::RealEclipse& e : eclipses) {
     const WindowBootstrap b =
@@ -401,8 +398,8 @@ TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
     FitAllFourierParameters();
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       ASSERT_TRUE(b.outcomes[m].haveError) << e.name << " " << names[m];
-      const TimingResult r = TimeEventWindow(RealTimingMethods(), m, e.time, e.mag, 1, e.rows(),
-                                             Ignore, nullptr, sliding);
+      const TimingResult r =
+          TimeEventWindow(RealTimingMethods(), m, e.time, e.mag, 1, e.rows(), Ignore, nullptr);
       const double bootstrap = b.outcomes[m].error;
       const double combined =
           std::sqrt(bootstrap * bootstrap + e.referenceError * e.referenceError);

@@ -57,11 +57,10 @@ void MethodDriver(ProgramState& state, const Selection& selection, const TimingM
   if (method == Fourier) FitAllFourierParameters();
   const std::span<const double> time = state.observations.nightTime.span();
   const std::span<const double> mag = state.observations.vMinusC.span();
-  SlidingWorkArrays work;
   ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
     FourierFitDetails details;
     const TimingResult result = TimeEventWindow(methods, method, time, mag, f, l, report,
-                                                method == Fourier ? &details : nullptr, work);
+                                                method == Fourier ? &details : nullptr);
     if (method == Fourier) state.eventDetails[e][n].fourierParameters = details.parameters;
     StoreResult(state, method, e, n, result);
   });
@@ -90,31 +89,6 @@ void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
 
 }  // namespace
 
-int CopySlidingWindow(std::span<const double> time, std::span<const double> mag, int f, int l,
-                      SlidingWorkArrays& work) {
-  std::vector<double>& times = work.times;
-  std::vector<double>& mags = work.mags;
-  const int rows = l - f + 1;
-  if (rows <= MaxSlidingPoints) {
-    for (int j = 1; j <= rows; ++j) {
-      times[j] = time[f + j - 1];
-      mags[j] = mag[f + j - 1];
-    }
-    return rows;
-  }
-  const long long span = rows - 1;
-  const long long steps = MaxSlidingPoints - 1;
-  for (int j = 1; j <= MaxSlidingPoints; ++j) {
-    // Row offset (j - 1) (rows - 1) / (MaxSlidingPoints - 1), to the nearest whole row; integer
-    // arithmetic, so the offsets run exactly from 0 to rows - 1 and strictly increase.
-    const long long offset = ((j - 1) * span * 2 + steps) / (steps * 2);
-    const int row = f + static_cast<int>(offset);
-    times[j] = time[row];
-    mags[j] = mag[row];
-  }
-  return MaxSlidingPoints;
-}
-
 double NightBaseDay(const ObservationTable& observations, int row) {
   // nightTime = hjd - base exactly up to the rounding of one subtraction, so the nearest whole
   // number recovers the base day, also for a row after the night passed an integer hjd.
@@ -131,17 +105,15 @@ void FitAllFourierParameters() {
 
 TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
                              std::span<const double> time, std::span<const double> mag, int first,
-                             int last, const MessageSink& report, FourierFitDetails* details,
-                             SlidingWorkArrays& work) {
+                             int last, const MessageSink& report, FourierFitDetails* details) {
   switch (method) {
     case Kwee:
       return methods.kwee(WindowSpan(time, first, last), WindowSpan(mag, first, last));
     case Fourier:
       return methods.fourier(time, mag, first, last, report, details);
-    case SI: {
-      const int count = CopySlidingWindow(time, mag, first, last, work);
-      return methods.slidingIntegrations(work.times, work.mags, count);
-    }
+    case SI:
+      return methods.slidingIntegrations(WindowSpan(time, first, last),
+                                         WindowSpan(mag, first, last));
   }
   return {};
 }

@@ -65,7 +65,7 @@ TEST_F(RealEclipsesTest, FourierFitNearTheReference) {
 
 TEST_F(RealEclipsesTest, SlidingIntegrationsNearTheReference) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = SlidingIntegrationsTime(e.time, e.mag, e.rows());
+    const TimingResult r = SlidingIntegrationsTime(Times(e), Mags(e));
     Print("Sliding integr.", e, r);
     EXPECT_FALSE(r.fellBack) << e.name;
     EXPECT_NEAR(r.time, e.reference, 60 / SecondsPerDay) << e.name;
