@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "methods/fourier_fit.h"
+#include "methods/observation_window.h"
 
 namespace kelvara {
 namespace {
@@ -31,16 +32,15 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   outcome.noise = *noise;
 
   // The model: the window's Fourier fit and its curve at the window's times.
-  const MessageSink silent = Silent;
-  FitAllFourierParameters();
-  FourierFitDetails fit;
-  const TimingResult model = timing.fourier(time, mag, first, last, silent, &fit);
+  const FourierFitOptions silent{Silent};
+  const FourierFitResult model =
+      timing.fourier(WindowSpan(time, first, last), WindowSpan(mag, first, last), silent);
   if (model.fellBack || !std::isfinite(model.time)) return outcome;
   HoldRow(work.model, last);
   HoldRow(work.replicate, last);
   std::array<double, FourierParameterCount + 1> derivatives{};
   for (int k = first; k <= last; ++k) {
-    work.model[k] = FourierModel(time[k], fit.parameters, derivatives);
+    work.model[k] = FourierModel(time[k], model.parameters, derivatives);
     if (!std::isfinite(work.model[k])) return outcome;
   }
   outcome.haveModel = true;
@@ -50,7 +50,9 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     if (!methods.RunsMethod(m)) continue;
     const ReplicateTiming timeReplicate = [&](std::span<const double> replicateMag) {
-      return TimeEventWindow(timing, m, time, replicateMag, first, last, silent, nullptr);
+      return TimeEventWindow(timing, m, WindowSpan(time, first, last),
+                             WindowSpan(replicateMag, first, last), silent)
+          .result;
     };
     outcome.outcomes[m] = BootstrapError(work.model, first, last, outcome.noise, seed,
                                          outcome.centre, work.replicate, timeReplicate);

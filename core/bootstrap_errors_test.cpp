@@ -13,6 +13,7 @@
 #include "core/data_file_reader.h"
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
+#include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 #include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
@@ -195,7 +196,7 @@ struct Recorder {
   std::vector<std::vector<double>> kwee, fourier, si;
   int kweeFallingBack = 0;  // the first this many Kwee calls fall back
 
-  TimingMethodSet Methods(int first, int last) {
+  TimingMethodSet Methods() {
     TimingMethodSet set = RealTimingMethods();
     set.kwee = [this](std::span<const double> t, std::span<const double> y) {
       kwee.emplace_back(y.begin(), y.end());
@@ -203,11 +204,10 @@ struct Recorder {
       if (static_cast<int>(kwee.size()) <= kweeFallingBack) r.fellBack = true;
       return r;
     };
-    set.fourier = [this, first, last](std::span<const double> t, std::span<const double> y, int f,
-                                      int l, const MessageSink& report,
-                                      FourierFitDetails* details) {
-      fourier.emplace_back(y.begin() + first, y.begin() + last + 1);
-      return FourierFitTime(t, y, f, l, report, details);
+    set.fourier = [this](std::span<const double> t, std::span<const double> y,
+                         const FourierFitOptions& options) {
+      fourier.emplace_back(y.begin(), y.end());
+      return FourierFitTime(t, y, options);
     };
     set.slidingIntegrations = [this](std::span<const double> t, std::span<const double> y) {
       si.emplace_back(y.begin(), y.end());
@@ -221,8 +221,8 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   const HandWindow w(40);
   Recorder recorder;
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 2, Selection{},
-                                            recorder.Methods(w.first, w.last), work);
+  const WindowBootstrap b =
+      BootstrapWindow(w.time, w.mag, w.first, w.last, 2, Selection{}, recorder.Methods(), work);
   ASSERT_TRUE(b.haveModel);
   // The model fit on the data first, then 50 replicates for each method.
   ASSERT_EQ(recorder.fourier.size(), 1u + BootstrapReplicateCount);
@@ -256,8 +256,8 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
     Selection kweeOnly;
     kweeOnly.fourier = false;
     kweeOnly.slidingIntegrations = false;
-    const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 1, kweeOnly,
-                                              recorder.Methods(w.first, w.last), work);
+    const WindowBootstrap b =
+        BootstrapWindow(w.time, w.mag, w.first, w.last, 1, kweeOnly, recorder.Methods(), work);
     EXPECT_EQ(b.outcomes[Kwee].kept, BootstrapReplicateCount - fallingBack);
     EXPECT_EQ(b.outcomes[Kwee].haveError, fallingBack == 25);
   }
@@ -282,7 +282,6 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
   RunAll(*state, DefaultPhaseTexts(), Selection{}, Ignore);
   const std::vector<std::pair<int, int>> events = Events(*state);
   ASSERT_FALSE(events.empty());
-  FitAllFourierParameters();
   for (auto [e, n] : events) {
     const int f = state->windows.firstRow[e][n];
     const int l = state->windows.lastRow[e][n];
@@ -290,8 +289,10 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
     const double base = NightBaseDay(state->observations, f);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, state->observations.nightTime.span(),
-                          state->observations.vMinusC.span(), f, l, Ignore, nullptr);
+          TimeEventWindow(RealTimingMethods(), m,
+                          WindowSpan(state->observations.nightTime.span(), f, l),
+                          WindowSpan(state->observations.vMinusC.span(), f, l), {Ignore})
+              .result;
       EXPECT_EQ(base + r.time, state->results.time[m][e][n]) << m;
       EXPECT_EQ(r.error, state->results.error[m][e][n]) << m;
     }
@@ -359,14 +360,15 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
             : testsupport::MakeMinimumWindow(count, noise, 1000 + i, 0.4 + 0.5 * pick.Uniform());
     const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 1 + i % 2,
                                               Selection{}, RealTimingMethods(), work);
-    FitAllFourierParameters();
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       if (!b.outcomes[m].haveError || b.outcomes[m].error <= 0.0) {
         ++missing[m];
         continue;
       }
       const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, w.time, w.mag, w.first, w.last, Ignore, nullptr);
+          TimeEventWindow(RealTimingMethods(), m, WindowSpan(w.time, w.first, w.last),
+                          WindowSpan(w.mag, w.first, w.last), {Ignore})
+              .result;
       const double normalised = (r.time - w.trueMinimum) / b.outcomes[m].error;
       z[m].push_back(normalised);
       if (std::fabs(normalised) < 1.0) ++within[m];
@@ -395,11 +397,12 @@ TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
   for (const testsupport::RealEclipse& e : eclipses) {
     const WindowBootstrap b =
         BootstrapWindow(e.time, e.mag, 1, e.rows(), 1, Selection{}, RealTimingMethods(), work);
-    FitAllFourierParameters();
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       ASSERT_TRUE(b.outcomes[m].haveError) << e.name << " " << names[m];
       const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, e.time, e.mag, 1, e.rows(), Ignore, nullptr);
+          TimeEventWindow(RealTimingMethods(), m, WindowSpan(e.time, 1, e.rows()),
+                          WindowSpan(e.mag, 1, e.rows()), {Ignore})
+              .result;
       const double bootstrap = b.outcomes[m].error;
       const double combined =
           std::sqrt(bootstrap * bootstrap + e.referenceError * e.referenceError);

@@ -51,18 +51,17 @@ void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
   StoreIdentification(state, eventType, n, f);
 }
 
-// The driver of method m: every timed window through TimeEventWindow, the result stored.
+// The driver of method m: every timed window's rows through TimeEventWindow, the result stored.
 void MethodDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods,
                   TimingMethod method, const MessageSink& report) {
-  if (method == Fourier) FitAllFourierParameters();
-  const std::span<const double> time = state.observations.nightTime.span();
-  const std::span<const double> mag = state.observations.vMinusC.span();
+  const std::span<const double> nightTime = state.observations.nightTime.span();
+  const std::span<const double> vMinusC = state.observations.vMinusC.span();
+  const FourierFitOptions fourierOptions{report};
   ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
-    FourierFitDetails details;
-    const TimingResult result = TimeEventWindow(methods, method, time, mag, f, l, report,
-                                                method == Fourier ? &details : nullptr);
-    if (method == Fourier) state.eventDetails[e][n].fourierParameters = details.parameters;
-    StoreResult(state, method, e, n, result);
+    const WindowTiming timing = TimeEventWindow(methods, method, WindowSpan(nightTime, f, l),
+                                                WindowSpan(vMinusC, f, l), fourierOptions);
+    if (method == Fourier) state.eventDetails[e][n].fourierParameters = timing.fourierParameters;
+    StoreResult(state, method, e, n, timing.result);
   });
 }
 
@@ -99,21 +98,18 @@ TimingMethodSet RealTimingMethods() {
   return {KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime};
 }
 
-void FitAllFourierParameters() {
-  for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = k;
-}
-
-TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
-                             std::span<const double> time, std::span<const double> mag, int first,
-                             int last, const MessageSink& report, FourierFitDetails* details) {
+WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
+                             std::span<const double> time, std::span<const double> mag,
+                             const FourierFitOptions& fourierOptions) {
   switch (method) {
     case Kwee:
-      return methods.kwee(WindowSpan(time, first, last), WindowSpan(mag, first, last));
-    case Fourier:
-      return methods.fourier(time, mag, first, last, report, details);
+      return {methods.kwee(time, mag)};
+    case Fourier: {
+      const FourierFitResult fit = methods.fourier(time, mag, fourierOptions);
+      return {fit, fit.parameters};
+    }
     case SI:
-      return methods.slidingIntegrations(WindowSpan(time, first, last),
-                                         WindowSpan(mag, first, last));
+      return {methods.slidingIntegrations(time, mag)};
   }
   return {};
 }

@@ -19,12 +19,13 @@
 
 namespace kelvara {
 
-// The timing methods as the run calls them. RunAll uses the real methods; tests put recording
-// stand-ins here to see the calls the drivers make.
+// The timing methods as the run calls them, each with the window's rows (methods/
+// observation_window.h). RunAll uses the real methods; tests put recording stand-ins here to see
+// the calls the drivers make.
 struct TimingMethodSet {
   std::function<TimingResult(std::span<const double> time, std::span<const double> mag)> kwee;
-  std::function<TimingResult(std::span<const double> time, std::span<const double> mag, int first,
-                             int last, const MessageSink& report, FourierFitDetails* details)>
+  std::function<FourierFitResult(std::span<const double> time, std::span<const double> mag,
+                                 const FourierFitOptions& options)>
       fourier;
   std::function<TimingResult(std::span<const double> time, std::span<const double> mag)>
       slidingIntegrations;
@@ -33,19 +34,19 @@ struct TimingMethodSet {
 // KweeVanWoerdenTime, FourierFitTime and SlidingIntegrationsTime.
 TimingMethodSet RealTimingMethods();
 
-// Fills LISTA with 1..8: all eight parameters of the Fourier model fitted, in their own order.
-// The Fourier driver does this before its first window; so must every other caller of
-// TimeEventWindow for the Fourier fit.
-void FitAllFourierParameters();
+// One window timed by one method: what the method returned and, for the Fourier fit, its final
+// parameters (zero for the other methods).
+struct WindowTiming {
+  TimingResult result;
+  FourierParameters fourierParameters{};
+};
 
-// Times rows first..last of the columns (indexed by row number) by `method`, as the run's driver
-// for that method does for one window: the Kwee and sliding-integrations methods get the window's
-// rows, the Fourier fit the whole columns. Solver messages of the Fourier fit go to `report`, its
-// final parameters to `details` when given. The run and the bootstrap both time through this
-// call.
-TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
-                             std::span<const double> time, std::span<const double> mag, int first,
-                             int last, const MessageSink& report, FourierFitDetails* details);
+// Times the window whose rows' times and magnitudes are `time` and `mag` by `method`, as the
+// run's driver for that method does. The Fourier fit's solver messages go to
+// `fourierOptions.report`. The run and the bootstrap both time through this call.
+WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
+                             std::span<const double> time, std::span<const double> mag,
+                             const FourierFitOptions& fourierOptions);
 
 // Reads the phase windows from `texts`, finds the event windows, runs the Kwee, Fourier and
 // sliding-integrations drivers for the methods of `selection` (in that order), keeps the

@@ -53,7 +53,6 @@ struct Recorder {
   const double* nightTime = nullptr;  // row 0 of the nightTime column the run hands out
   std::vector<Call> calls{};
   std::vector<std::vector<double>> slidingTimes{};  // the times of each SI call
-  bool listaWasFilled = true;
 
   // The row number of a window's first row, from where its times lie in the nightTime column.
   int Row(std::span<const double> time) const { return static_cast<int>(time.data() - nightTime); }
@@ -64,12 +63,15 @@ struct Recorder {
       calls.push_back({'K', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
       return TimingResult{time[0] + 0.001, 0.0001, false};
     };
-    set.fourier = [this](std::span<const double> time, std::span<const double>, int first, int last,
-                         const MessageSink&, FourierFitDetails* details) {
-      calls.push_back({'F', first, last});
-      for (int k = 1; k <= FourierParameterCount; ++k) listaWasFilled &= LISTA[k] == k;
-      if (details) details->parameters[8] = time[static_cast<std::size_t>(first)] + 0.002;
-      return TimingResult{time[static_cast<std::size_t>(first)] + 0.002, 0.0002, true};
+    set.fourier = [this](std::span<const double> time, std::span<const double> mag,
+                         const FourierFitOptions&) {
+      calls.push_back({'F', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
+      FourierFitResult result;
+      result.time = time[0] + 0.002;
+      result.error = 0.0002;
+      result.fellBack = true;
+      result.parameters[8] = time[0] + 0.002;
+      return result;
     };
     set.slidingIntegrations = [this](std::span<const double> time, std::span<const double> mag) {
       calls.push_back({'S', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
@@ -97,7 +99,6 @@ TEST_F(RunDriverTest, AllKweeCallsThenAllFourierCallsThenAllSlidingCalls) {
   table.Cycle(58000.10, "1");  // rows 1..10: secondary 2..4, primary 7..9
   table.Cycle(58000.20, "1");  // rows 11..20: secondary 12..14, primary 17..19
   table.DeriveNightTime();
-  for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = 0;
 
   Run(Selection{});
 
@@ -106,7 +107,6 @@ TEST_F(RunDriverTest, AllKweeCallsThenAllFourierCallsThenAllSlidingCalls) {
       {'F', 7, 9}, {'F', 17, 19}, {'F', 2, 4}, {'F', 12, 14},
       {'S', 7, 9}, {'S', 17, 19}, {'S', 2, 4}, {'S', 12, 14}};
   EXPECT_EQ(recorder.calls, expected);
-  EXPECT_TRUE(recorder.listaWasFilled) << "LISTA must hold 1..8 before the Fourier loop";
   // Every method gets the window's rows and no more.
   ASSERT_EQ(recorder.slidingTimes.size(), 4u);
   EXPECT_EQ(recorder.slidingTimes[1],

@@ -23,7 +23,6 @@ class RealEclipsesTest : public ::testing::Test {
     if (eclipses_.empty()) {
       GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
     }
-    for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = k;
   }
 
   static void Print(const char* method, const testsupport::RealEclipse& e, const TimingResult& r) {
@@ -56,7 +55,7 @@ TEST_F(RealEclipsesTest, KweeVanWoerdenWithinAFewStandardErrors) {
 
 TEST_F(RealEclipsesTest, FourierFitNearTheReference) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = FourierFitTime(e.time, e.mag, 1, e.rows(), nullptr);
+    const TimingResult r = FourierFitTime(Times(e), Mags(e));
     Print("Fourier fit", e, r);
     EXPECT_FALSE(r.fellBack) << e.name;
     EXPECT_NEAR(r.time, e.reference, 30 / SecondsPerDay) << e.name;
