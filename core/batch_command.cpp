@@ -4,7 +4,7 @@
 #include <ostream>
 #include <utility>
 
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 #include "core/data_file_reader.h"
 #include "core/event_report.h"
 #include "core/results_writer.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/batch_command.h"
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -1,4 +1,4 @@
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 
 #include <gtest/gtest.h>
 
@@ -164,29 +164,30 @@ TEST(ComputeBootstrapErrors, TheSameDataGiveTheSameBitsOnAnyNumberOfThreads) {
   }
 }
 
-// Rows 1..count of a hand-made window (EventType 1): a dip sampled evenly.
-struct HandWindow {
-  std::vector<double> time, mag;
-  int first = 1, last = 0;
-  explicit HandWindow(int count) {
-    const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(count, 0.01, 5);
-    time = w.time;
-    mag = w.mag;
-    last = w.last;
-  }
-};
+// The rows of a generated window, as the bootstrap takes them.
+std::span<const double> Times(const testsupport::SyntheticWindow& w) {
+  return WindowSpan(w.time, w.first, w.last);
+}
+std::span<const double> Mags(const testsupport::SyntheticWindow& w) {
+  return WindowSpan(w.mag, w.first, w.last);
+}
+
+// A hand-made window of `count` rows: a dip sampled evenly.
+testsupport::SyntheticWindow HandWindow(int count) {
+  return testsupport::MakeMinimumWindow(count, 0.01, 5);
+}
 
 TEST(BootstrapWindow, FewerThanFiveObservationsGetNoError) {
   BootstrapWork work;
   for (int count : {1, 2, 4}) {
-    const HandWindow w(count);
-    const WindowBootstrap b =
-        BootstrapWindow(w.time, w.mag, w.first, w.last, 1, Selection{}, RealTimingMethods(), work);
+    const testsupport::SyntheticWindow w = HandWindow(count);
+    const WindowBootstrap b = BootstrapWindow(Times(w), Mags(w), BootstrapSeed(w.first, 1),
+                                              Selection{}, RealTimingMethods(), work);
     EXPECT_FALSE(b.haveNoise) << count;
     for (TimingMethod m : {Kwee, Fourier, SI}) EXPECT_FALSE(b.outcomes[m].haveError) << count;
   }
-  const HandWindow five(5);
-  const WindowBootstrap b = BootstrapWindow(five.time, five.mag, five.first, five.last, 1,
+  const testsupport::SyntheticWindow five = HandWindow(5);
+  const WindowBootstrap b = BootstrapWindow(Times(five), Mags(five), BootstrapSeed(five.first, 1),
                                             Selection{}, RealTimingMethods(), work);
   EXPECT_TRUE(b.haveNoise);
 }
@@ -218,17 +219,17 @@ struct Recorder {
 };
 
 TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
-  const HandWindow w(40);
+  const testsupport::SyntheticWindow w = HandWindow(40);
   Recorder recorder;
   BootstrapWork work;
-  const WindowBootstrap b =
-      BootstrapWindow(w.time, w.mag, w.first, w.last, 2, Selection{}, recorder.Methods(), work);
+  const WindowBootstrap b = BootstrapWindow(Times(w), Mags(w), BootstrapSeed(w.first, 2),
+                                            Selection{}, recorder.Methods(), work);
   ASSERT_TRUE(b.haveModel);
   // The model fit on the data first, then 50 replicates for each method.
   ASSERT_EQ(recorder.fourier.size(), 1u + BootstrapReplicateCount);
   ASSERT_EQ(recorder.kwee.size(), static_cast<std::size_t>(BootstrapReplicateCount));
   ASSERT_EQ(recorder.si.size(), static_cast<std::size_t>(BootstrapReplicateCount));
-  EXPECT_EQ(recorder.fourier[0], std::vector<double>(w.mag.begin() + 1, w.mag.end()));
+  EXPECT_EQ(recorder.fourier[0], std::vector<double>(Mags(w).begin(), Mags(w).end()));
   for (int b = 0; b < BootstrapReplicateCount; ++b) {
     EXPECT_EQ(recorder.kwee[b], recorder.fourier[b + 1]) << b;
     EXPECT_EQ(recorder.kwee[b], recorder.si[b]) << b;
@@ -238,8 +239,8 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   double squares = 0.0;
   int count = 0;
   for (const std::vector<double>& y : recorder.kwee) {
-    for (int k = w.first; k <= w.last; ++k) {
-      const double d = y[k - w.first] - work.model[k];
+    for (std::size_t k = 0; k < y.size(); ++k) {
+      const double d = y[k] - work.model[k];
       squares += d * d;
       ++count;
     }
@@ -248,7 +249,7 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
 }
 
 TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
-  const HandWindow w(40);
+  const testsupport::SyntheticWindow w = HandWindow(40);
   BootstrapWork work;
   for (int fallingBack : {25, 26}) {
     Recorder recorder;
@@ -256,8 +257,8 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
     Selection kweeOnly;
     kweeOnly.fourier = false;
     kweeOnly.slidingIntegrations = false;
-    const WindowBootstrap b =
-        BootstrapWindow(w.time, w.mag, w.first, w.last, 1, kweeOnly, recorder.Methods(), work);
+    const WindowBootstrap b = BootstrapWindow(Times(w), Mags(w), BootstrapSeed(w.first, 1),
+                                              kweeOnly, recorder.Methods(), work);
     EXPECT_EQ(b.outcomes[Kwee].kept, BootstrapReplicateCount - fallingBack);
     EXPECT_EQ(b.outcomes[Kwee].haveError, fallingBack == 25);
   }
@@ -358,7 +359,7 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
         contact
             ? ContactWindow(count, noise, 1000 + i)
             : testsupport::MakeMinimumWindow(count, noise, 1000 + i, 0.4 + 0.5 * pick.Uniform());
-    const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 1 + i % 2,
+    const WindowBootstrap b = BootstrapWindow(Times(w), Mags(w), BootstrapSeed(w.first, 1 + i % 2),
                                               Selection{}, RealTimingMethods(), work);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       if (!b.outcomes[m].haveError || b.outcomes[m].error <= 0.0) {
@@ -366,9 +367,7 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
         continue;
       }
       const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, WindowSpan(w.time, w.first, w.last),
-                          WindowSpan(w.mag, w.first, w.last), {Ignore})
-              .result;
+          TimeEventWindow(RealTimingMethods(), m, Times(w), Mags(w), {Ignore}).result;
       const double normalised = (r.time - w.trueMinimum) / b.outcomes[m].error;
       z[m].push_back(normalised);
       if (std::fabs(normalised) < 1.0) ++within[m];
@@ -396,7 +395,8 @@ TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
   for (const testsupport::RealEclipse& e : eclipses) {
     const WindowBootstrap b =
-        BootstrapWindow(e.time, e.mag, 1, e.rows(), 1, Selection{}, RealTimingMethods(), work);
+        BootstrapWindow(WindowSpan(e.time, 1, e.rows()), WindowSpan(e.mag, 1, e.rows()),
+                        BootstrapSeed(1, 1), Selection{}, RealTimingMethods(), work);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       ASSERT_TRUE(b.outcomes[m].haveError) << e.name << " " << names[m];
       const TimingResult r =
