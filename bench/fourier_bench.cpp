@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "methods/fourier_fit.h"
-#include "methods/observation_window.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace {
@@ -14,8 +13,8 @@ void BM_FourierFitTime(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const kelvara::testsupport::SyntheticWindow w =
       kelvara::testsupport::MakeMinimumWindow(count, 0.008, 1);
-  const std::span<const double> time = kelvara::WindowSpan(w.time, w.first, w.last);
-  const std::span<const double> mag = kelvara::WindowSpan(w.mag, w.first, w.last);
+  const std::span<const double> time = w.timeRows();
+  const std::span<const double> mag = w.magRows();
   int passes = 0;
   for (auto _ : state) {
     const kelvara::FourierFitResult r = kelvara::FourierFitTime(time, mag);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "methods/kwee_van_woerden.h"
-#include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 #include "testsupport/synthetic_photometry.h"
 
@@ -23,16 +22,14 @@ testsupport::SyntheticWindow Window(int count, bool sorted) {
 void KweeCase(benchmark::State& state, bool sorted) {
   const testsupport::SyntheticWindow w = Window(static_cast<int>(state.range(0)), sorted);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(KweeVanWoerdenTime(WindowSpan(w.time, w.first, w.last),
-                                                WindowSpan(w.mag, w.first, w.last)));
+    benchmark::DoNotOptimize(KweeVanWoerdenTime(w.timeRows(), w.magRows()));
   }
 }
 
 void SlidingCase(benchmark::State& state, bool sorted) {
   const testsupport::SyntheticWindow w = Window(static_cast<int>(state.range(0)), sorted);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(SlidingIntegrationsTime(WindowSpan(w.time, w.first, w.last),
-                                                     WindowSpan(w.mag, w.first, w.last)));
+    benchmark::DoNotOptimize(SlidingIntegrationsTime(w.timeRows(), w.magRows()));
   }
 }
 

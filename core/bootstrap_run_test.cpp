@@ -164,14 +164,6 @@ TEST(ComputeBootstrapErrors, TheSameDataGiveTheSameBitsOnAnyNumberOfThreads) {
   }
 }
 
-// The rows of a generated window, as the bootstrap takes them.
-std::span<const double> Times(const testsupport::SyntheticWindow& w) {
-  return WindowSpan(w.time, w.first, w.last);
-}
-std::span<const double> Mags(const testsupport::SyntheticWindow& w) {
-  return WindowSpan(w.mag, w.first, w.last);
-}
-
 // A hand-made window of `count` rows: a dip sampled evenly.
 testsupport::SyntheticWindow HandWindow(int count) {
   return testsupport::MakeMinimumWindow(count, 0.01, 5);
@@ -181,14 +173,15 @@ TEST(BootstrapWindow, FewerThanFiveObservationsGetNoError) {
   BootstrapWork work;
   for (int count : {1, 2, 4}) {
     const testsupport::SyntheticWindow w = HandWindow(count);
-    const WindowBootstrap b = BootstrapWindow(Times(w), Mags(w), BootstrapSeed(w.first, 1),
+    const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1),
                                               Selection{}, RealTimingMethods(), work);
     EXPECT_FALSE(b.haveNoise) << count;
     for (TimingMethod m : {Kwee, Fourier, SI}) EXPECT_FALSE(b.outcomes[m].haveError) << count;
   }
   const testsupport::SyntheticWindow five = HandWindow(5);
-  const WindowBootstrap b = BootstrapWindow(Times(five), Mags(five), BootstrapSeed(five.first, 1),
-                                            Selection{}, RealTimingMethods(), work);
+  const WindowBootstrap b =
+      BootstrapWindow(five.timeRows(), five.magRows(), BootstrapSeed(five.first, 1), Selection{},
+                      RealTimingMethods(), work);
   EXPECT_TRUE(b.haveNoise);
 }
 
@@ -222,14 +215,14 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   const testsupport::SyntheticWindow w = HandWindow(40);
   Recorder recorder;
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(Times(w), Mags(w), BootstrapSeed(w.first, 2),
+  const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 2),
                                             Selection{}, recorder.Methods(), work);
   ASSERT_TRUE(b.haveModel);
   // The model fit on the data first, then 50 replicates for each method.
   ASSERT_EQ(recorder.fourier.size(), 1u + BootstrapReplicateCount);
   ASSERT_EQ(recorder.kwee.size(), static_cast<std::size_t>(BootstrapReplicateCount));
   ASSERT_EQ(recorder.si.size(), static_cast<std::size_t>(BootstrapReplicateCount));
-  EXPECT_EQ(recorder.fourier[0], std::vector<double>(Mags(w).begin(), Mags(w).end()));
+  EXPECT_EQ(recorder.fourier[0], std::vector<double>(w.magRows().begin(), w.magRows().end()));
   for (int b = 0; b < BootstrapReplicateCount; ++b) {
     EXPECT_EQ(recorder.kwee[b], recorder.fourier[b + 1]) << b;
     EXPECT_EQ(recorder.kwee[b], recorder.si[b]) << b;
@@ -257,7 +250,7 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
     Selection kweeOnly;
     kweeOnly.fourier = false;
     kweeOnly.slidingIntegrations = false;
-    const WindowBootstrap b = BootstrapWindow(Times(w), Mags(w), BootstrapSeed(w.first, 1),
+    const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1),
                                               kweeOnly, recorder.Methods(), work);
     EXPECT_EQ(b.outcomes[Kwee].kept, BootstrapReplicateCount - fallingBack);
     EXPECT_EQ(b.outcomes[Kwee].haveError, fallingBack == 25);
@@ -359,15 +352,16 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
         contact
             ? ContactWindow(count, noise, 1000 + i)
             : testsupport::MakeMinimumWindow(count, noise, 1000 + i, 0.4 + 0.5 * pick.Uniform());
-    const WindowBootstrap b = BootstrapWindow(Times(w), Mags(w), BootstrapSeed(w.first, 1 + i % 2),
-                                              Selection{}, RealTimingMethods(), work);
+    const WindowBootstrap b =
+        BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1 + i % 2), Selection{},
+                        RealTimingMethods(), work);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       if (!b.outcomes[m].haveError || b.outcomes[m].error <= 0.0) {
         ++missing[m];
         continue;
       }
       const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, Times(w), Mags(w), {Ignore}).result;
+          TimeEventWindow(RealTimingMethods(), m, w.timeRows(), w.magRows(), {Ignore}).result;
       const double normalised = (r.time - w.trueMinimum) / b.outcomes[m].error;
       z[m].push_back(normalised);
       if (std::fabs(normalised) < 1.0) ++within[m];
@@ -394,15 +388,12 @@ TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
   BootstrapWork work;
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
   for (const testsupport::RealEclipse& e : eclipses) {
-    const WindowBootstrap b =
-        BootstrapWindow(WindowSpan(e.time, 1, e.rows()), WindowSpan(e.mag, 1, e.rows()),
-                        BootstrapSeed(1, 1), Selection{}, RealTimingMethods(), work);
+    const WindowBootstrap b = BootstrapWindow(e.timeRows(), e.magRows(), BootstrapSeed(1, 1),
+                                              Selection{}, RealTimingMethods(), work);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       ASSERT_TRUE(b.outcomes[m].haveError) << e.name << " " << names[m];
       const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, WindowSpan(e.time, 1, e.rows()),
-                          WindowSpan(e.mag, 1, e.rows()), {Ignore})
-              .result;
+          TimeEventWindow(RealTimingMethods(), m, e.timeRows(), e.magRows(), {Ignore}).result;
       const double bootstrap = b.outcomes[m].error;
       const double combined =
           std::sqrt(bootstrap * bootstrap + e.referenceError * e.referenceError);

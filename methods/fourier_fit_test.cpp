@@ -28,14 +28,6 @@ struct Messages {
   }
 };
 
-// The rows of a generated window, as the fit takes them.
-std::span<const double> Times(const testsupport::SyntheticWindow& w) {
-  return WindowSpan(w.time, w.first, w.last);
-}
-std::span<const double> Mags(const testsupport::SyntheticWindow& w) {
-  return WindowSpan(w.mag, w.first, w.last);
-}
-
 using Parameters = std::array<double, FourierParameterCount + 1>;
 
 TEST(FourierModel, EqualsTheCentreMagnitudeAtTheCentre) {
@@ -219,7 +211,7 @@ TEST(FourierFitTime, RecoversTheCentreOfANoiseFreeModelCurve) {
 // must agree bit for bit.
 TEST(FourierFitTime, AgreesBitForBitWithTheStepDrivenByHand) {
   const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(60, 0.008, 7);
-  const FourierFitResult result = FourierFitTime(Times(w), Mags(w));
+  const FourierFitResult result = FourierFitTime(w.timeRows(), w.magRows());
 
   const int n = w.last - w.first + 1;
   std::vector<double> x(static_cast<std::size_t>(n) + 1), y(x.size()), sigma(x.size(), 0.01);
@@ -267,7 +259,7 @@ TEST(FourierFitTime, ReadsOnlyTheWindowsRows) {
   std::vector<double> time(300, 5.0), mag(300, 3.0);  // other rows: far off and fainter
   std::copy(w.time.begin() + 1, w.time.end(), time.begin() + 101);
   std::copy(w.mag.begin() + 1, w.mag.end(), mag.begin() + 101);
-  const FourierFitResult alone = FourierFitTime(Times(w), Mags(w));
+  const FourierFitResult alone = FourierFitTime(w.timeRows(), w.magRows());
   const FourierFitResult embedded =
       FourierFitTime(WindowSpan(time, 101, 160), WindowSpan(mag, 101, 160));
   EXPECT_EQ(embedded.time, alone.time);
@@ -278,9 +270,9 @@ TEST(FourierFitTime, ReadsOnlyTheWindowsRows) {
 // faintest one, and still ends with a sound time and error.
 TEST(FourierFitTime, TimesALongWindowOnItsCentralThousandObservations) {
   const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(1500, 0.008, 3);
-  const int f = w.first + *window::FaintestIndex(Mags(w));
+  const int f = w.first + *window::FaintestIndex(w.magRows());
   const int start = std::clamp(f - MaxFitPoints / 2, w.first, w.last - MaxFitPoints + 1);
-  const FourierFitResult whole = FourierFitTime(Times(w), Mags(w));
+  const FourierFitResult whole = FourierFitTime(w.timeRows(), w.magRows());
   const FourierFitResult central =
       FourierFitTime(WindowSpan(w.time, start, start + MaxFitPoints - 1),
                      WindowSpan(w.mag, start, start + MaxFitPoints - 1));
@@ -298,7 +290,7 @@ TEST(FourierFitTime, RecoversTrueCentresOfNoisyMinima) {
   int fellBack = 0;
   for (std::uint32_t seed = 1; seed <= 100; ++seed) {
     const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(100, 0.008, seed);
-    const FourierFitResult r = FourierFitTime(Times(w), Mags(w));
+    const FourierFitResult r = FourierFitTime(w.timeRows(), w.magRows());
     if (r.fellBack || r.error <= 0.0) {
       ++fellBack;
       continue;

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "methods/kwee_van_woerden_internal.h"
-#include "methods/observation_window.h"
 #include "testsupport/padded_window.h"
 #include "testsupport/synthetic_photometry.h"
 
@@ -503,8 +502,8 @@ TEST(KweeVanWoerdenTime, GivesTheBitsOfAStraightReading) {
             if (random() % 2) std::swap(w.time[r], w.time[r + 1]);
           }
         }
-        const std::span<const double> time = WindowSpan(w.time, w.first, w.last);
-        const std::span<const double> mag = WindowSpan(w.mag, w.first, w.last);
+        const std::span<const double> time = w.timeRows();
+        const std::span<const double> mag = w.magRows();
         const TimingResult ours = KweeVanWoerdenTime(time, mag);
         const int n = KweeGridHalfCount(count);
         const auto mended = StraightKwee(time, mag, std::max(2 * n, 8) - 1);
@@ -564,8 +563,7 @@ TEST(KweeVanWoerdenTime, RecoversTheMinimaOfNoisyGeneratedWindows) {
   for (const int count : {30, 80, 200, 600}) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
       const auto w = testsupport::MakeMinimumWindow(count, 0.01, 1000 + seed);
-      const TimingResult r = KweeVanWoerdenTime(WindowSpan(w.time, w.first, w.last),
-                                                WindowSpan(w.mag, w.first, w.last));
+      const TimingResult r = KweeVanWoerdenTime(w.timeRows(), w.magRows());
       misses.push_back(std::fabs(r.time - w.trueMinimum) * SecondsPerDay);
     }
   }

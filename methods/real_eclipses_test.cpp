@@ -7,7 +7,6 @@
 
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
-#include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 #include "testsupport/real_eclipses.h"
 
@@ -30,14 +29,6 @@ class RealEclipsesTest : public ::testing::Test {
                 e.name.c_str(), e.rows(), (r.time - e.reference) * SecondsPerDay, r.error);
   }
 
-  // The eclipse's rows as the methods take them.
-  static std::span<const double> Times(const testsupport::RealEclipse& e) {
-    return WindowSpan(e.time, 1, e.rows());
-  }
-  static std::span<const double> Mags(const testsupport::RealEclipse& e) {
-    return WindowSpan(e.mag, 1, e.rows());
-  }
-
   std::vector<testsupport::RealEclipse> eclipses_;
 };
 
@@ -45,7 +36,7 @@ class RealEclipsesTest : public ::testing::Test {
 // time then lies within a few combined standard errors of the reference.
 TEST_F(RealEclipsesTest, KweeVanWoerdenWithinAFewStandardErrors) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = KweeVanWoerdenTime(Times(e), Mags(e));
+    const TimingResult r = KweeVanWoerdenTime(e.timeRows(), e.magRows());
     Print("Kwee-van Woerden", e, r);
     const double combined = std::sqrt(r.error * r.error + e.referenceError * e.referenceError);
     EXPECT_FALSE(r.fellBack) << e.name;
@@ -55,7 +46,7 @@ TEST_F(RealEclipsesTest, KweeVanWoerdenWithinAFewStandardErrors) {
 
 TEST_F(RealEclipsesTest, FourierFitNearTheReference) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = FourierFitTime(Times(e), Mags(e));
+    const TimingResult r = FourierFitTime(e.timeRows(), e.magRows());
     Print("Fourier fit", e, r);
     EXPECT_FALSE(r.fellBack) << e.name;
     EXPECT_NEAR(r.time, e.reference, 30 / SecondsPerDay) << e.name;
@@ -64,7 +55,7 @@ TEST_F(RealEclipsesTest, FourierFitNearTheReference) {
 
 TEST_F(RealEclipsesTest, SlidingIntegrationsNearTheReference) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = SlidingIntegrationsTime(Times(e), Mags(e));
+    const TimingResult r = SlidingIntegrationsTime(e.timeRows(), e.magRows());
     Print("Sliding integr.", e, r);
     EXPECT_FALSE(r.fellBack) << e.name;
     EXPECT_NEAR(r.time, e.reference, 60 / SecondsPerDay) << e.name;

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "methods/observation_window.h"
 #include "methods/sliding_integrations_internal.h"
 #include "testsupport/padded_window.h"
 #include "testsupport/synthetic_photometry.h"
@@ -38,14 +37,6 @@ SlidingGrid Resampled(const PaddedWindow& w) {
   SlidingGrid grid;
   ResampleSlidingGrid(w.time(), w.mag(), grid);
   return grid;
-}
-
-// The rows of a generated window, as the method takes them.
-std::span<const double> Times(const testsupport::SyntheticWindow& w) {
-  return WindowSpan(w.time, w.first, w.last);
-}
-std::span<const double> Mags(const testsupport::SyntheticWindow& w) {
-  return WindowSpan(w.mag, w.first, w.last);
 }
 
 std::uint64_t Bits(double x) {
@@ -419,8 +410,8 @@ TEST(SlidingIntegrationsTime, GivesTheBitsOfAStraightReading) {
             if (random() % 2) std::swap(w.time[r], w.time[r + 1]);
           }
         }
-        const TimingResult ours = SlidingIntegrationsTime(Times(w), Mags(w));
-        const auto straight = StraightSlidingIntegrations(Times(w), Mags(w));
+        const TimingResult ours = SlidingIntegrationsTime(w.timeRows(), w.magRows());
+        const auto straight = StraightSlidingIntegrations(w.timeRows(), w.magRows());
         if (!straight) continue;
         ++compared;
         EXPECT_EQ(Bits(ours.time), Bits(straight->time)) << count << " " << seed;
@@ -471,7 +462,7 @@ TEST(SlidingIntegrationsTime, RecoversTheMinimaOfNoisyGeneratedWindows) {
   for (const int count : {30, 80, 200, 600}) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
       const auto w = testsupport::MakeMinimumWindow(count, 0.01, 1000 + seed);
-      const TimingResult r = SlidingIntegrationsTime(Times(w), Mags(w));
+      const TimingResult r = SlidingIntegrationsTime(w.timeRows(), w.magRows());
       misses.push_back(std::fabs(r.time - w.trueMinimum) * SecondsPerDay);
     }
   }
