@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "core/event_windows.h"
 #include "methods/kwee_van_woerden.h"
