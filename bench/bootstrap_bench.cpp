@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/batch_run.h"
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 #include "core/data_file_reader.h"
 #include "core/program_state.h"
 #include "core/run_driver.h"

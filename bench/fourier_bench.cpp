@@ -9,22 +9,19 @@
 
 namespace {
 
-void FillList() {
-  for (int j = 1; j <= kelvara::FourierParameterCount; ++j) kelvara::LISTA[j] = j;
-}
-
 void BM_FourierFitTime(benchmark::State& state) {
-  FillList();
   const int count = static_cast<int>(state.range(0));
   const kelvara::testsupport::SyntheticWindow w =
       kelvara::testsupport::MakeMinimumWindow(count, 0.008, 1);
-  kelvara::FourierFitDetails details;
+  const std::span<const double> time = w.timeRows();
+  const std::span<const double> mag = w.magRows();
+  int passes = 0;
   for (auto _ : state) {
-    const kelvara::TimingResult r =
-        kelvara::FourierFitTime(w.time, w.mag, w.first, w.last, nullptr, &details);
+    const kelvara::FourierFitResult r = kelvara::FourierFitTime(time, mag);
+    passes = r.summary.passes;
     benchmark::DoNotOptimize(r);
   }
-  state.counters["passes"] = details.passes;
+  state.counters["passes"] = passes;
   state.counters["observations"] = count;
 }
 BENCHMARK(BM_FourierFitTime)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -32,16 +29,16 @@ BENCHMARK(BM_FourierFitTime)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMil
 // All observations at one time and magnitude: every step meets a singular matrix and chi-square
 // stays 0, so the loop runs its full 501 passes (503 steps in all).
 void BM_FourierFitTimeEveryPass(benchmark::State& state) {
-  FillList();
   const int count = static_cast<int>(state.range(0));
-  const std::vector<double> time(static_cast<std::size_t>(count) + 1, 0.4);
-  const std::vector<double> mag(static_cast<std::size_t>(count) + 1, 0.9);
-  kelvara::FourierFitDetails details;
+  const std::vector<double> time(static_cast<std::size_t>(count), 0.4);
+  const std::vector<double> mag(static_cast<std::size_t>(count), 0.9);
+  int passes = 0;
   for (auto _ : state) {
-    const kelvara::TimingResult r = kelvara::FourierFitTime(time, mag, 1, count, nullptr, &details);
+    const kelvara::FourierFitResult r = kelvara::FourierFitTime(time, mag);
+    passes = r.summary.passes;
     benchmark::DoNotOptimize(r);
   }
-  state.counters["passes"] = details.passes;
+  state.counters["passes"] = passes;
   state.counters["observations"] = count;
 }
 BENCHMARK(BM_FourierFitTimeEveryPass)->Arg(1000)->Unit(benchmark::kMillisecond);

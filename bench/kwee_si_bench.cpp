@@ -22,14 +22,14 @@ testsupport::SyntheticWindow Window(int count, bool sorted) {
 void KweeCase(benchmark::State& state, bool sorted) {
   const testsupport::SyntheticWindow w = Window(static_cast<int>(state.range(0)), sorted);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(KweeVanWoerdenTime(w.time, w.mag, w.first, w.last));
+    benchmark::DoNotOptimize(KweeVanWoerdenTime(w.timeRows(), w.magRows()));
   }
 }
 
 void SlidingCase(benchmark::State& state, bool sorted) {
   const testsupport::SyntheticWindow w = Window(static_cast<int>(state.range(0)), sorted);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(SlidingIntegrationsTime(w.time, w.mag, w.last));
+    benchmark::DoNotOptimize(SlidingIntegrationsTime(w.timeRows(), w.magRows()));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 #include "core/data_file_reader.h"
 #include "core/event_report.h"
 #include "core/results_writer.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 #include "core/event_flags.h"
 #include "core/file_error.h"
 #include "core/results_writer.h"

@@ -1,6 +1,6 @@
 // The event report of `kelvara-batch --report FILE`: one comma-separated line per timed event and
 // method of the last run, with the method's own error, its bootstrap error and the window's
-// noise estimate (core/bootstrap_errors.h), for a spreadsheet or a script.
+// noise estimate (core/bootstrap_run.h), for a spreadsheet or a script.
 //
 // The header is
 //   night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 #include "core/event_flags.h"
 #include "testsupport/synthetic_photometry.h"
 

@@ -89,7 +89,7 @@ struct EventDetails {
   // fellBack[m]: method m returned its fallback outcome for this event (element 0 unused).
   std::array<bool, TimingMethodCount + 1> fellBack{};
   // The bootstrap error of method m (days, all three methods) where one could be formed, and the
-  // window's noise estimate sigma (magnitudes); see core/bootstrap_errors.h. Filled on request
+  // window's noise estimate sigma (magnitudes); see core/bootstrap_run.h. Filled on request
   // for the last run's events (element 0 unused).
   std::array<bool, TimingMethodCount + 1> haveBootstrapError{};
   std::array<double, TimingMethodCount + 1> bootstrapError{};

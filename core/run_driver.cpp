@@ -4,10 +4,10 @@
 #include <cassert>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "core/event_windows.h"
 #include "methods/kwee_van_woerden.h"
+#include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 
 namespace kelvara {
@@ -50,19 +50,17 @@ void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
   StoreIdentification(state, eventType, n, f);
 }
 
-// The driver of method m: every timed window through TimeEventWindow, the result stored.
+// The driver of method m: every timed window's rows through TimeEventWindow, the result stored.
 void MethodDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods,
                   TimingMethod method, const MessageSink& report) {
-  if (method == Fourier) FitAllFourierParameters();
-  const std::span<const double> time = state.observations.nightTime.span();
-  const std::span<const double> mag = state.observations.vMinusC.span();
-  SlidingWorkArrays work;
+  const std::span<const double> nightTime = state.observations.nightTime.span();
+  const std::span<const double> vMinusC = state.observations.vMinusC.span();
+  const FourierFitOptions fourierOptions{report};
   ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
-    FourierFitDetails details;
-    const TimingResult result = TimeEventWindow(methods, method, time, mag, f, l, report,
-                                                method == Fourier ? &details : nullptr, work);
-    if (method == Fourier) state.eventDetails[e][n].fourierParameters = details.parameters;
-    StoreResult(state, method, e, n, result);
+    const WindowTiming timing = TimeEventWindow(methods, method, WindowSpan(nightTime, f, l),
+                                                WindowSpan(vMinusC, f, l), fourierOptions);
+    if (method == Fourier) state.eventDetails[e][n].fourierParameters = timing.fourierParameters;
+    StoreResult(state, method, e, n, timing.result);
   });
 }
 
@@ -89,31 +87,6 @@ void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
 
 }  // namespace
 
-int CopySlidingWindow(std::span<const double> time, std::span<const double> mag, int f, int l,
-                      SlidingWorkArrays& work) {
-  std::vector<double>& times = work.times;
-  std::vector<double>& mags = work.mags;
-  const int rows = l - f + 1;
-  if (rows <= MaxSlidingPoints) {
-    for (int j = 1; j <= rows; ++j) {
-      times[j] = time[f + j - 1];
-      mags[j] = mag[f + j - 1];
-    }
-    return rows;
-  }
-  const long long span = rows - 1;
-  const long long steps = MaxSlidingPoints - 1;
-  for (int j = 1; j <= MaxSlidingPoints; ++j) {
-    // Row offset (j - 1) (rows - 1) / (MaxSlidingPoints - 1), to the nearest whole row; integer
-    // arithmetic, so the offsets run exactly from 0 to rows - 1 and strictly increase.
-    const long long offset = ((j - 1) * span * 2 + steps) / (steps * 2);
-    const int row = f + static_cast<int>(offset);
-    times[j] = time[row];
-    mags[j] = mag[row];
-  }
-  return MaxSlidingPoints;
-}
-
 double NightBaseDay(const ObservationTable& observations, int row) {
   // nightTime = hjd - base exactly up to the rounding of one subtraction, so the nearest whole
   // number recovers the base day, also for a row after the night passed an integer hjd.
@@ -124,23 +97,18 @@ TimingMethodSet RealTimingMethods() {
   return {KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime};
 }
 
-void FitAllFourierParameters() {
-  for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = k;
-}
-
-TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
-                             std::span<const double> time, std::span<const double> mag, int first,
-                             int last, const MessageSink& report, FourierFitDetails* details,
-                             SlidingWorkArrays& work) {
+WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
+                             std::span<const double> time, std::span<const double> mag,
+                             const FourierFitOptions& fourierOptions) {
   switch (method) {
     case Kwee:
-      return methods.kwee(time, mag, first, last);
-    case Fourier:
-      return methods.fourier(time, mag, first, last, report, details);
-    case SI: {
-      const int count = CopySlidingWindow(time, mag, first, last, work);
-      return methods.slidingIntegrations(work.times, work.mags, count);
+      return {methods.kwee(time, mag)};
+    case Fourier: {
+      const FourierFitResult fit = methods.fourier(time, mag, fourierOptions);
+      return {fit, fit.parameters};
     }
+    case SI:
+      return {methods.slidingIntegrations(time, mag)};
   }
   return {};
 }

@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <span>
-#include <vector>
 
 #include "core/event_windows.h"
 #include "core/program_state.h"
@@ -21,55 +20,34 @@
 
 namespace kelvara {
 
-// Capacity of the two work arrays (times and magnitudes, 1-based) that the sliding-integrations
-// driver fills with a window's rows.
-inline constexpr int MaxSlidingPoints = 1000;
-
-// The timing methods as the run calls them. RunAll uses the real methods; tests put recording
-// stand-ins here to see the calls the drivers make.
+// The timing methods as the run calls them, each with the window's rows (methods/
+// observation_window.h). RunAll uses the real methods; tests put recording stand-ins here to see
+// the calls the drivers make.
 struct TimingMethodSet {
-  std::function<TimingResult(std::span<const double> time, std::span<const double> mag, int first,
-                             int last)>
-      kwee;
-  std::function<TimingResult(std::span<const double> time, std::span<const double> mag, int first,
-                             int last, const MessageSink& report, FourierFitDetails* details)>
+  std::function<TimingResult(std::span<const double> time, std::span<const double> mag)> kwee;
+  std::function<FourierFitResult(std::span<const double> time, std::span<const double> mag,
+                                 const FourierFitOptions& options)>
       fourier;
-  std::function<TimingResult(std::span<const double> t, std::span<const double> y, int n)>
+  std::function<TimingResult(std::span<const double> time, std::span<const double> mag)>
       slidingIntegrations;
 };
 
 // KweeVanWoerdenTime, FourierFitTime and SlidingIntegrationsTime.
 TimingMethodSet RealTimingMethods();
 
-// The two work arrays of the sliding-integrations driver, element 0 unused.
-struct SlidingWorkArrays {
-  std::vector<double> times = std::vector<double>(MaxSlidingPoints + 1, 0.0);
-  std::vector<double> mags = std::vector<double>(MaxSlidingPoints + 1, 0.0);
+// One window timed by one method: what the method returned and, for the Fourier fit, its final
+// parameters (zero for the other methods).
+struct WindowTiming {
+  TimingResult result;
+  FourierParameters fourierParameters{};
 };
 
-// Copies the rows of window f..l into the 1-based work arrays and returns how many it copied.
-// A window of up to MaxSlidingPoints rows is copied whole. A longer window (the work arrays, and
-// the method's grid of at most 999 points, hold fewer rows) is thinned evenly to MaxSlidingPoints
-// rows that keep its first and its last row, so that the method still sees the whole window, from
-// its start to its end, and its grid step is the same as for the whole window.
-int CopySlidingWindow(std::span<const double> time, std::span<const double> mag, int f, int l,
-                      SlidingWorkArrays& work);
-
-// Fills LISTA with 1..8: all eight parameters of the Fourier model fitted, in their own order.
-// The Fourier driver does this before its first window; so must every other caller of
-// TimeEventWindow for the Fourier fit.
-void FitAllFourierParameters();
-
-// Times rows first..last of the columns (indexed by row number) by `method`, as the run's driver
-// for that method does for one window: the Kwee and Fourier methods get the whole columns, the
-// sliding-integrations method the window's rows copied into `work` (a window of more than
-// MaxSlidingPoints rows thinned evenly to that many, its first and last rows kept). Solver
-// messages of the Fourier fit go to `report`, its final parameters to `details` when given.
-// The run and the bootstrap both time through this call.
-TimingResult TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
-                             std::span<const double> time, std::span<const double> mag, int first,
-                             int last, const MessageSink& report, FourierFitDetails* details,
-                             SlidingWorkArrays& work);
+// Times the window whose rows' times and magnitudes are `time` and `mag` by `method`, as the
+// run's driver for that method does. The Fourier fit's solver messages go to
+// `fourierOptions.report`. The run and the bootstrap both time through this call.
+WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
+                             std::span<const double> time, std::span<const double> mag,
+                             const FourierFitOptions& fourierOptions);
 
 // Keeps `phaseWindows` as the state's phase windows, finds the event windows, runs the Kwee,
 // Fourier and sliding-integrations drivers for the methods of `selection` (in that order), keeps

@@ -44,33 +44,39 @@ struct TableBuilder {
 struct Call {
   char method;  // 'K', 'F', 'S'
   int first;
-  int last;  // for 'S' the count n
+  int last;
   bool operator==(const Call&) const = default;
 };
 
 // Stand-ins for the methods that record every call and return a time that identifies the call.
 struct Recorder {
-  std::vector<Call> calls;
-  std::vector<std::vector<double>> slidingTimes;  // t[1..n] of each SI call
-  bool listaWasFilled = true;
+  const double* nightTime = nullptr;  // row 0 of the nightTime column the run hands out
+  std::vector<Call> calls{};
+  std::vector<std::vector<double>> slidingTimes{};  // the times of each SI call
+
+  // The row number of a window's first row, from where its times lie in the nightTime column.
+  int Row(std::span<const double> time) const { return static_cast<int>(time.data() - nightTime); }
 
   TimingMethodSet Methods() {
     TimingMethodSet set;
-    set.kwee = [this](std::span<const double> time, std::span<const double>, int first, int last) {
-      calls.push_back({'K', first, last});
-      return TimingResult{time[static_cast<std::size_t>(first)] + 0.001, 0.0001, false};
+    set.kwee = [this](std::span<const double> time, std::span<const double> mag) {
+      calls.push_back({'K', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
+      return TimingResult{time[0] + 0.001, 0.0001, false};
     };
-    set.fourier = [this](std::span<const double> time, std::span<const double>, int first, int last,
-                         const MessageSink&, FourierFitDetails* details) {
-      calls.push_back({'F', first, last});
-      for (int k = 1; k <= FourierParameterCount; ++k) listaWasFilled &= LISTA[k] == k;
-      if (details) details->parameters[8] = time[static_cast<std::size_t>(first)] + 0.002;
-      return TimingResult{time[static_cast<std::size_t>(first)] + 0.002, 0.0002, true};
+    set.fourier = [this](std::span<const double> time, std::span<const double> mag,
+                         const FourierFitOptions&) {
+      calls.push_back({'F', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
+      FourierFitResult result;
+      result.time = time[0] + 0.002;
+      result.error = 0.0002;
+      result.fellBack = true;
+      result.parameters[8] = time[0] + 0.002;
+      return result;
     };
-    set.slidingIntegrations = [this](std::span<const double> t, std::span<const double>, int n) {
-      calls.push_back({'S', 0, n});
-      slidingTimes.emplace_back(t.begin() + 1, t.begin() + 1 + n);
-      return TimingResult{t[1] + 0.003, 0.0003, false};
+    set.slidingIntegrations = [this](std::span<const double> time, std::span<const double> mag) {
+      calls.push_back({'S', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
+      slidingTimes.emplace_back(time.begin(), time.end());
+      return TimingResult{time[0] + 0.003, 0.0003, false};
     };
     return set;
   }
@@ -80,7 +86,7 @@ class RunDriverTest : public ::testing::Test {
  protected:
   ProgramState state;
   TableBuilder table{state};
-  Recorder recorder;
+  Recorder recorder{state.observations.nightTime.span().data()};
   std::vector<std::string> messages;
   MessageSink sink = [this](const Message& message) { messages.push_back(message.text); };
 
@@ -93,17 +99,15 @@ TEST_F(RunDriverTest, AllKweeCallsThenAllFourierCallsThenAllSlidingCalls) {
   table.Cycle(58000.10, "1");  // rows 1..10: secondary 2..4, primary 7..9
   table.Cycle(58000.20, "1");  // rows 11..20: secondary 12..14, primary 17..19
   table.DeriveNightTime();
-  for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = 0;
 
   Run(Selection{});
 
   const std::vector<Call> expected = {
       {'K', 7, 9}, {'K', 17, 19}, {'K', 2, 4}, {'K', 12, 14},  // primary, then secondary
       {'F', 7, 9}, {'F', 17, 19}, {'F', 2, 4}, {'F', 12, 14},
-      {'S', 0, 3}, {'S', 0, 3},   {'S', 0, 3}, {'S', 0, 3}};
+      {'S', 7, 9}, {'S', 17, 19}, {'S', 2, 4}, {'S', 12, 14}};
   EXPECT_EQ(recorder.calls, expected);
-  EXPECT_TRUE(recorder.listaWasFilled) << "LISTA must hold 1..8 before the Fourier loop";
-  // The SI work arrays hold the window's rows at positions 1..n.
+  // Every method gets the window's rows and no more.
   ASSERT_EQ(recorder.slidingTimes.size(), 4u);
   EXPECT_EQ(recorder.slidingTimes[1],
             (std::vector<double>{state.observations.nightTime[17], state.observations.nightTime[18],
@@ -232,21 +236,19 @@ TEST_F(RunDriverTest, TimesOnlyTheFirst1000WindowsOfAnEventTypeAndSaysSoOnce) {
                 "Only the first 1000 secondary minima were timed; 5 more were left out."}));
 }
 
-TEST_F(RunDriverTest, ThinsASlidingWindowOfMoreThan1000RowsKeepingItsEnds) {
+TEST_F(RunDriverTest, HandsTheMethodsAWindowOfMoreThan1000RowsWhole) {
   table.Row(58000.10, 0.35, 0.0, "1");
   for (int k = 1; k <= 1500; ++k) table.Row(58000.10 + 0.00005 * k, 0.45, 0.0, "1");
   table.Row(58000.10 + 0.00005 * 1501, 0.65, 0.0, "1");  // closes: window rows 2..1502
   table.DeriveNightTime();
 
-  Selection siOnly;
-  siOnly.kwee = siOnly.fourier = false;
-  Run(siOnly);
+  Run(Selection{});
 
-  ASSERT_EQ(recorder.calls, (std::vector<Call>{{'S', 0, MaxSlidingPoints}}));
+  // The sliding-integrations method thins a long window itself (methods/sliding_integrations.h).
+  ASSERT_EQ(recorder.calls, (std::vector<Call>{{'K', 2, 1502}, {'F', 2, 1502}, {'S', 2, 1502}}));
   const std::vector<double>& t = recorder.slidingTimes[0];
   EXPECT_EQ(t.front(), state.observations.nightTime[2]);
   EXPECT_EQ(t.back(), state.observations.nightTime[1502]);
-  for (std::size_t j = 1; j < t.size(); ++j) ASSERT_LT(t[j - 1], t[j]) << "at " << j;
 }
 
 TEST(RunAllRealMethods, AWindowOfMoreThan1000RowsGetsATimeNearItsMinimumFromEveryMethod) {

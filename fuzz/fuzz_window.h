@@ -1,6 +1,7 @@
-// The event window that the timing-method targets build from the fuzzer's bytes, in columns laid
-// out as the run driver hands them to the methods, and the checks every method's result must
-// pass.
+// The event window that the timing-method targets build from the fuzzer's bytes, and the checks
+// every method's result must pass. The window's rows lie inside longer columns, as the rows of an
+// event window lie in the observation table's columns, and the methods are handed spans of
+// exactly the window's rows, as the run driver hands them.
 //
 // Byte layout of an input (every multi-byte number little-endian, as the machine stores it):
 //
@@ -88,6 +89,15 @@ struct FuzzWindow {
   int Rows() const { return last - first + 1; }
   double Time(int row) const { return time[static_cast<std::size_t>(row)]; }
   double Mag(int row) const { return mag[static_cast<std::size_t>(row)]; }
+  // The window's rows, as the methods take them.
+  std::span<const double> TimeRows() const {
+    return std::span<const double>(time).subspan(static_cast<std::size_t>(first),
+                                                 static_cast<std::size_t>(Rows()));
+  }
+  std::span<const double> MagRows() const {
+    return std::span<const double>(mag).subspan(static_cast<std::size_t>(first),
+                                                static_cast<std::size_t>(Rows()));
+  }
 };
 
 // Marks the cells of `column` outside first..last as not to be touched (or lifts the mark).

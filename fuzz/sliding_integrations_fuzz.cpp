@@ -1,77 +1,71 @@
 // Fuzz target: the method of sliding integrations on arbitrary windows of 1 to 1200 rows
-// (arbitrary times, unsorted, repeated and equal ones among them, and arbitrary magnitudes). The
-// input's byte layout is described in fuzz/fuzz_window.h.
+// (arbitrary times, unsorted, repeated and equal ones among them, and arbitrary magnitudes),
+// called as the run driver calls it: with the window's rows of the nightTime and vMinusC
+// columns. A window of more than 1000 rows is thinned by the method itself to 1000 rows that keep
+// its first and last row. The input's byte layout is described in fuzz/fuzz_window.h.
 //
-// The method is called as the run driver calls it: the window's rows copied into two work
-// arrays of 1000 rows (indexed from 1), a window of more than 1000 rows thinned evenly to 1000
-// rows that keep its first and last row. A window of more than 1000 rows is also handed to the
-// method whole, in arrays of its own size, since the method takes windows of any length.
-//
-// Invariants: the call ends; it reads no cell past the rows it is given; for a window of finite
+// Invariants: the call ends; it reads no row outside the window; for a window of finite
 // numbers it returns a finite time and a finite error that is not negative, a fallback returns
-// error 0 and a time within the window's times.
+// error 0 and a time within the window's times and says why it fell back; the thinned rows of a
+// long window are rows of the window in row order, its first and last among them.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
-#include <vector>
 
-#include "core/run_driver.h"
 #include "fuzz/fuzz_window.h"
 #include "methods/sliding_integrations.h"
+#include "methods/sliding_integrations_internal.h"
 
 namespace kelvara::fuzz {
 namespace {
 
-// The run driver's work arrays hold rows 1..1000.
-constexpr int DriverRows = MaxSlidingPoints;
+// The observation table's columns hold rows 1..30000.
+constexpr int ColumnRows = 30000;
 
-// The rows the driver copies for window `w` (core/run_driver.h), in its 1-based work arrays
-// of DriverRows rows.
-FuzzWindow DriverCopy(const FuzzWindow& w) {
-  SlidingWorkArrays work;
-  FuzzWindow copy;
-  copy.finiteOnly = w.finiteOnly;
-  copy.first = 1;
-  copy.last = CopySlidingWindow(w.time, w.mag, w.first, w.last, work);
-  copy.time = std::move(work.times);
-  copy.mag = std::move(work.mags);
-  return copy;
+void CheckSummary(const TimingResult& result) {
+  Check(result.fellBack == (result.summary.fallback != FallbackReason::None),
+        "a fallback, and only a fallback, has a reason");
 }
 
-// The window's rows alone, in 1-based arrays of exactly its size.
-FuzzWindow WholeCopy(const FuzzWindow& w) {
-  FuzzWindow copy;
-  copy.finiteOnly = w.finiteOnly;
-  copy.first = 1;
-  copy.last = w.Rows();
-  copy.time.assign(w.time.begin() + w.first - 1, w.time.begin() + w.last + 1);
-  copy.mag.assign(w.mag.begin() + w.first - 1, w.mag.begin() + w.last + 1);
-  return copy;
-}
-
-void TimeAndCheck(FuzzWindow& w, const FuzzWindow& original) {
-  TimingResult result;
-  {
-    PoisonGuard guard(w);
-    result = SlidingIntegrationsTime(std::span<const double>(w.time),
-                                     std::span<const double>(w.mag), w.last);
+// The thinned rows: all rows of a window of up to 1000 rows, else 1000 rows from first to last
+// whose times are those of rows of the window (compared bit for bit, NaN with NaN).
+void CheckThinning(const FuzzWindow& w) {
+  std::array<double, detail::MaxSlidingRows> times;
+  std::array<double, detail::MaxSlidingRows> mags;
+  const int count = detail::ThinSlidingWindow(w.TimeRows(), w.MagRows(), times, mags);
+  const int expected = w.Rows() < detail::MaxSlidingRows ? w.Rows() : detail::MaxSlidingRows;
+  Check(count == expected, "the thinned window holds min(N, 1000) rows", count);
+  const auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+  Check(same(times[0], w.Time(w.first)) && same(mags[0], w.Mag(w.first)),
+        "thinning keeps the first row");
+  const std::size_t last = static_cast<std::size_t>(count) - 1;
+  Check(same(times[last], w.Time(w.last)) && same(mags[last], w.Mag(w.last)),
+        "thinning keeps the last row");
+  int row = w.first;
+  for (int j = 0; j < count; ++j) {
+    const std::size_t i = static_cast<std::size_t>(j);
+    while (row <= w.last && !(same(times[i], w.Time(row)) && same(mags[i], w.Mag(row)))) ++row;
+    Check(row <= w.last, "every thinned row is a row of the window, in row order", j);
+    ++row;
   }
-  CheckResult(w, result);
-  CheckFallbackTimeInWindow(original, result);
 }
 
 }  // namespace
 }  // namespace kelvara::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelvara;
   using namespace kelvara::fuzz;
-  const FuzzWindow w = MakeWindow(data, size, 0);
-  FuzzWindow driverCopy = DriverCopy(w);
-  TimeAndCheck(driverCopy, w);
-  if (w.Rows() > DriverRows) {
-    FuzzWindow whole = WholeCopy(w);
-    TimeAndCheck(whole, w);
+  FuzzWindow w = MakeWindow(data, size, ColumnRows);
+  TimingResult result;
+  {
+    PoisonGuard guard(w);
+    result = SlidingIntegrationsTime(w.TimeRows(), w.MagRows());
+    CheckThinning(w);
   }
+  CheckResult(w, result);
+  CheckFallbackTimeInWindow(w, result);
+  CheckSummary(result);
   return 0;
 }

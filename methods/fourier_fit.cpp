@@ -1,43 +1,80 @@
 #include "methods/fourier_fit.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <optional>
+
+#include "methods/fourier_fit_internal.h"
+#include "methods/observation_window.h"
 
 namespace kelvara {
-
-constinit thread_local int LISTA[FourierParameterCount + 1];
-constinit thread_local FourierFitState FitState;
-
 namespace {
 
 constexpr int HarmonicCount = 5;
-constexpr double NoMagnitude = -99.0;  // the running maximum's start: below any real V-C
 
 // Start values of the amplitudes A1..A5 (magnitudes) and of the angular frequency (radians per
 // day): a typical eclipse profile, refined by the fit.
 constexpr double StartAmplitudes[HarmonicCount + 1] = {0.0, 0.2, 0.1, 0.05, 0.01, 0.005};
 constexpr double StartFrequency = 25.0;
 
-// The rows first..last to fit: the whole window, or for a window too long for the data vectors
-// the MaxFitPoints rows centred on the faintest observation (the middle of the window if there
-// is none), kept inside the window. The core of the minimum, which fixes T0, is always kept.
-void RowsToFit(int faintest, int& first, int& last) {
+// Everything one fit works on, [1..] as the step takes it (element 0 unused).
+struct FitWorkspace {
+  // The fit's data, entries 1..n; written for the window's points before any is read.
+  std::array<double, MaxFitPoints + 1> x;              // times
+  std::array<double, MaxFitPoints + 1> y;              // V-C magnitudes
+  std::array<double, MaxFitPoints + 1> sigma;          // standard deviations, all FourierFitSigma
+  FourierParameters a{};                               // A1..A8
+  std::array<int, FourierParameterCount + 1> lista{};  // the fitted parameters: all, in order
+  // 8 x 8, [row][column] from 1 through View(): the curvature matrix of the accepted parameters,
+  // and the step's work matrix which ends as the covariance matrix.
+  std::array<double, MaxFitParameters * MaxFitParameters> curvature{};
+  std::array<double, MaxFitParameters * MaxFitParameters> covariance{};
+  double chiSquare = 0.0;
+  double lambda = 0.0;
+  LevenbergMarquardtState state;
+};
+
+MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) {
+  return MatrixView{cells.data(), MaxFitParameters};
+}
+
+// The rows first..last (from 0) to fit: the whole window, or for a window too long for the data
+// vectors the MaxFitPoints rows centred on the faintest observation (the middle of the window if
+// there is none), kept inside the window. The core of the minimum, which fixes T0, is always
+// kept.
+void RowsToFit(std::optional<int> faintest, int& first, int& last) {
   if (last - first + 1 <= MaxFitPoints) return;
-  const int centre = faintest != 0 ? faintest : first + (last - first) / 2;
+  const int centre = faintest ? *faintest : first + (last - first) / 2;
   const int start = std::clamp(centre - MaxFitPoints / 2, first, last - MaxFitPoints + 1);
   first = start;
   last = start + MaxFitPoints - 1;
 }
 
-void Step(int n, const MessageSink& report) {
-  FourierFitState& s = FitState;
-  LevenbergMarquardtStep(s.x, s.y, s.sigma, n, s.a, FourierParameterCount, LISTA,
+void Step(FitWorkspace& s, int n, const MessageSink& report) {
+  LevenbergMarquardtStep(s.x, s.y, s.sigma, n, s.a, FourierParameterCount, s.lista,
                          FourierParameterCount, View(s.covariance), View(s.curvature), s.chiSquare,
-                         FourierModel, s.lambda, report);
+                         FourierModel, s.lambda, s.state, report);
 }
 
 }  // namespace
+
+namespace detail {
+
+FourierParameters FourierStartValues(std::span<const double> time, std::span<const double> mag) {
+  const std::optional<int> faintest = window::FaintestIndex(mag);
+  FourierParameters a{};
+  for (int k = 1; k <= HarmonicCount; ++k) a[k] = StartAmplitudes[k];
+  a[6] = faintest ? window::At(mag, *faintest) : window::NoMagnitude;
+  a[7] = StartFrequency;
+  a[8] = faintest ? window::At(time, *faintest) : 0.0;
+  return a;
+}
+
+bool ChiSquareSettled(double previous, double current) {
+  return current < previous && current > 0.9 * previous;
+}
+
+}  // namespace detail
 
 double FourierModel(double t, std::span<const double> a, std::span<double> derivatives) {
   const double theta = (t - a[8]) * a[7];
@@ -55,43 +92,29 @@ double FourierModel(double t, std::span<const double> a, std::span<double> deriv
   return value;
 }
 
-int FaintestObservation(std::span<const double> mag, int first, int last) {
-  double largest = NoMagnitude;
-  int row = 0;
-  for (int i = first; i <= last; ++i) {
-    if (mag[i] > largest) {
-      largest = mag[i];
-      row = i;
-    }
+FourierFitResult FourierFitTime(std::span<const double> time, std::span<const double> mag,
+                                const FourierFitOptions& options) {
+  FourierFitResult result;
+  if (time.empty() || time.size() != mag.size()) {
+    result.fellBack = true;
+    result.summary.fallback = FallbackReason::NoRows;
+    return result;
   }
-  return row;
-}
-
-bool ChiSquareSettled(double previous, double current) {
-  return current < previous && current > 0.9 * previous;
-}
-
-TimingResult FourierFitTime(std::span<const double> time, std::span<const double> mag, int first,
-                            int last, const MessageSink& report, FourierFitDetails* details) {
-  assert(first >= 1);
-  assert(last < static_cast<int>(time.size()) && last < static_cast<int>(mag.size()));
-  FourierFitState& s = FitState;
+  FitWorkspace s;
+  // All eight parameters fitted, in their own order.
+  for (int k = 1; k <= FourierParameterCount; ++k) s.lista[k] = k;
 
   // Start values: a typical profile centred on the faintest observation.
-  const int faintest = FaintestObservation(mag, first, last);
-  const double startCentre = faintest != 0 ? time[faintest] : 0.0;
-  for (int k = 1; k <= HarmonicCount; ++k) s.a[k] = StartAmplitudes[k];
-  s.a[6] = faintest != 0 ? mag[faintest] : NoMagnitude;
-  s.a[7] = StartFrequency;
-  s.a[8] = startCentre;
+  s.a = detail::FourierStartValues(time, mag);
+  const double startCentre = s.a[8];
 
-  int fitFirst = first;
-  int fitLast = last;
-  RowsToFit(faintest, fitFirst, fitLast);
+  int fitFirst = 0;
+  int fitLast = static_cast<int>(time.size()) - 1;
+  RowsToFit(window::FaintestIndex(mag), fitFirst, fitLast);
   const int n = fitLast - fitFirst + 1;
   for (int j = 1; j <= n; ++j) {
-    s.x[j] = time[fitFirst + j - 1];
-    s.y[j] = mag[fitFirst + j - 1];
+    s.x[j] = window::At(time, fitFirst + j - 1);
+    s.y[j] = window::At(mag, fitFirst + j - 1);
     s.sigma[j] = FourierFitSigma;
   }
 
@@ -99,26 +122,22 @@ TimingResult FourierFitTime(std::span<const double> time, std::span<const double
   // out. A rejected step, or an accepted one that changes nothing, leaves chi-square as it was
   // and does not end the loop.
   s.lambda = -1.0;
-  Step(n, report);
+  Step(s, n, options.report);
   int passes = 0;
   for (;;) {
     ++passes;
     const double previous = s.chiSquare;
-    Step(n, report);
-    if (ChiSquareSettled(previous, s.chiSquare)) break;
+    Step(s, n, options.report);
+    if (detail::ChiSquareSettled(previous, s.chiSquare)) break;
     if (passes > MaxFourierPasses) break;
   }
 
   // The covariance matrix at the final parameters; A and chi-square stay as they are.
   s.lambda = 0.0;
-  Step(n, report);
+  Step(s, n, options.report);
 
-  if (details != nullptr) {
-    details->parameters = s.a;
-    details->passes = passes;
-  }
-
-  TimingResult result;
+  result.parameters = s.a;
+  result.summary.passes = passes;
   result.time = s.a[8];
   result.error = std::sqrt(std::abs(View(s.covariance)(8, 8)));
   // A fit driven into overflow or NaN (for instance by a non-finite input value) has no usable
@@ -128,6 +147,7 @@ TimingResult FourierFitTime(std::span<const double> time, std::span<const double
     result.time = startCentre;
     result.error = 0.0;
     result.fellBack = true;
+    result.summary.fallback = FallbackReason::FitNotFinite;
   }
   return result;
 }

@@ -8,6 +8,12 @@
 // the centre, A7 = w the angular frequency of the first harmonic (radians per day, fitted freely,
 // not tied to the period) and A8 = T0 the centre (days on the scale of the time column). With
 // positive amplitudes T0 is the faintest point (largest V-C) of the fitted curve.
+//
+// The fit's working storage (its data vectors, parameters, list of fitted parameters, matrices
+// and the step's state) belongs to each call: arrays of the call's own, the data vectors left
+// uninitialised until the window's points are copied in. Every fit fits all eight parameters and
+// fills its own list; no caller prepares anything, no state outlives a call, and fits on several
+// threads at once share nothing.
 #pragma once
 
 #include <array>
@@ -29,60 +35,34 @@ inline constexpr double FourierFitSigma = 0.01;
 // Iteration passes after the initialising step end once the pass counter exceeds this.
 inline constexpr int MaxFourierPasses = 500;
 
-// The fitted-parameter list of the fit (entries 1..8, element 0 unused). The run driver fills it
-// with 1..8 before its Fourier loop; the fit relies on that and does not change it. Like the
-// fit's state below, there is one per thread.
-extern constinit thread_local int LISTA[FourierParameterCount + 1];
+// A1..A8, element 0 unused.
+using FourierParameters = std::array<double, FourierParameterCount + 1>;
 
-// The fit's working storage, one set for the whole program (per thread), overwritten by every fit.
-// Data entries above the current window's point count are left from earlier fits and never read.
-struct FourierFitState {
-  std::array<double, MaxFitPoints + 1> x{};           // times, entries 1..n
-  std::array<double, MaxFitPoints + 1> y{};           // V-C magnitudes
-  std::array<double, MaxFitPoints + 1> sigma{};       // standard deviations, all FourierFitSigma
-  std::array<double, FourierParameterCount + 1> a{};  // A1..A8
-  // 8 x 8, [row][column] from 1 through View(): the curvature matrix of the accepted parameters,
-  // and the step's work matrix which ends as the covariance matrix.
-  std::array<double, MaxFitParameters * MaxFitParameters> curvature{};
-  std::array<double, MaxFitParameters * MaxFitParameters> covariance{};
-  double chiSquare = 0.0;
-  double lambda = 0.0;
+struct FourierFitOptions {
+  // Receives the solver's messages ("Singular matrix 1", "Singular matrix 2") as they arise;
+  // none is shown when empty.
+  MessageSink report;
 };
 
-extern constinit thread_local FourierFitState FitState;
-
-inline MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) {
-  return MatrixView{cells.data(), MaxFitParameters};
-}
-
-// What a caller may want to see of a finished fit besides the time (the light-curve view draws
-// the fitted curve from the parameters).
-struct FourierFitDetails {
-  std::array<double, FourierParameterCount + 1> parameters{};  // A1..A8, element 0 unused
-  int passes = 0;  // iteration passes after the initialising step
+// The time of minimum and how the fit ended (summary.passes: the iteration passes after the
+// initialising step), with the final parameters (the light-curve view draws the fitted curve
+// from them, the bootstrap takes it as its model).
+struct FourierFitResult : TimingResult {
+  FourierParameters parameters{};
 };
 
 // The model: value at t for the parameters a[1..8], derivatives[1..8] its partial derivatives.
 double FourierModel(double t, std::span<const double> a, std::span<double> derivatives);
 
-// The row of the earliest observation with the largest V-C among rows first..last (values not
-// above -99 never count); 0 if there is none.
-int FaintestObservation(std::span<const double> mag, int first, int last);
-
-// The stopping rule of the iteration: the pass lowered chi-square, by less than a tenth.
-bool ChiSquareSettled(double previous, double current);
-
-// Times the minimum in rows first..last of the columns (indexed by row number, element 0 unused;
-// only read). Returns T0 and its standard error, in days on the scale of the time column. Solver
-// messages reach `report` as they arise; the fit itself shows nothing and always returns a time.
-// `details`, when given, receives the final parameters and the number of passes.
+// Times the window whose rows' times and V-C magnitudes are `time` and `mag` (equal length; see
+// methods/observation_window.h). Returns T0 and its standard error, in days on the scale of
+// `time`; the fit itself shows nothing and always returns a time.
 //
 // A window of more than MaxFitPoints observations is timed on the MaxFitPoints consecutive ones
 // centred on its faintest observation. A fit that ends with a time or an error that is not a
 // finite number returns the start centre (the faintest observation's time) with error 0 and
-// fellBack set.
-TimingResult FourierFitTime(std::span<const double> time, std::span<const double> mag, int first,
-                            int last, const MessageSink& report,
-                            FourierFitDetails* details = nullptr);
+// fellBack set; so does a call without rows (time 0).
+FourierFitResult FourierFitTime(std::span<const double> time, std::span<const double> mag,
+                                const FourierFitOptions& options = {});
 
 }  // namespace kelvara

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "methods/fourier_fit_internal.h"
+#include "methods/observation_window.h"
+#include "testsupport/padded_window.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -16,15 +19,12 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// What the run driver does before its Fourier loop: all eight parameters fitted.
-void FitAllParameters() {
-  for (int j = 1; j <= FourierParameterCount; ++j) LISTA[j] = j;
-}
+using testsupport::PaddedWindow;
 
 struct Messages {
   std::vector<std::string> texts;
-  MessageSink sink() {
-    return [this](const Message& message) { texts.push_back(message.text); };
+  FourierFitOptions options() {
+    return {[this](const Message& message) { texts.push_back(message.text); }};
   }
 };
 
@@ -72,24 +72,32 @@ TEST(FourierModel, IsSymmetricAboutTheCentre) {
   }
 }
 
-struct FaintestCase {
-  const char* name;
-  std::vector<double> mag;  // rows 1.., element 0 unused
-  int first, last;
-  int expected;
-};
-
-TEST(FaintestObservation, PicksTheEarliestOfTheLargestMagnitudes) {
-  const FaintestCase cases[] = {
-      {"single largest", {0, 0.3, 0.8, 0.5}, 1, 3, 2},
-      {"tie goes to the earliest", {0, 0.3, 0.9, 0.2, 0.9, 0.9}, 1, 5, 2},
-      {"only rows of the window", {0, 5.0, 0.4, 0.6, 0.6, 9.0}, 2, 4, 3},
-      {"negative magnitudes", {0, -1.5, -0.5, -2.0}, 1, 3, 2},
-      {"nothing above -99", {0, -99.0, -120.0}, 1, 2, 0},
-      {"a NaN never counts", {0, NaN, 0.1, NaN}, 1, 3, 2},
+TEST(FourierStartValues, ATypicalProfileCentredOnTheEarliestFaintestObservation) {
+  const struct {
+    const char* name;
+    std::vector<double> time, mag;
+    double centre, centreMag;  // A8 and A6
+  } cases[] = {
+      {"single largest", {0.1, 0.2, 0.3}, {0.3, 0.8, 0.5}, 0.2, 0.8},
+      {"tie goes to the earliest", {0.1, 0.2, 0.3, 0.4, 0.5}, {0.3, 0.9, 0.2, 0.9, 0.9}, 0.2, 0.9},
+      {"negative magnitudes", {0.1, 0.2, 0.3}, {-1.5, -0.5, -2.0}, 0.2, -0.5},
+      {"a NaN never counts", {0.1, 0.2, 0.3}, {NaN, 0.1, NaN}, 0.2, 0.1},
+      // Nothing above -99: the centre 0 and its magnitude -99.
+      {"nothing above -99", {0.1, 0.2}, {-99.0, -120.0}, 0.0, -99.0},
   };
-  for (const FaintestCase& c : cases) {
-    EXPECT_EQ(FaintestObservation(c.mag, c.first, c.last), c.expected) << c.name;
+  for (const auto& c : cases) {
+    const PaddedWindow w(c.time, c.mag);
+    const FourierParameters a = detail::FourierStartValues(w.time(), w.mag());
+    EXPECT_EQ(a[8], c.centre) << c.name;
+    EXPECT_EQ(a[6], c.centreMag) << c.name;
+    EXPECT_EQ(a[7], 25.0) << c.name;
+    const double amplitudes[] = {0.2, 0.1, 0.05, 0.01, 0.005};
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(a[k], amplitudes[k - 1]) << c.name << " A" << k;
+    // At the faintest observation the start model is that observation's magnitude.
+    double d[FourierParameterCount + 1];
+    if (c.centreMag > -99.0) {
+      EXPECT_EQ(FourierModel(c.centre, a, d), c.centreMag) << c.name;
+    }
   }
 }
 
@@ -108,7 +116,7 @@ TEST(ChiSquareSettled, StopsOnlyOnADropOfLessThanATenth) {
       {0.0, 0.0, false},         // a perfect fit stays at 0
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChiSquareSettled(c.previous, c.current), c.settled)
+    EXPECT_EQ(detail::ChiSquareSettled(c.previous, c.current), c.settled)
         << c.previous << " -> " << c.current;
   }
 }
@@ -117,44 +125,57 @@ TEST(ChiSquareSettled, StopsOnlyOnADropOfLessThanATenth) {
 // meets a zero pivot; chi-square stays 0, the loop runs all 501 passes, and with the initialising
 // and the covariance call the solver reports 503 times.
 TEST(FourierFitTime, OneObservationRunsEveryPassAndReturnsItsTime) {
-  FitAllParameters();
-  const std::vector<double> time = {0.0, 0.30, 0.4125, 0.55};
-  const std::vector<double> mag = {0.0, 0.5, 1.1, 0.6};
+  const PaddedWindow w({0.4125}, {1.1});
   Messages messages;
-  FourierFitDetails details;
-  const TimingResult result = FourierFitTime(time, mag, 2, 2, messages.sink(), &details);
+  const FourierFitResult result = FourierFitTime(w.time(), w.mag(), messages.options());
   EXPECT_EQ(result.time, 0.4125);
   EXPECT_EQ(result.error, 0.0);
   EXPECT_FALSE(result.fellBack);
-  EXPECT_EQ(details.passes, MaxFourierPasses + 1);
+  EXPECT_EQ(result.summary.passes, MaxFourierPasses + 1);
   EXPECT_EQ(messages.texts.size(), 503u);
   EXPECT_EQ(std::count(messages.texts.begin(), messages.texts.end(), "Singular matrix 2"), 503);
-  EXPECT_EQ(details.parameters[6], 1.1);
-  EXPECT_EQ(details.parameters[8], 0.4125);
+  EXPECT_EQ(result.parameters[6], 1.1);
+  EXPECT_EQ(result.parameters[8], 0.4125);
 }
 
 // An infinite time in the window turns the model's derivatives there into NaN, so the
 // curvature and covariance matrices and the error become NaN: the fit falls back to the start
 // centre, the earliest of the faintest observations, with error 0.
 TEST(FourierFitTime, NonFiniteOutcomeFallsBackToTheFaintestObservation) {
-  FitAllParameters();
   const double infinity = std::numeric_limits<double>::infinity();
-  const std::vector<double> time = {0.0, 0.40, 0.41, 0.42, 0.43, infinity};
-  const std::vector<double> mag = {0.0, 0.3, 0.9, 0.7, 0.9, 0.5};
-  const TimingResult result = FourierFitTime(time, mag, 1, 5, nullptr);
+  const PaddedWindow w({0.40, 0.41, 0.42, 0.43, infinity}, {0.3, 0.9, 0.7, 0.9, 0.5});
+  const FourierFitResult result = FourierFitTime(w.time(), w.mag());
   EXPECT_EQ(result.time, 0.41);
   EXPECT_EQ(result.error, 0.0);
   EXPECT_TRUE(result.fellBack);
+  EXPECT_EQ(result.summary.fallback, FallbackReason::FitNotFinite);
+}
+
+TEST(FourierFitTime, NoRowsOrUnequalLengthsGiveAFallbackWithoutAFit) {
+  const std::vector<double> twoRows{0.3, 0.4};
+  const std::vector<double> threeRows{0.3, 0.4, 0.5};
+  Messages messages;
+  const FourierFitResult results[] = {
+      FourierFitTime({}, {}, messages.options()),
+      FourierFitTime(twoRows, threeRows, messages.options()),
+      FourierFitTime(threeRows, twoRows, messages.options()),
+  };
+  for (const FourierFitResult& r : results) {
+    EXPECT_TRUE(r.fellBack);
+    EXPECT_EQ(r.summary.fallback, FallbackReason::NoRows);
+    EXPECT_EQ(r.summary.passes, 0);
+    EXPECT_EQ(r.time, 0.0);
+    EXPECT_EQ(r.error, 0.0);
+  }
+  EXPECT_TRUE(messages.texts.empty());
 }
 
 // A NaN magnitude makes every chi-square NaN, so no trial is ever accepted: the fit keeps its
 // start centre, and the error (from the curvature, which does not involve the magnitudes) stays
 // finite.
 TEST(FourierFitTime, NaNMagnitudeKeepsTheStartCentre) {
-  FitAllParameters();
-  const std::vector<double> time = {0.0, 0.40, 0.41, 0.42, 0.43, 0.44};
-  const std::vector<double> mag = {0.0, 0.3, 0.9, NaN, 0.9, 0.5};
-  const TimingResult result = FourierFitTime(time, mag, 1, 5, nullptr);
+  const PaddedWindow w({0.40, 0.41, 0.42, 0.43, 0.44}, {0.3, 0.9, NaN, 0.9, 0.5});
+  const FourierFitResult result = FourierFitTime(w.time(), w.mag());
   EXPECT_EQ(result.time, 0.41);
   EXPECT_TRUE(std::isfinite(result.error));
   EXPECT_FALSE(result.fellBack);
@@ -163,9 +184,8 @@ TEST(FourierFitTime, NaNMagnitudeKeepsTheStartCentre) {
 // Magnitudes drawn from the model itself, centre off the sampling grid and away from the
 // faintest observation's time: the fit finds the centre to rounding level.
 TEST(FourierFitTime, RecoversTheCentreOfANoiseFreeModelCurve) {
-  FitAllParameters();
   const Parameters truth = {0.0, 0.28, 0.11, 0.06, 0.015, 0.004, 1.21, 23.0, 0.43712};
-  std::vector<double> time = {0.0}, mag = {0.0};
+  std::vector<double> time, mag;
   for (int i = 0; i < 80; ++i) {
     const double t = 0.33 + 0.0025 * i;
     double d[FourierParameterCount + 1];
@@ -173,8 +193,8 @@ TEST(FourierFitTime, RecoversTheCentreOfANoiseFreeModelCurve) {
     mag.push_back(FourierModel(t, truth, d));
   }
   Messages messages;
-  FourierFitDetails details;
-  const TimingResult result = FourierFitTime(time, mag, 1, 80, messages.sink(), &details);
+  const PaddedWindow w(time, mag);
+  const FourierFitResult result = FourierFitTime(w.time(), w.mag(), messages.options());
   EXPECT_TRUE(messages.texts.empty());
   EXPECT_NEAR(result.time, truth[8], 1e-9);
   // The error is that of the assumed 0.01 mag scatter, not of the (zero) residuals.
@@ -182,17 +202,16 @@ TEST(FourierFitTime, RecoversTheCentreOfANoiseFreeModelCurve) {
   EXPECT_LT(result.error, 1e-3);
   EXPECT_FALSE(result.fellBack);
   for (int p = 1; p <= FourierParameterCount; ++p) {
-    EXPECT_NEAR(details.parameters[p], truth[p], 1e-6) << "parameter " << p;
+    EXPECT_NEAR(result.parameters[p], truth[p], 1e-6) << "parameter " << p;
   }
 }
 
-// The fit as a caller would drive the step by hand: start values, sigma 0.01, the initialising
-// call, passes until the stopping rule, the covariance call. The fit must agree bit for bit.
+// The fit as a caller would drive the step by hand: start values, all eight parameters fitted,
+// sigma 0.01, the initialising call, passes until the stopping rule, the covariance call. The fit
+// must agree bit for bit.
 TEST(FourierFitTime, AgreesBitForBitWithTheStepDrivenByHand) {
-  FitAllParameters();
   const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(60, 0.008, 7);
-  FourierFitDetails details;
-  const TimingResult result = FourierFitTime(w.time, w.mag, w.first, w.last, nullptr, &details);
+  const FourierFitResult result = FourierFitTime(w.timeRows(), w.magRows());
 
   const int n = w.last - w.first + 1;
   std::vector<double> x(static_cast<std::size_t>(n) + 1), y(x.size()), sigma(x.size(), 0.01);
@@ -200,14 +219,20 @@ TEST(FourierFitTime, AgreesBitForBitWithTheStepDrivenByHand) {
     x[static_cast<std::size_t>(j)] = w.time[static_cast<std::size_t>(w.first + j - 1)];
     y[static_cast<std::size_t>(j)] = w.mag[static_cast<std::size_t>(w.first + j - 1)];
   }
-  const int f = FaintestObservation(w.mag, w.first, w.last);
+  int f = w.first;  // the earliest faintest observation
+  for (int r = w.first; r <= w.last; ++r) {
+    if (w.mag[static_cast<std::size_t>(r)] > w.mag[static_cast<std::size_t>(f)]) f = r;
+  }
   std::array<double, 9> a = {0.0, 0.2, 0.1, 0.05, 0.01, 0.005, w.mag[f], 25.0, w.time[f]};
+  std::array<int, 9> lista = {0, 1, 2, 3, 4, 5, 6, 7, 8};
   std::array<double, 64> c{}, alpha{};
   double chiSquare = 0.0;
   double lambda = -1.0;
+  LevenbergMarquardtState state;
   const auto step = [&] {
-    LevenbergMarquardtStep(x, y, sigma, n, a, 8, LISTA, 8, MatrixView{c.data(), 8},
-                           MatrixView{alpha.data(), 8}, chiSquare, FourierModel, lambda, nullptr);
+    LevenbergMarquardtStep(x, y, sigma, n, a, 8, lista, 8, MatrixView{c.data(), 8},
+                           MatrixView{alpha.data(), 8}, chiSquare, FourierModel, lambda, state,
+                           nullptr);
   };
   step();
   int passes = 0;
@@ -221,23 +246,22 @@ TEST(FourierFitTime, AgreesBitForBitWithTheStepDrivenByHand) {
   lambda = 0.0;
   step();
 
-  EXPECT_EQ(details.passes, passes);
+  EXPECT_EQ(result.summary.passes, passes);
   EXPECT_LT(passes, 501);
-  EXPECT_EQ(details.parameters, a);
+  EXPECT_EQ(result.parameters, a);
   EXPECT_EQ(result.time, a[8]);
   EXPECT_EQ(result.error, std::sqrt(std::abs(c[7 * 8 + 7])));
 }
 
-// The columns are indexed by row number: a window at rows 101..160 of longer columns is timed
-// exactly as the same observations at rows 1..60.
+// A window at rows 101..160 of longer columns is timed exactly as the same observations alone.
 TEST(FourierFitTime, ReadsOnlyTheWindowsRows) {
-  FitAllParameters();
   const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(60, 0.008, 11);
   std::vector<double> time(300, 5.0), mag(300, 3.0);  // other rows: far off and fainter
   std::copy(w.time.begin() + 1, w.time.end(), time.begin() + 101);
   std::copy(w.mag.begin() + 1, w.mag.end(), mag.begin() + 101);
-  const TimingResult alone = FourierFitTime(w.time, w.mag, 1, 60, nullptr);
-  const TimingResult embedded = FourierFitTime(time, mag, 101, 160, nullptr);
+  const FourierFitResult alone = FourierFitTime(w.timeRows(), w.magRows());
+  const FourierFitResult embedded =
+      FourierFitTime(WindowSpan(time, 101, 160), WindowSpan(mag, 101, 160));
   EXPECT_EQ(embedded.time, alone.time);
   EXPECT_EQ(embedded.error, alone.error);
 }
@@ -245,13 +269,13 @@ TEST(FourierFitTime, ReadsOnlyTheWindowsRows) {
 // A window longer than the fit's data vectors is timed on the 1000 observations centred on its
 // faintest one, and still ends with a sound time and error.
 TEST(FourierFitTime, TimesALongWindowOnItsCentralThousandObservations) {
-  FitAllParameters();
   const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(1500, 0.008, 3);
-  const int f = FaintestObservation(w.mag, w.first, w.last);
+  const int f = w.first + *window::FaintestIndex(w.magRows());
   const int start = std::clamp(f - MaxFitPoints / 2, w.first, w.last - MaxFitPoints + 1);
-  const TimingResult whole = FourierFitTime(w.time, w.mag, w.first, w.last, nullptr);
-  const TimingResult central =
-      FourierFitTime(w.time, w.mag, start, start + MaxFitPoints - 1, nullptr);
+  const FourierFitResult whole = FourierFitTime(w.timeRows(), w.magRows());
+  const FourierFitResult central =
+      FourierFitTime(WindowSpan(w.time, start, start + MaxFitPoints - 1),
+                     WindowSpan(w.mag, start, start + MaxFitPoints - 1));
   EXPECT_EQ(whole.time, central.time);
   EXPECT_EQ(whole.error, central.error);
   EXPECT_FALSE(whole.fellBack);
@@ -262,12 +286,11 @@ TEST(FourierFitTime, TimesALongWindowOnItsCentralThousandObservations) {
 // Noisy synthetic minima (noise 0.008 mag, close to the 0.01 the error assumes): the fitted
 // centre lies within a few reported errors of the true one.
 TEST(FourierFitTime, RecoversTrueCentresOfNoisyMinima) {
-  FitAllParameters();
   std::vector<double> deviations;  // |T0 - true| / error
   int fellBack = 0;
   for (std::uint32_t seed = 1; seed <= 100; ++seed) {
     const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(100, 0.008, seed);
-    const TimingResult r = FourierFitTime(w.time, w.mag, w.first, w.last, nullptr);
+    const FourierFitResult r = FourierFitTime(w.timeRows(), w.magRows());
     if (r.fellBack || r.error <= 0.0) {
       ++fellBack;
       continue;

@@ -2,60 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
+
+#include "methods/kwee_van_woerden_internal.h"
+#include "methods/observation_window.h"
 
 namespace kelvara {
-
-constinit thread_local double GridTime[MaxKweeGridIndex + 1];
-constinit thread_local double GridMag[MaxKweeGridIndex + 1];
-
+namespace detail {
 namespace {
 
+using window::At;
+
 constexpr int MaxKweeHalfCount = MaxKweeGridIndex / 2;
-
-double At(std::span<const double> column, int row) {
-  return column[static_cast<std::size_t>(row)];
-}
-
-// first..last are rows that both columns hold.
-bool IsWindowInColumns(std::span<const double> time, std::span<const double> mag, int first,
-                       int last) {
-  return first >= 1 && first <= last && static_cast<std::size_t>(last) < time.size() &&
-         static_cast<std::size_t>(last) < mag.size();
-}
-
-// True when the window's times never decrease. Then the bracketing observation of successive
-// grid points can be found by one pointer moving forward, which gives the same index as a scan
-// down from the last row for every grid point.
-bool TimesAscend(std::span<const double> time, int first, int last) {
-  for (int r = first; r < last; ++r) {
-    if (!(At(time, r + 1) >= At(time, r))) return false;  // also false for a NaN
-  }
-  return true;
-}
 
 // The magnitude at grid time g between observations k and k + 1.
 double InterpolateMagnitude(std::span<const double> time, std::span<const double> mag, int k,
                             double g) {
   const double tk = At(time, k);
-  const double dt = At(time, k + 1) - tk;
   // A grid point on an observation takes its magnitude as it stands; a zero interval (only
   // possible when the bracket had to be pulled back into the window) takes the same.
-  if (g == tk || dt == 0.0) return At(mag, k);
-  return At(mag, k) + (At(mag, k + 1) - At(mag, k)) * (g - tk) / dt;
-}
-
-// The earliest row of first..last with the largest magnitude (first if none exceeds -99).
-int FaintestRow(std::span<const double> mag, int first, int last) {
-  double faintest = -99.0;
-  int row = first;
-  for (int r = first; r <= last; ++r) {
-    if (At(mag, r) > faintest) {
-      faintest = At(mag, r);
-      row = r;
-    }
-  }
-  return row;
+  if (g == tk || At(time, k + 1) - tk == 0.0) return At(mag, k);
+  return window::InterpolateLinear(tk, At(mag, k), At(time, k + 1), At(mag, k + 1), g);
 }
 
 }  // namespace
@@ -66,31 +32,35 @@ int KweeGridHalfCount(int count) {
   return std::min(n, MaxKweeHalfCount);
 }
 
-void ResampleWindow(std::span<const double> time, std::span<const double> mag, int first,
-                    int last) {
-  if (!IsWindowInColumns(time, mag, first, last)) return;
-  const int steps = 2 * KweeGridHalfCount(last - first + 1);
+void ResampleWindow(std::span<const double> time, std::span<const double> mag, KweeGrid& grid) {
+  if (time.empty() || time.size() != mag.size()) {
+    grid.n = 0;
+    return;
+  }
+  const int last = static_cast<int>(time.size()) - 1;
+  grid.n = KweeGridHalfCount(last + 1);
+  const int steps = 2 * grid.n;
 
-  GridTime[0] = At(time, first);
-  GridTime[steps] = At(time, last);
-  GridMag[0] = At(mag, first);
-  GridMag[steps] = At(mag, last);
-  const double h = (At(time, last) - At(time, first)) / static_cast<double>(steps);
+  grid.time[0] = At(time, 0);
+  grid.time[steps] = At(time, last);
+  grid.mag[0] = At(mag, 0);
+  grid.mag[steps] = At(mag, last);
+  const double h = (At(time, last) - At(time, 0)) / static_cast<double>(steps);
 
-  if (first == last) {  // one observation: every grid point is that observation
+  if (last == 0) {  // one observation: every grid point is that observation
     for (int i = 1; i < steps; ++i) {
-      GridTime[i] = At(time, first) + h * static_cast<double>(i);
-      GridMag[i] = At(mag, first);
+      grid.time[i] = At(time, 0) + h * static_cast<double>(i);
+      grid.mag[i] = At(mag, 0);
     }
     return;
   }
 
-  const bool forwardSearch = TimesAscend(time, first, last) && std::isfinite(At(time, first)) &&
-                             std::isfinite(h) && h >= 0.0;
-  int pointer = first;
+  const bool forwardSearch =
+      window::TimesAscend(time) && std::isfinite(At(time, 0)) && std::isfinite(h) && h >= 0.0;
+  int pointer = 0;
   for (int i = 1; i < steps; ++i) {
-    const double g = At(time, first) + h * static_cast<double>(i);
-    GridTime[i] = g;
+    const double g = At(time, 0) + h * static_cast<double>(i);
+    grid.time[i] = g;
     // k: the highest row whose time is not greater than the grid time.
     int k = 0;
     if (forwardSearch) {
@@ -98,19 +68,19 @@ void ResampleWindow(std::span<const double> time, std::span<const double> mag, i
       k = pointer;
     } else {
       k = last;
-      while (k >= first && At(time, k) > g) --k;
+      while (k >= 0 && At(time, k) > g) --k;
     }
     // A grid point that rounds onto the last observation's time lies on that observation and
     // takes its magnitude, like any other grid point on an observation.
     if (k == last && At(time, last) == g) {
-      GridMag[i] = At(mag, last);
+      grid.mag[i] = At(mag, last);
       continue;
     }
     // With unsorted times, or a last grid point that rounds onto the last observation, the
-    // scan can end outside first..last-1; the interval used is then the nearest one inside the
-    // window, so that k + 1 is always a row of the window.
-    k = std::clamp(k, first, last - 1);
-    GridMag[i] = InterpolateMagnitude(time, mag, k, g);
+    // scan can end outside the window's first to last but one row; the interval used is then
+    // the nearest one inside the window, so that k + 1 is always a row of the window.
+    k = std::clamp(k, 0, last - 1);
+    grid.mag[i] = InterpolateMagnitude(time, mag, k, g);
   }
 }
 
@@ -118,28 +88,22 @@ int KweePairLimit(int m) {
   return static_cast<int>(std::nearbyint(0.9 * static_cast<double>(m)));
 }
 
-double ReflectionSum(int j, int pairLimit) {
+double ReflectionSum(const KweeGrid& grid, int j, int pairLimit) {
   double sum = 0.0;
   for (int i = 1; i <= pairLimit; i += 2) {
-    const double d = GridMag[j - i] - GridMag[j + i];
+    const double d = grid.mag[j - i] - grid.mag[j + i];
     sum = sum + d * d;
   }
   return sum;
 }
 
-int FaintestGridPoint(int n) {
-  double faintest = -99.0;
-  int c = 0;
-  for (int i = 0; i <= 2 * n; ++i) {
-    if (GridMag[i] > faintest) {
-      faintest = GridMag[i];
-      c = i;
-    }
-  }
-  return c;
+int FaintestGridPoint(const KweeGrid& grid) {
+  const std::span<const double> points(grid.mag.data(), static_cast<std::size_t>(2 * grid.n) + 1);
+  return window::FaintestIndex(points).value_or(0);
 }
 
-KweeWalk WalkToSymmetry(int n, int start) {
+KweeWalk WalkToSymmetry(const KweeGrid& grid, int start) {
+  const int n = grid.n;
   // The walk may take as many moves as the grid has steps (2n), so that on a fine grid it still
   // reaches the point where the curve is most symmetric; a limit of 8 moves stops many walks
   // short of it and the parabola then extrapolates far outside t1..t3. Tiny grids (n <= 3) keep
@@ -160,11 +124,14 @@ KweeWalk WalkToSymmetry(int n, int start) {
     // Near the grid ends the largest odd offset may not fit on both sides of c - 1 and c + 1:
     // the pair limit is lowered to m - 1, which leaves every limit that fits unchanged.
     const int pairLimit = std::min(KweePairLimit(m), m - 1);
-    walk.s1 = ReflectionSum(c - 1, pairLimit);
-    walk.s2 = ReflectionSum(c, pairLimit);
-    walk.s3 = ReflectionSum(c + 1, pairLimit);
+    walk.s1 = ReflectionSum(grid, c - 1, pairLimit);
+    walk.s2 = ReflectionSum(grid, c, pairLimit);
+    walk.s3 = ReflectionSum(grid, c + 1, pairLimit);
 
-    if (walk.moves > moveLimit - 1) return walk;
+    if (walk.moves > moveLimit - 1) {
+      walk.moveLimitReached = true;
+      return walk;
+    }
     if (walk.s1 > walk.s2 && walk.s2 < walk.s3) {
       walk.bracketed = true;
       return walk;
@@ -186,29 +153,44 @@ KweeWalk WalkToSymmetry(int n, int start) {
   }
 }
 
-TimingResult KweeVanWoerdenTime(std::span<const double> time, std::span<const double> mag,
-                                int first, int last) {
-  if (!IsWindowInColumns(time, mag, first, last)) return {0.0, 0.0, true};
-  const int count = last - first + 1;
-  const int n = KweeGridHalfCount(count);
-  ResampleWindow(time, mag, first, last);
+}  // namespace detail
+
+namespace {
+
+// The fallback outcome, with the walk's moves so far.
+TimingResult KweeFallback(double time, FallbackReason reason, const detail::KweeWalk& walk = {}) {
+  TimingResult result = FallbackResult(time, reason);
+  result.summary.moves = walk.moves;
+  return result;
+}
+
+}  // namespace
+
+TimingResult KweeVanWoerdenTime(std::span<const double> time, std::span<const double> mag) {
+  using window::At;
+  if (time.empty() || time.size() != mag.size()) return KweeFallback(0.0, FallbackReason::NoRows);
+  const int count = static_cast<int>(time.size());
+  const int last = count - 1;
+  detail::KweeGrid grid;
+  detail::ResampleWindow(time, mag, grid);
 
   // No time span: the window's one instant is the only time there is.
-  if (At(time, first) == At(time, last)) return {At(time, first), 0.0, true};
+  if (At(time, 0) == At(time, last)) return KweeFallback(At(time, 0), FallbackReason::NoTimeSpan);
   // Times so far apart that their span leaves the double range have no grid to mirror on: the
-  // earliest faintest observation is the best time there is.
-  if (!std::isfinite(At(time, last) - At(time, first))) {
-    return {At(time, FaintestRow(mag, first, last)), 0.0, true};
+  // earliest faintest observation (the first row if none exceeds -99) is the best time there is.
+  if (!std::isfinite(At(time, last) - At(time, 0))) {
+    return KweeFallback(At(time, window::FaintestIndex(mag).value_or(0)),
+                        FallbackReason::TimeSpanOverflow);
   }
 
-  const int start = FaintestGridPoint(n);
-  const KweeWalk walk = WalkToSymmetry(n, start);
+  const int start = detail::FaintestGridPoint(grid);
+  const detail::KweeWalk walk = detail::WalkToSymmetry(grid, start);
   // Nothing to mirror: the faintest grid point is the best time there is.
-  if (walk.noRoom) return {GridTime[start], 0.0, true};
+  if (walk.noRoom) return KweeFallback(grid.time[start], FallbackReason::NoRoomToMirror, walk);
 
-  const double t1 = GridTime[walk.c - 1];
-  const double t2 = GridTime[walk.c];
-  const double t3 = GridTime[walk.c + 1];
+  const double t1 = grid.time[walk.c - 1];
+  const double t2 = grid.time[walk.c];
+  const double t3 = grid.time[walk.c + 1];
   const double s1 = walk.s1;
   const double s2 = walk.s2;
   const double s3 = walk.s3;
@@ -218,9 +200,9 @@ TimingResult KweeVanWoerdenTime(std::span<const double> time, std::span<const do
   const double b = (t3 * t3 - t2 * t2) * s1 + (t1 * t1 - t3 * t3) * s2 + (t2 * t2 - t1 * t1) * s3;
   const double c = (t2 - t3) * t2 * t3 * s1 + (t3 - t1) * t1 * t3 * s2 + (t1 - t2) * t1 * t2 * s3;
   // The sums on a straight line in time have no vertex: the point the walk reached stands.
-  if (a == 0.0) return {t2, 0.0, true};
+  if (a == 0.0) return KweeFallback(t2, FallbackReason::NoVertex, walk);
   const double t0 = -b / (2.0 * a);
-  if (!std::isfinite(t0)) return {t2, 0.0, true};
+  if (!std::isfinite(t0)) return KweeFallback(t2, FallbackReason::NoVertex, walk);
 
   // Kwee and van Woerden's sigma^2 = (4ac - b^2) / (4a^2 (Z - 1)), Z = N / 4 with N the number
   // of observations in the window.
@@ -230,7 +212,12 @@ TimingResult KweeVanWoerdenTime(std::span<const double> time, std::span<const do
   double error = 0.0;
   if (q > 0.0 && p > 0.0) error = std::sqrt(q / p);
   if (!std::isfinite(error)) error = 0.0;
-  return {t0, error, false};
+  TimingResult result;
+  result.time = t0;
+  result.error = error;
+  result.summary.moves = walk.moves;
+  result.summary.walkLimitReached = walk.moveLimitReached;
+  return result;
 }
 
 }  // namespace kelvara

@@ -3,9 +3,6 @@
 #include <cassert>
 
 namespace kelvara {
-
-constinit thread_local LevenbergMarquardtState StepState;
-
 namespace {
 
 // Completes the list with the numbers of the held parameters and checks it: the first mfit
@@ -107,12 +104,10 @@ void LevenbergMarquardtStep(std::span<const double> x, std::span<const double> y
                             std::span<const double> sigma, int n, std::span<double> a, int ma,
                             std::span<int> lista, int mfit, MatrixView c, MatrixView alpha,
                             double& chiSquare, FitModel model, double& lambda,
-                            const MessageSink& report) {
+                            LevenbergMarquardtState& state, const MessageSink& report) {
   assert(ma >= 1 && ma <= MaxFitParameters);
   assert(mfit >= 1 && mfit <= ma);
   assert(static_cast<int>(a.size()) > ma && static_cast<int>(lista.size()) > ma);
-  LevenbergMarquardtState& state = StepState;
-
   if (lambda < 0.0) {
     if (!CompleteParameterList(lista, ma, mfit, report)) return;
     lambda = 0.001;

@@ -25,15 +25,13 @@ inline constexpr int MaxFitParameters = 8;
 using FitModel = double (*)(double t, std::span<const double> a, std::span<double> derivatives);
 
 // What the step keeps from one call to the next: the chi-square and the gradient vector
-// (entries 1..mfit) of the last accepted parameters.
+// (entries 1..mfit) of the last accepted parameters. The caller owns it, one for each fit in
+// progress, and hands it to every call of that fit: the initialising call sets it, accepted
+// steps change it, the covariance call reads it.
 struct LevenbergMarquardtState {
   double previousChiSquare = 0.0;
   std::array<double, MaxFitParameters + 1> gradient{};
 };
-
-// The one state of the step for the whole program (one per thread); set by an initialising
-// call, changed by accepted steps. Only one fit may be in progress at a time on a thread.
-extern constinit thread_local LevenbergMarquardtState StepState;
 
 // At the parameters p[1..ma], with weights 1 / sigma^2 over the points 1..n: the chi-square, the
 // curvature matrix (half the Hessian, rows and columns 1..mfit in list order) and the gradient
@@ -62,12 +60,13 @@ void SortCovariance(MatrixView c, int ma, std::span<const int> lista, int mfit);
 //     state take the trial's values, lambda shrinks tenfold), otherwise lambda grows tenfold and
 //     chi-square is set back to that of the parameters still held in a.
 // c (ma x ma) is the step's work matrix; alpha (at least mfit x mfit) is the curvature matrix at
-// the accepted parameters. Solver messages go to `report`; the step carries on with what the
-// solver left. The step does not check n, ma or mfit beyond assertions: ma <= MaxFitParameters.
+// the accepted parameters; `state` is the fit's state kept between calls. Solver messages go to
+// `report`; the step carries on with what the solver left. The step does not check n, ma or mfit
+// beyond assertions: ma <= MaxFitParameters.
 void LevenbergMarquardtStep(std::span<const double> x, std::span<const double> y,
                             std::span<const double> sigma, int n, std::span<double> a, int ma,
                             std::span<int> lista, int mfit, MatrixView c, MatrixView alpha,
                             double& chiSquare, FitModel model, double& lambda,
-                            const MessageSink& report);
+                            LevenbergMarquardtState& state, const MessageSink& report);
 
 }  // namespace kelvara

@@ -54,6 +54,7 @@ struct Fit {
   Matrix8 alpha{};
   double chiSquare = 0.0;
   double lambda = -1.0;
+  LevenbergMarquardtState state;
   FitModel model = Quadratic;
   std::vector<std::string> messages;
 
@@ -65,7 +66,7 @@ struct Fit {
   int n() const { return static_cast<int>(x.size()) - 1; }
   void Step() {
     LevenbergMarquardtStep(x, y, sigma, n(), a, ma, lista, mfit, View(c), View(alpha), chiSquare,
-                           model, lambda,
+                           model, lambda, state,
                            [this](const Message& message) { messages.push_back(message.text); });
   }
 };
@@ -110,7 +111,7 @@ TEST(LevenbergMarquardtStep, AcceptsATrialOfEqualChiSquare) {
   EXPECT_EQ(fit.lambda, 0.001 * 0.1);
   // Gradient -2, curvature 2 (1 + 0.001): the parameter moved by -1 / 1.001.
   EXPECT_DOUBLE_EQ(fit.a[1], 3.0 - 1.0 / 1.001);
-  EXPECT_EQ(StepState.previousChiSquare, 2.0);
+  EXPECT_EQ(fit.state.previousChiSquare, 2.0);
   EXPECT_TRUE(fit.messages.empty());
 
   const double before = fit.a[1];
@@ -137,7 +138,7 @@ TEST(LevenbergMarquardtStep, RejectsAnUphillTrialAndRaisesLambdaTenfold) {
     EXPECT_EQ(fit.lambda, expectedLambda);  // 0.1, 1, 10
     EXPECT_EQ(fit.chiSquare, 1.0);          // set back to that of the parameters held
     EXPECT_EQ(fit.a[1], 1.0);
-    EXPECT_EQ(StepState.previousChiSquare, 1.0);
+    EXPECT_EQ(fit.state.previousChiSquare, 1.0);
   }
 }
 
@@ -165,15 +166,15 @@ TEST(LevenbergMarquardtStep, CovarianceCallChangesNothingButTheWorkMatrix) {
   const auto a = fit.a;
   const auto alpha = fit.alpha;
   const double chiSquare = fit.chiSquare;
-  const LevenbergMarquardtState state = StepState;
+  const LevenbergMarquardtState state = fit.state;
   fit.lambda = 0.0;
   fit.Step();
   EXPECT_EQ(fit.a, a);
   EXPECT_EQ(fit.alpha, alpha);
   EXPECT_EQ(fit.chiSquare, chiSquare);
   EXPECT_EQ(fit.lambda, 0.0);
-  EXPECT_EQ(StepState.previousChiSquare, state.previousChiSquare);
-  EXPECT_EQ(StepState.gradient, state.gradient);
+  EXPECT_EQ(fit.state.previousChiSquare, state.previousChiSquare);
+  EXPECT_EQ(fit.state.gradient, state.gradient);
   // c is the inverse of alpha.
   Matrix8 alphaCells = fit.alpha;
   for (int i = 1; i <= 3; ++i) {
@@ -183,6 +184,35 @@ TEST(LevenbergMarquardtStep, CovarianceCallChangesNothingButTheWorkMatrix) {
       EXPECT_NEAR(product, i == j ? 1.0 : 0.0, 1e-12);
     }
   }
+}
+
+// Each fit keeps its own state: two fits stepped in turn end exactly as each does alone.
+TEST(LevenbergMarquardtStep, FitsSteppedInTurnKeepTheirOwnState) {
+  const auto stepAlone = [](Fit fit, int steps) {
+    for (int i = 0; i < steps; ++i) fit.Step();
+    return fit;
+  };
+  Fit quadratic = QuadraticData();
+  quadratic.mfit = 3;
+  quadratic.lista = {0, 1, 2, 3};
+  Fit uphill;
+  uphill.model = WrongSign;
+  uphill.Add(0.0, 0.0, 1.0);
+  uphill.a[1] = 1.0;
+  uphill.lista[1] = 1;
+  const Fit quadraticAlone = stepAlone(quadratic, 5);
+  const Fit uphillAlone = stepAlone(uphill, 5);
+  for (int i = 0; i < 5; ++i) {
+    quadratic.Step();
+    uphill.Step();
+  }
+  EXPECT_EQ(quadratic.a, quadraticAlone.a);
+  EXPECT_EQ(quadratic.chiSquare, quadraticAlone.chiSquare);
+  EXPECT_EQ(quadratic.lambda, quadraticAlone.lambda);
+  EXPECT_EQ(quadratic.state.gradient, quadraticAlone.state.gradient);
+  EXPECT_EQ(uphill.a, uphillAlone.a);
+  EXPECT_EQ(uphill.lambda, uphillAlone.lambda);
+  EXPECT_EQ(uphill.state.previousChiSquare, uphillAlone.state.previousChiSquare);
 }
 
 // With a2 held, the fit is a straight least-squares fit of a1 + a3 t^2 to y - a2 t; its normal

@@ -22,7 +22,6 @@ class RealEclipsesTest : public ::testing::Test {
     if (eclipses_.empty()) {
       GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
     }
-    for (int k = 1; k <= FourierParameterCount; ++k) LISTA[k] = k;
   }
 
   static void Print(const char* method, const testsupport::RealEclipse& e, const TimingResult& r) {
@@ -37,7 +36,7 @@ class RealEclipsesTest : public ::testing::Test {
 // time then lies within a few combined standard errors of the reference.
 TEST_F(RealEclipsesTest, KweeVanWoerdenWithinAFewStandardErrors) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = KweeVanWoerdenTime(e.time, e.mag, 1, e.rows());
+    const TimingResult r = KweeVanWoerdenTime(e.timeRows(), e.magRows());
     Print("Kwee-van Woerden", e, r);
     const double combined = std::sqrt(r.error * r.error + e.referenceError * e.referenceError);
     EXPECT_FALSE(r.fellBack) << e.name;
@@ -47,7 +46,7 @@ TEST_F(RealEclipsesTest, KweeVanWoerdenWithinAFewStandardErrors) {
 
 TEST_F(RealEclipsesTest, FourierFitNearTheReference) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = FourierFitTime(e.time, e.mag, 1, e.rows(), nullptr);
+    const TimingResult r = FourierFitTime(e.timeRows(), e.magRows());
     Print("Fourier fit", e, r);
     EXPECT_FALSE(r.fellBack) << e.name;
     EXPECT_NEAR(r.time, e.reference, 30 / SecondsPerDay) << e.name;
@@ -56,7 +55,7 @@ TEST_F(RealEclipsesTest, FourierFitNearTheReference) {
 
 TEST_F(RealEclipsesTest, SlidingIntegrationsNearTheReference) {
   for (const auto& e : eclipses_) {
-    const TimingResult r = SlidingIntegrationsTime(e.time, e.mag, e.rows());
+    const TimingResult r = SlidingIntegrationsTime(e.timeRows(), e.magRows());
     Print("Sliding integr.", e, r);
     EXPECT_FALSE(r.fellBack) << e.name;
     EXPECT_NEAR(r.time, e.reference, 60 / SecondsPerDay) << e.name;

@@ -4,6 +4,10 @@
 // curve is first put on an even time grid; a straight line fitted to the differences about the
 // smallest one gives the zero crossing, and the scatter about the line the error figure
 // (magnitude times day).
+//
+// The work grid (1001 times and magnitudes), the differences and, for a long window, its thinned
+// rows are arrays of each call's own, left uninitialised until filled: they cost nothing to set
+// up, no state outlives a call, and calls on several threads at once share nothing.
 #pragma once
 
 #include <span>
@@ -12,48 +16,16 @@
 
 namespace kelvara {
 
-inline constexpr int MaxSlidingGridIndex = 1000;  // the work grid holds indexes 0..1000
-
-// The widest integration interval that keeps the grid (3 w points) within its capacity.
-inline constexpr int MaxSlidingIntervalSteps = 333;
-
-// The work grid X[1..G] and Y[1..G], kept for the life of the program and overwritten by every
-// call; one grid per thread.
-extern constinit thread_local double SlideGridTime[MaxSlidingGridIndex + 1];
-extern constinit thread_local double SlideGridMag[MaxSlidingGridIndex + 1];
-
-// What the resampling hands its caller.
-struct SlidingGrid {
-  int w = 0;       // width of one integration interval in grid steps; also the trial positions
-  int G = 0;       // number of grid points, 3 w
-  double h = 0.0;  // grid step, (t[N] - t[1]) / G
-};
-
-// Fills SlideGridTime/SlideGridMag at 1..G from t[1..n], y[1..n] (element 0 unused). Windows
-// of more than 998 rows keep w = 333 (G = 999) over their whole time span. Fills nothing and
-// returns w = G = 0 when n < 1 or the arrays hold fewer than n rows.
-SlidingGrid ResampleSlidingGrid(std::span<const double> t, std::span<const double> y, int n);
-
-// The straight line v = a + b u fitted by unweighted least squares to (x[j], v[j]), j = lo..hi.
-struct LineFit {
-  double a = 0.0;    // intercept
-  double b = 0.0;    // slope
-  double ssr = 0.0;  // residual sum of squares
-};
-
-// When every x is the same the slope is 0 and the intercept the mean of v. The caller keeps
-// lo..hi inside both arrays.
-LineFit FitLine(std::span<const double> x, std::span<const double> v, int lo, int hi);
-
-// The trial positions lo..hi fitted about bestJ among 1..w: bestJ - L to bestJ + L with the
-// half-width L clamped to 1..5, cut to the positions that exist.
-struct FitRange {
-  int lo = 0;
-  int hi = 0;
-};
-FitRange SlidingFitRange(int bestJ, int w);
-
-// t[1..n] and y[1..n] are the window's times and magnitudes (element 0 unused).
-TimingResult SlidingIntegrationsTime(std::span<const double> t, std::span<const double> y, int n);
+// Times the window whose rows' times and V-C magnitudes are `time` and `mag` (equal length; see
+// methods/observation_window.h). Returns the time of minimum on the scale of `time` and the
+// error figure, the root mean square scatter of the fitted differences about their line
+// (magnitude times day, not divided by the slope).
+//
+// A window of more than 1000 rows is first thinned evenly to 1000 rows that keep its first and
+// its last row, so that the grid (which holds windows of up to 998 rows whole) still spans the
+// whole window; windows of 999 and 1000 rows keep the widest interval that fits the grid. Where
+// the differences or the line have no outcome the result is the method's fallback: the most
+// meaningful time at hand, error 0.
+TimingResult SlidingIntegrationsTime(std::span<const double> time, std::span<const double> mag);
 
 }  // namespace kelvara

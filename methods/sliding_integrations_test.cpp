@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "methods/sliding_integrations_internal.h"
+#include "testsupport/padded_window.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -21,41 +23,40 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double SecondsPerDay = 86400.0;
 
-// t[1..n], y[1..n] from the values, with NaN at element 0 and after n, so that a read outside
-// the rows turns the result into a NaN.
-struct Rows {
-  std::vector<double> t;
-  std::vector<double> y;
-  int n = 0;
-};
+using testsupport::PaddedWindow;
+using namespace detail;
 
-Rows MakeRows(const std::vector<double>& t, const std::vector<double>& y) {
-  Rows r;
-  r.n = static_cast<int>(t.size());
-  r.t.assign(t.size() + 4, NaN);
-  r.y.assign(t.size() + 4, NaN);
-  std::copy(t.begin(), t.end(), r.t.begin() + 1);
-  std::copy(y.begin(), y.end(), r.y.begin() + 1);
-  return r;
+// The window's rows amid NaN cells (testsupport/padded_window.h): a read outside the window
+// turns the result into a NaN.
+TimingResult Time(const PaddedWindow& w) {
+  return SlidingIntegrationsTime(w.time(), w.mag());
 }
 
-TimingResult Time(const Rows& r) {
-  return SlidingIntegrationsTime(r.t, r.y, r.n);
+// The grid of a window, resampled on its own.
+SlidingGrid Resampled(const PaddedWindow& w) {
+  SlidingGrid grid;
+  ResampleSlidingGrid(w.time(), w.mag(), grid);
+  return grid;
 }
 
 std::uint64_t Bits(double x) {
   return std::bit_cast<std::uint64_t>(x);
 }
 
-// A straightforward reading of the method; empty where its steps are not defined (a scan or
-// the fit range leaving the rows or positions, den = 0, b = 0).
+// A straightforward reading of the method on the window's rows, numbered t[1..n] and y[1..n];
+// empty where its steps are not defined (a scan or the fit range leaving the rows or positions,
+// den = 0, b = 0).
 struct StraightResult {
   double time = 0.0;
   double error = 0.0;
 };
 
-std::optional<StraightResult> StraightSlidingIntegrations(const std::vector<double>& t,
-                                                          const std::vector<double>& y, int n) {
+std::optional<StraightResult> StraightSlidingIntegrations(std::span<const double> rowTimes,
+                                                          std::span<const double> rowMags) {
+  const int n = static_cast<int>(rowTimes.size());
+  std::vector<double> t{NaN}, y{NaN};
+  t.insert(t.end(), rowTimes.begin(), rowTimes.end());
+  y.insert(y.end(), rowMags.begin(), rowMags.end());
   const int w = n / 3 + 1;
   const int g = 3 * w;
   if (g > 1000) return std::nullopt;
@@ -133,8 +134,7 @@ TEST(ResampleSlidingGrid, IntervalWidthAndGridSize) {
       t.push_back(0.3 + 0.001 * i);
       y.push_back(0.5);
     }
-    const Rows r = MakeRows(t, y);
-    const SlidingGrid grid = ResampleSlidingGrid(r.t, r.y, r.n);
+    const SlidingGrid grid = Resampled(PaddedWindow(t, y));
     EXPECT_EQ(grid.w, c.w) << "N = " << c.n;
     EXPECT_EQ(grid.G, c.G) << "N = " << c.n;
     EXPECT_EQ(grid.h, (t.back() - t.front()) / c.G) << "N = " << c.n;
@@ -147,26 +147,25 @@ TEST(ResampleSlidingGrid, FirstPointIsTheFirstObservationAndTheLastObservationIs
     t.push_back(0.1234567891 + 0.00311 * i + 1e-6 * std::sin(i));
     y.push_back(0.4 + 0.3 * std::cos(0.2 * i));
   }
-  const Rows r = MakeRows(t, y);
-  const SlidingGrid grid = ResampleSlidingGrid(r.t, r.y, r.n);
+  const SlidingGrid grid = Resampled(PaddedWindow(t, y));
   ASSERT_EQ(grid.G, 33);
-  EXPECT_EQ(Bits(SlideGridTime[1]), Bits(t.front()));
-  EXPECT_EQ(Bits(SlideGridMag[1]), Bits(y.front()));
+  EXPECT_EQ(Bits(grid.time[1]), Bits(t.front()));
+  EXPECT_EQ(Bits(grid.mag[1]), Bits(y.front()));
   // The last grid point lies one step before the last observation.
-  EXPECT_NEAR(SlideGridTime[33], t.back() - grid.h, 1e-15);
-  EXPECT_LT(SlideGridTime[33], t.back());
-  for (int i = 1; i <= 33; ++i) EXPECT_TRUE(std::isfinite(SlideGridMag[i])) << i;
+  EXPECT_NEAR(grid.time[33], t.back() - grid.h, 1e-15);
+  EXPECT_LT(grid.time[33], t.back());
+  for (int i = 1; i <= 33; ++i) EXPECT_TRUE(std::isfinite(grid.mag[i])) << i;
 }
 
 TEST(ResampleSlidingGrid, InterpolatesAndTakesObservationMagnitudesOnGridPoints) {
   // N = 6, t = 0, 2, 4, 6, 8, 9: w = 3, G = 9, h = 1, grid t = 0..8. Even grid times fall on
   // observations, odd ones halfway; the last observation (t = 9) is no grid point.
-  const Rows r = MakeRows({0, 2, 4, 6, 8, 9}, {0, 2, 4, 3, 0, 7});
-  ResampleSlidingGrid(r.t, r.y, r.n);
+  const SlidingGrid grid = Resampled(PaddedWindow({0, 2, 4, 6, 8, 9}, {0, 2, 4, 3, 0, 7}));
+  ASSERT_EQ(grid.G, 9);
   const double expected[] = {0, 1, 2, 3, 4, 3.5, 3, 1.5, 0};
   for (int i = 1; i <= 9; ++i) {
-    EXPECT_EQ(SlideGridTime[i], i - 1) << i;
-    EXPECT_EQ(SlideGridMag[i], expected[i - 1]) << i;
+    EXPECT_EQ(grid.time[i], i - 1) << i;
+    EXPECT_EQ(grid.mag[i], expected[i - 1]) << i;
   }
 }
 
@@ -218,14 +217,15 @@ TEST(SlidingIntegrationsTime, HandWorkedWindows) {
   // Grid t = 0..8 (h = 1, w = 3) as in the interpolation test above.
   // Symmetric: Y = 0 1 2 3 4 3 2 1 0, D = (4.5 - 9.5, 7.5 - 7.5, 9.5 - 4.5) = (-5, 0, 5),
   // bestJ = 2, fit over 1..3: a = -5, b = 5, SSR 0; T0 = 1 + 3 = 4, the centre.
-  const TimingResult symmetric = Time(MakeRows({0, 2, 4, 6, 8, 9}, {0, 2, 4, 2, 0, 7}));
+  const TimingResult symmetric = Time(PaddedWindow({0, 2, 4, 6, 8, 9}, {0, 2, 4, 2, 0, 7}));
   EXPECT_EQ(symmetric.time, 4.0);
   EXPECT_EQ(symmetric.error, 0.0);
   EXPECT_FALSE(symmetric.fellBack);
+  EXPECT_EQ(symmetric.summary.fallback, FallbackReason::None);
   // Skewed: Y = 0 1 2 3 4 3.5 3 1.5 0, D = (4.5 - 10.5, 7.5 - 9.25, 9.75 - 6.25)
   // = (-6, -1.75, 3.5), bestJ = 2, fit over 1..3: a = -37/6, b = 4.75, SSR = 1/6;
   // T0 = (37/6) / 4.75 + 3 = 245/57, error sqrt(SSR / 3) = sqrt(1/18).
-  const TimingResult skewed = Time(MakeRows({0, 2, 4, 6, 8, 9}, {0, 2, 4, 3, 0, 7}));
+  const TimingResult skewed = Time(PaddedWindow({0, 2, 4, 6, 8, 9}, {0, 2, 4, 3, 0, 7}));
   EXPECT_DOUBLE_EQ(skewed.time, 245.0 / 57.0);
   EXPECT_DOUBLE_EQ(skewed.error, std::sqrt(1.0 / 18.0));
   EXPECT_FALSE(skewed.fellBack);
@@ -241,7 +241,7 @@ TEST(SlidingIntegrationsTime, RecoversTheCentreOfASymmetricDip) {
       y.push_back(0.4 + 0.7 * std::exp(-u * u));
     }
     const double step = 0.2 / (3 * (count / 3 + 1));
-    const TimingResult r = Time(MakeRows(t, y));
+    const TimingResult r = Time(PaddedWindow(t, y));
     EXPECT_LT(std::fabs(r.time - centre), 0.1 * step) << "N = " << count;
     EXPECT_FALSE(r.fellBack);
   }
@@ -257,9 +257,58 @@ TEST(SlidingIntegrationsTime, LongWindowKeepsTheWidestIntervalOverTheWholeWindow
     const double u = (t.back() - centre) / 0.03;
     y.push_back(0.4 + 0.7 * std::exp(-u * u));
   }
-  const TimingResult r = Time(MakeRows(t, y));
+  const TimingResult r = Time(PaddedWindow(t, y));
   EXPECT_LT(std::fabs(r.time - centre), 0.1 * 0.2 / 999);
   EXPECT_FALSE(r.fellBack);
+  // Timed on its 1000 thinned rows.
+  std::array<double, MaxSlidingRows> times, mags;
+  ASSERT_EQ(ThinSlidingWindow(t, y, times, mags), MaxSlidingRows);
+  const TimingResult thinned =
+      Time(PaddedWindow({times.begin(), times.end()}, {mags.begin(), mags.end()}));
+  EXPECT_EQ(Bits(r.time), Bits(thinned.time));
+  EXPECT_EQ(Bits(r.error), Bits(thinned.error));
+}
+
+TEST(ThinSlidingWindow, KeepsAWindowOfUpTo1000RowsWhole) {
+  for (const int count : {1, 2, 999, 1000}) {
+    std::vector<double> t, y;
+    for (int i = 0; i < count; ++i) {
+      t.push_back(0.3 + 0.0001 * i);
+      y.push_back(0.5 + 0.001 * i);
+    }
+    std::array<double, MaxSlidingRows> times, mags;
+    ASSERT_EQ(ThinSlidingWindow(t, y, times, mags), count);
+    EXPECT_TRUE(std::equal(t.begin(), t.end(), times.begin())) << count;
+    EXPECT_TRUE(std::equal(y.begin(), y.end(), mags.begin())) << count;
+  }
+}
+
+TEST(ThinSlidingWindow, SpreadsALongerWindowEvenlyOver1000RowsKeepingItsEnds) {
+  // Row j of the copy is row j (N - 1) / 999 of the window, to the nearest whole row, halves up.
+  const struct {
+    int count;
+    int j;
+    int row;  // by hand: j (N - 1) / 999 rounded
+  } cases[] = {
+      {1001, 0, 0},      {1001, 1, 1}, {1001, 499, 499},  // 499.4995
+      {1001, 500, 501},                                   // 500.5005
+      {1001, 999, 1000}, {1500, 1, 2},                    // 1.5005
+      {1500, 2, 3},                                       // 3.001
+      {1500, 998, 1497},                                  // 1497.4995
+      {1500, 999, 1499}, {1999, 1, 2}, {1999, 500, 1000}, {1999, 999, 1998},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> t, y;
+    for (int i = 0; i < c.count; ++i) {
+      t.push_back(i);
+      y.push_back(-i);
+    }
+    std::array<double, MaxSlidingRows> times, mags;
+    ASSERT_EQ(ThinSlidingWindow(t, y, times, mags), MaxSlidingRows);
+    EXPECT_EQ(times[static_cast<std::size_t>(c.j)], c.row) << c.count << " " << c.j;
+    EXPECT_EQ(mags[static_cast<std::size_t>(c.j)], -c.row) << c.count << " " << c.j;
+    for (std::size_t j = 1; j < times.size(); ++j) ASSERT_LT(times[j - 1], times[j]) << j;
+  }
 }
 
 TEST(SlidingIntegrationsTime, DegenerateWindowsEndWithAFiniteTimeAndTheChosenError) {
@@ -267,38 +316,50 @@ TEST(SlidingIntegrationsTime, DegenerateWindowsEndWithAFiniteTimeAndTheChosenErr
     const char* what;
     std::vector<double> t, y;
     double expectedTime;
+    FallbackReason reason;
   } cases[] = {
       // No time span at all: the one time.
-      {"one row", {0.3}, {1.0}, 0.3},
+      {"one row", {0.3}, {1.0}, 0.3, FallbackReason::NoTimeSpan},
       // w = 1: X[1] + w h with h = (0.6 - 0.3) / 3.
-      {"two rows", {0.3, 0.6}, {1.0, 2.0}, 0.3 + (0.6 - 0.3) / 3.0},
+      {"two rows",
+       {0.3, 0.6},
+       {1.0, 2.0},
+       0.3 + (0.6 - 0.3) / 3.0,
+       FallbackReason::TooFewPositions},
       // Equal first and last times: that time.
-      {"equal end times", {0.4, 0.42, 0.41, 0.38, 0.4}, {1, 2, 3, 2, 1}, 0.4},
+      {"equal end times",
+       {0.4, 0.42, 0.41, 0.38, 0.4},
+       {1, 2, 3, 2, 1},
+       0.4,
+       FallbackReason::NoTimeSpan},
       // Every |D| at least 99 (bestJ = 0): X[1] + w h with w = 2, h = (0.6 - 0.3) / 6.
       {"huge differences",
        {0.3, 0.4, 0.5, 0.6},
        {0, 1e6, 2e6, 3e6},
-       0.3 + 2.0 * ((0.6 - 0.3) / 6.0)},
+       0.3 + 2.0 * ((0.6 - 0.3) / 6.0),
+       FallbackReason::NoSmallDifference},
       // Times whose span, -1.7e308 - 1.6e307, leaves the double range (found by the fuzzer):
       // no grid step, the time of the faintest observation.
       {"span beyond the double range",
        {1.6e307, -2e307, 1.0, 0.5, -1.7e308},
        {0.5, 0.9, 1.2, 1.2, 0.7},
-       1.0},
+       1.0,
+       FallbackReason::TimeSpanOverflow},
+      // A flat curve: every D is 0, bestJ = 1, the line through positions 1..2 is flat (b = 0):
+      // X[1] + w h with w = 3.
+      {"flat curve",
+       {0.3, 0.32, 0.34, 0.36, 0.38, 0.40, 0.42, 0.44},
+       {0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7},
+       0.3 + 3 * ((0.44 - 0.3) / 9),
+       FallbackReason::NoZeroCrossing},
   };
   for (const auto& c : cases) {
-    const TimingResult r = Time(MakeRows(c.t, c.y));
+    const TimingResult r = Time(PaddedWindow(c.t, c.y));
     EXPECT_EQ(r.time, c.expectedTime) << c.what;
     EXPECT_EQ(r.error, 0.0) << c.what;
     EXPECT_TRUE(r.fellBack) << c.what;
+    EXPECT_EQ(r.summary.fallback, c.reason) << c.what;
   }
-  // A flat curve: every D is 0, bestJ = 1, the line through positions 1..2 is flat (b = 0):
-  // X[1] + w h with error 0.
-  const TimingResult flat = Time(MakeRows({0.3, 0.32, 0.34, 0.36, 0.38, 0.40, 0.42, 0.44},
-                                          {0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7}));
-  EXPECT_EQ(flat.time, 0.3 + 3 * ((0.44 - 0.3) / 9));
-  EXPECT_EQ(flat.error, 0.0);
-  EXPECT_TRUE(flat.fellBack);
   // A flat line through differences that scatter (found by the fuzzer): times 1e-301 days apart
   // make m Sxx - Sx^2 underflow to 0, so the fitted line is flat, while differences of
   // magnitudes near 1e150 still scatter about it. The fallback has error 0 all the same.
@@ -307,23 +368,31 @@ TEST(SlidingIntegrationsTime, DegenerateWindowsEndWithAFiniteTimeAndTheChosenErr
     tinyTimes.push_back(r * 1e-301);
     hugeDip.push_back(1e150 * (r < 6 ? 6 - r : r - 5));
   }
-  const TimingResult scatteredFlat = Time(MakeRows(tinyTimes, hugeDip));
+  const TimingResult scatteredFlat = Time(PaddedWindow(tinyTimes, hugeDip));
   EXPECT_TRUE(scatteredFlat.fellBack);
+  EXPECT_EQ(scatteredFlat.summary.fallback, FallbackReason::NoZeroCrossing);
   EXPECT_EQ(scatteredFlat.error, 0.0);
   EXPECT_TRUE(std::isfinite(scatteredFlat.time));
   // Three rows (w = 2): the fit uses the two positions there are.
-  const TimingResult three = Time(MakeRows({0.3, 0.4, 0.5}, {0.5, 1.2, 0.6}));
+  const TimingResult three = Time(PaddedWindow({0.3, 0.4, 0.5}, {0.5, 1.2, 0.6}));
   EXPECT_TRUE(std::isfinite(three.time));
   EXPECT_FALSE(three.fellBack);
   // Unsorted times with the last time before the first: finite, nothing read outside the rows.
   const TimingResult unsorted =
-      Time(MakeRows({0.50, 0.41, 0.47, 0.38, 0.52, 0.44, 0.40}, {1, 2, 3, 4, 5, 6, 7}));
+      Time(PaddedWindow({0.50, 0.41, 0.47, 0.38, 0.52, 0.44, 0.40}, {1, 2, 3, 4, 5, 6, 7}));
   EXPECT_TRUE(std::isfinite(unsorted.time));
   EXPECT_TRUE(std::isfinite(unsorted.error));
-  // Too few rows in the arrays: nothing read beyond them.
-  const std::vector<double> shortColumn{NaN, 0.3, 0.4};
-  EXPECT_TRUE(SlidingIntegrationsTime(shortColumn, shortColumn, 5).fellBack);
-  EXPECT_TRUE(SlidingIntegrationsTime(shortColumn, shortColumn, 0).fellBack);
+  // No rows, or times and magnitudes of different lengths: no window.
+  const std::vector<double> twoRows{0.3, 0.4};
+  const std::vector<double> threeRows{0.3, 0.4, 0.5};
+  const TimingResult noWindows[] = {SlidingIntegrationsTime({}, {}),
+                                    SlidingIntegrationsTime(twoRows, threeRows),
+                                    SlidingIntegrationsTime(threeRows, twoRows)};
+  for (const TimingResult& r : noWindows) {
+    EXPECT_TRUE(r.fellBack);
+    EXPECT_EQ(r.summary.fallback, FallbackReason::NoRows);
+    EXPECT_EQ(r.time, 0.0);
+  }
 }
 
 TEST(SlidingIntegrationsTime, GivesTheBitsOfAStraightReading) {
@@ -341,8 +410,8 @@ TEST(SlidingIntegrationsTime, GivesTheBitsOfAStraightReading) {
             if (random() % 2) std::swap(w.time[r], w.time[r + 1]);
           }
         }
-        const TimingResult ours = SlidingIntegrationsTime(w.time, w.mag, w.last);
-        const auto straight = StraightSlidingIntegrations(w.time, w.mag, w.last);
+        const TimingResult ours = SlidingIntegrationsTime(w.timeRows(), w.magRows());
+        const auto straight = StraightSlidingIntegrations(w.timeRows(), w.magRows());
         if (!straight) continue;
         ++compared;
         EXPECT_EQ(Bits(ours.time), Bits(straight->time)) << count << " " << seed;
@@ -371,9 +440,9 @@ TEST(SlidingIntegrationsTime, GridPointsOnObservationsGiveTheBitsOfAStraightRead
       const double u = (ti - first - 0.11) / 0.04;
       y.push_back(0.4 + 7.0 * std::exp(-u * u) + uniform(random));
     }
-    const Rows r = MakeRows(t, y);
+    const PaddedWindow r(t, y);
     const TimingResult ours = Time(r);
-    const auto straight = StraightSlidingIntegrations(r.t, r.y, r.n);
+    const auto straight = StraightSlidingIntegrations(r.time(), r.mag());
     if (!straight) continue;
     ++compared;
     EXPECT_EQ(Bits(ours.time), Bits(straight->time)) << trial;
@@ -393,7 +462,7 @@ TEST(SlidingIntegrationsTime, RecoversTheMinimaOfNoisyGeneratedWindows) {
   for (const int count : {30, 80, 200, 600}) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
       const auto w = testsupport::MakeMinimumWindow(count, 0.01, 1000 + seed);
-      const TimingResult r = SlidingIntegrationsTime(w.time, w.mag, w.last);
+      const TimingResult r = SlidingIntegrationsTime(w.timeRows(), w.magRows());
       misses.push_back(std::fabs(r.time - w.trueMinimum) * SecondsPerDay);
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct RealEclipse {
   double reference = 0.0;       // reference time of minimum, on the `time` scale
   double referenceError = 0.0;  // days
   int rows() const { return static_cast<int>(time.size()) - 1; }
+  // Rows 1..rows(), as the timing methods take them.
+  std::span<const double> timeRows() const { return std::span<const double>(time).subspan(1); }
+  std::span<const double> magRows() const { return std::span<const double>(mag).subspan(1); }
 };
 
 // The complete eclipses of the folder: CM Dra epoch 7024 (TESS), V456 Cyg and V500 Peg

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,16 @@ struct SyntheticWindow {
   int first = 1;
   int last = 0;
   double trueMinimum = 0.0;
+
+  // Rows first..last, as the timing methods take them.
+  std::span<const double> timeRows() const { return Rows(time); }
+  std::span<const double> magRows() const { return Rows(mag); }
+
+ private:
+  std::span<const double> Rows(const std::vector<double>& column) const {
+    return std::span<const double>(column).subspan(static_cast<std::size_t>(first),
+                                                   static_cast<std::size_t>(last - first + 1));
+  }
 };
 
 SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed, double depth = 0.75);

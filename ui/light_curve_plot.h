@@ -1,6 +1,6 @@
 // The plot of one timed event: the window's observations (V-C against time, fainter downward),
 // the fitted Fourier curve, a marker per timing method with its bootstrap error (a calibrated
-// error in days for every method, core/bootstrap_errors.h) as a shaded band, the
+// error in days for every method, core/bootstrap_run.h) as a shaded band, the
 // observations reflected about the Kwee and van Woerden time (the classic check of a time of
 // minimum: a well-timed minimum lies on its own mirror image) and a residual panel
 // (observation minus Fourier curve).

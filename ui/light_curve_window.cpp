@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 #include "core/file_error.h"
 #include "ui/light_curve_plot.h"
 #include "ui/message_box.h"

@@ -1,4 +1,4 @@
-#include "methods/bootstrap_error.h"
+#include "methods/bootstrap_replicates.h"
 
 #include <gtest/gtest.h>
 
@@ -7,29 +7,19 @@
 #include <set>
 #include <vector>
 
+#include "testsupport/padded_window.h"
+
 namespace kelvara {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Columns t[1..n], y[1..n] from the values, with NaN at element 0 and after n, so that a read
-// outside the rows turns the estimate into a NaN.
-struct Columns {
-  std::vector<double> t;
-  std::vector<double> y;
-  int last = 0;
-};
+using testsupport::PaddedWindow;
 
-Columns MakeColumns(const std::vector<double>& t, const std::vector<double>& y) {
-  Columns c;
-  c.last = static_cast<int>(t.size());
-  c.t.assign(t.size() + 3, NaN);
-  c.y.assign(t.size() + 3, NaN);
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    c.t[i + 1] = t[i];
-    c.y[i + 1] = y[i];
-  }
-  return c;
+// The noise estimate of a window amid NaN cells (testsupport/padded_window.h): a read outside
+// the window turns it into a NaN.
+std::optional<double> Noise(const PaddedWindow& w, std::vector<double>& scratch) {
+  return NoiseEstimate(w.time(), w.mag(), scratch);
 }
 
 TEST(MedianOf, MiddleValueOrMeanOfTheTwoMiddleOnes) {
@@ -76,36 +66,34 @@ TEST(NoiseEstimate, ScaledResidualsAboutTheNeighboursLine) {
        1.4826 * 2.75 / std::sqrt(1.5)},
   };
   for (const Case& c : cases) {
-    const Columns cols = MakeColumns(c.t, c.y);
     std::vector<double> scratch;
-    const std::optional<double> sigma = NoiseEstimate(cols.t, cols.y, 1, cols.last, scratch);
+    const std::optional<double> sigma = Noise(PaddedWindow(c.t, c.y), scratch);
     ASSERT_TRUE(sigma) << c.what;
     EXPECT_NEAR(*sigma, c.sigma, 1e-12) << c.what;
   }
 }
 
-TEST(NoiseEstimate, NeedsFiveObservationsAndStaysInsideTheRows) {
-  const Columns cols = MakeColumns({0, 1, 2, 3, 4, 5}, {0, 1, 0, 1, 0, 1});
+TEST(NoiseEstimate, NeedsFiveObservationsOfEqualLength) {
   std::vector<double> scratch;
-  EXPECT_FALSE(NoiseEstimate(cols.t, cols.y, 1, 4, scratch));  // four observations
-  EXPECT_TRUE(NoiseEstimate(cols.t, cols.y, 1, 5, scratch));
-  EXPECT_TRUE(NoiseEstimate(cols.t, cols.y, 2, 6, scratch));   // a window inside the columns
-  EXPECT_FALSE(NoiseEstimate(cols.t, cols.y, 3, 9, scratch));  // rows past the columns
-  EXPECT_FALSE(NoiseEstimate(cols.t, cols.y, 0, 5, scratch));
+  EXPECT_FALSE(Noise(PaddedWindow({0, 1, 2, 3}, {0, 1, 0, 1}), scratch));  // four observations
+  EXPECT_TRUE(Noise(PaddedWindow({0, 1, 2, 3, 4}, {0, 1, 0, 1, 0}), scratch));
+  const std::vector<double> five{0, 1, 2, 3, 4};
+  const std::vector<double> six{0, 1, 0, 1, 0, 1};
+  EXPECT_FALSE(NoiseEstimate(five, six, scratch));  // times and magnitudes of other lengths
+  EXPECT_FALSE(NoiseEstimate(six, five, scratch));
 }
 
 TEST(NoiseEstimate, RowsBetweenNeighboursAtOneTimeAreLeftOut) {
   // Rows 2, 3 and 4 share a time: row 3's neighbours (rows 2 and 4) are both at t = 1, so its u
   // is 0 / 0 and it is left out; rows 2 (u = 1) and 4 (u = 0) count as usual.
-  const Columns cols = MakeColumns({0, 1, 1, 1, 2}, {0, 0, 0, 5, 0});
   std::vector<double> scratch;
-  const std::optional<double> sigma = NoiseEstimate(cols.t, cols.y, 1, cols.last, scratch);
+  const std::optional<double> sigma =
+      Noise(PaddedWindow({0, 1, 1, 1, 2}, {0, 0, 0, 5, 0}), scratch);
   ASSERT_TRUE(sigma);
   EXPECT_TRUE(std::isfinite(*sigma));
   EXPECT_EQ(scratch.size(), 2u);
   // Every interior row between neighbours at one time: nothing to estimate from.
-  const Columns flat = MakeColumns({1, 1, 1, 1, 1}, {0, 1, 0, 1, 0});
-  EXPECT_FALSE(NoiseEstimate(flat.t, flat.y, 1, flat.last, scratch));
+  EXPECT_FALSE(Noise(PaddedWindow({1, 1, 1, 1, 1}, {0, 1, 0, 1, 0}), scratch));
 }
 
 TEST(NoiseEstimate, RecoversTheNoiseOfACurvedLightCurve) {
@@ -120,9 +108,8 @@ TEST(NoiseEstimate, RecoversTheNoiseOfACurvedLightCurve) {
       t.push_back(x);
       y.push_back(0.7 * std::exp(-8.0 * x * x) + noise * g.Next());
     }
-    const Columns cols = MakeColumns(t, y);
     std::vector<double> scratch;
-    const std::optional<double> sigma = NoiseEstimate(cols.t, cols.y, 1, cols.last, scratch);
+    const std::optional<double> sigma = Noise(PaddedWindow(t, y), scratch);
     ASSERT_TRUE(sigma);
     EXPECT_NEAR(*sigma / noise, 1.0, 0.06) << noise;
   }
@@ -195,30 +182,37 @@ TEST(BootstrapSeed, GivesTheSameDeviatesOnEveryMachine) {
   EXPECT_EQ(g.Next(), 0.75477211680344702);
 }
 
-// A model of five rows (3..7 of the columns) and a recorder of the replicates it is handed.
+// A model of a window of five rows amid NaN cells, the five cells for its replicates amid cells
+// that hold -5, and a recorder of the replicates it is handed.
 struct Replicates {
-  std::vector<double> model = {NaN, NaN, NaN, 1.0, 1.1, 1.4, 1.1, 1.0, NaN};
-  std::vector<double> replicate = std::vector<double>(9, -5.0);
+  std::vector<double> modelCells = {NaN, NaN, NaN, 1.0, 1.1, 1.4, 1.1, 1.0, NaN};
+  std::vector<double> replicateCells = std::vector<double>(9, -5.0);
   std::vector<std::vector<double>> seen;
-  int first = 3, last = 7;
+
+  std::span<const double> model() const {
+    return std::span<const double>(modelCells).subspan(3, 5);
+  }
+  std::span<double> replicate() { return std::span<double>(replicateCells).subspan(3, 5); }
 };
 
 TEST(BootstrapError, ReplicatesAreTheModelPlusScaledDeviatesInRowOrder) {
   Replicates r;
   const double noise = 0.02;
-  const BootstrapOutcome outcome = BootstrapError(r.model, r.first, r.last, noise, 42, 0.0,
-                                                  r.replicate, [&](std::span<const double> y) {
-                                                    r.seen.emplace_back(y.begin(), y.end());
-                                                    return TimingResult{0.0, 0.0, false};
-                                                  });
+  const BootstrapOutcome outcome =
+      BootstrapError(r.model(), noise, 42, 0.0, r.replicate(), [&](std::span<const double> y) {
+        r.seen.emplace_back(y.begin(), y.end());
+        return TimingResult{0.0, 0.0, false};
+      });
   EXPECT_EQ(outcome.kept, BootstrapReplicateCount);
   ASSERT_EQ(r.seen.size(), static_cast<std::size_t>(BootstrapReplicateCount));
   NormalDeviates g(42);
   for (const std::vector<double>& y : r.seen) {
-    EXPECT_EQ(y[2], -5.0);  // rows outside the window are not touched
-    EXPECT_EQ(y[8], -5.0);
-    for (int k = r.first; k <= r.last; ++k) EXPECT_EQ(y[k], r.model[k] + noise * g.Next());
+    ASSERT_EQ(y.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(y[k], r.model()[k] + noise * g.Next());
   }
+  // Cells outside the window's are not touched.
+  EXPECT_EQ(r.replicateCells[2], -5.0);
+  EXPECT_EQ(r.replicateCells[8], -5.0);
 }
 
 TEST(BootstrapError, SpreadAboutTheCentreOfTheKeptReplicates) {
@@ -240,8 +234,8 @@ TEST(BootstrapError, SpreadAboutTheCentreOfTheKeptReplicates) {
     Replicates r;
     int calls = 0;
     const double centre = 10.0;
-    const BootstrapOutcome outcome = BootstrapError(
-        r.model, r.first, r.last, 0.01, 1, centre, r.replicate, [&](std::span<const double>) {
+    const BootstrapOutcome outcome =
+        BootstrapError(r.model(), 0.01, 1, centre, r.replicate(), [&](std::span<const double>) {
           ++calls;
           if (calls <= c.fallingBack) return TimingResult{999.0, 0.0, true};
           return TimingResult{centre + (c.what[0] == 'b' || calls % 2 ? c.offset : -c.offset), 0.0,
@@ -258,8 +252,8 @@ TEST(BootstrapError, MixedOffsetsGiveTheRootMeanSquare) {
   // Offsets 1, 2, 3, 4, 5 repeated ten times: sqrt((1 + 4 + 9 + 16 + 25) / 5) = sqrt(11).
   Replicates r;
   int calls = 0;
-  const BootstrapOutcome outcome = BootstrapError(
-      r.model, r.first, r.last, 0.01, 1, 0.0, r.replicate, [&](std::span<const double>) {
+  const BootstrapOutcome outcome =
+      BootstrapError(r.model(), 0.01, 1, 0.0, r.replicate(), [&](std::span<const double>) {
         return TimingResult{static_cast<double>(calls++ % 5 + 1), 0.0, false};
       });
   ASSERT_TRUE(outcome.haveError);
@@ -269,8 +263,8 @@ TEST(BootstrapError, MixedOffsetsGiveTheRootMeanSquare) {
 TEST(BootstrapError, ANonFiniteReplicateTimeIsLeftOutLikeAFallback) {
   Replicates r;
   int calls = 0;
-  const BootstrapOutcome outcome = BootstrapError(
-      r.model, r.first, r.last, 0.01, 1, 0.0, r.replicate, [&](std::span<const double>) {
+  const BootstrapOutcome outcome =
+      BootstrapError(r.model(), 0.01, 1, 0.0, r.replicate(), [&](std::span<const double>) {
         return TimingResult{++calls == 1 ? NaN : 0.5, 0.0, false};
       });
   EXPECT_EQ(outcome.kept, BootstrapReplicateCount - 1);
@@ -282,24 +276,25 @@ TEST(BootstrapError, TheSameSeedGivesTheSameReplicates) {
   std::vector<std::vector<double>> runs[2];
   for (auto& seen : runs) {
     Replicates r;
-    BootstrapError(r.model, r.first, r.last, 0.03, BootstrapSeed(3, 2), 0.0, r.replicate,
+    BootstrapError(r.model(), 0.03, BootstrapSeed(3, 2), 0.0, r.replicate(),
                    [&](std::span<const double> y) {
-                     seen.emplace_back(y.begin() + r.first, y.begin() + r.last + 1);
+                     seen.emplace_back(y.begin(), y.end());
                      return TimingResult{};
                    });
   }
   EXPECT_EQ(runs[0], runs[1]);
 }
 
-TEST(BootstrapError, RowsOutsideTheColumnsGiveNoError) {
+TEST(BootstrapError, NoModelOrAReplicateOfAnotherLengthGivesNoError) {
   Replicates r;
   int calls = 0;
   const ReplicateTiming count = [&](std::span<const double>) {
     ++calls;
     return TimingResult{};
   };
-  EXPECT_FALSE(BootstrapError(r.model, 3, 9, 0.01, 1, 0.0, r.replicate, count).haveError);
-  EXPECT_FALSE(BootstrapError(r.model, 0, 5, 0.01, 1, 0.0, r.replicate, count).haveError);
+  EXPECT_FALSE(BootstrapError({}, 0.01, 1, 0.0, {}, count).haveError);
+  EXPECT_FALSE(BootstrapError(r.model(), 0.01, 1, 0.0, r.replicate().first(4), count).haveError);
+  EXPECT_FALSE(BootstrapError(r.model().first(4), 0.01, 1, 0.0, r.replicate(), count).haveError);
   EXPECT_EQ(calls, 0);
 }
 

@@ -1,4 +1,4 @@
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "core/data_file_reader.h"
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
+#include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 #include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
@@ -158,30 +159,24 @@ TEST(ComputeBootstrapErrors, TheSameDataGiveTheSameBitsOnAnyNumberOfThreads) {
   }
 }
 
-// Rows 1..count of a hand-made window (EventType 1): a dip sampled evenly.
-struct HandWindow {
-  std::vector<double> time, mag;
-  int first = 1, last = 0;
-  explicit HandWindow(int count) {
-    const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(count, 0.01, 5);
-    time = w.time;
-    mag = w.mag;
-    last = w.last;
-  }
-};
+// A hand-made window of `count` rows: a dip sampled evenly.
+testsupport::SyntheticWindow HandWindow(int count) {
+  return testsupport::MakeMinimumWindow(count, 0.01, 5);
+}
 
 TEST(BootstrapWindow, FewerThanFiveObservationsGetNoError) {
   BootstrapWork work;
   for (int count : {1, 2, 4}) {
-    const HandWindow w(count);
-    const WindowBootstrap b =
-        BootstrapWindow(w.time, w.mag, w.first, w.last, 1, Selection{}, RealTimingMethods(), work);
+    const testsupport::SyntheticWindow w = HandWindow(count);
+    const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1),
+                                              Selection{}, RealTimingMethods(), work);
     EXPECT_FALSE(b.haveNoise) << count;
     for (TimingMethod m : {Kwee, Fourier, SI}) EXPECT_FALSE(b.outcomes[m].haveError) << count;
   }
-  const HandWindow five(5);
-  const WindowBootstrap b = BootstrapWindow(five.time, five.mag, five.first, five.last, 1,
-                                            Selection{}, RealTimingMethods(), work);
+  const testsupport::SyntheticWindow five = HandWindow(5);
+  const WindowBootstrap b =
+      BootstrapWindow(five.timeRows(), five.magRows(), BootstrapSeed(five.first, 1), Selection{},
+                      RealTimingMethods(), work);
   EXPECT_TRUE(b.haveNoise);
 }
 
@@ -190,41 +185,39 @@ struct Recorder {
   std::vector<std::vector<double>> kwee, fourier, si;
   int kweeFallingBack = 0;  // the first this many Kwee calls fall back
 
-  TimingMethodSet Methods(int first, int last) {
+  TimingMethodSet Methods() {
     TimingMethodSet set = RealTimingMethods();
-    set.kwee = [this, first, last](std::span<const double> t, std::span<const double> y, int f,
-                                   int l) {
-      kwee.emplace_back(y.begin() + first, y.begin() + last + 1);
-      TimingResult r = KweeVanWoerdenTime(t, y, f, l);
+    set.kwee = [this](std::span<const double> t, std::span<const double> y) {
+      kwee.emplace_back(y.begin(), y.end());
+      TimingResult r = KweeVanWoerdenTime(t, y);
       if (static_cast<int>(kwee.size()) <= kweeFallingBack) r.fellBack = true;
       return r;
     };
-    set.fourier = [this, first, last](std::span<const double> t, std::span<const double> y, int f,
-                                      int l, const MessageSink& report,
-                                      FourierFitDetails* details) {
-      fourier.emplace_back(y.begin() + first, y.begin() + last + 1);
-      return FourierFitTime(t, y, f, l, report, details);
+    set.fourier = [this](std::span<const double> t, std::span<const double> y,
+                         const FourierFitOptions& options) {
+      fourier.emplace_back(y.begin(), y.end());
+      return FourierFitTime(t, y, options);
     };
-    set.slidingIntegrations = [this](std::span<const double> t, std::span<const double> y, int n) {
-      si.emplace_back(y.begin() + 1, y.begin() + n + 1);
-      return SlidingIntegrationsTime(t, y, n);
+    set.slidingIntegrations = [this](std::span<const double> t, std::span<const double> y) {
+      si.emplace_back(y.begin(), y.end());
+      return SlidingIntegrationsTime(t, y);
     };
     return set;
   }
 };
 
 TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
-  const HandWindow w(40);
+  const testsupport::SyntheticWindow w = HandWindow(40);
   Recorder recorder;
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 2, Selection{},
-                                            recorder.Methods(w.first, w.last), work);
+  const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 2),
+                                            Selection{}, recorder.Methods(), work);
   ASSERT_TRUE(b.haveModel);
   // The model fit on the data first, then 50 replicates for each method.
   ASSERT_EQ(recorder.fourier.size(), 1u + BootstrapReplicateCount);
   ASSERT_EQ(recorder.kwee.size(), static_cast<std::size_t>(BootstrapReplicateCount));
   ASSERT_EQ(recorder.si.size(), static_cast<std::size_t>(BootstrapReplicateCount));
-  EXPECT_EQ(recorder.fourier[0], std::vector<double>(w.mag.begin() + 1, w.mag.end()));
+  EXPECT_EQ(recorder.fourier[0], std::vector<double>(w.magRows().begin(), w.magRows().end()));
   for (int b = 0; b < BootstrapReplicateCount; ++b) {
     EXPECT_EQ(recorder.kwee[b], recorder.fourier[b + 1]) << b;
     EXPECT_EQ(recorder.kwee[b], recorder.si[b]) << b;
@@ -234,8 +227,8 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   double squares = 0.0;
   int count = 0;
   for (const std::vector<double>& y : recorder.kwee) {
-    for (int k = w.first; k <= w.last; ++k) {
-      const double d = y[k - w.first] - work.model[k];
+    for (std::size_t k = 0; k < y.size(); ++k) {
+      const double d = y[k] - work.model[k];
       squares += d * d;
       ++count;
     }
@@ -244,7 +237,7 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
 }
 
 TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
-  const HandWindow w(40);
+  const testsupport::SyntheticWindow w = HandWindow(40);
   BootstrapWork work;
   for (int fallingBack : {25, 26}) {
     Recorder recorder;
@@ -252,8 +245,8 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
     Selection kweeOnly;
     kweeOnly.fourier = false;
     kweeOnly.slidingIntegrations = false;
-    const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 1, kweeOnly,
-                                              recorder.Methods(w.first, w.last), work);
+    const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1),
+                                              kweeOnly, recorder.Methods(), work);
     EXPECT_EQ(b.outcomes[Kwee].kept, BootstrapReplicateCount - fallingBack);
     EXPECT_EQ(b.outcomes[Kwee].haveError, fallingBack == 25);
   }
@@ -262,7 +255,7 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
 TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
   // The replicates go through the run's own call: handed the observed magnitudes it gives the
   // run's results bit for bit, also for a window of more than 1000 rows, which the
-  // sliding-integrations driver thins.
+  // sliding-integrations method thins.
   testsupport::ObservingRun run;
   run.nights = 2;         // the second night holds a primary and a secondary minimum
   run.cadence = 0.00005;  // windows of some 1500 rows
@@ -277,17 +270,17 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
   RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
   const std::vector<std::pair<int, int>> events = Events(*state);
   ASSERT_FALSE(events.empty());
-  SlidingWorkArrays work;
-  FitAllFourierParameters();
   for (auto [e, n] : events) {
     const int f = state->windows.firstRow[e][n];
     const int l = state->windows.lastRow[e][n];
-    EXPECT_GT(l - f + 1, MaxSlidingPoints);
+    EXPECT_GT(l - f + 1, 1000);
     const double base = NightBaseDay(state->observations, f);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, state->observations.nightTime.span(),
-                          state->observations.vMinusC.span(), f, l, Ignore, nullptr, work);
+          TimeEventWindow(RealTimingMethods(), m,
+                          WindowSpan(state->observations.nightTime.span(), f, l),
+                          WindowSpan(state->observations.vMinusC.span(), f, l), {Ignore})
+              .result;
       EXPECT_EQ(base + r.time, state->results.time[m][e][n]) << m;
       EXPECT_EQ(r.error, state->results.error[m][e][n]) << m;
     }
@@ -345,7 +338,6 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
   int within[TimingMethodCount + 1] = {};
   int missing[TimingMethodCount + 1] = {};
   const int windows = 320;
-  SlidingWorkArrays sliding;
   for (int i = 0; i < windows; ++i) {
     const int count = 30 + static_cast<int>(pick.Uniform() * 80.0);
     const double noise = 0.003 * std::pow(10.0, pick.Uniform());
@@ -354,16 +346,16 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
         contact
             ? ContactWindow(count, noise, 1000 + i)
             : testsupport::MakeMinimumWindow(count, noise, 1000 + i, 0.4 + 0.5 * pick.Uniform());
-    const WindowBootstrap b = BootstrapWindow(w.time, w.mag, w.first, w.last, 1 + i % 2,
-                                              Selection{}, RealTimingMethods(), work);
-    FitAllFourierParameters();
+    const WindowBootstrap b =
+        BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1 + i % 2), Selection{},
+                        RealTimingMethods(), work);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       if (!b.outcomes[m].haveError || b.outcomes[m].error <= 0.0) {
         ++missing[m];
         continue;
       }
-      const TimingResult r = TimeEventWindow(RealTimingMethods(), m, w.time, w.mag, w.first, w.last,
-                                             Ignore, nullptr, sliding);
+      const TimingResult r =
+          TimeEventWindow(RealTimingMethods(), m, w.timeRows(), w.magRows(), {Ignore}).result;
       const double normalised = (r.time - w.trueMinimum) / b.outcomes[m].error;
       z[m].push_back(normalised);
       if (std::fabs(normalised) < 1.0) ++within[m];
@@ -388,16 +380,14 @@ TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
   const std::vector<testsupport::RealEclipse> eclipses = testsupport::LoadRealEclipses();
   if (eclipses.empty()) GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
   BootstrapWork work;
-  SlidingWorkArrays sliding;
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
   for (const testsupport::RealEclipse& e : eclipses) {
-    const WindowBootstrap b =
-        BootstrapWindow(e.time, e.mag, 1, e.rows(), 1, Selection{}, RealTimingMethods(), work);
-    FitAllFourierParameters();
+    const WindowBootstrap b = BootstrapWindow(e.timeRows(), e.magRows(), BootstrapSeed(1, 1),
+                                              Selection{}, RealTimingMethods(), work);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       ASSERT_TRUE(b.outcomes[m].haveError) << e.name << " " << names[m];
-      const TimingResult r = TimeEventWindow(RealTimingMethods(), m, e.time, e.mag, 1, e.rows(),
-                                             Ignore, nullptr, sliding);
+      const TimingResult r =
+          TimeEventWindow(RealTimingMethods(), m, e.timeRows(), e.magRows(), {Ignore}).result;
       const double bootstrap = b.outcomes[m].error;
       const double combined =
           std::sqrt(bootstrap * bootstrap + e.referenceError * e.referenceError);

@@ -1,6 +1,8 @@
-// The parts of a parametric bootstrap that give every timing method a calibrated error in days:
-// the noise of a window estimated from the data itself, standard normal deviates that are the
-// same on every machine, and the spread of the replicate times about the model's centre.
+// The bootstrap of one event window and one timing method, which gives every method a
+// calibrated error in days: the noise of the window estimated from the data itself, standard
+// normal deviates that are the same on every machine, the replicate light curves, and the spread
+// of their times about the model's centre. (core/bootstrap_run.h does this for every event of a
+// run.)
 //
 // The recipe, for one event window and one method: a model curve M_k (the window's Fourier fit)
 // and its centre T_F are given. The noise sigma of the window is estimated from the scatter of
@@ -13,7 +15,8 @@
 // interpolation) counts as error too. (Efron and Tibshirani, An Introduction to the Bootstrap,
 // 1993, ch. 6, the parametric bootstrap.)
 //
-// Columns are indexed by row number (element 0 unused), like the observation table's.
+// A window is handed over as its rows (methods/observation_window.h): the times, the magnitudes
+// and the model values of exactly the window's rows, element i the window's row i.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +38,8 @@ inline constexpr int MinBootstrapObservations = 5;
 // Scale of the median absolute deviation that makes it the standard deviation of a normal law.
 inline constexpr double NormalMadScale = 1.4826;
 
-// The noise sigma (magnitudes) of rows first..last: for each interior row k (first < k < last),
+// The noise sigma (magnitudes) of the window: for each interior row k (neither the first nor the
+// last),
 //   u_k = (t_k - t_{k-1}) / (t_{k+1} - t_{k-1}),
 //   r_k = y_k - y_{k-1} - u_k (y_{k+1} - y_{k-1}),
 // the residual of y_k from the straight line through its neighbours, which for independent
@@ -44,10 +48,10 @@ inline constexpr double NormalMadScale = 1.4826;
 // light curve's own slope, and the median ignores the few points where its curvature or an
 // outlier is large. For an even number of values the median is the mean of the two middle ones.
 // A row whose value is not a finite number (neighbours at the same time) is left out. Nothing
-// for a window of fewer than MinBootstrapObservations rows, for rows outside the columns, or when
-// no interior row is usable. `scratch` is working storage, reused between calls.
+// for a window of fewer than MinBootstrapObservations rows, for times and magnitudes of different
+// lengths, or when no interior row is usable. `scratch` is working storage, reused between calls.
 std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
-                                    int first, int last, std::vector<double>& scratch);
+                                    std::vector<double>& scratch);
 
 // The median of the values (the mean of the two middle ones for an even count); reorders them.
 // NaN for no values.
@@ -75,8 +79,8 @@ struct NormalDeviates {
   bool haveSpare = false;
 };
 
-// Times one replicate: the replicate's magnitude column (rows first..last hold y*) goes through
-// the method; the result is on the model centre's time scale.
+// Times one replicate: the replicate's magnitudes y* of the window's rows go through the method
+// with the window's times; the result is on the model centre's time scale.
 using ReplicateTiming = std::function<TimingResult(std::span<const double> replicateMag)>;
 
 struct BootstrapOutcome {
@@ -85,14 +89,15 @@ struct BootstrapOutcome {
   int kept = 0;        // replicates that did not fall back
 };
 
-// Steps 3 to 5 of the recipe for one method: fills rows first..last of `replicate` with
-// model[k] + noise g for b = 1..BootstrapReplicateCount (g from NormalDeviates(seed), in row
-// order within a replicate), times each by `timeReplicate`, leaves out the replicates that fell
-// back (or whose time is not a finite number), and forms the spread about `centre`. Calls with the
-// same model, noise and seed see the same replicate curves, so different methods are compared on
-// the same data. `model` and `replicate` must hold row `last`.
-BootstrapOutcome BootstrapError(std::span<const double> model, int first, int last, double noise,
-                                std::uint64_t seed, double centre, std::span<double> replicate,
+// The replicate loop and its spread for one method: fills `replicate` (one cell for each row of
+// the window) with model[k] + noise g for b = 1..BootstrapReplicateCount (g from
+// NormalDeviates(seed), in row order within a replicate), times each by `timeReplicate`, leaves
+// out the replicates that fell back (or whose time is not a finite number), and forms the spread
+// about `centre`. Calls with the same model, noise and seed see the same replicate curves, so
+// different methods are compared on the same data. No error when `model` is empty or `replicate`
+// has another length.
+BootstrapOutcome BootstrapError(std::span<const double> model, double noise, std::uint64_t seed,
+                                double centre, std::span<double> replicate,
                                 const ReplicateTiming& timeReplicate);
 
 }  // namespace kelvara

@@ -1,5 +1,6 @@
-// The bootstrap error of every timed event and method: one parametric bootstrap around the
-// event's Fourier fit, the same recipe for the three methods (methods/bootstrap_error.h).
+// The bootstrap error of every timed event and method of the last run, the events shared out over
+// threads: one parametric bootstrap around the event's Fourier fit, the same recipe for the three
+// methods (methods/bootstrap_replicates.h).
 //
 // For one event window: the window is fitted by FourierFitTime (whether or not the run ran the
 // Fourier fit; this fit is only the bootstrap's model), which gives the centre T_F and the model
@@ -12,25 +13,25 @@
 //
 // The solver messages of the model fit and of the replicate fits are the bootstrap's own
 // business and are not shown. The result tables and the run's stored Fourier parameters are
-// left as they are; the fit's and the methods' shared working storage is overwritten.
+// left as they are.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
 #include "core/program_state.h"
 #include "core/run_driver.h"
-#include "methods/bootstrap_error.h"
+#include "methods/bootstrap_replicates.h"
 
 namespace kelvara {
 
 // Working storage reused from one window to the next.
 struct BootstrapWork {
-  std::vector<double> model;      // M_k by row
-  std::vector<double> replicate;  // y*_k by row
+  std::vector<double> model;      // M_k of the window's rows
+  std::vector<double> replicate;  // y*_k of the window's rows
   std::vector<double> scratch;    // the noise estimate's scaled residuals
-  SlidingWorkArrays sliding;
 };
 
 // What the bootstrap gives for one window.
@@ -42,11 +43,11 @@ struct WindowBootstrap {
   std::array<BootstrapOutcome, TimingMethodCount + 1> outcomes{};  // [m], element 0 unused
 };
 
-// The bootstrap of rows first..last of the columns (indexed by row number; the time column on
-// the night-relative scale) for EventType `eventType`, for each method that `methods` runs,
-// timed by `timing`.
+// The bootstrap of the window whose rows' times (night-relative) and magnitudes are `time` and
+// `mag`, with replicates from deviates seeded by `seed` (BootstrapSeed of the window's first row
+// and EventType), for each method that `methods` runs, timed by `timing`.
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
-                                int first, int last, int eventType, const Selection& methods,
+                                std::uint64_t seed, const Selection& methods,
                                 const TimingMethodSet& timing, BootstrapWork& work);
 
 // At most this many threads share the windows of one ComputeBootstrapErrors.

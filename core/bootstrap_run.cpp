@@ -1,4 +1,4 @@
-#include "core/bootstrap_errors.h"
+#include "core/bootstrap_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,54 +7,45 @@
 #include <thread>
 
 #include "methods/fourier_fit.h"
+#include "methods/observation_window.h"
 
 namespace kelvara {
 namespace {
 
 void Silent(const Message&) {}
 
-// A column indexed by row that holds row `last`.
-void HoldRow(std::vector<double>& column, int last) {
-  const std::size_t size = static_cast<std::size_t>(last) + 1;
-  if (column.size() < size) column.resize(size, 0.0);
-}
-
 }  // namespace
 
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
-                                int first, int last, int eventType, const Selection& methods,
+                                std::uint64_t seed, const Selection& methods,
                                 const TimingMethodSet& timing, BootstrapWork& work) {
   WindowBootstrap outcome;
-  const std::optional<double> noise = NoiseEstimate(time, mag, first, last, work.scratch);
+  const std::optional<double> noise = NoiseEstimate(time, mag, work.scratch);
   if (!noise) return outcome;
   outcome.haveNoise = true;
   outcome.noise = *noise;
 
   // The model: the window's Fourier fit and its curve at the window's times.
-  const MessageSink silent = Silent;
-  FitAllFourierParameters();
-  FourierFitDetails fit;
-  const TimingResult model = timing.fourier(time, mag, first, last, silent, &fit);
+  const FourierFitOptions silent{Silent};
+  const FourierFitResult model = timing.fourier(time, mag, silent);
   if (model.fellBack || !std::isfinite(model.time)) return outcome;
-  HoldRow(work.model, last);
-  HoldRow(work.replicate, last);
+  work.model.resize(time.size());
+  work.replicate.resize(time.size());
   std::array<double, FourierParameterCount + 1> derivatives{};
-  for (int k = first; k <= last; ++k) {
-    work.model[k] = FourierModel(time[k], fit.parameters, derivatives);
+  for (std::size_t k = 0; k < time.size(); ++k) {
+    work.model[k] = FourierModel(time[k], model.parameters, derivatives);
     if (!std::isfinite(work.model[k])) return outcome;
   }
   outcome.haveModel = true;
   outcome.centre = model.time;
 
-  const std::uint64_t seed = BootstrapSeed(first, eventType);
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     if (!methods.RunsMethod(m)) continue;
     const ReplicateTiming timeReplicate = [&](std::span<const double> replicateMag) {
-      return TimeEventWindow(timing, m, time, replicateMag, first, last, silent, nullptr,
-                             work.sliding);
+      return TimeEventWindow(timing, m, time, replicateMag, silent).result;
     };
-    outcome.outcomes[m] = BootstrapError(work.model, first, last, outcome.noise, seed,
-                                         outcome.centre, work.replicate, timeReplicate);
+    outcome.outcomes[m] = BootstrapError(work.model, outcome.noise, seed, outcome.centre,
+                                         work.replicate, timeReplicate);
   }
   return outcome;
 }
@@ -87,17 +78,19 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     }
   }
 
-  // Every window's bootstrap depends on that window alone (the methods' working storage is per
-  // thread and is written before it is read), so the windows are shared out over threads, each
-  // taking every T-th one; the figures are the same to the bit whatever the number of threads.
+  // Every window's bootstrap depends on that window alone (the methods keep no state between
+  // calls, and each thread has its own BootstrapWork), so the windows are shared out over
+  // threads, each taking every T-th one; the figures are the same to the bit whatever the number
+  // of threads.
   const TimingMethodSet timing = RealTimingMethods();
   const Selection methods = state.lastRunSelection;
   const auto work = [&](std::size_t start, std::size_t step) {
     BootstrapWork storage;
     for (std::size_t i = start; i < jobs.size(); i += step) {
       const Job& job = jobs[i];
-      const WindowBootstrap b =
-          BootstrapWindow(time, mag, job.first, job.last, job.eventType, methods, timing, storage);
+      const WindowBootstrap b = BootstrapWindow(
+          WindowSpan(time, job.first, job.last), WindowSpan(mag, job.first, job.last),
+          BootstrapSeed(job.first, job.eventType), methods, timing, storage);
       job.details->haveNoise = b.haveNoise;
       job.details->noise = b.noise;
       for (TimingMethod m : {Kwee, Fourier, SI}) {

@@ -1,4 +1,4 @@
-#include "methods/bootstrap_error.h"
+#include "methods/bootstrap_replicates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +21,11 @@ double MedianOf(std::span<double> values) {
 }
 
 std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
-                                    int first, int last, std::vector<double>& scratch) {
-  if (last - first + 1 < MinBootstrapObservations) return std::nullopt;
-  if (first < 1 || static_cast<std::size_t>(last) >= time.size() ||
-      static_cast<std::size_t>(last) >= mag.size()) {
-    return std::nullopt;
-  }
+                                    std::vector<double>& scratch) {
+  if (time.size() != mag.size()) return std::nullopt;
+  if (time.size() < static_cast<std::size_t>(MinBootstrapObservations)) return std::nullopt;
   scratch.clear();
-  for (int k = first + 1; k <= last - 1; ++k) {
+  for (std::size_t k = 1; k + 1 < time.size(); ++k) {
     const double u = (time[k] - time[k - 1]) / (time[k + 1] - time[k - 1]);
     const double r = mag[k] - mag[k - 1] - u * (mag[k + 1] - mag[k - 1]);
     const double scaled = std::fabs(r) / std::sqrt(1.0 + u * u + (1.0 - u) * (1.0 - u));
@@ -66,18 +63,16 @@ double NormalDeviates::Next() {
   return radius * std::cos(angle);
 }
 
-BootstrapOutcome BootstrapError(std::span<const double> model, int first, int last, double noise,
-                                std::uint64_t seed, double centre, std::span<double> replicate,
+BootstrapOutcome BootstrapError(std::span<const double> model, double noise, std::uint64_t seed,
+                                double centre, std::span<double> replicate,
                                 const ReplicateTiming& timeReplicate) {
   BootstrapOutcome outcome;
-  if (first < 1 || last < first || static_cast<std::size_t>(last) >= model.size() ||
-      static_cast<std::size_t>(last) >= replicate.size()) {
-    return outcome;
-  }
+  if (model.empty() || replicate.size() != model.size()) return outcome;
   NormalDeviates deviates(seed);
   double sum = 0.0;
   for (int b = 1; b <= BootstrapReplicateCount; ++b) {
-    for (int k = first; k <= last; ++k) replicate[k] = model[k] + noise * deviates.Next();
+    for (std::size_t k = 0; k < model.size(); ++k)
+      replicate[k] = model[k] + noise * deviates.Next();
     const TimingResult result = timeReplicate(replicate);
     if (result.fellBack || !std::isfinite(result.time)) continue;
     const double offset = result.time - centre;
