@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/batch_options.h"
 #include "kelvara_version.h"
@@ -30,6 +31,11 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.reportFile = Resolved(startDirectory, line.reportFile);
   job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
   job.ephemeris = line.ephemeris;
+  job.verbose = line.verbose;
+  job.typedNames = {{job.dataFile, line.dataFile},
+                    {job.resultsFile, line.outputFile},
+                    {job.reportFile, line.reportFile},
+                    {job.plotsDirectory, line.plotsDirectory}};
   return job;
 }
 
@@ -53,6 +59,12 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
     err << "kelvara-batch: --plots is not available: this kelvara-batch was built without the "
            "desktop program\n";
     return BatchExit::Usage;
+  }
+  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
+  // drop the events of its window: it is a bad command line.
+  if (const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line->phaseTexts)) {
+    return Refuse(
+        err, "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault));
   }
   const BatchJob job = MakeBatchJob(*line, startDirectory);
   // The report written over the results file just saved would lose the results.

@@ -109,14 +109,93 @@ TEST_F(BatchRunTest, SelectionsReachTheRunAndTheFile) {
 }
 
 TEST_F(BatchRunTest, PhaseOptionsMoveTheWindows) {
-  // A primary window that starts beyond every phase finds no event.
-  ASSERT_EQ(Batch({"--events", "1", "--phase", "1=2,3", "data.csv"}), 0) << err.str();
+  // A primary window that starts at phase 1 is never crossed: no event, and a warning.
+  ASSERT_EQ(Batch({"--events", "1", "--phase", "1=1,1", "data.csv"}), 0) << err.str();
   EXPECT_EQ(out.str(), std::string(ResultsHeader) + "\r\n");
+  EXPECT_EQ(err.str(),
+            "kelvara-batch: warning: No minimum was found: check the phase windows and the phase "
+            "column\n");
+}
+
+// A phase text that is no decimal number from 0 to 1 would read as 0 (or lie beyond every
+// phase) and silently drop its events: the command refuses it, and nothing is read or written.
+TEST_F(BatchRunTest, APhaseThatIsNoNumberFromZeroToOneExits2) {
+  struct Case {
+    const char* phase;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1=abc,0.1",
+       "--phase 1: The start phase of the primary minimum, \"abc\", is not a decimal number from "
+       "0 to 1 with a point, such as 0.9. Nothing was run."},
+      {"1=0,92,0.1",  // END is everything after the first comma: "92,0.1"
+       "--phase 1: The end phase of the primary minimum, \"92,0.1\", is not a decimal number "
+       "from 0 to 1 with a point, such as 0.1. Nothing was run."},
+      {"2=0.4,",
+       "--phase 2: The end phase of the secondary minimum, \"\", is not a decimal "
+       "number from 0 to 1 with a point, such as 0.6. Nothing was run."},
+      {"3=2,3",
+       "--phase 3: The start phase of the first maximum, \"2\", is not a decimal number "
+       "from 0 to 1 with a point, such as 0.1. Nothing was run."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Batch({"-o", "results.csv", "--phase", c.phase, "data.csv"}), 2) << c.phase;
+    EXPECT_EQ(err.str(), "kelvara-batch: " + std::string(c.message) + "\n" +
+                             std::string(BatchUsageLine) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
+  }
+}
+
+// -v tells how many minima were timed; without it a successful run prints nothing.
+TEST_F(BatchRunTest, VerboseSaysHowManyMinimaWereTimed) {
+  ASSERT_EQ(Batch({"data.csv"}), 0);
+  EXPECT_EQ(err.str(), "");
+  const std::string expected =
+      "kelvara-batch: " + std::to_string(file.primaryMinima.size() + file.secondaryMinima.size()) +
+      " minima timed: " + std::to_string(file.primaryMinima.size()) + " primary, " +
+      std::to_string(file.secondaryMinima.size()) + " secondary\n";
+  ASSERT_EQ(Batch({"-v", "data.csv"}), 0);
+  EXPECT_EQ(err.str(), expected);
+  ASSERT_EQ(file.secondaryMinima.size(), 1u);  // two generated nights
+  ASSERT_EQ(Batch({"--verbose", "--events", "2", "data.csv"}), 0);
+  EXPECT_EQ(err.str(), "kelvara-batch: 1 minimum timed: 1 secondary\n");
+}
+
+// The results, the report and the plots never replace the observations they came from, by
+// whatever name the data file is reached.
+TEST_F(BatchRunTest, NothingIsWrittenOverTheDataFile) {
+  std::filesystem::create_directory(directory.File("sub"));
+  std::filesystem::create_symlink(directory.File("data.csv"), directory.File("link.csv"));
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"-o", "data.csv", "data.csv"},
+       "kelvara-batch: data.csv: this is the data file: the results would replace the "
+       "observations. Nothing was written.\n"},
+      {{"-o", "sub/../data.csv", "data.csv"},
+       "kelvara-batch: sub/../data.csv: this is the data file: the results would replace the "
+       "observations. Nothing was written.\n"},
+      {{"-o", "data.csv", "link.csv"},
+       "kelvara-batch: data.csv: this is the data file: the results would replace the "
+       "observations. Nothing was written.\n"},
+      {{"-o", "results.csv", "--report", "./data.csv", "data.csv"},
+       "kelvara-batch: ./data.csv: this is the data file: the report would replace the "
+       "observations. Nothing was written.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    EXPECT_EQ(Batch(arguments), 1) << arguments[1];
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(ReadBytes(directory.File("data.csv")), file.text) << "the observations are kept";
+    EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
+  }
 }
 
 TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
   EXPECT_EQ(Batch({"-o", "results.csv", "missing.csv"}), 1);
-  EXPECT_EQ(err.str(), "Error!!Error: File not found.\n");
+  EXPECT_EQ(err.str(), "kelvara-batch: missing.csv: Error!!Error: File not found.\n");
   EXPECT_EQ(out.str(), "");
   EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
 
@@ -125,8 +204,8 @@ TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
   testsupport::WriteTextFile(directory.File("notes.csv"), notes);
   EXPECT_EQ(Batch({"notes.csv"}), 1);
   EXPECT_EQ(err.str(),
-            "Sorry - your data file needs to be in the Comma Separated Variables format.  See "
-            "[menu] Help > Help - Data Files for details.\n");
+            "kelvara-batch: notes.csv:10: Sorry - your data file needs to be in the Comma "
+            "Separated Variables format.  See [menu] Help > Help - Data Files for details.\n");
   EXPECT_EQ(out.str(), "");
 }
 
@@ -147,13 +226,16 @@ TEST_F(BatchRunTest, PlotsAreDrawnAfterTheResultsIntoTheDirectoryAsTyped) {
 }
 
 TEST_F(BatchRunTest, APlotFailureIsReportedAndExits1) {
-  const PlotWriter failing = [](const ProgramState&, const std::filesystem::path&,
+  const PlotWriter failing = [](const ProgramState&, const std::filesystem::path& plots,
                                 const MessageSink& report) {
-    report({"Error!!Error: Path not found."});
+    report({"Error!!Error: Path/file access error.", plots.string() + "/event-0001-I-night1.png"});
     return false;
   };
   EXPECT_EQ(Batch({"--plots", "p", "data.csv"}, failing), 1);
-  EXPECT_EQ(err.str(), "Error!!Error: Path not found.\n");
+  // The plot is named inside the directory as typed.
+  EXPECT_EQ(err.str(),
+            "kelvara-batch: p/event-0001-I-night1.png: Error!!Error: Path/file access "
+            "error.\n");
 }
 
 TEST_F(BatchRunTest, PlotsWithoutAPlotWriterAreRefusedBeforeAnythingIsRead) {
@@ -164,7 +246,7 @@ TEST_F(BatchRunTest, PlotsWithoutAPlotWriterAreRefusedBeforeAnythingIsRead) {
 
 TEST_F(BatchRunTest, ASaveFailureIsReportedAndExits1) {
   EXPECT_EQ(Batch({"-o", "no/such/dir/results.csv", "data.csv"}), 1);
-  EXPECT_EQ(err.str(), "Error!!Error: Path not found.\n");
+  EXPECT_EQ(err.str(), "kelvara-batch: no/such/dir/results.csv: Error!!Error: Path not found.\n");
 }
 
 // A data line of the 16 columns with the given hjd, phase and V-C.
@@ -185,7 +267,7 @@ TEST_F(BatchRunTest, RepeatsOfOneMessageAreFoldedIntoOneLineWithACount) {
   }
   testsupport::WriteTextFile(directory.File("one-row.csv"), text);
   ASSERT_EQ(Batch({"--methods", "fourier", "one-row.csv"}), 0);
-  EXPECT_EQ(err.str(), "Singular matrix 2 (503 times)\n");
+  EXPECT_EQ(err.str(), "kelvara-batch: Singular matrix 2 (503 times)\n");
 }
 
 // --report: the event report beside the results file.
@@ -229,7 +311,7 @@ TEST_F(BatchRunTest, TheReportFollowsTheSelections) {
 
 TEST_F(BatchRunTest, AReportFailureIsReportedAndExits1AfterTheResults) {
   EXPECT_EQ(Batch({"-o", "results.csv", "--report", "no/such/r.csv", "data.csv"}), 1);
-  EXPECT_EQ(err.str(), "Error!!Error: Path not found.\n");
+  EXPECT_EQ(err.str(), "kelvara-batch: no/such/r.csv: Error!!Error: Path not found.\n");
   EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv")));
 }
 

@@ -76,8 +76,8 @@ bool ApplyMethods(const std::string& list, BatchCommandLine& line, std::string& 
 }
 
 // --phase E=START,END. START and END are kept as texts, as the phase boxes keep what is typed;
-// they are read by the number-from-text rule when the job is made. END is everything after the
-// first comma.
+// the command checks that each is a phase (a decimal number from 0 to 1) and reads it by the
+// number-from-text rule when the job is made. END is everything after the first comma.
 bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& problem) {
   const std::size_t equals = value.find('=');
   const std::size_t comma = value.find(',', equals == std::string::npos ? 0 : equals);
@@ -129,6 +129,11 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
   return true;
 }
 
+bool ApplyVerbose(const std::string&, BatchCommandLine& line, std::string&) {
+  line.verbose = true;
+  return true;
+}
+
 bool ApplyHelp(const std::string&, BatchCommandLine& line, std::string&) {
   line.showHelp = true;
   return true;
@@ -141,8 +146,8 @@ bool ApplyVersion(const std::string&, BatchCommandLine& line, std::string&) {
 
 constexpr BatchOption kOptions[] = {
     {"-o", "", "FILE",
-     "write the results file to FILE, replacing it\n"
-     "(default: standard output)",
+     "write the results file to FILE, replacing it (never the\n"
+     "data file; default: standard output)",
      ApplyOutput},
     {"--events", "", "LIST",
      "EventTypes to time and write, a comma list of 1 (primary minimum)\n"
@@ -172,6 +177,10 @@ constexpr BatchOption kOptions[] = {
      "the star's linear ephemeris: EPOCH a full Julian date of a\n"
      "primary minimum, PERIOD the orbital period in days",
      ApplyEphemeris},
+    {"--verbose", "-v", "",
+     "also write how many minima were timed to standard error\n"
+     "(a run that finds none always says so)",
+     ApplyVerbose},
     {"--help", "-h", "", "show this text", ApplyHelp},
     {"--version", "", "", "show the version", ApplyVersion},
 };
@@ -232,9 +241,10 @@ std::string BatchHelpText() {
   }
   text +=
       "\n"
-      "Messages go to standard error. Exit status: 0 success, 1 the data file could not be\n"
-      "loaded or the results file (or the report, or a plot) could not be written, 2 a bad\n"
-      "command line.\n";
+      "Messages go to standard error, as \"kelvara-batch: FILE:LINE: TEXT\" where they concern a\n"
+      "file. Exit status: 0 success, 1 the data file could not be loaded or the results file\n"
+      "(or the report, or a plot) could not be written or would replace the data file, 2 a bad\n"
+      "command line (also a phase that is not a decimal number from 0 to 1).\n";
   return text;
 }
 

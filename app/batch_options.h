@@ -23,6 +23,7 @@ struct BatchCommandLine {
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  bool verbose = false;                         // -v: the run's summary on standard error
   bool showHelp = false;
   bool showVersion = false;
 };
@@ -44,7 +45,7 @@ std::span<const BatchOption> BatchOptions();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] DATAFILE";
+    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [-v] DATAFILE";
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

@@ -8,6 +8,9 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/event_windows.h"
 #include "core/program_state.h"
@@ -25,6 +28,10 @@ struct BatchJob {
   std::filesystem::path reportFile;      // empty: no event report
   std::filesystem::path plotsDirectory;  // empty: no plots
   std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
+  // Each path above as the user typed it, for the messages: a message about a file (or a file
+  // inside a directory) above names it so.
+  std::vector<std::pair<std::filesystem::path, std::string>> typedNames;
+  bool verbose = false;  // also print the run's summary ("8 minima timed: ...")
 };
 
 // How a job ended.
@@ -42,8 +49,12 @@ using PlotWriter = std::function<bool(
 
 // Runs `job` on `state`: loads the data file, runs, writes the results file (or its bytes to
 // `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
-// computed once). The first failure ends the job. Messages go to `messages`, one line each; the
-// repeats of one text within a stage (load, run, save) are folded into one line with a count.
+// computed once). The first failure ends the job. The results file or the report named as the
+// data file itself is refused before anything is read (NotWritten). Messages go to `messages`,
+// one line each, "kelvara-batch: FILE:LINE: TEXT" (FILE as typed; "FILE: TEXT" for a message about
+// a whole file, "TEXT" for one about no file); the repeats of one message within a stage (load,
+// run, save) are folded into one line with a count. A run that found no minimum adds a warning
+// line; a verbose job prints the run's summary.
 // A job with a plots directory needs `writePlots`.
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
                          std::ostream& messages, const PlotWriter& writePlots = {});

@@ -26,6 +26,57 @@ PhaseWindows ReadPhaseWindows(const PhaseTexts& texts) {
   return windows;
 }
 
+namespace {
+
+std::string_view WithoutBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+const char* EventName(int eventType) {
+  static const char* const names[EventTypeCount + 1] = {"", "primary minimum", "secondary minimum",
+                                                        "first maximum", "second maximum"};
+  return eventType >= 1 && eventType <= EventTypeCount ? names[eventType] : "";
+}
+
+}  // namespace
+
+bool IsPhaseText(std::string_view text) {
+  const std::string_view number = WithoutBlanks(text);
+  if (number.empty()) return false;
+  std::size_t consumed = 0;
+  const double value = NumberFromText(number, consumed);
+  // The whole text must be the number: "0,92" would read as 0 and "0.9x" as 0.9.
+  return consumed == number.size() && value >= 0.0 && value <= 1.0;
+}
+
+std::optional<PhaseTextFault> FindPhaseTextFault(const PhaseTexts& texts) {
+  for (int e = 1; e <= EventTypeCount; ++e) {
+    if (!IsPhaseText(texts.start[e])) return PhaseTextFault{e, true, texts.start[e]};
+    if (!IsPhaseText(texts.end[e])) return PhaseTextFault{e, false, texts.end[e]};
+  }
+  return std::nullopt;
+}
+
+std::string PhaseTextFaultMessage(const PhaseTextFault& fault) {
+  // The example: the text with its decimal comma made a point where that gives a phase, else
+  // the box's default.
+  std::string example = std::string(WithoutBlanks(fault.text));
+  for (char& c : example) {
+    if (c == ',') c = '.';
+  }
+  if (!IsPhaseText(example)) {
+    const PhaseTexts defaults = DefaultPhaseTexts();
+    example = fault.start ? defaults.start[fault.eventType] : defaults.end[fault.eventType];
+  }
+  return std::string("The ") + (fault.start ? "start" : "end") + " phase of the " +
+         EventName(fault.eventType) + ", \"" + fault.text +
+         "\", is not a decimal number from 0 to 1 with a point, such as " + example +
+         ". Nothing was run.";
+}
+
 PhaseWindows DefaultPhaseWindows() {
   return ReadPhaseWindows(DefaultPhaseTexts());
 }

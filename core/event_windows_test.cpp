@@ -21,6 +21,55 @@ struct Row {
 // A window as (firstRow, lastRow).
 using Window = std::pair<int, int>;
 
+// The texts a run accepts as phases; the rest stop the run with a message.
+TEST(IsPhaseText, DecimalNumbersFromZeroToOneWithAPoint) {
+  struct Case {
+    const char* text;
+    bool phase;
+  };
+  const Case cases[] = {
+      {"0.9", true},    {" 0.92 ", true}, {"0", true},     {"1", true},     {".5", true},
+      {"1.", true},     {"0.0", true},    {"9e-1", true},  {"0,92", false}, {"abc", false},
+      {"", false},      {"  ", false},    {"0.9x", false}, {"1.5", false},  {"-0.1", false},
+      {"0.9 0", false}, {"0.9.1", false}, {"nan", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPhaseText(c.text), c.phase) << '"' << c.text << '"';
+}
+
+TEST(FindPhaseTextFault, NamesTheFirstBadBoxAndItsText) {
+  EXPECT_FALSE(FindPhaseTextFault(DefaultPhaseTexts()).has_value());
+
+  PhaseTexts texts = DefaultPhaseTexts();
+  texts.end[2] = "0.6a";
+  texts.start[1] = "0,92";
+  std::optional<PhaseTextFault> fault = FindPhaseTextFault(texts);
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->eventType, 1);
+  EXPECT_TRUE(fault->start);
+  EXPECT_EQ(fault->text, "0,92");
+  EXPECT_EQ(PhaseTextFaultMessage(*fault),
+            "The start phase of the primary minimum, \"0,92\", is not a decimal number from 0 "
+            "to 1 with a point, such as 0.92. Nothing was run.");
+
+  texts.start[1] = "0.92";
+  fault = FindPhaseTextFault(texts);
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->eventType, 2);
+  EXPECT_FALSE(fault->start);
+  // No comma to mend: the example is the box's default.
+  EXPECT_EQ(PhaseTextFaultMessage(*fault),
+            "The end phase of the secondary minimum, \"0.6a\", is not a decimal number from 0 "
+            "to 1 with a point, such as 0.6. Nothing was run.");
+
+  texts.end[2] = "0.6";
+  texts.start[4] = "";
+  fault = FindPhaseTextFault(texts);
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(PhaseTextFaultMessage(*fault),
+            "The start phase of the second maximum, \"\", is not a decimal number from 0 to 1 "
+            "with a point, such as 0.6. Nothing was run.");
+}
+
 class FindEventWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override { state.phaseWindows = ReadPhaseWindows(DefaultPhaseTexts()); }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "core/file_error.h"
 #include "format/number_text.h"
@@ -158,6 +159,23 @@ std::string ComposeResultsFile(const ProgramState& state, const Selection& atSav
     }
   }
   return text;
+}
+
+ReplacedFile WhatSavingWouldReplace(const std::filesystem::path& path) {
+  std::error_code unknown;
+  const std::filesystem::file_status kind = std::filesystem::status(path, unknown);
+  if (!std::filesystem::exists(kind)) return ReplacedFile::Nothing;
+  if (!std::filesystem::is_regular_file(kind)) return ReplacedFile::Nothing;
+  // The header and its line end are all that is needed of the file.
+  const std::string header = ResultsHeader;
+  std::ifstream in(path, std::ios::binary);
+  std::string start(header.size() + 2, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  if (in.bad() || (!in && !in.eof())) return ReplacedFile::OtherFile;
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  const bool isResults = start == header || start == header + "\r\n" ||
+                         start.substr(0, header.size() + 1) == header + "\n";
+  return isResults ? ReplacedFile::ResultsFile : ReplacedFile::OtherFile;
 }
 
 bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& path,

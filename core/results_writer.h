@@ -35,6 +35,18 @@ std::string ComposeResultsFile(const ProgramState& state, const Selection& atSav
 bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& path,
                       const Selection& atSave, const MessageSink& report);
 
+// What saving the results under a name would replace.
+enum class ReplacedFile {
+  Nothing,      // no file of that name, or no regular file (a directory, a pipe, a device)
+  ResultsFile,  // an earlier results file: its first line is the results header
+  OtherFile,    // any other file (the observations, notes, a file that cannot be read)
+};
+
+// Looks at the file `path` names (through a symbolic link) before the results are saved there:
+// only a file whose first line is exactly ResultsHeader (ended by CR LF, LF or the end of the
+// file) is a results file.
+ReplacedFile WhatSavingWouldReplace(const std::filesystem::path& path);
+
 // Writes `bytes` as the file `name` the way the results file is written: through a temporary file
 // beside it renamed over it, so that a failure leaves an earlier file intact; a symbolic link is
 // followed and kept, and a pipe or device is written into. Returns the failure, or no error.

@@ -31,6 +31,7 @@ const std::string Header =
     "SI_err\r\n";
 
 using testsupport::ReadBytes;
+using testsupport::WriteTextFile;
 
 // A state as a run with `lastRun` leaves it: one primary and two secondary windows.
 class ResultsWriterTest : public ::testing::Test {
@@ -288,6 +289,37 @@ TEST_F(WriteResultsFileTest, APipeIsWrittenIntoAndNotReplaced) {
   EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
 }
 #endif
+
+// Saving asks first before it replaces anything but an earlier results file.
+TEST(WhatSavingWouldReplaceTest, OnlyAFileThatBeginsWithTheHeaderIsAResultsFile) {
+  TemporaryDirectory directory;
+  const std::string header = ResultsHeader;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ReplacedFile expected;
+  };
+  const Case cases[] = {
+      {"results.csv", header + "\r\n1,3,0911, I, ...\r\n", ReplacedFile::ResultsFile},
+      {"header-only.csv", header + "\r\n", ReplacedFile::ResultsFile},
+      {"lf.csv", header + "\nmore\n", ReplacedFile::ResultsFile},
+      {"no-end.csv", header, ReplacedFile::ResultsFile},
+      {"sky.csv", "V1234 Cyg photometry,,,,,,,,,,,,,,,\r\n1,3,0911,...\r\n",
+       ReplacedFile::OtherFile},
+      {"longer-first-line.csv", header + ", notes\r\n", ReplacedFile::OtherFile},
+      {"cut-header.csv", header.substr(0, 20) + "\r\n", ReplacedFile::OtherFile},
+      {"empty.csv", "", ReplacedFile::OtherFile},
+  };
+  for (const Case& c : cases) {
+    WriteTextFile(directory.File(c.name), c.bytes);
+    EXPECT_EQ(WhatSavingWouldReplace(directory.File(c.name)), c.expected) << c.name;
+  }
+  EXPECT_EQ(WhatSavingWouldReplace(directory.File("missing.csv")), ReplacedFile::Nothing);
+  EXPECT_EQ(WhatSavingWouldReplace(directory.path()), ReplacedFile::Nothing) << "a directory";
+  std::filesystem::create_symlink(directory.File("sky.csv"), directory.File("link.csv"));
+  EXPECT_EQ(WhatSavingWouldReplace(directory.File("link.csv")), ReplacedFile::OtherFile)
+      << "a link to the observations";
+}
 
 }  // namespace
 }  // namespace kelvara
