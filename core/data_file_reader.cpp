@@ -147,6 +147,35 @@ ReadFailure ReadRecords(std::string_view text, int commentLineCount, NewObservat
 
 }  // namespace
 
+std::string TargetNameFromComment(std::string_view line) {
+  // A spreadsheet writes a one-cell title row as the title and fifteen empty fields.
+  constexpr std::size_t MaxTargetNameLength = 80;
+  std::string name;
+  std::size_t start = 0;
+  while (start <= line.size()) {
+    // A field ends at the next comma outside double quotes.
+    std::size_t end = start;
+    bool quoted = false;
+    while (end < line.size() && (quoted || line[end] != ',')) {
+      if (line[end] == '"') quoted = !quoted;
+      ++end;
+    }
+    std::string field;
+    for (char c : line.substr(start, end - start)) {
+      if (c != '"') field += c;
+    }
+    const std::size_t first = field.find_first_not_of(" \t\r");
+    if (first != std::string::npos) {
+      const std::size_t last = field.find_last_not_of(" \t\r");
+      if (!name.empty()) name += ' ';
+      name += field.substr(first, last - first + 1);
+    }
+    start = end + 1;
+  }
+  if (name.size() > MaxTargetNameLength) name.resize(MaxTargetNameLength);
+  return name;
+}
+
 std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount>& headLines,
                                      const MessageSink& report, const std::string& fileName) {
   for (int i = HeadLineCount; i >= 1; --i) {
@@ -199,6 +228,7 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
 
   ReplaceObservations(rows, state.observations);
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
+  state.targetName = *commentLineCount > 0 ? TargetNameFromComment(headLines[0]) : std::string();
   state.haveSolution = false;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/program_state.h"
 #include "methods/message_sink.h"
@@ -16,9 +17,16 @@ namespace kelvara {
 // the directory the program was started in). On success replaces the observation table and
 // commentLineCount, clears haveSolution and returns true. On failure reports one message to
 // `report`, naming `path` and, where the failure lies on one line, that line; leaves the state as
-// it was and returns false. (The caller keeps the file's name and directory in the state.)
+// it was and returns false. A file with comment lines names its star in the first one
+// (targetName; empty for a file without comment lines). (The caller keeps the file's name and
+// directory in the state.)
 bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
                   const MessageSink& report);
+
+// The star's name as the first comment line of a data file gives it: the line's non-empty fields
+// (blanks around them and the quotes of a quoted field taken off) joined by one blank, at most
+// 80 characters; "V1234 Cyg photometry,,,,,,,,,,,,,,," gives "V1234 Cyg photometry".
+std::string TargetNameFromComment(std::string_view line);
 
 // The number of leading comment lines (0..9) judged from the first ten lines, or nothing after
 // reporting why the file is refused (with the line that decided it, and `fileName`).

@@ -182,6 +182,33 @@ TEST_F(ReadDataFileTest, LoadsGeneratedFile) {
   EXPECT_EQ(t.orbit[1], 0);
 }
 
+TEST(TargetNameFromComment, TheFirstCommentLinesFields) {
+  struct Case {
+    const char* line;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"V1234 Cyg photometry,,,,,,,,,,,,,,,", "V1234 Cyg photometry"},
+      {"  V456 Cyg ,,,,\r", "V456 Cyg"},
+      {"Star:,V500 Peg,,,,,,", "Star: V500 Peg"},
+      {"\"CM Dra, TESS\",,,", "CM Dra, TESS"},
+      {",,,,,,", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TargetNameFromComment(c.line), c.name) << c.line;
+  EXPECT_EQ(TargetNameFromComment(std::string(200, 'x') + ",,").size(), 80u);
+}
+
+TEST_F(ReadDataFileTest, TheFirstCommentLineNamesTheStar) {
+  ASSERT_TRUE(Load("V1234 Cyg photometry,,,,,,,,,,,,,,,\r\n" + FileText(1, 10)));
+  EXPECT_EQ(state.targetName, "V1234 Cyg photometry");
+  // A file without comment lines names no star, and forgets the last one's.
+  std::string text;
+  for (int i = 1; i <= 12; ++i) text += DataLine(std::to_string(61291 + i) + ".25") + "\r\n";
+  ASSERT_TRUE(Load(text));
+  EXPECT_EQ(state.targetName, "");
+}
+
 TEST_F(ReadDataFileTest, TenLinesWithOnlyLineTenData) {
   ASSERT_TRUE(Load(FileText(9, 1)));
   EXPECT_EQ(state.commentLineCount, 9);

@@ -94,7 +94,9 @@ class FileChooserTest : public QObject {
   std::unique_ptr<TemporaryDirectory> directory_;
   std::unique_ptr<MainWindow> main_;
   MessageLog messages_;
-  QString start_;  // the directory the dialogs start in
+  QStringList questions_;  // asked before a file that is no results file is replaced
+  bool answer_ = false;    // the answer they get
+  QString start_;          // the directory the dialogs start in
 
   QString Path(const char* name) const { return start_ + "/" + name; }
 
@@ -147,6 +149,12 @@ class FileChooserTest : public QObject {
     main_ = std::make_unique<MainWindow>(start_);
     messages_.texts.clear();
     messages_.Attach(*main_);
+    questions_.clear();
+    answer_ = false;
+    main_->questionHook = [this](const QString& question) {
+      questions_ << question;
+      return answer_;
+    };
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
   }
@@ -433,19 +441,32 @@ class FileChooserTest : public QObject {
     QCOMPARE(QDir::currentPath(), processDirectory);
   }
 
-  void doubleClickOnAFileInSaveAsReplacesItAtOnce() {
+  // A double click saves at once; a file that is not a results file is replaced only after the
+  // user said Yes, an earlier results file without a question.
+  void doubleClickOnAFileInSaveAsSavesAtOnce() {
     LoadAndRun(start_);
     SaveResultsDialog* dialog = OpenSave();
     QVERIFY(dialog != nullptr);
     FileChooser& c = dialog->chooser();
     QCOMPARE(Entries(c.fileList).value(1), QString("b.csv"));
+    answer_ = true;
     DoubleClickEntry(c.fileList, 1);
+    QCOMPARE(questions_,
+             QStringList{"Replace b.csv with results? It is not a Kelvara results file."});
     QVERIFY(messages_.texts.isEmpty());
     QVERIFY(dialog->isHidden());
     QVERIFY(ReadBytes(directory_->File("b.csv"))
                 .starts_with("Night#, Observ., MonthDay, type, Kwee_min"));
     QCOMPARE(main_->findChild<QLabel*>("Label7")->text(), QString("b.csv"));
     QCOMPARE(QString::fromStdString(main_->state().resultsDirectory), start_);
+
+    // Now b.csv is a results file: replaced again without a question.
+    questions_.clear();
+    dialog = OpenSave();
+    QVERIFY(dialog != nullptr);
+    DoubleClickEntry(dialog->chooser().fileList, 1);
+    QVERIFY(questions_.isEmpty());
+    QVERIFY(dialog->isHidden());
   }
 
   void unreadableDirectoryKeepsTheLastReadableOne() {

@@ -244,7 +244,8 @@ void LightCurveWindow::chooseExportFile() {
   if (exportCurrentPlot(path)) {
     status_->setText(QStringLiteral("Wrote ") + QDir::toNativeSeparators(path));
   } else {
-    showMessage(QString::fromStdString(FileErrorMessage(FileError::PathFileAccess)));
+    showMessage(QString::fromStdString(FileErrorMessage(FileError::PathFileAccess)),
+                QStringLiteral("in ") + QDir::toNativeSeparators(path));
   }
 }
 
@@ -254,16 +255,19 @@ void LightCurveWindow::chooseExportDirectory() {
   if (directory.isEmpty()) return;
   lastDirectory_ = directory;
   exportAllPlots(directory, [this](const Message& message) {
-    showMessage(QString::fromStdString(message.text));
+    showMessage(QString::fromStdString(message.text),
+                message.file.empty()
+                    ? QString()
+                    : QStringLiteral("in ") + QString::fromStdString(message.file));
   });
 }
 
-void LightCurveWindow::showMessage(const QString& text) {
+void LightCurveWindow::showMessage(const QString& text, const QString& detail) {
   if (messageHook) {
-    messageHook(text);
+    messageHook(text, detail);
     return;
   }
-  ShowKelvaraMessage(this, text);
+  ShowKelvaraMessage(this, text, detail);
 }
 
 }  // namespace kelvara

@@ -50,16 +50,16 @@ class LightCurveWindow : public QWidget {
   bool exportCurrentPlot(const QString& path);
   bool exportAllPlots(const QString& directory, const MessageSink& report);
 
-  // The window's messages (a failed export) are modal boxes titled "Kelvara"; tests set this
-  // to receive the texts instead.
-  std::function<void(const QString&)> messageHook;
+  // The window's messages (a failed export) are modal boxes titled "Kelvara", with a detail
+  // line naming the file; tests set this to receive the texts instead.
+  std::function<void(const QString& text, const QString& detail)> messageHook;
 
  private:
   void fillTable();
   void displayEvent(int index);
   void chooseExportFile();
   void chooseExportDirectory();
-  void showMessage(const QString& text);
+  void showMessage(const QString& text, const QString& detail = {});
   QString startDirectory() const;
   QSize exportSize() const;
 

@@ -12,12 +12,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "core/data_file_reader.h"
 #include "core/event_windows.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
+#include "core/run_summary.h"
+#include "core/same_file.h"
 #include "ui/about_window.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
@@ -230,6 +233,9 @@ void MainWindow::BuildControls() {
   runButton_ = AddButton(client, scale, "Command3", "Run !", {240, 4680, 1335, 495});
   doneLabel_ = AddLabel(client, scale, "Label12", "DONE !!", {1920, 4800, 975, 255},
                         SansSerifFont(9.75, true), Qt::AlignLeft);
+  // Beside "DONE !!", to the window's right edge; two lines for the longest text.
+  runSummaryLabel_ = AddLabel(client, scale, "RunSummary", "", {2895, 4720, 4320, 420},
+                              SansSerifFont(8.25, true), Qt::AlignLeft);
   saveButton_ = AddButton(client, scale, "Command2", "Save File ...", {240, 5400, 2055, 495});
 
   connect(loadButton_, &QPushButton::clicked, this, &MainWindow::ShowLoadDialog);
@@ -265,16 +271,36 @@ void MainWindow::BuildMenus() {
   aboutAction_->setObjectName("mAbout");
 }
 
-void MainWindow::ShowMessage(const QString& text) {
+void MainWindow::ShowMessage(const QString& text, const QString& detail) {
   if (messageHook) {
-    messageHook(text);
+    messageHook(text, detail);
     return;
   }
-  ShowKelvaraMessage(this, text);
+  ShowKelvaraMessage(this, text, detail);
+}
+
+bool MainWindow::Ask(const QString& question) {
+  if (questionHook) return questionHook(question);
+  return AskKelvaraQuestion(this, question);
+}
+
+QString MainWindow::MessagePlace(const Message& message) const {
+  if (message.file.empty()) return {};
+  // The reader and the writer name the file by the whole path made from the dialog's directory
+  // and name box; the user knows it by what the name box held.
+  std::string name = message.file;
+  if (message.file == DataFilePath(*state_).string()) {
+    name = state_->dataFileName;
+  } else if (message.file == ResultsFilePath(*state_).string()) {
+    name = state_->resultsFileName;
+  }
+  QString place = QStringLiteral("in ") + QFile::decodeName(name.c_str());
+  if (message.line > 0) place += QStringLiteral(", line %1").arg(message.line);
+  return place;
 }
 
 MessageSink MainWindow::Sink() {
-  return [this](const Message& message) { ShowMessage(Qs(message.text)); };
+  return [this](const Message& message) { ShowMessage(Qs(message.text), MessagePlace(message)); };
 }
 
 void MainWindow::FollowDirectory(const std::string& directory) {
@@ -305,7 +331,8 @@ void MainWindow::ShowLoadDialog() {
   if (loadDialog_ == nullptr) {
     loadDialog_ = new LoadDataDialog(workingDirectory_, this);
     connect(loadDialog_, &LoadDataDialog::fileChosen, this, &MainWindow::LoadDataFile);
-    connect(loadDialog_, &LoadDataDialog::message, this, &MainWindow::ShowMessage);
+    connect(loadDialog_, &LoadDataDialog::message, this,
+            [this](const QString& text) { ShowMessage(text); });
   }
   ShowInFront(*loadDialog_);
 }
@@ -320,7 +347,8 @@ void MainWindow::ShowSaveDialog() {
     // Direct: the dialog hides itself once the writer has returned from here.
     connect(saveDialog_, &SaveResultsDialog::fileChosen, this, &MainWindow::SaveResultsFile,
             Qt::DirectConnection);
-    connect(saveDialog_, &SaveResultsDialog::message, this, &MainWindow::ShowMessage);
+    connect(saveDialog_, &SaveResultsDialog::message, this,
+            [this](const QString& text) { ShowMessage(text); });
   }
   ShowInFront(*saveDialog_);
 }
@@ -342,7 +370,9 @@ void MainWindow::ShowLightCurves() {
   }
   if (lightCurvesWindow_ == nullptr) {
     lightCurvesWindow_ = new LightCurveWindow(*state_, this);
-    lightCurvesWindow_->messageHook = [this](const QString& text) { ShowMessage(text); };
+    lightCurvesWindow_->messageHook = [this](const QString& text, const QString& detail) {
+      ShowMessage(text, detail);
+    };
   }
   ShowInFront(*lightCurvesWindow_);
 }
@@ -372,26 +402,60 @@ void MainWindow::LoadDataFile(const QString& directory, const QString& name) {
     return;  // the reader has said why; nothing changes
   dataFileLabel_->setText(QFile::decodeName(state_->dataFileName.c_str()));
   resultsFileLabel_->clear();
+  runSummaryLabel_->clear();
   runButton_->setEnabled(true);
   saveButton_->setEnabled(false);
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();  // no events until a run
 }
 
 void MainWindow::RunTimings() {
+  // A phase text that is no number from 0 to 1 ("0,92") would read as 0 and silently drop the
+  // events of its window: nothing runs, and the box with the text is ready for a correction.
+  const PhaseTexts texts = CurrentPhaseTexts();
+  if (const std::optional<PhaseTextFault> fault = FindPhaseTextFault(texts)) {
+    ShowMessage(Qs(PhaseTextFaultMessage(*fault)));
+    QLineEdit* box =
+        fault->start ? startPhaseBox_[fault->eventType] : endPhaseBox_[fault->eventType];
+    box->setFocus();
+    box->selectAll();
+    return;
+  }
   doneLabel_->hide();
+  runSummaryLabel_->clear();
   // A numeric routine may raise the same message for many windows of one run (a singular fit in
   // every night, say); each distinct text is shown once per run, the first time it arises.
   std::set<std::string> shown;
   const MessageSink onceEach = [this, &shown](const Message& message) {
-    if (shown.insert(message.text).second) ShowMessage(Qs(message.text));
+    if (shown.insert(message.text).second) ShowMessage(Qs(message.text), MessagePlace(message));
   };
-  RunAll(*state_, ReadPhaseWindows(CurrentPhaseTexts()), CurrentSelection(), onceEach);
+  RunAll(*state_, ReadPhaseWindows(texts), CurrentSelection(), onceEach);
   doneLabel_->show();
+  runSummaryLabel_->setText(Qs(RunSummaryText(SummariseRun(*state_))));
   saveButton_->setEnabled(true);
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
 }
 
+bool MainWindow::MayReplace(const std::filesystem::path& path) {
+  if (WhatSavingWouldReplace(path) != ReplacedFile::OtherFile) return true;
+  const QString shown = QFile::decodeName(path.filename().string().c_str());
+  const bool observations =
+      state_->observations.rowCount > 0 && SameFile(path, DataFilePath(*state_));
+  const QString question =
+      observations
+          ? QStringLiteral("Replace the observations file %1 with results?").arg(shown)
+          : QStringLiteral("Replace %1 with results? It is not a Kelvara results file.").arg(shown);
+  return Ask(question);
+}
+
 void MainWindow::SaveResultsFile(const QString& directory, const QString& name) {
+  // Asked before anything changes: after No the state keeps the last results file's names.
+  const std::filesystem::path path =
+      std::filesystem::path(QFile::encodeName(directory).toStdString()) /
+      QFile::encodeName(name).toStdString();
+  if (!name.isEmpty() && !MayReplace(path)) {
+    if (saveDialog_ != nullptr) saveDialog_->keepOpen();
+    return;
+  }
   state_->resultsDirectory = QFile::encodeName(directory).toStdString();
   state_->resultsFileName = QFile::encodeName(name).toStdString();
   FollowDirectory(state_->resultsDirectory);

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,9 +54,21 @@ class MainWindow : public QMainWindow {
   ProgramState& state() { return *state_; }
 
   // Every message of the program goes through here: a modal box titled "Kelvara" with an OK
-  // button. Tests set `messageHook` to receive the texts instead of a box.
-  void ShowMessage(const QString& text);
-  std::function<void(const QString&)> messageHook;
+  // button, and where the message concerns a file a detail line below the text that says where
+  // it arose ("in sky.csv, line 12"). Tests set `messageHook` to receive the texts instead of a
+  // box.
+  void ShowMessage(const QString& text, const QString& detail = {});
+  std::function<void(const QString& text, const QString& detail)> messageHook;
+
+  // A question before something is lost (a file that is not a results file replaced by the
+  // results): a box titled "Kelvara" with Yes and No, No the default. Tests set `questionHook`
+  // to answer instead of a box.
+  bool Ask(const QString& question);
+  std::function<bool(const QString& question)> questionHook;
+
+  // The detail line of a message about a file: "in NAME, line N" ("in NAME" for the whole file),
+  // NAME as the user chose it; empty for a message about no file.
+  QString MessagePlace(const Message& message) const;
 
   // The commands, as the buttons and the menu call them.
   void ShowLoadDialog();   // "Load File ..." and menu "Open ..."
@@ -74,7 +87,9 @@ class MainWindow : public QMainWindow {
   // the window is ready for a run.
   void LoadDataFile(const QString& directory, const QString& name);
   // The save: the names go into the state and the results are written for the selections shown
-  // now.
+  // now. A file of that name that is not an earlier results file (above all the loaded data
+  // file) is replaced only when the user says Yes to the question that names it; after No
+  // nothing changes and the save dialog stays open.
   void SaveResultsFile(const QString& directory, const QString& name);
 
   // The secondary windows while they exist (null once closed by their frame).
@@ -94,6 +109,10 @@ class MainWindow : public QMainWindow {
   Selection CurrentSelection() const;
   MessageSink Sink();
 
+  // True when saving to `path` may go ahead: nothing or an earlier results file is replaced, or
+  // the user said Yes.
+  bool MayReplace(const std::filesystem::path& path);
+
   // The next file dialog starts in `directory`, if it is one.
   void FollowDirectory(const std::string& directory);
 
@@ -103,6 +122,7 @@ class MainWindow : public QMainWindow {
   QLabel* dataFileLabel_ = nullptr;                    // name of the loaded data file
   QLabel* resultsFileLabel_ = nullptr;                 // name of the last results file
   QLabel* doneLabel_ = nullptr;                        // "DONE !!"
+  QLabel* runSummaryLabel_ = nullptr;                  // what the last run timed, beside it
   QPushButton* loadButton_ = nullptr;                  // "Load File ..."
   QPushButton* saveButton_ = nullptr;                  // "Save File ..."
   QPushButton* runButton_ = nullptr;                   // "Run !"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "core/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
@@ -46,6 +47,18 @@ SyntheticFile WriteNights(const TemporaryDirectory& directory, const std::string
   return file;
 }
 
+// `file` with the 12th line's column E (a number column) made a word.
+std::string WithWordOnLine12(const std::string& file) {
+  std::vector<std::string> lines = CrLfLines(file);
+  std::string& line = lines.at(11);
+  std::size_t e = 0;
+  for (int comma = 0; comma < 4; ++comma) e = line.find(',', e) + 1;
+  line.replace(e, line.find(',', e) - e, "n/a");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
 // Relative luminance of a colour (sRGB, as contrast ratios of text are measured).
 double Luminance(QColor colour) {
   const auto linear = [](double v) {
@@ -76,6 +89,8 @@ class MainWindowTest : public QObject {
   std::unique_ptr<TemporaryDirectory> directory_;
   std::unique_ptr<MainWindow> window_;
   MessageLog messages_;
+  QStringList questions_;  // asked before a file that is no results file is replaced
+  bool answer_ = false;    // the answer they get
 
   template <typename T>
   T* Control(const char* name) {
@@ -113,8 +128,14 @@ class MainWindowTest : public QObject {
   void init() {
     directory_ = std::make_unique<TemporaryDirectory>();
     window_ = std::make_unique<MainWindow>(DialogPath(directory_->path()));
-    messages_.texts.clear();
+    messages_.Take();
     messages_.Attach(*window_);
+    questions_.clear();
+    answer_ = false;
+    window_->questionHook = [this](const QString& question) {
+      questions_ << question;
+      return answer_;
+    };
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -351,6 +372,206 @@ class MainWindowTest : public QObject {
     }
   }
 
+  // Saving over a file that is not a results file asks first, naming it; No keeps it byte for
+  // byte (and the save dialog open for another name), Yes replaces it. An earlier results file,
+  // or a new name, is written without a question.
+  void replacingWhatIsNoResultsFileAsksFirst_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question");  // empty: none is asked
+    const QString observations = "Replace the observations file sky.csv with results?";
+    const QString other = "Replace notes.txt with results? It is not a Kelvara results file.";
+    QTest::newRow("the data file, No") << "sky.csv" << false << observations;
+    QTest::newRow("the data file, Yes") << "sky.csv" << true << observations;
+    QTest::newRow("the data file by another path, No") << "./sky.csv" << false
+                                                       << "Replace the observations file "
+                                                          "sky.csv with results?";
+    QTest::newRow("a note, No") << "notes.txt" << false << other;
+    QTest::newRow("a note, Yes") << "notes.txt" << true << other;
+    QTest::newRow("an earlier results file") << "old.csv" << false << QString();
+    QTest::newRow("a new name") << "new.csv" << false << QString();
+  }
+
+  void replacingWhatIsNoResultsFileAsksFirst() {
+    QFETCH(QString, target);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    const SyntheticFile file = WriteNights(*directory_, "sky.csv", 2);
+    WriteTextFile(directory_->File("notes.txt"), "my notes\r\n");
+    LoadThroughDialog("sky.csv");
+    Click(Button("Command3"));
+    SaveThroughDialog("old.csv");  // an earlier results file
+    QCOMPARE(Label("Label7")->text(), QString("old.csv"));
+    const std::string path = directory_->File(target.toStdString());
+    const std::string before = ReadBytes(path);
+
+    answer_ = yes;
+    SaveThroughDialog(target);
+    QCOMPARE(questions_, question.isEmpty() ? QStringList{} : QStringList{question});
+    QVERIFY(messages_.texts.isEmpty());
+    const std::string after = ReadBytes(path);
+    if (!question.isEmpty() && !yes) {
+      QVERIFY(after == before);
+      QVERIFY(window_->saveDialog()->isVisible());  // choose another name
+      QCOMPARE(Label("Label7")->text(), QString("old.csv"));
+      QCOMPARE(window_->state().resultsFileName, std::string("old.csv"));
+    } else {
+      QCOMPARE(after, ComposeResultsFile(window_->state(), Selection{}));
+      QVERIFY(window_->saveDialog()->isHidden());
+      QCOMPARE(Label("Label7")->text(), target);
+    }
+    if (!yes && target.endsWith("sky.csv"))
+      QVERIFY(ReadBytes(directory_->File("sky.csv")) == file.text);
+  }
+
+  // The question is a box titled "Kelvara" with Yes and No; Enter answers No.
+  void theQuestionIsAKelvaraBoxWithNoTheDefault() {
+    const SyntheticFile file = WriteNights(*directory_, "sky.csv", 2);
+    LoadThroughDialog("sky.csv");
+    Click(Button("Command3"));
+    window_->questionHook = nullptr;  // the real box
+    QString title, text;
+    bool yesAndNo = false, noIsDefault = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      title = box->windowTitle();
+      text = box->text();
+      yesAndNo = box->buttons().size() == 2 && box->button(QMessageBox::Yes) != nullptr &&
+                 box->button(QMessageBox::No) != nullptr;
+      noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    SaveThroughDialog("sky.csv");
+    QCOMPARE(title, QString("Kelvara"));
+    QCOMPARE(text, QString("Replace the observations file sky.csv with results?"));
+    QVERIFY(yesAndNo);
+    QVERIFY(noIsDefault);
+    QVERIFY(ReadBytes(directory_->File("sky.csv")) == file.text);
+  }
+
+  // A phase text that is no decimal number from 0 to 1 stops the run with a message naming the
+  // event and the text: nothing runs, and the box is ready for the correction.
+  void aPhaseTextThatIsNoPhaseStopsTheRun_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("decimal comma")
+        << "Text1_1"
+        << "0,92"
+        << "The start phase of the primary minimum, \"0,92\", is not a decimal number from 0 to 1 "
+           "with a point, such as 0.92. Nothing was run.";
+    QTest::newRow("letters") << "Text2_2"
+                             << "abc"
+                             << "The end phase of the secondary minimum, \"abc\", is not a "
+                                "decimal number from 0 to 1 with a point, such as 0.6. Nothing "
+                                "was run.";
+    QTest::newRow("empty") << "Text2_1"
+                           << ""
+                           << "The end phase of the primary minimum, \"\", is not a decimal "
+                              "number from 0 to 1 with a point, such as 0.1. Nothing was run.";
+    QTest::newRow("a maximum's box") << "Text1_3"
+                                     << "0.1x"
+                                     << "The start phase of the first maximum, \"0.1x\", is not "
+                                        "a decimal number from 0 to 1 with a point, such as 0.1. "
+                                        "Nothing was run.";
+  }
+
+  void aPhaseTextThatIsNoPhaseStopsTheRun() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    WriteNights(*directory_, "sky.csv", 2);
+    LoadThroughDialog("sky.csv");
+    QLineEdit* phaseBox = Control<QLineEdit>(box.toLatin1().constData());
+    TypeInto(phaseBox, text);
+    Click(Button("Command3"));
+    QCOMPARE(messages_.Take(), QStringList{message});
+    QVERIFY(!window_->state().haveRun);
+    QVERIFY(!window_->state().haveSolution);
+    QVERIFY(Label("Label12")->isHidden());
+    QVERIFY(!Button("Command2")->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), phaseBox);
+    QCOMPARE(phaseBox->selectedText(), text);
+  }
+
+  // A message about a file says where it arose in its detail line, the file named as chosen.
+  void aMessageSaysWhereItArose_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("a word in a number column") << "sky.csv"
+                                               << "Error!!Error: Invalid file format."
+                                               << "in sky.csv, line 12";
+    QTest::newRow("no such file") << "missing.csv"
+                                  << "Error!!Error: File not found."
+                                  << "in missing.csv";
+    QTest::newRow("notes") << "notes.csv"
+                           << "Sorry - your data file needs to be in the Comma Separated "
+                              "Variables format.  See [menu] Help > Help - Data Files for details."
+                           << "in notes.csv, line 10";
+  }
+
+  void aMessageSaysWhereItArose() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    ObservingRun run;
+    run.nights = 2;
+    WriteTextFile(directory_->File("sky.csv"),
+                  WithWordOnLine12(MakeSyntheticFile(EclipsingBinary{}, run).text));
+    std::string notes;
+    for (int line = 1; line <= 10; ++line) notes += "just some words\r\n";
+    WriteTextFile(directory_->File("notes.csv"), notes);
+    LoadThroughDialog(name);
+    QCOMPARE(messages_.texts, QStringList{text});
+    QCOMPARE(messages_.details, QStringList{detail});
+  }
+
+  // In the real box the place is the line below the message.
+  void theDetailLineStandsBelowTheMessage() {
+    window_->messageHook = nullptr;
+    QString text, detail;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      text = box->text();
+      detail = box->informativeText();
+      box->button(QMessageBox::Ok)->click();
+    });
+    LoadThroughDialog("a<b>&c.csv");
+    QCOMPARE(text, QString("Error!!Error: File not found."));
+    QCOMPARE(detail, QString("in a<b>&c.csv"));
+  }
+
+  // Beside "DONE !!": how many minima the run timed, or that it found none.
+  void theRunSaysHowManyMinimaItTimed() {
+    const SyntheticFile file = WriteNights(*directory_, "sky.csv", 4);
+    LoadThroughDialog("sky.csv");
+    QCOMPARE(Label("RunSummary")->text(), QString());
+    Click(Button("Command3"));
+    const int primary = int(file.primaryMinima.size());
+    const int secondary = int(file.secondaryMinima.size());
+    QCOMPARE(Label("RunSummary")->text(), QString("%1 minima timed: %2 primary, %3 secondary")
+                                              .arg(primary + secondary)
+                                              .arg(primary)
+                                              .arg(secondary));
+    QVERIFY(Label("RunSummary")->isVisible());
+
+    // Windows that no phase reaches: the run says so.
+    for (const char* box : {"Text1_1", "Text2_1", "Text1_2", "Text2_2"}) {
+      TypeInto(Control<QLineEdit>(box), "1");
+    }
+    Click(Button("Command3"));
+    QCOMPARE(Label("RunSummary")->text(),
+             QString("No minimum was found: check the phase windows and the phase column"));
+    QVERIFY(Label("Label12")->isVisible());
+
+    // A further load clears it with "DONE !!".
+    LoadThroughDialog("sky.csv");
+    QCOMPARE(Label("RunSummary")->text(), QString());
+  }
+
   void enablingFollowsLoadsAndRuns() {
     WriteNights(*directory_, "first.csv", 2);
     WriteNights(*directory_, "second.csv", 3);
@@ -452,7 +673,7 @@ class MainWindowTest : public QObject {
     QVERIFY(messages_.texts.isEmpty());
 
     QList<bool> loadShown, saveShown;
-    window_->messageHook = [&](const QString& text) {
+    window_->messageHook = [&](const QString& text, const QString&) {
       messages_.texts << text;
       loadShown << (window_->loadDialog() != nullptr && window_->loadDialog()->isVisible());
       saveShown << (window_->saveDialog() != nullptr && window_->saveDialog()->isVisible());
@@ -516,7 +737,7 @@ class MainWindowTest : public QObject {
     TypeInto(Control<QLineEdit>("Text2_2"), "0.45");
     // "DONE !!" is hidden while the run goes on.
     QList<bool> doneShown;
-    window_->messageHook = [this, &doneShown](const QString& text) {
+    window_->messageHook = [this, &doneShown](const QString& text, const QString&) {
       messages_.texts << text;
       doneShown << Label("Label12")->isVisible();
     };

@@ -35,8 +35,10 @@ SaveResultsDialog::~SaveResultsDialog() {
 }
 
 void SaveResultsDialog::Ok() {
+  keepOpen_ = false;
   emit fileChosen(chooser_.directory, chooser_.nameBox->text());
-  hide();  // only now: the main window handles the signal directly, the results written
+  // Only now: the main window handles the signal directly, the results written.
+  if (!keepOpen_) hide();
 }
 
 void SaveResultsDialog::Cancel() {

@@ -24,6 +24,9 @@ class SaveResultsDialog : public QWidget {
 
   void Ok();      // the OK button, and a double click on a file
   void Cancel();  // the Cancel button
+  // Called while fileChosen is handled: the dialog stays open after it (the user declined to
+  // replace the chosen file and may choose another name).
+  void keepOpen() { keepOpen_ = true; }
 
  signals:
   // OK: the directory list's path and the name box's text, as it stands. Connect it directly:
@@ -34,6 +37,7 @@ class SaveResultsDialog : public QWidget {
 
  private:
   FileChooser chooser_;
+  bool keepOpen_ = false;
 };
 
 }  // namespace kelvara

@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
   QDir().mkpath(output);
 
   kelvara::MainWindow window(QDir::currentPath());
-  window.messageHook = [](const QString& text) {
+  window.messageHook = [](const QString& text, const QString&) {
     std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
   };
   window.show();

@@ -20,17 +20,23 @@
 
 namespace kelvara::testsupport {
 
-// The texts a window showed, in order, in place of message boxes.
+// The texts a window showed, in order, in place of message boxes, and each one's detail line
+// (empty where it has none).
 struct MessageLog {
   QStringList texts;
+  QStringList details;
   // Any window with a `messageHook` (the main window, the light-curve view).
   template <typename Window>
   void Attach(Window& window) {
-    window.messageHook = [this](const QString& text) { texts << text; };
+    window.messageHook = [this](const QString& text, const QString& detail) {
+      texts << text;
+      details << detail;
+    };
   }
   QStringList Take() {
     QStringList taken = texts;
     texts.clear();
+    details.clear();
     return taken;
   }
 };
