@@ -2,10 +2,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyle>
@@ -127,6 +130,42 @@ void FillFileList(FileChooser& chooser) {
   chooser.fileList->addItems(names);
 }
 
+// Two behaviours of the classic controls that Qt's differ from:
+// - Enter in the pattern box's edit field chooses nothing (Qt's combo box would choose the entry
+//   whose text was typed); only choosing an entry from the list sets the pattern.
+// - The file list keeps its selection: a press on the empty area below the entries, or a
+//   control-click on the selected entry, does not clear it (Qt's list would), so that a later
+//   press can still put the selected name back into the name box.
+class ClassicBehaviour : public QObject {
+ public:
+  ClassicBehaviour(QLineEdit& patternEdit, QListWidget& fileList)
+      : QObject(&fileList), patternEdit_(patternEdit), fileList_(fileList) {
+    patternEdit.installEventFilter(this);
+    fileList.viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &patternEdit_ && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+    if (watched == fileList_.viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                            event->type() == QEvent::MouseButtonDblClick)) {
+      const auto* press = static_cast<QMouseEvent*>(event);
+      QListWidgetItem* item = fileList_.itemAt(press->position().toPoint());
+      if (item == nullptr) return true;  // below the entries: nothing to select or clear
+      const bool deselects = (press->modifiers() & Qt::ControlModifier) && item->isSelected();
+      return deselects;
+    }
+    return false;
+  }
+
+ private:
+  QLineEdit& patternEdit_;
+  QListWidget& fileList_;
+};
+
 }  // namespace
 
 FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
@@ -150,6 +189,7 @@ FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
   // No completion: a typed pattern chooses nothing (and Qt 6.4's combo-box completer reads freed
   // memory when the combo box is destroyed after its list was shown).
   chooser.patternBox->setCompleter(nullptr);
+  new ClassicBehaviour(*chooser.patternBox->lineEdit(), *chooser.fileList);
   AddLabel(window, "Label3", "Directories:", scale, 2880, 120, 2295, 255);
   chooser.directoryLabel = AddLabel(window, "Label4", "", scale, 2880, 360, 3975, 255);
   chooser.directoryList =

@@ -13,7 +13,10 @@
 // (without directory) of the files of one directory that match the pattern, sorted; the
 // directory list shows the directory's ancestors from the root down, then its subdirectories,
 // each level indented one step further; the drive list holds the mounted file systems, the root
-// first. A directory is entered by a double click (or Enter) in the directory list.
+// first. A directory is entered by a double click (or Enter) in the directory list. As in the
+// classic controls, Enter in the pattern box's edit field chooses no pattern (only an entry
+// chosen from its list does), and the file list keeps its selection when the empty area below
+// its entries is clicked.
 #pragma once
 
 #include <QString>

@@ -231,6 +231,16 @@ class FileChooserTest : public QObject {
     QCOMPARE(Entries(c.fileList), QStringList{"data.dat"});
     c.nameBox->setFocus();
     QCOMPARE(Entries(c.fileList), QStringList{"data.dat"});
+    // ... also when the typed text is an entry's and Enter is pressed.
+    for (const char* typed : {"*.txt", "*.*", "*.csv"}) {
+      TypeInto(c.patternBox->lineEdit(), typed);
+      QTest::keyClick(c.patternBox->lineEdit(), Qt::Key_Return);
+      QTest::keyClick(c.patternBox->lineEdit(), Qt::Key_Enter);
+      QCOMPARE(Entries(c.fileList), QStringList{"data.dat"});
+      QCOMPARE(c.pattern, QString("*.dat"));
+      QCOMPARE(c.patternBox->currentIndex(), 1);
+    }
+    QVERIFY(messages_.texts.isEmpty());
   }
 
   void directoryChangeFillsTheNameBox() {
@@ -285,6 +295,28 @@ class FileChooserTest : public QObject {
     QTest::mousePress(c.fileList->viewport(), Qt::LeftButton, {}, onEntry);
     QCOMPARE(c.nameBox->text(), QString("a.csv"));
     QTest::mouseRelease(c.fileList->viewport(), Qt::LeftButton, {}, onEntry);
+  }
+
+  // A click (or a double click, or a control-click on the selected entry) never clears the
+  // selection, so every later press still puts the selected name back.
+  void theFileListKeepsItsSelection() {
+    LoadDataDialog* dialog = OpenLoad();
+    QVERIFY(dialog != nullptr);
+    FileChooser& c = dialog->chooser();
+    ClickEntry(c.fileList, 1);
+    const QPoint empty(5, c.fileList->viewport()->height() - 5);
+    const QPoint onEntry = EntryCentre(c.fileList, c.fileList->model()->index(1, 0));
+    QTest::mouseClick(c.fileList->viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseDClick(c.fileList->viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseClick(c.fileList->viewport(), Qt::LeftButton, Qt::ControlModifier, onEntry);
+    QCOMPARE(SelectedFileName(c), QString("b.csv"));
+    for (int press = 0; press < 2; ++press) {
+      TypeInto(c.nameBox, "typed.csv");
+      QTest::mouseClick(c.fileList->viewport(), Qt::LeftButton, {}, empty);
+      QCOMPARE(c.nameBox->text(), QString("b.csv"));
+    }
+    QVERIFY(dialog->isVisible());  // the double click below the entries loaded nothing
+    QCOMPARE(main_->state().observations.rowCount, std::int16_t{0});
   }
 
   void saveListHasNoMousePressHandler() {
