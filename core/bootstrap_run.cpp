@@ -67,6 +67,8 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
     for (int n = 1; n <= count; ++n) {
       EventDetails& details = state.eventDetails[e][n];
+      // A window set by hand got its bootstrap when it was re-timed (core/event_edit).
+      if (state.eventEdits[e][n].edited) continue;
       details.haveBootstrapError = {};
       details.bootstrapError = {};
       details.haveNoise = false;

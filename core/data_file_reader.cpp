@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/event_edit.h"
 #include "core/observation_rows.h"
 #include "core/text_file.h"
 
@@ -230,6 +231,7 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
   state.targetName = *commentLineCount > 0 ? TargetNameFromComment(headLines[0]) : std::string();
   state.haveSolution = false;
+  ClearEventEdits(state);  // they belonged to the observations just replaced
   return true;
 }
 

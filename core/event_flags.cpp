@@ -37,6 +37,8 @@ std::string_view EventFlagName(EventFlag flag) {
       return "no-error";
     case EventFlag::Disagree:
       return "disagree";
+    case EventFlag::Edited:
+      return "edited";
   }
   return {};
 }
@@ -46,6 +48,7 @@ EventFlags EventFlagsOf(const ProgramState& state, int e, int n, TimingMethod m)
   if (state.eventDetails[e][n].fellBack[m]) flags.Add(EventFlag::Fallback);
   if (state.results.error[m][e][n] == 0.0) flags.Add(EventFlag::NoError);
   if (DisagreesWithAnotherMethod(state, e, n, m)) flags.Add(EventFlag::Disagree);
+  if (state.eventEdits[e][n].edited) flags.Add(EventFlag::Edited);
   return flags;
 }
 

@@ -16,9 +16,10 @@ enum class EventFlag : std::uint8_t {
   Fallback,  // the method returned its degenerate outcome
   NoError,   // the method's own error is 0: none could be formed
   Disagree,  // its time and another method's differ by more than 3 combined bootstrap errors
+  Edited,    // the event was re-timed on a window set by hand (core/event_edit.h)
 };
 inline constexpr EventFlag AllEventFlags[] = {EventFlag::Fallback, EventFlag::NoError,
-                                              EventFlag::Disagree};
+                                              EventFlag::Disagree, EventFlag::Edited};
 
 class EventFlags {
  public:
@@ -31,7 +32,7 @@ class EventFlags {
   std::uint32_t bits_ = 0;
 };
 
-// "fallback", "no-error", "disagree".
+// "fallback", "no-error", "disagree", "edited".
 std::string_view EventFlagName(EventFlag flag);
 
 // The flags of method m's time of event (e, n) of the last run. "disagree" compares the bootstrap

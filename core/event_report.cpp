@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/bootstrap_run.h"
+#include "core/event_edit.h"
 #include "core/event_flags.h"
 #include "core/file_error.h"
 #include "core/results_writer.h"
@@ -62,7 +63,7 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m, s
   text += ',';
   if (state.haveBootstrapErrors && details.haveNoise) text += ShortestNumberText(details.noise);
   text += ',';
-  text += std::to_string(state.windows.lastRow[e][n] - state.windows.firstRow[e][n] + 1);
+  text += std::to_string(EventPointCount(state, e, n));
   text += ',';
   text += EventFlagsText(EventFlagsOf(state, e, n, m));
 }

@@ -97,6 +97,14 @@ struct EventDetails {
   double noise = 0.0;
 };
 
+// One event's window as the user set it by hand in the light-curve view (core/event_edit.h).
+struct EventEdit {
+  bool edited = false;
+  std::int16_t firstRow = 0;  // the window's first and last observation
+  std::int16_t lastRow = 0;
+  std::vector<std::int16_t> leftOut;  // rows inside the window left out, ascending
+};
+
 // The phase windows of the four EventTypes, by EventType.
 using PhaseWindows = PerEventType<PhaseWindow>;
 
@@ -143,6 +151,8 @@ struct ProgramState {
   EventWindowTable windows;
   ResultTables results;
   PerEventType<OneBased<EventDetails, MaxIdentifiedWindows>> eventDetails;  // [e][n]
+  // The windows re-timed by hand since the last run or load, [e][n] (core/event_edit.h).
+  PerEventType<OneBased<EventEdit, MaxIdentifiedWindows>> eventEdits;
 
   bool haveSolution = false;
   // What the last run computed, so that a results file never shows a cell that it did not:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/event_edit.h"
 #include "core/event_windows.h"
 #include "methods/kwee_van_woerden.h"
 #include "methods/observation_window.h"
@@ -124,6 +125,7 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selecti
   const MessageSink report = givenReport ? givenReport : [](const Message&) {};
   state.phaseWindows = phaseWindows;
   FindEventWindows(state);
+  ClearEventEdits(state);  // they were windows of the last run's events
 
   state.haveBootstrapErrors = false;  // they belong to the run they were computed for
   if (selection.kwee) MethodDriver(state, selection, methods, Kwee, report);
