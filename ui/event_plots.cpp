@@ -6,32 +6,21 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStringList>
+#include <QSvgGenerator>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "core/event_edit.h"
 #include "core/file_error.h"
 #include "core/run_driver.h"
+#include "core/same_file.h"
 
 namespace kelvara {
 namespace {
 
 bool Finite(double x) {
   return std::isfinite(x);
-}
-
-// The event's rows, kept inside the observation table whatever the window table holds.
-struct RowRange {
-  int first = 1;
-  int last = 0;
-};
-
-RowRange EventRows(const ProgramState& state, EventRef event) {
-  const int rowCount = state.observations.rowCount;
-  RowRange rows;
-  rows.first = std::max<int>(1, state.windows.firstRow[event.eventType][event.number]);
-  rows.last = std::min<int>(rowCount, state.windows.lastRow[event.eventType][event.number]);
-  return rows;
 }
 
 QString TypeName(int eventType) {
@@ -91,6 +80,7 @@ QString EventCheckText(const ProgramState& state, EventRef event) {
     if (state.eventDetails[e][n].fellBack[m])
       reasons << MethodName(m) + QStringLiteral(" fell back");
   }
+  if (IsEditedEvent(state, e, n)) reasons << QStringLiteral("re-timed by hand");
   // The bootstrap errors are in days for all three methods: every pair that has them is
   // compared.
   for (std::size_t i = 0; i < methods.size(); ++i) {
@@ -115,13 +105,16 @@ QString EventCheckText(const ProgramState& state, EventRef event) {
 
 QString EventTitle(const ProgramState& state, EventRef event) {
   const int e = event.eventType, n = event.number;
-  QString title =
-      QStringLiteral("Night %1, observer %2")
-          .arg(Trimmed(state.results.nightId[e][n]), Trimmed(state.results.observerId[e][n]));
+  QString title;
+  if (!Trimmed(state.targetName).isEmpty())
+    title = Trimmed(state.targetName) + QStringLiteral(": ");
+  title += QStringLiteral("Night %1, observer %2")
+               .arg(Trimmed(state.results.nightId[e][n]), Trimmed(state.results.observerId[e][n]));
   const QString monthDay = Trimmed(state.results.monthDayId[e][n]);
   if (!monthDay.isEmpty()) title += QStringLiteral(", month-day ") + monthDay;
   title += QStringLiteral(": ") + TypeName(e) + QStringLiteral(" (") +
            Trimmed(state.eventLabels[e]) + QLatin1Char(')');
+  if (IsEditedEvent(state, e, n)) title += QStringLiteral(", re-timed by hand");
   return title;
 }
 
@@ -132,11 +125,26 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
   data.title = EventTitle(state, event);
   data.baseDay = EventBaseDay(state, event);
 
-  const RowRange rows = EventRows(state, event);
-  if (rows.last >= rows.first)
-    data.observations.reserve(static_cast<std::size_t>(rows.last - rows.first + 1));
-  for (int r = rows.first; r <= rows.last; ++r)
+  // The timed rows, those of the window left out, and the night's rows around the window.
+  const std::vector<int> timed = EventRowNumbers(state, e, n);
+  data.observations.reserve(timed.size());
+  for (int r : timed) {
     data.observations.emplace_back(obs.nightTime[r], obs.vMinusC[r]);
+    data.observationRows.push_back(r);
+  }
+  const EventRowSpan window = EventWindowRows(state, e, n);
+  const EventRowSpan night = EventNightRows(state, e, n);
+  for (int r = std::max(night.first, window.first - ContextRows);
+       r <= std::min(night.last, window.last + ContextRows); ++r) {
+    if (r >= window.first && r <= window.last) {
+      if (std::binary_search(timed.begin(), timed.end(), r)) continue;
+      data.leftOut.emplace_back(obs.nightTime[r], obs.vMinusC[r]);
+      data.leftOutRows.push_back(r);
+    } else {
+      data.context.emplace_back(obs.nightTime[r], obs.vMinusC[r]);
+      data.contextRows.push_back(r);
+    }
+  }
 
   const std::vector<TimingMethod> methods = MethodsRun(state);
   for (TimingMethod m : methods) {
@@ -186,6 +194,31 @@ std::string FullPrecisionText(double value) {
   return std::string(buffer, result.ptr);
 }
 
+QString TwoDigitText(double value) {
+  if (std::isnan(value)) return QStringLiteral("NaN");
+  if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
+  if (value == 0.0) return QStringLiteral("0");
+  // Rounded to two significant digits first ("6.2e-05"), then written in fixed point with as
+  // many decimals as those two digits need.
+  const QString rounded = QString::number(value, 'e', 1);
+  const int exponent = rounded.mid(rounded.indexOf(QLatin1Char('e')) + 1).toInt();
+  return QString::number(rounded.toDouble(), 'f', std::max(0, 1 - exponent));
+}
+
+QString ErrorInDaysText(double days) {
+  QString text = TwoDigitText(days) + QStringLiteral(" d");
+  constexpr double SecondsPerDay = 86400.0;
+  if (Finite(days) && std::fabs(days) < 1.0) {
+    text += QStringLiteral(" (") + TwoDigitText(days * SecondsPerDay) + QStringLiteral(" s)");
+  }
+  return text;
+}
+
+QString LightCurvesTitle(const ProgramState& state) {
+  const QString name = Trimmed(state.targetName);
+  return name.isEmpty() ? QStringLiteral("Light Curves") : QStringLiteral("Light Curves - ") + name;
+}
+
 std::string FullHjdText(double hjdTime) {
   // Adding 2400000 in floating point would round away digits; adding it to the whole part of
   // the text keeps every digit of the time. Negative or enormous times are added numerically.
@@ -230,6 +263,7 @@ bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
     // One page the size of the plot, at 72 units per inch: one pixel of the layout is one point.
     QPdfWriter writer(path);
     writer.setCreator(QStringLiteral("Kelvara"));
+    writer.setTitle(data.title);
     writer.setResolution(72);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
@@ -238,11 +272,29 @@ bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
     DrawEventPlot(painter, data, QSizeF(size));
     return painter.end();
   }
+  if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    // One pixel of the layout is one SVG user unit.
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(data.title);
+    generator.setDescription(QStringLiteral("Kelvara light curve"));
+    QPainter painter;
+    if (!painter.begin(&generator)) return false;
+    DrawEventPlot(painter, data, QSizeF(size));
+    return painter.end();
+  }
   return RenderEventPlot(data, size).save(path, "PNG");
 }
 
 bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& directory,
                      const MessageSink& report) {
+  return WriteEventPlotsOfSize(state, directory, report, QSize(PlotImageWidth, PlotImageHeight));
+}
+
+bool WriteEventPlotsOfSize(const ProgramState& state, const std::filesystem::path& directory,
+                           const MessageSink& report, QSize size) {
   const std::vector<EventRef> events = TimedEvents(state);
   if (events.empty()) return true;
   const QString path = QString::fromStdString(directory.string());
@@ -251,10 +303,12 @@ bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& dir
     report({FileErrorMessage(FileError::PathNotFound), directory.string()});
     return false;
   }
-  const QSize size(PlotImageWidth, PlotImageHeight);
+  const std::filesystem::path dataFile = DataFilePath(state);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const QString file = dir.filePath(EventPlotFileName(state, events[i], static_cast<int>(i) + 1));
-    if (!SaveEventPlot(MakeEventPlotData(state, events[i]), size, file)) {
+    // Observations are never replaced by a picture of them.
+    if (SameFile(file.toStdString(), dataFile) ||
+        !SaveEventPlot(MakeEventPlotData(state, events[i]), size, file)) {
       report({FileErrorMessage(FileError::PathFileAccess), file.toStdString()});
       return false;
     }

@@ -47,11 +47,14 @@ double EventBaseDay(const ProgramState& state, EventRef event);
 // bootstrap error (the test of the event report's "disagree" flag).
 QString EventCheckText(const ProgramState& state, EventRef event);
 
-// The title of an event's plot: night, observer, month-day and EventType.
+// The title of an event's plot: the star's name (where the data name it), night, observer,
+// month-day and EventType, and "re-timed by hand" for an edited event.
 QString EventTitle(const ProgramState& state, EventRef event);
 
-// The plot of an event; each method's band is its bootstrap error, where the state holds one
-// for the last run.
+// The plot of an event: the rows it is timed on, those of its window left out by hand, and up to
+// ContextRows of the night's rows either side of its window; each method's band is its
+// bootstrap error, where the state holds one for the last run.
+inline constexpr int ContextRows = 12;
 EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event);
 
 // The bootstrap error of method m for the event, when the state holds one for the last run.
@@ -60,6 +63,15 @@ std::optional<double> EventBootstrapError(const ProgramState& state, EventRef ev
 
 // A double in the fewest fixed-point digits that read back as the same value (no exponent).
 std::string FullPrecisionText(double value);
+// An error for reading at a glance: two significant digits in fixed point ("0.000062",
+// "0.012", "1200"), NaN, Inf and -Inf as themselves.
+QString TwoDigitText(double value);
+// An error in days with its length in seconds, both to two significant digits:
+// "0.000062 d (5.3 s)"; the seconds are left off from one day up.
+QString ErrorInDaysText(double days);
+// The window title of the light-curve view: "Light Curves", with " - " and the star's name
+// where the data name it.
+QString LightCurvesTitle(const ProgramState& state);
 // An hjd-scale time as a full heliocentric Julian date, the leading "24" restored (the digits
 // of the time kept exactly; 2400000 added to its whole part).
 std::string FullHjdText(double hjdTime);
@@ -71,22 +83,30 @@ std::string FullHjdText(double hjdTime);
 // must never reach outside the chosen directory).
 QString EventPlotFileName(const ProgramState& state, EventRef event, int position);
 
-// The size of the images written by "Export All ..." and --plots.
+// The size of the images written by --plots.
 inline constexpr int PlotImageWidth = 960;
 inline constexpr int PlotImageHeight = 640;
+// The size "Export ..." and "Export All ..." propose (the user may choose another).
+inline constexpr int ExportImageWidth = 1600;
+inline constexpr int ExportImageHeight = 1000;
 
 QImage RenderEventPlot(const EventPlotData& data, QSize size);
 
-// Writes the plot to `path`: a PDF page when the name ends in ".pdf" (any case), a PNG image
-// otherwise. False when the file could not be written.
+// Writes the plot to `path`: a PDF page when the name ends in ".pdf" (any case), an SVG drawing
+// when it ends in ".svg", a PNG image otherwise; the PDF and SVG documents carry the plot's
+// title. False when the file could not be written.
 bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path);
 
-// Writes one PNG per event of the last run into `directory` (created when missing), named by
-// EventPlotFileName. A failure is reported once to `report` as "Error!!" and the file-error text
-// ("Path not found." for a directory that cannot be made, "Path/file access error." for a file
-// that cannot be written) and ends the
-// writing; returns false then. With no events it writes nothing and returns true.
+// Writes one PNG of `size` (WriteEventPlots: PlotImageWidth x PlotImageHeight) per event of the
+// last run into `directory` (created when missing),
+// named by EventPlotFileName. A failure is reported once to `report` as "Error!!" and the
+// file-error text ("Path not found." for a directory that cannot be made, "Path/file access
+// error." for a file that cannot be written), naming the file, and ends the writing; returns
+// false then. A plot is never written over the loaded data file (reported as that file's
+// "Path/file access error."). With no events it writes nothing and returns true.
 bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& directory,
                      const MessageSink& report);
+bool WriteEventPlotsOfSize(const ProgramState& state, const std::filesystem::path& directory,
+                           const MessageSink& report, QSize size);
 
 }  // namespace kelvara

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -20,15 +21,23 @@ constexpr int TitleTop = 6;
 constexpr int TitleHeight = 20;
 constexpr int LegendTop = 28;
 constexpr int LegendHeight = 16;
-constexpr int LaneTop = 46;
-constexpr int LaneHeight = 6;  // one lane per method, 3 lanes
-constexpr double PanelTop = LaneTop + 3 * LaneHeight + 2;
+constexpr int LaneTop = 48;  // the zoom band: one lane per method, 3 lanes
+constexpr int LaneHeight = 12;
+constexpr int ZoomLabelHeight = 13;  // its tick labels, below it
+constexpr double PanelTop = LaneTop + 3 * LaneHeight + ZoomLabelHeight + 8;
+// The zoom band spans at least this many days either side of its centre (20 s), and enough to
+// show every time and its bootstrap error bar.
+constexpr double MinZoomHalfWidth = 20.0 / 86400.0;
+constexpr double SecondsPerDay = 86400.0;
 constexpr double BottomMargin = 40.0;
 constexpr double PanelGap = 6.0;
 constexpr int CurveSamples = 400;
 
 const QColor ObservationColour(20, 20, 20);
 const QColor ReflectedColour(140, 140, 140, 110);
+const QColor ContextColour(150, 150, 150);
+const QColor LeftOutColour(205, 0, 120);
+const QColor DragColour(60, 120, 220, 50);
 const QColor CurveColour(235, 125, 15);
 const QColor GridColour(232, 232, 232);
 const QColor FrameColour(90, 90, 90);
@@ -120,12 +129,16 @@ void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry
   if (!data.reflected.empty()) {
     items.push_back({QColor(140, 140, 140), QStringLiteral("reflected about Kwee"), true});
   }
+  if (!data.leftOut.empty()) items.push_back({LeftOutColour, QStringLiteral("left out"), true});
+  if (items.empty()) return;
 
   // Each item is a 14-pixel symbol, its text and a 14-pixel gap. On a narrow plot the legend
-  // starts further left and, if need be, takes a smaller font, so that every item stays legible.
+  // starts further left and, if need be, takes a smaller font; where even that does not fit,
+  // every text is elided to an equal share of the width, so nothing is cut off at the edge.
+  constexpr double SymbolAndGap = 14 + 2 + 14;
   const auto widthNeeded = [&items](const QFontMetricsF& metrics) {
     double total = 0.0;
-    for (const Item& item : items) total += 14 + metrics.horizontalAdvance(item.text) + 2 + 14;
+    for (const Item& item : items) total += metrics.horizontalAdvance(item.text) + SymbolAndGap;
     return total;
   };
   double x = LeftMargin;
@@ -136,9 +149,15 @@ void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry
     painter.setFont(PixelFont(--pixels));
   }
   const QFontMetricsF metrics(painter.font());
+  if (x + widthNeeded(metrics) > width) {
+    const double share = (width - x) / static_cast<double>(items.size()) - SymbolAndGap;
+    for (Item& item : items) {
+      item.text = metrics.elidedText(item.text, Qt::ElideRight, std::max(share, 0.0));
+    }
+  }
   const double middle = LegendTop + LegendHeight / 2.0;
   for (const Item& item : items) {
-    if (x > width) return;
+    if (x + 14 > width) return;
     if (item.dot) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(item.colour);
@@ -150,6 +169,24 @@ void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry
     const QRectF box(x + 14, LegendTop, metrics.horizontalAdvance(item.text) + 2, LegendHeight);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, item.text);
     x = box.right() + 14;
+  }
+}
+
+// Hollow circles: the night's observations outside the window (grey) and those left out by hand
+// (a cross in their colour), which the methods do not see.
+void DrawUntimedPoints(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(ContextColour, 1.0));
+  for (const QPointF& p : data.context) {
+    if (!Finite(p.x()) || !Finite(p.y())) continue;
+    painter.drawEllipse(QPointF(g.xToPixel(p.x()), g.yToPixel(p.y())), 2.4, 2.4);
+  }
+  painter.setPen(QPen(LeftOutColour, 1.4));
+  for (const QPointF& p : data.leftOut) {
+    if (!Finite(p.x()) || !Finite(p.y())) continue;
+    const QPointF c(g.xToPixel(p.x()), g.yToPixel(p.y()));
+    painter.drawLine(c + QPointF(-3.5, -3.5), c + QPointF(3.5, 3.5));
+    painter.drawLine(c + QPointF(-3.5, 3.5), c + QPointF(3.5, -3.5));
   }
 }
 
@@ -203,8 +240,8 @@ void DrawBands(QPainter& painter, const EventPlotData& data, const PlotGeometry&
 }
 
 // The marker lines, one pixel wide and unsmoothed so that each sits on one known column. Drawn
-// SI first and Kwee last: where two coincide, the Kwee line stays visible; the lanes above the
-// panel keep every method's marker visible anyway.
+// SI first and Kwee last: where two coincide, the Kwee line stays visible; the zoom band keeps
+// every method's marker apart.
 void DrawMarkers(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   for (auto it = data.marks.rbegin(); it != data.marks.rend(); ++it) {
@@ -216,10 +253,82 @@ void DrawMarkers(QPainter& painter, const EventPlotData& data, const PlotGeometr
       const int bottom = static_cast<int>(std::floor(panel.bottom()));
       painter.fillRect(QRect(column, top, 1, bottom - top), colour);
     }
-    const int laneTop = LaneTop + (static_cast<int>(it->method) - 1) * LaneHeight;
-    painter.fillRect(QRect(column - 1, laneTop, 3, LaneHeight - 1), colour);
   }
   painter.setRenderHint(QPainter::Antialiasing, true);
+}
+
+// The zoom band: a magnified time axis around the methods' times, one lane per method with its
+// marker (a tick and the method's letter) and its bootstrap error as a bar, tick labels in
+// seconds from the band's centre, and two lines that show which stretch of the main panel it
+// magnifies.
+void DrawZoomBand(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  if (data.marks.empty()) return;
+  const QRectF& band = g.zoomPanel;
+  painter.save();
+  painter.setPen(QPen(GridColour, 1.0));
+  for (int lane = 1; lane < 3; ++lane) {
+    const double y = band.top() + lane * g.laneHeight;
+    painter.drawLine(QPointF(band.left(), y), QPointF(band.right(), y));
+  }
+  painter.setPen(FrameColour);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(band);
+
+  // Ticks in seconds from the centre.
+  const double halfSeconds = g.zoomHalfWidth * SecondsPerDay;
+  const Ticks ticks = NiceTicks(-halfSeconds, halfSeconds, 6);
+  painter.setFont(PixelFont(10));
+  for (double s : ticks.values) {
+    const double x = g.zoomToPixel(g.zoomCentre + s / SecondsPerDay);
+    painter.drawLine(QPointF(x, band.bottom()), QPointF(x, band.bottom() - 3));
+    QString label = s == 0.0 ? QStringLiteral("0 s")
+                             : (s > 0 ? QStringLiteral("+") : QString()) +
+                                   QString::number(s, 'f', ticks.decimals) + QStringLiteral(" s");
+    painter.drawText(QRectF(x - 40, band.bottom() + 1, 80, ZoomLabelHeight),
+                     Qt::AlignHCenter | Qt::AlignTop,
+                     label.replace(QLatin1Char('-'), QChar(0x2212)));
+  }
+  painter.drawText(QRectF(0, band.top(), LeftMargin - 6, band.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("zoom"));
+
+  // Where the band lies on the main panel.
+  painter.setPen(QPen(QColor(170, 170, 170), 1.0, Qt::DotLine));
+  const double left = std::clamp(g.xToPixel(g.zoomCentre - g.zoomHalfWidth), g.mainPanel.left(),
+                                 g.mainPanel.right());
+  const double right = std::clamp(g.xToPixel(g.zoomCentre + g.zoomHalfWidth), g.mainPanel.left(),
+                                  g.mainPanel.right());
+  painter.drawLine(QPointF(band.left(), band.bottom() + ZoomLabelHeight + 1),
+                   QPointF(left, g.mainPanel.top()));
+  painter.drawLine(QPointF(band.right(), band.bottom() + ZoomLabelHeight + 1),
+                   QPointF(right, g.mainPanel.top()));
+
+  painter.setClipRect(band.adjusted(1, 1, -1, -1));
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const MethodMark& mark : data.marks) {
+    const QColor colour = MethodColour(mark.method);
+    const int laneTop = static_cast<int>(g.laneTop) +
+                        (static_cast<int>(mark.method) - 1) * static_cast<int>(g.laneHeight);
+    // The bootstrap error bar, low in the lane, below the rows the tick has to itself.
+    if (mark.band && Finite(mark.time) && Finite(mark.error) && mark.error > 0.0) {
+      QColor bar = colour;
+      bar.setAlpha(110);
+      const double from = g.zoomToPixel(mark.time - mark.error);
+      const double to = g.zoomToPixel(mark.time + mark.error);
+      const double a = std::clamp(from, band.left() - 1, band.right() + 1);
+      const double b = std::clamp(to, band.left() - 1, band.right() + 1);
+      painter.fillRect(QRectF(a, laneTop + g.laneHeight - 5, b - a, 3), bar);
+    }
+    if (!g.showsZoomMarker(mark.time)) continue;
+    const int column = g.zoomColumn(mark.time);
+    painter.fillRect(QRect(column - 1, laneTop + 1, 3, static_cast<int>(g.laneHeight) - 2), colour);
+    painter.setPen(colour);
+    painter.setFont(PixelFont(9, true));
+    const QString letter =
+        mark.method == SI ? QStringLiteral("SI") : MethodName(mark.method).left(1);
+    painter.drawText(QRectF(column + 4, laneTop, 24, g.laneHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, letter);
+  }
+  painter.restore();
 }
 
 void DrawAxes(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
@@ -315,6 +424,26 @@ double PlotGeometry::yToPixel(double mag) const {
   return mainPanel.top() + (mag - magMin) / (magMax - magMin) * mainPanel.height();
 }
 
+double PlotGeometry::pixelToTime(double x) const {
+  return tMin + (x - mainPanel.left()) / mainPanel.width() * (tMax - tMin);
+}
+
+double PlotGeometry::zoomToPixel(double t) const {
+  return zoomPanel.left() +
+         (t - (zoomCentre - zoomHalfWidth)) / (2.0 * zoomHalfWidth) * zoomPanel.width();
+}
+
+int PlotGeometry::zoomColumn(double t) const {
+  const double x = std::clamp(zoomToPixel(t), -1.0e6, 1.0e6);
+  return static_cast<int>(std::floor(x));
+}
+
+bool PlotGeometry::showsZoomMarker(double t) const {
+  if (!Finite(t)) return false;
+  const double x = zoomToPixel(t);
+  return x >= zoomPanel.left() + 1 && x < zoomPanel.right() - 1;
+}
+
 double PlotGeometry::residualToPixel(double residual) const {
   return residualPanel.center().y() - residual / residualLimit * residualPanel.height() / 2.0;
 }
@@ -325,8 +454,9 @@ int PlotGeometry::markerColumn(double t) const {
 }
 
 int PlotGeometry::markerLaneRow(TimingMethod method) const {
+  // The upper rows of the lane: the error bar runs below them.
   return static_cast<int>(laneTop) + (static_cast<int>(method) - 1) * static_cast<int>(laneHeight) +
-         static_cast<int>(laneHeight) / 2 - 1;
+         3;
 }
 
 bool PlotGeometry::showsMarker(double t) const {
@@ -344,13 +474,18 @@ PlotGeometry LayOutPlot(const EventPlotData& data, QSizeF size) {
   const double residualHeight = std::max(30.0, std::floor(0.24 * available));
   const double mainHeight = std::max(available - PanelGap - residualHeight, 10.0);
   g.mainPanel = QRectF(LeftMargin, PanelTop, width, mainHeight);
+  g.zoomPanel = QRectF(LeftMargin, LaneTop, width, 3.0 * LaneHeight);
   g.residualPanel = QRectF(LeftMargin, PanelTop + mainHeight + PanelGap, width, residualHeight);
 
-  // Time: the observations, and every marker that lies within one window length of them (a
-  // time far off, from a method that went astray, is listed in the legend but not drawn).
+  // Time: the observations (those timed, left out and around the window), and every marker
+  // that lies within one window length of them (a time far off, from a method that went astray,
+  // is listed in the legend but not drawn).
+  std::vector<QPointF> shown = data.observations;
+  shown.insert(shown.end(), data.leftOut.begin(), data.leftOut.end());
+  shown.insert(shown.end(), data.context.begin(), data.context.end());
   double lo = 0.0, hi = 0.0;
   const bool haveTimes = FiniteRange(
-      data.observations, [](QPointF p) { return p.x(); }, lo, hi);
+      shown, [](QPointF p) { return p.x(); }, lo, hi);
   if (!haveTimes) {
     bool any = false;
     for (const MethodMark& mark : data.marks) {
@@ -380,7 +515,7 @@ PlotGeometry LayOutPlot(const EventPlotData& data, QSizeF size) {
 
   double magLo = 0.0, magHi = 1.0;
   if (FiniteRange(
-          data.observations, [](QPointF p) { return p.y(); }, magLo, magHi)) {
+          shown, [](QPointF p) { return p.y(); }, magLo, magHi)) {
     if (!(magHi > magLo)) {
       magLo -= 0.05;
       magHi += 0.05;
@@ -395,6 +530,26 @@ PlotGeometry LayOutPlot(const EventPlotData& data, QSizeF size) {
     if (Finite(r.y())) largest = std::max(largest, std::fabs(r.y()));
   }
   g.residualLimit = std::max(1.2 * largest, 0.005);
+
+  // The zoom band: centred between the earliest and the latest time shown on the main panel,
+  // wide enough for all of them and their error bars (with a margin), and never narrower than
+  // 20 s either side.
+  bool anyMark = false;
+  double first = 0.0, last = 0.0, largestError = 0.0;
+  for (const MethodMark& mark : data.marks) {
+    if (!g.showsMarker(mark.time)) continue;
+    first = anyMark ? std::min(first, mark.time) : mark.time;
+    last = anyMark ? std::max(last, mark.time) : mark.time;
+    if (mark.band && Finite(mark.error)) largestError = std::max(largestError, mark.error);
+    anyMark = true;
+  }
+  if (anyMark) {
+    g.zoomCentre = 0.5 * (first + last);
+    g.zoomHalfWidth = std::max({1.25 * (0.5 * (last - first) + largestError), MinZoomHalfWidth});
+  } else {
+    g.zoomCentre = 0.5 * (g.tMin + g.tMax);
+    g.zoomHalfWidth = 0.5 * (g.tMax - g.tMin);
+  }
   return g;
 }
 
@@ -405,9 +560,13 @@ void DrawEventPlot(QPainter& painter, const EventPlotData& data, QSizeF size) {
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
 
+  // The title is elided, never cut, when the plot is narrower than it.
   painter.setFont(PixelFont(15, true));
   painter.setPen(Qt::black);
-  painter.drawText(QRectF(0, TitleTop, size.width(), TitleHeight), Qt::AlignCenter, data.title);
+  const QString title =
+      QFontMetricsF(painter.font())
+          .elidedText(data.title, Qt::ElideRight, std::max(size.width() - 12, 0.0));
+  painter.drawText(QRectF(0, TitleTop, size.width(), TitleHeight), Qt::AlignCenter, title);
   DrawLegend(painter, data, g, size.width());
 
   // Light grid at the time ticks, behind everything.
@@ -421,6 +580,7 @@ void DrawEventPlot(QPainter& painter, const EventPlotData& data, QSizeF size) {
   painter.setClipRect(g.mainPanel);
   DrawBands(painter, data, g);
   DrawPoints(painter, data.reflected, ReflectedColour, 2.0, g, false);
+  DrawUntimedPoints(painter, data, g);
   if (data.haveCurve) DrawCurve(painter, data, g);
   DrawPoints(painter, data.observations, ObservationColour, 2.2, g, false);
 
@@ -432,6 +592,7 @@ void DrawEventPlot(QPainter& painter, const EventPlotData& data, QSizeF size) {
 
   painter.setClipping(false);
   DrawMarkers(painter, data, g);
+  DrawZoomBand(painter, data, g);
   DrawAxes(painter, data, g);
   painter.restore();
 }
@@ -474,6 +635,74 @@ void LightCurvePlot::paintEvent(QPaintEvent*) {
   } else {
     DrawPlotMessage(painter, message_, QSizeF(size()));
   }
+  if (dragging_) {
+    // The stretch being chosen, across both panels.
+    const PlotGeometry g = plotGeometry();
+    const double left = std::min(dragStart_, dragEnd_), right = std::max(dragStart_, dragEnd_);
+    painter.fillRect(
+        QRectF(left, g.mainPanel.top(), right - left, g.residualPanel.bottom() - g.mainPanel.top()),
+        DragColour);
+  }
+}
+
+int LightCurvePlot::observationAt(QPointF position) const {
+  if (!hasPlot_) return 0;
+  const PlotGeometry g = plotGeometry();
+  constexpr double Reach = 6.0;  // pixels
+  double nearest = Reach * Reach;
+  int row = 0;
+  const auto consider = [&](const std::vector<QPointF>& points, const std::vector<int>& rows) {
+    for (std::size_t i = 0; i < points.size() && i < rows.size(); ++i) {
+      const QPointF p(g.xToPixel(points[i].x()), g.yToPixel(points[i].y()));
+      const double dx = p.x() - position.x(), dy = p.y() - position.y();
+      if (dx * dx + dy * dy <= nearest) {
+        nearest = dx * dx + dy * dy;
+        row = rows[i];
+      }
+    }
+  };
+  consider(data_.observations, data_.observationRows);
+  consider(data_.leftOut, data_.leftOutRows);
+  return row;
+}
+
+void LightCurvePlot::mousePressEvent(QMouseEvent* event) {
+  const PlotGeometry g = plotGeometry();
+  const QPointF at = event->position();
+  const bool inPanels = at.x() >= g.mainPanel.left() && at.x() <= g.mainPanel.right() &&
+                        at.y() >= g.mainPanel.top() && at.y() <= g.residualPanel.bottom();
+  if (!hasPlot_ || event->button() != Qt::LeftButton || !inPanels) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  pressed_ = true;
+  dragging_ = false;
+  dragStart_ = dragEnd_ = at.x();
+}
+
+void LightCurvePlot::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_) return;
+  const PlotGeometry g = plotGeometry();
+  dragEnd_ = std::clamp(event->position().x(), g.mainPanel.left(), g.mainPanel.right());
+  // A few pixels of wobble are still a click.
+  if (std::fabs(dragEnd_ - dragStart_) >= 4.0) dragging_ = true;
+  if (dragging_) update();
+}
+
+void LightCurvePlot::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_ || event->button() != Qt::LeftButton) return;
+  pressed_ = false;
+  const PlotGeometry g = plotGeometry();
+  if (dragging_) {
+    dragging_ = false;
+    update();
+    const double a = g.pixelToTime(std::min(dragStart_, dragEnd_));
+    const double b = g.pixelToTime(std::max(dragStart_, dragEnd_));
+    emit rangeChosen(a, b);
+    return;
+  }
+  if (const int row = observationAt(event->position()); row > 0) emit observationClicked(row);
 }
 
 void LightCurvePlot::keyPressEvent(QKeyEvent* event) {

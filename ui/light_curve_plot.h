@@ -1,9 +1,16 @@
-// The plot of one timed event: the window's observations (V-C against time, fainter downward),
-// the fitted Fourier curve, a marker per timing method with its bootstrap error (a calibrated
-// error in days for every method, core/bootstrap_run.h) as a shaded band, the
-// observations reflected about the Kwee and van Woerden time (the classic check of a time of
-// minimum: a well-timed minimum lies on its own mirror image) and a residual panel
-// (observation minus Fourier curve).
+// The plot of one timed event: the window's observations (V-C against time, fainter downward)
+// with the night's neighbouring observations around them and those left out by hand, the
+// fitted Fourier curve, a marker per timing method with its bootstrap error (a calibrated error
+// in days for every method, core/bootstrap_run.h) as a shaded band, the observations reflected
+// about the Kwee and van Woerden time (the classic check of a time of minimum: a well-timed
+// minimum lies on its own mirror image) and a residual panel (observation minus Fourier curve).
+// Above the panels a zoom band magnifies the few minutes around the methods' times, one lane
+// per method with its marker and its bootstrap error bar, so that markers that fall on one
+// column of the main panel can still be told apart.
+//
+// In the window the plot is also where a minimum is re-timed by hand: dragging across it
+// chooses the window's first and last observation (rangeChosen), a click on an observation
+// leaves it out or takes it back (observationClicked).
 //
 // Drawn with QPainter into any paint device (the widget, a QImage, a QPdfWriter), with every
 // size in pixels (fonts by pixel size), so the plot looks the same on screen, offscreen and on
@@ -37,8 +44,13 @@ struct MethodMark {
 // Everything the plot of one event shows, on the night-relative time scale.
 struct EventPlotData {
   QString title;
-  double baseDay = 0.0;                       // hjd-scale whole day the times are counted from
-  std::vector<QPointF> observations;          // (days since base day, V-C)
+  double baseDay = 0.0;               // hjd-scale whole day the times are counted from
+  std::vector<QPointF> observations;  // (days since base day, V-C): the timed rows
+  std::vector<int> observationRows;   // their rows of the observation table
+  std::vector<QPointF> leftOut;       // rows of the window left out by hand
+  std::vector<int> leftOutRows;
+  std::vector<QPointF> context;  // the night's rows just outside the window
+  std::vector<int> contextRows;
   std::vector<QPointF> reflected;             // observations mirrored about the Kwee time
   bool haveCurve = false;                     // the Fourier fit ran for this event
   std::array<double, 9> fourierParameters{};  // A1..A8, element 0 unused
@@ -57,8 +69,11 @@ QString MethodName(TimingMethod method);
 struct PlotGeometry {
   QRectF mainPanel;      // observations, curve, markers
   QRectF residualPanel;  // observation minus curve
-  double laneTop = 0.0;  // marker lanes: one row per method above the main panel
+  double laneTop = 0.0;  // marker lanes of the zoom band: one row per method
   double laneHeight = 0.0;
+  QRectF zoomPanel;         // the zoom band above the main panel
+  double zoomCentre = 0.0;  // the zoom band spans zoomCentre +- zoomHalfWidth (days)
+  double zoomHalfWidth = 1.0;
   double tMin = 0.0, tMax = 1.0;      // time range (days since base day)
   double magMin = 0.0, magMax = 1.0;  // magnitude range; magMin is at the top
   double residualLimit = 0.01;        // residual panel spans +-residualLimit
@@ -66,12 +81,19 @@ struct PlotGeometry {
   double xToPixel(double t) const;
   double yToPixel(double mag) const;  // larger magnitudes lower down
   double residualToPixel(double residual) const;
+  // The time at pixel column x of the panels (the inverse of xToPixel).
+  double pixelToTime(double x) const;
   // The pixel column of a marker at time t (markers are one pixel wide, drawn unsmoothed).
   int markerColumn(double t) const;
-  // The pixel row through the middle of the marker lane of `method`.
+  // The zoom band's transform and the column of a marker in it.
+  double zoomToPixel(double t) const;
+  int zoomColumn(double t) const;
+  // A pixel row of the zoom band's lane of `method` on which only its marker is drawn.
   int markerLaneRow(TimingMethod method) const;
   // True when a marker at time t falls inside the main panel and is drawn.
   bool showsMarker(double t) const;
+  // True when a marker at time t falls inside the zoom band and is drawn there.
+  bool showsZoomMarker(double t) const;
 };
 
 PlotGeometry LayOutPlot(const EventPlotData& data, QSizeF size);
@@ -101,18 +123,35 @@ class LightCurvePlot : public QWidget {
   QSize sizeHint() const override { return {720, 520}; }
   QSize minimumSizeHint() const override { return {320, 240}; }
 
+  // The row of the observation (timed or left out) drawn within a few pixels of `position`, or
+  // 0 when there is none.
+  int observationAt(QPointF position) const;
+
  signals:
   // Arrow keys pressed while the plot has the focus: -1 for the previous event, +1 for the next.
   void stepRequested(int delta);
+  // The user dragged across the panels from one time to another (days since the base day,
+  // from <= to).
+  void rangeChosen(double from, double to);
+  // The user clicked the observation of table row `row`.
+  void observationClicked(int row);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   EventPlotData data_;
   bool hasPlot_ = false;
   QString message_;
+  // A drag in progress: from dragStart_ to dragEnd_ (widget x).
+  bool pressed_ = false;
+  bool dragging_ = false;
+  double dragStart_ = 0.0;
+  double dragEnd_ = 0.0;
 };
 
 }  // namespace kelvara

@@ -82,13 +82,62 @@ class LightCurvePlotTest : public QObject {
     const int middle = static_cast<int>(g.mainPanel.center().y());
     for (const MethodMark& mark : data.marks) {
       const int column = g.markerColumn(mark.time);
-      QVERIFY(
-          SameColour(image.pixel(column, g.markerLaneRow(mark.method)), MethodColour(mark.method)));
       QVERIFY(SameColour(image.pixel(column, middle), MethodColour(mark.method)));
       QVERIFY(SameColour(image.pixel(column, static_cast<int>(g.residualPanel.center().y()) - 3),
                          MethodColour(mark.method)));
+      // In the zoom band each method has its lane, on the column of its time there.
+      QVERIFY(g.showsZoomMarker(mark.time));
+      const int zoomed = g.zoomColumn(mark.time);
+      QVERIFY(
+          SameColour(image.pixel(zoomed, g.markerLaneRow(mark.method)), MethodColour(mark.method)));
       // Two pixels to the side the lane is background: the marker is narrow.
-      QVERIFY(SameColour(image.pixel(column + 3, g.markerLaneRow(mark.method)), Qt::white));
+      QVERIFY(SameColour(image.pixel(zoomed - 3, g.markerLaneRow(mark.method)), Qt::white));
+    }
+  }
+
+  // Times a few seconds apart fall on one column of the main panel; the zoom band parts them,
+  // and shows each bootstrap error bar at a readable width.
+  void theZoomBandPartsMarkersThatOverlap() {
+    EventPlotData data = EclipsePlot();
+    const double second = 1.0 / 86400.0;
+    data.marks = {{Kwee, 0.40, 4 * second, true},
+                  {Fourier, 0.40 + 3 * second, 5 * second, true},
+                  {SI, 0.40 - 4 * second, 9 * second, true}};
+    const QSize size(900, 600);
+    const QImage image = RenderEventPlot(data, size);
+    const PlotGeometry g = LayOutPlot(data, QSizeF(size));
+    QCOMPARE(g.markerColumn(data.marks[0].time), g.markerColumn(data.marks[1].time));
+    QVERIFY(g.zoomHalfWidth >= 20 * second);
+    QVERIFY(g.zoomHalfWidth <= 30 * second);
+    for (const MethodMark& mark : data.marks) {
+      QVERIFY(g.showsZoomMarker(mark.time));
+      QVERIFY(SameColour(image.pixel(g.zoomColumn(mark.time), g.markerLaneRow(mark.method)),
+                         MethodColour(mark.method)));
+      // The error bar spans tens of pixels, not less than one as on the main panel.
+      QVERIFY(g.zoomToPixel(mark.time + mark.error) - g.zoomToPixel(mark.time) > 20.0);
+    }
+    for (std::size_t i = 0; i < data.marks.size(); ++i) {
+      for (std::size_t j = i + 1; j < data.marks.size(); ++j) {
+        QVERIFY(std::abs(g.zoomColumn(data.marks[i].time) - g.zoomColumn(data.marks[j].time)) > 20);
+      }
+    }
+  }
+
+  // A narrow plot elides its title and legend texts instead of cutting them at the edge.
+  void aNarrowPlotElidesItsTitleAndLegend() {
+    EventPlotData data = EclipsePlot();
+    data.title = QStringLiteral(
+        "V1234 Cyg photometry: Night 12, observer 3, month-day 0912: "
+        "primary minimum (I)");
+    data.marks = {{Kwee, 0.37, 0.002, true}, {Fourier, 0.40, 0.002, true}, {SI, 0.43, 3e-4, true}};
+    const QSize size(330, 260);
+    const QImage image = RenderEventPlot(data, size);
+    // The two rightmost columns stay blank in the title's and the legend's rows.
+    for (int y = 6; y < 44; ++y) {
+      for (int x = size.width() - 3; x < size.width(); ++x) {
+        QVERIFY2(SameColour(image.pixel(x, y), Qt::white),
+                 qPrintable(QString("%1,%2").arg(x).arg(y)));
+      }
     }
   }
 
@@ -125,7 +174,10 @@ class LightCurvePlotTest : public QObject {
     const PlotGeometry g = plot.plotGeometry();
     const int column = g.markerColumn(0.40);
     QCOMPARE(static_cast<int>(std::floor(plot.xToPixel(0.40))), column);
-    QVERIFY(SameColour(image.pixel(column, g.markerLaneRow(Fourier)), MethodColour(Fourier)));
+    QVERIFY(SameColour(image.pixel(column, static_cast<int>(g.mainPanel.top()) + 3),
+                       MethodColour(Fourier)));
+    QVERIFY(SameColour(image.pixel(g.zoomColumn(0.40), g.markerLaneRow(Fourier)),
+                       MethodColour(Fourier)));
   }
 
   void degenerateDataStillDraws() {
@@ -142,7 +194,7 @@ class LightCurvePlotTest : public QObject {
     QVERIFY(!RenderEventPlot(EventPlotData{}, QSize(300, 200)).isNull());
   }
 
-  void savesPngAndPdf() {
+  void savesPngPdfAndSvg() {
     QTemporaryDir dir;
     EventPlotData data = EclipsePlot();
     data.marks = {{Kwee, 0.40, 0.002, true}};
@@ -152,6 +204,13 @@ class LightCurvePlotTest : public QObject {
     QFile pdf(dir.filePath("a.PDF"));
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
+    QVERIFY(SaveEventPlot(data, QSize(640, 440), dir.filePath("a.svg")));
+    QFile svg(dir.filePath("a.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    QVERIFY(drawing.contains("<svg"));
+    QVERIFY(drawing.contains("viewBox=\"0 0 640 440\""));
+    QVERIFY(drawing.contains("<title>test</title>"));
     QVERIFY(!SaveEventPlot(data, QSize(640, 440), dir.filePath("missing/b.png")));
     QVERIFY(!SaveEventPlot(data, QSize(640, 440), dir.filePath("missing/b.pdf")));
   }

@@ -9,13 +9,19 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
 
 #include "core/bootstrap_run.h"
+#include "core/event_edit.h"
 #include "core/file_error.h"
+#include "ui/frozen_columns.h"
 #include "ui/light_curve_plot.h"
 #include "ui/message_box.h"
 
@@ -23,6 +29,8 @@ namespace kelvara {
 namespace {
 
 const QColor CheckRowColour(255, 236, 196);
+// Night, Observer, MonthDay, Type and Check stay in view while the method columns scroll.
+constexpr int IdentificationColumns = 5;
 
 QTableWidgetItem* TextItem(const QString& text, bool number = false) {
   auto* item = new QTableWidgetItem(text);
@@ -48,6 +56,8 @@ LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent)
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setAlternatingRowColors(false);
   table_->verticalHeader()->setDefaultSectionSize(22);
+  table_->verticalHeader()->hide();  // the rows are named by their night and type
+  frozen_ = new FrozenColumns(*table_, IdentificationColumns);
 
   plot_ = new LightCurvePlot(this);
   plot_->setObjectName(QStringLiteral("lightCurvePlot"));
@@ -56,19 +66,47 @@ LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent)
   exportButton_->setObjectName(QStringLiteral("exportButton"));
   exportAllButton_ = new QPushButton(QStringLiteral("Export All ..."), this);
   exportAllButton_->setObjectName(QStringLiteral("exportAllButton"));
+  exportWidth_ = new QSpinBox(this);
+  exportWidth_->setObjectName(QStringLiteral("exportWidth"));
+  exportHeight_ = new QSpinBox(this);
+  exportHeight_->setObjectName(QStringLiteral("exportHeight"));
+  for (QSpinBox* box : {exportWidth_, exportHeight_}) {
+    box->setRange(320, 8000);
+    box->setSingleStep(100);
+    box->setSuffix(QStringLiteral(" px"));
+  }
+  exportWidth_->setToolTip(QStringLiteral("width of the exported plots"));
+  exportHeight_->setToolTip(QStringLiteral("height of the exported plots"));
+  setExportSize(QSize(ExportImageWidth, ExportImageHeight));
+  resetButton_ = new QPushButton(QStringLiteral("Reset Window"), this);
+  resetButton_->setObjectName(QStringLiteral("resetButton"));
+  resetButton_->setToolTip(QStringLiteral("time this minimum on its detected window again"));
+  auto* hint = new QLabel(
+      QStringLiteral("Drag across the plot to set the window; click an observation to leave it "
+                     "out or take it back."),
+      this);
+  hint->setObjectName(QStringLiteral("editHint"));
+  hint->setWordWrap(true);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("statusLabel"));
   status_->setTextFormat(Qt::PlainText);  // it names paths, which may hold "<" and "&"
 
+  auto* editing = new QHBoxLayout;
+  editing->addWidget(hint, 1);
+  editing->addWidget(resetButton_);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(exportButton_);
   buttons->addWidget(exportAllButton_);
+  buttons->addWidget(exportWidth_);
+  buttons->addWidget(new QLabel(QStringLiteral("\u00d7"), this));
+  buttons->addWidget(exportHeight_);
   buttons->addWidget(status_, 1);
 
   auto* right = new QWidget(this);
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
   rightLayout->addWidget(plot_, 1);
+  rightLayout->addLayout(editing);
   rightLayout->addLayout(buttons);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -76,7 +114,7 @@ LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent)
   splitter->addWidget(right);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({560, 720});
+  splitter->setSizes({600, 680});
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(splitter);
@@ -95,12 +133,16 @@ LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent)
           [this](int delta) { selectEvent(currentEventIndex() + delta); });
   connect(exportButton_, &QPushButton::clicked, this, &LightCurveWindow::chooseExportFile);
   connect(exportAllButton_, &QPushButton::clicked, this, &LightCurveWindow::chooseExportDirectory);
+  connect(plot_, &LightCurvePlot::rangeChosen, this, &LightCurveWindow::chooseRange);
+  connect(plot_, &LightCurvePlot::observationClicked, this, &LightCurveWindow::toggleObservation);
+  connect(resetButton_, &QPushButton::clicked, this, &LightCurveWindow::resetWindow);
 
   refresh();
 }
 
 void LightCurveWindow::refresh() {
   const int previous = currentEventIndex();
+  setWindowTitle(LightCurvesTitle(state_));
   EnsureBootstrapErrors(state_);  // nothing while no solution is held
   events_ = TimedEvents(state_);
   {
@@ -124,7 +166,8 @@ void LightCurveWindow::fillTable() {
                          QStringLiteral("MonthDay"), QStringLiteral("Type"),
                          QStringLiteral("Check")};
   for (TimingMethod m : methods) {
-    headers << MethodName(m) + QStringLiteral(" time") << MethodName(m) + QStringLiteral(" error")
+    headers << MethodName(m) + QStringLiteral(" time")
+            << MethodName(m) + QStringLiteral(" classic error")
             << MethodName(m) + QStringLiteral(" bootstrap error");
   }
 
@@ -151,15 +194,24 @@ void LightCurveWindow::fillTable() {
       QTableWidgetItem* timeItem = TextItem(QString::fromStdString(FullPrecisionText(time)), true);
       timeItem->setToolTip(QStringLiteral("HJD ") + QString::fromStdString(FullHjdText(time)));
       table_->setItem(row, column++, timeItem);
-      const QString unit = m == SI ? QStringLiteral("magnitude times day") : QStringLiteral("days");
+      // The classic error: days for Kwee and Fourier; the sliding-integrations figure is in
+      // magnitude times day, not a time, so it has no seconds. The tooltip has every digit.
+      const double error = state_.results.error[m][e][n];
+      const QString full = QString::fromStdString(FullPrecisionText(error));
       QTableWidgetItem* errorItem =
-          TextItem(QString::fromStdString(FullPrecisionText(state_.results.error[m][e][n])), true);
-      errorItem->setToolTip(QStringLiteral("error in ") + unit);
+          m == SI ? TextItem(TwoDigitText(error) + QStringLiteral(" mag\u00b7d"), true)
+                  : TextItem(ErrorInDaysText(error), true);
+      errorItem->setToolTip(m == SI ? QStringLiteral("classic error ") + full +
+                                          QStringLiteral(" magnitude times day (not a time)")
+                                    : QStringLiteral("classic error ") + full +
+                                          QStringLiteral(" days"));
       table_->setItem(row, column++, errorItem);
       const std::optional<double> bootstrap = EventBootstrapError(state_, events_[row], m);
-      QTableWidgetItem* bootstrapItem = TextItem(
-          bootstrap ? QString::fromStdString(FullPrecisionText(*bootstrap)) : QString(), true);
-      QString tip = bootstrap ? QStringLiteral("bootstrap error in days")
+      QTableWidgetItem* bootstrapItem =
+          TextItem(bootstrap ? ErrorInDaysText(*bootstrap) : QString(), true);
+      QString tip = bootstrap ? QStringLiteral("bootstrap error ") +
+                                    QString::fromStdString(FullPrecisionText(*bootstrap)) +
+                                    QStringLiteral(" days")
                               : QStringLiteral("no bootstrap error could be formed");
       const EventDetails& details = state_.eventDetails[e][n];
       if (state_.haveBootstrapErrors && details.haveNoise) {
@@ -174,6 +226,10 @@ void LightCurveWindow::fillTable() {
     }
   }
   table_->resizeColumnsToContents();
+  // A long check text would push the method columns out of view: its column is kept narrow, the
+  // whole text is in the tooltip.
+  table_->setColumnWidth(4, std::min(table_->columnWidth(4), 180));
+  frozen_->update();
 }
 
 void LightCurveWindow::selectEvent(int index) {
@@ -191,6 +247,8 @@ void LightCurveWindow::displayEvent(int index) {
   const bool have = index >= 0 && index < static_cast<int>(events_.size());
   exportButton_->setEnabled(have);
   exportAllButton_->setEnabled(!events_.empty());
+  resetButton_->setEnabled(have &&
+                           IsEditedEvent(state_, events_[index].eventType, events_[index].number));
   if (!have) {
     plot_->clearPlot(state_.haveRun && state_.haveSolution
                          ? QStringLiteral("The last run timed no events.")
@@ -201,8 +259,79 @@ void LightCurveWindow::displayEvent(int index) {
 }
 
 QSize LightCurveWindow::exportSize() const {
-  // What the user sees, but never smaller than a readable page.
-  return plot_->size().expandedTo(QSize(640, 440));
+  return {exportWidth_->value(), exportHeight_->value()};
+}
+
+void LightCurveWindow::setExportSize(QSize size) {
+  exportWidth_->setValue(size.width());
+  exportHeight_->setValue(size.height());
+}
+
+MessageSink LightCurveWindow::OnceEachSink() {
+  // A fit's solver message is shown once per re-timing, however often it arises.
+  auto shown = std::make_shared<std::set<std::string>>();
+  return [this, shown](const Message& message) {
+    if (shown->insert(message.text).second) showMessage(QString::fromStdString(message.text));
+  };
+}
+
+void LightCurveWindow::retime(int first, int last, std::vector<int> leftOut) {
+  const int index = currentEventIndex();
+  if (index < 0) return;
+  const EventRef event = events_[static_cast<std::size_t>(index)];
+  const EditProblem problem = RetimeEvent(state_, event.eventType, event.number, first, last,
+                                          std::move(leftOut), OnceEachSink());
+  if (problem != EditProblem::None) {
+    showMessage(QString::fromStdString(EditProblemText(problem)));
+    return;
+  }
+  refresh();
+}
+
+void LightCurveWindow::chooseRange(double from, double to) {
+  const int index = currentEventIndex();
+  if (index < 0) return;
+  const EventRef event = events_[static_cast<std::size_t>(index)];
+  // The night's observations between the two times; those already left out stay out.
+  const EventRowSpan night = EventNightRows(state_, event.eventType, event.number);
+  int first = 0, last = 0;
+  for (int r = night.first; r <= night.last; ++r) {
+    const double t = state_.observations.nightTime[r];
+    if (t < from || t > to) continue;
+    if (first == 0) first = r;
+    last = r;
+  }
+  if (first == 0) {
+    showMessage(QString::fromStdString(EditProblemText(EditProblem::TooFewRows)));
+    return;
+  }
+  const EventEdit& edit = state_.eventEdits[event.eventType][event.number];
+  retime(first, last, std::vector<int>(edit.leftOut.begin(), edit.leftOut.end()));
+}
+
+void LightCurveWindow::toggleObservation(int row) {
+  const int index = currentEventIndex();
+  if (index < 0) return;
+  const EventRef event = events_[static_cast<std::size_t>(index)];
+  const EventRowSpan window = EventWindowRows(state_, event.eventType, event.number);
+  if (row < window.first || row > window.last) return;  // only the window's own observations
+  const EventEdit& edit = state_.eventEdits[event.eventType][event.number];
+  std::vector<int> leftOut(edit.leftOut.begin(), edit.leftOut.end());
+  const auto found = std::find(leftOut.begin(), leftOut.end(), row);
+  if (found == leftOut.end()) {
+    leftOut.push_back(row);
+  } else {
+    leftOut.erase(found);
+  }
+  retime(window.first, window.last, std::move(leftOut));
+}
+
+void LightCurveWindow::resetWindow() {
+  const int index = currentEventIndex();
+  if (index < 0) return;
+  const EventRef event = events_[static_cast<std::size_t>(index)];
+  ResetEvent(state_, event.eventType, event.number, OnceEachSink());
+  refresh();
 }
 
 bool LightCurveWindow::exportCurrentPlot(const QString& path) {
@@ -211,7 +340,7 @@ bool LightCurveWindow::exportCurrentPlot(const QString& path) {
 }
 
 bool LightCurveWindow::exportAllPlots(const QString& directory, const MessageSink& report) {
-  if (!WriteEventPlots(state_, directory.toStdString(), report)) return false;
+  if (!WriteEventPlotsOfSize(state_, directory.toStdString(), report, exportSize())) return false;
   status_->setText(QStringLiteral("Wrote %1 plots to %2")
                        .arg(events_.size())
                        .arg(QDir::toNativeSeparators(directory)));
@@ -231,14 +360,18 @@ void LightCurveWindow::chooseExportFile() {
       QDir(startDirectory()).filePath(EventPlotFileName(state_, events_[index], index + 1));
   const QString pngFilter = QStringLiteral("PNG image (*.png)");
   const QString pdfFilter = QStringLiteral("PDF document (*.pdf)");
+  const QString svgFilter = QStringLiteral("SVG drawing (*.svg)");
   QString filter = pngFilter;
-  QString path =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Export Plot"), proposed,
-                                   pngFilter + QStringLiteral(";;") + pdfFilter, &filter);
+  QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Export Plot"), proposed,
+      pngFilter + QStringLiteral(";;") + pdfFilter + QStringLiteral(";;") + svgFilter, &filter);
   if (path.isEmpty()) return;
   const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf")) {
-    path += filter == pdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".png");
+  if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf") &&
+      suffix != QStringLiteral("svg")) {
+    path += filter == pdfFilter   ? QStringLiteral(".pdf")
+            : filter == svgFilter ? QStringLiteral(".svg")
+                                  : QStringLiteral(".png");
   }
   lastDirectory_ = QFileInfo(path).absolutePath();
   if (exportCurrentPlot(path)) {

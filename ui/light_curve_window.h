@@ -1,8 +1,15 @@
 // The "Light Curves" window: the timed events of the last run in a table (one row per
-// results-file line, with every method's time, error and bootstrap error in full precision and
-// a mark where a result needs a look), and beside it the plot of the selected event. The arrow keys
-// move through the events; "Export ..." saves the shown plot as PNG or PDF, "Export All ..." writes
-// one PNG per event into a directory.
+// results-file line: the identification columns, which stay in view, a mark where a result needs
+// a look, and each method's time in full precision, its classic error and its bootstrap error,
+// each to two significant digits in days and in seconds, the full figures in the tooltips), and
+// beside it the plot of the selected event. The arrow keys move through the events; "Export ..."
+// saves the shown plot as PNG, PDF or SVG at the size chosen beside it, "Export All ..." writes
+// one PNG of that size per event into a directory.
+//
+// A minimum is re-timed by hand on the plot: a drag across it sets the window's first and last
+// observation (those of the night between the two times), a click on an observation leaves it
+// out or takes it back; the event is timed again (core/event_edit.h) and "Reset Window" gives it
+// its detected window back.
 //
 // Modeless and existing once (the main window keeps it); it shows what the program state holds
 // when refresh() is called, which the main window does after every run and every load. The
@@ -20,10 +27,12 @@
 
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace kelvara {
 
+class FrozenColumns;
 class LightCurvePlot;
 
 class LightCurveWindow : public QWidget {
@@ -49,6 +58,18 @@ class LightCurveWindow : public QWidget {
   // What the buttons do after their file dialogs: false (and nothing shown) on failure.
   bool exportCurrentPlot(const QString& path);
   bool exportAllPlots(const QString& directory, const MessageSink& report);
+  // The size the exports are drawn at (the two boxes beside the buttons).
+  QSize exportSize() const;
+  void setExportSize(QSize size);
+
+  // The hand edits of the shown event, as the plot's drag and click make them: the window from
+  // the first to the last observation of the night between times `from` and `to` (days since the
+  // base day), the observation of table row `row` left out or taken back, and the detected window
+  // again. Each times the event again and shows the outcome; a window that cannot be timed is
+  // refused with a message.
+  void chooseRange(double from, double to);
+  void toggleObservation(int row);
+  void resetWindow();
 
   // The window's messages (a failed export) are modal boxes titled "Kelvara", with a detail
   // line naming the file; tests set this to receive the texts instead.
@@ -61,7 +82,8 @@ class LightCurveWindow : public QWidget {
   void chooseExportDirectory();
   void showMessage(const QString& text, const QString& detail = {});
   QString startDirectory() const;
-  QSize exportSize() const;
+  void retime(int first, int last, std::vector<int> leftOut);
+  MessageSink OnceEachSink();
 
   ProgramState& state_;
   std::vector<EventRef> events_;
@@ -69,6 +91,10 @@ class LightCurveWindow : public QWidget {
   LightCurvePlot* plot_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   QPushButton* exportAllButton_ = nullptr;
+  QPushButton* resetButton_ = nullptr;  // "Reset Window"
+  QSpinBox* exportWidth_ = nullptr;
+  QSpinBox* exportHeight_ = nullptr;
+  FrozenColumns* frozen_ = nullptr;
   QLabel* status_ = nullptr;
   QString lastDirectory_;
 };

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -112,6 +114,12 @@ double ParsedNumber(const QString& text) {
   return value;
 }
 
+// The full figure a tooltip gives after "... error ": "classic error 0.0000616691670443705 days".
+double FullFigureOfTip(const QString& tip) {
+  const qsizetype start = tip.indexOf(QStringLiteral("error ")) + 6;
+  return ParsedNumber(tip.mid(start, tip.indexOf(QLatin1Char(' '), start) - start));
+}
+
 int ColumnOf(const QTableWidget* table, const QString& header) {
   for (int c = 0; c < table->columnCount(); ++c) {
     if (table->horizontalHeaderItem(c)->text() == header) return c;
@@ -136,8 +144,10 @@ void VerifyMarkers(LightCurveWindow& window, const ProgramState& state, EventRef
   for (TimingMethod m : MethodsRun(state)) {
     const double t = state.results.time[m][event.eventType][event.number] - base;
     QVERIFY(g.showsMarker(t));
-    const int column = static_cast<int>(std::floor(plot->xToPixel(t)));
-    QCOMPARE(QColor(image.pixel(column, g.markerLaneRow(m))), MethodColour(m));
+    QCOMPARE(g.markerColumn(t), static_cast<int>(std::floor(plot->xToPixel(t))));
+    // Its lane of the zoom band, where no other method's marker can cover it.
+    QVERIFY(g.showsZoomMarker(t));
+    QCOMPARE(QColor(image.pixel(g.zoomColumn(t), g.markerLaneRow(m))), MethodColour(m));
   }
 }
 
@@ -172,11 +182,16 @@ class LightCurveWindowTest : public QObject {
                QString::fromStdString(state->results.nightId[event.eventType][event.number]));
       for (TimingMethod m : {Kwee, Fourier, SI}) {
         const QTableWidgetItem* time = table->item(row, ColumnOf(table, MethodName(m) + " time"));
-        const QTableWidgetItem* error = table->item(row, ColumnOf(table, MethodName(m) + " error"));
-        // Full precision: the text reads back as exactly the stored double.
+        const QTableWidgetItem* error =
+            table->item(row, ColumnOf(table, MethodName(m) + " classic error"));
+        // The time in full precision: the text reads back as exactly the stored double; the
+        // error to two digits in days and seconds (SI's in magnitude times day), every digit in
+        // its tooltip.
         QCOMPARE(ParsedNumber(time->text()), state->results.time[m][event.eventType][event.number]);
-        QCOMPARE(ParsedNumber(error->text()),
-                 state->results.error[m][event.eventType][event.number]);
+        const double classic = state->results.error[m][event.eventType][event.number];
+        QCOMPARE(error->text(), m == SI ? TwoDigitText(classic) + QString::fromUtf8(" mag\u00b7d")
+                                        : ErrorInDaysText(classic));
+        QCOMPARE(FullFigureOfTip(error->toolTip()), classic);
         QVERIFY(time->toolTip().startsWith(QStringLiteral("HJD 24")));
       }
       QCOMPARE(table->item(row, ColumnOf(table, "Check"))->text(), QString());
@@ -259,7 +274,9 @@ class LightCurveWindowTest : public QObject {
     LightCurveWindow* window = main.lightCurvesWindow();
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Light Curves"));
+    // The star's name, from the data file's first comment line.
+    QCOMPARE(window->windowTitle(), QStringLiteral("Light Curves - V1234 Cyg photometry"));
+    QVERIFY(window->plot()->plot().title.startsWith(QStringLiteral("V1234 Cyg photometry: ")));
     const int rows = window->table()->rowCount();
     QCOMPARE(rows, static_cast<int>(TimedEvents(main.state()).size()));
     QVERIFY(rows >= 4);
@@ -310,7 +327,7 @@ class LightCurveWindowTest : public QObject {
     LightCurveWindow window(*state);
     QCOMPARE(window.table()->rowCount(), static_cast<int>(state->windows.windowCount[2]));
     QCOMPARE(ColumnOf(window.table(), "Fourier time"), -1);
-    QVERIFY(ColumnOf(window.table(), "SI error") > 0);
+    QVERIFY(ColumnOf(window.table(), "SI classic error") > 0);
     QVERIFY(!window.plot()->plot().haveCurve);
     QCOMPARE(window.plot()->plot().marks.size(), std::size_t{2});
   }
@@ -396,13 +413,14 @@ class LightCurveWindowTest : public QObject {
       // Tens of seconds on these generated minima of ~30 points.
       QVERIFY(mark.error > 1.0 / 86400.0 && mark.error < 200.0 / 86400.0);
     }
-    // The table shows them in full precision.
+    // The table shows them to two digits in days and seconds, in full in the tooltip.
     QTableWidget* table = window.table();
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       const QTableWidgetItem* item =
           table->item(0, ColumnOf(table, MethodName(m) + " bootstrap error"));
       QVERIFY(item != nullptr);
-      QCOMPARE(ParsedNumber(item->text()), state->eventDetails[1][1].bootstrapError[m]);
+      QCOMPARE(item->text(), ErrorInDaysText(state->eventDetails[1][1].bootstrapError[m]));
+      QCOMPARE(FullFigureOfTip(item->toolTip()), state->eventDetails[1][1].bootstrapError[m]);
       QVERIFY(item->toolTip().contains(QStringLiteral("noise")));
     }
 
@@ -489,6 +507,10 @@ class LightCurveWindowTest : public QObject {
     const SyntheticFile file = GeneratedFile();
     auto state = SolvedState(file);
     LightCurveWindow window(*state);
+    // At the chosen size, by default 1600 x 1000.
+    QCOMPARE(window.exportSize(), QSize(ExportImageWidth, ExportImageHeight));
+    QVERIFY(window.exportSize().width() >= 1600);
+    window.setExportSize(QSize(1200, 700));
     QTemporaryDir dir;
     std::vector<std::string> messages;
     const QString target = dir.filePath(QStringLiteral("plots"));  // made when missing
@@ -501,14 +523,20 @@ class LightCurveWindowTest : public QObject {
       // Sorted by name is sorted by event.
       QCOMPARE(names[i], EventPlotFileName(*state, events[static_cast<std::size_t>(i)], i + 1));
       const QImage image(QDir(target).filePath(names[i]));
-      QCOMPARE(image.size(), QSize(PlotImageWidth, PlotImageHeight));
+      QCOMPARE(image.size(), QSize(1200, 700));
       QVERIFY(NonWhitePixels(image) > 5000);
     }
     QVERIFY(names.front().startsWith(QStringLiteral("event-0001- I").remove(' ')));
-    // The shown plot as PDF and PNG.
+    // The shown plot as PDF, SVG and PNG.
+    window.setExportSize(QSize(ExportImageWidth, ExportImageHeight));
     QVERIFY(window.exportCurrentPlot(dir.filePath("current.pdf")));
+    QVERIFY(window.exportCurrentPlot(dir.filePath("current.svg")));
     QVERIFY(window.exportCurrentPlot(dir.filePath("current.png")));
+    QCOMPARE(QImage(dir.filePath("current.png")).size(), QSize(1600, 1000));
     QVERIFY(NonWhitePixels(QImage(dir.filePath("current.png"))) > 5000);
+    QFile svg(dir.filePath("current.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QVERIFY(svg.readAll().contains("<svg"));
   }
 
   // kelvara-batch --plots with the view's writer: one PNG per results line.
@@ -574,6 +602,27 @@ class LightCurveWindowTest : public QObject {
     }
   }
 
+  // Errors for reading at a glance: two significant digits, in days and in seconds.
+  void errorTextsHaveTwoSignificantDigits() {
+    struct Case {
+      double value;
+      const char* twoDigits;
+      const char* inDays;
+    } cases[] = {
+        {6.16691670443705e-05, "0.000062", "0.000062 d (5.3 s)"},
+        {9.96e-05, "0.00010", "0.00010 d (8.6 s)"},  // rounds up to the next power of ten
+        {0.000192, "0.00019", "0.00019 d (17 s)"},
+        {0.0123456, "0.012", "0.012 d (1100 s)"},
+        {1234.5, "1200", "1200 d"},  // a Fourier fit that could not determine a time
+        {0.0, "0", "0 d (0 s)"},
+        {std::nan(""), "NaN", "NaN d"},
+    };
+    for (const Case& c : cases) {
+      QCOMPARE(TwoDigitText(c.value), QString::fromLatin1(c.twoDigits));
+      QCOMPARE(ErrorInDaysText(c.value), QString::fromLatin1(c.inDays));
+    }
+  }
+
   void numberTextsKeepEveryDigit() {
     struct Case {
       double value;
@@ -590,6 +639,160 @@ class LightCurveWindowTest : public QObject {
       QCOMPARE(QString::fromStdString(FullPrecisionText(c.value)), QString::fromLatin1(c.full));
       QCOMPARE(QString::fromStdString(FullHjdText(c.value)), QString::fromLatin1(c.hjd));
     }
+  }
+
+  // Re-timing by hand on the plot: a drag sets the window's first and last observation, a click
+  // leaves one out; the event then carries exactly what the methods give on those rows, is
+  // marked in the table, and Reset Window gives the run's figures back.
+  void aDraggedRangeAndALeftOutPointAreTimedAsTheMethodsTimeThem() {
+    testsupport::TemporaryDirectory dir;
+    testsupport::WriteTextFile(dir.File("sky.csv"), GeneratedFile().text);
+    auto state = std::make_unique<ProgramState>();
+    QVERIFY(ReadDataFile(*state, dir.File("sky.csv"), {}));
+    RunAll(*state, DefaultPhaseWindows(), Selection{}, {});
+    LightCurveWindow window(*state);
+    std::vector<QString> shownMessages;
+    window.messageHook = [&](const QString& text, const QString&) {
+      shownMessages.push_back(text);
+    };
+    window.resize(1300, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.selectEvent(0);
+    const ProgramState run(*state);  // the run's figures
+    const EventRef event = window.events().front();
+    const int e = event.eventType, n = event.number;
+    QVERIFY(!window.findChild<QPushButton*>("resetButton")->isEnabled());
+
+    LightCurvePlot* plot = window.plot();
+    const EventPlotData before = plot->plot();
+    const std::size_t count = before.observations.size();
+    QVERIFY(count > 12);
+    QVERIFY(!before.context.empty());  // the night's neighbouring rows are shown too
+    PlotGeometry g = plot->plotGeometry();
+    const auto between = [&](std::size_t i) {
+      return static_cast<int>(std::lround(0.5 * (g.xToPixel(before.observations[i].x()) +
+                                                 g.xToPixel(before.observations[i + 1].x()))));
+    };
+    // From between the 3rd and 4th to between the 4th and 3rd from the end.
+    const int y = static_cast<int>(g.mainPanel.top()) + 10;
+    QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(between(2), y));
+    QTest::mouseMove(plot, QPoint((between(2) + between(count - 4)) / 2, y));
+    QTest::mouseMove(plot, QPoint(between(count - 4), y));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(between(count - 4), y));
+    QVERIFY(shownMessages.empty());
+    QVERIFY(state->eventEdits[e][n].edited);
+    QCOMPARE(int(state->eventEdits[e][n].firstRow), before.observationRows[3]);
+    QCOMPARE(int(state->eventEdits[e][n].lastRow), before.observationRows[count - 4]);
+
+    // A click on an observation leaves it out.
+    const EventPlotData dragged = plot->plot();
+    g = plot->plotGeometry();
+    const std::size_t k = dragged.observations.size() / 2;
+    const int leftOut = dragged.observationRows[k];
+    QTest::mouseClick(
+        plot, Qt::LeftButton, {},
+        QPoint(static_cast<int>(std::lround(g.xToPixel(dragged.observations[k].x()))),
+               static_cast<int>(std::lround(g.yToPixel(dragged.observations[k].y())))));
+    QVERIFY(shownMessages.empty());
+    QCOMPARE(state->eventEdits[e][n].leftOut, std::vector<std::int16_t>{std::int16_t(leftOut)});
+    QCOMPARE(plot->plot().leftOutRows, std::vector<int>{leftOut});
+
+    // The times are those of the methods on exactly the rows kept.
+    std::vector<double> time, mag;
+    for (int r = before.observationRows[3]; r <= before.observationRows[count - 4]; ++r) {
+      if (r == leftOut) continue;
+      time.push_back(state->observations.nightTime[r]);
+      mag.push_back(state->observations.vMinusC[r]);
+    }
+    const double base = EventBaseDay(*state, event);
+    const TimingMethodSet methods = RealTimingMethods();
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      const WindowTiming timing = TimeEventWindow(methods, m, time, mag, {});
+      QCOMPARE(state->results.time[m][e][n], base + timing.result.time);
+      QCOMPARE(state->results.error[m][e][n], timing.result.error);
+      QVERIFY(state->results.time[m][e][n] != run.results.time[m][e][n]);
+    }
+    QTableWidget* table = window.table();
+    QVERIFY(table->item(0, ColumnOf(table, "Check"))->text().contains("re-timed by hand"));
+    QVERIFY(plot->plot().title.endsWith(QStringLiteral(", re-timed by hand")));
+    // A second click takes it back.
+    QTest::mouseClick(
+        plot, Qt::LeftButton, {},
+        QPoint(static_cast<int>(std::lround(g.xToPixel(dragged.observations[k].x()))),
+               static_cast<int>(std::lround(g.yToPixel(dragged.observations[k].y())))));
+    QVERIFY(state->eventEdits[e][n].leftOut.empty());
+
+    // Reset Window: the detected window and the run's very figures again.
+    QPushButton* reset = window.findChild<QPushButton*>("resetButton");
+    QVERIFY(reset->isEnabled());
+    testsupport::Click(reset);
+    QVERIFY(!state->eventEdits[e][n].edited);
+    QVERIFY(!reset->isEnabled());
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      QCOMPARE(state->results.time[m][e][n], run.results.time[m][e][n]);
+    }
+    QCOMPARE(table->item(0, ColumnOf(table, "Check"))->text(), QString());
+
+    // A window of two observations cannot be timed: a message, and nothing changes.
+    g = plot->plotGeometry();
+    const int a = static_cast<int>(std::lround(g.xToPixel(before.observations[5].x()))) - 1;
+    const int b = static_cast<int>(std::lround(g.xToPixel(before.observations[6].x()))) + 1;
+    QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(a - 4, y));
+    QTest::mouseMove(plot, QPoint(b, y));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(b, y));
+    QCOMPARE(shownMessages.size(), std::size_t{1});
+    QCOMPARE(shownMessages.front(),
+             QStringLiteral("The window must keep at least 3 observations."));
+    QVERIFY(!state->eventEdits[e][n].edited);
+  }
+
+  // The identification columns stay in view while the method columns scroll sideways.
+  void theIdentificationColumnsStayInView() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    window.resize(900, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableWidget* table = window.table();
+    auto* frozen = table->findChild<QTableView*>(QStringLiteral("frozenColumns"));
+    QVERIFY(frozen != nullptr && frozen->isVisible());
+    for (int c = 0; c < table->columnCount(); ++c) QCOMPARE(frozen->isColumnHidden(c), c >= 5);
+    QCOMPARE(frozen->model(), table->model());
+    QCOMPARE(frozen->selectionModel(), table->selectionModel());
+    QVERIFY(table->horizontalScrollBar()->maximum() > 0);  // the method columns need scrolling
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    // The night and type are still drawn at the left edge, over the scrolled columns.
+    QCOMPARE(frozen->geometry().left(), table->frameWidth());
+    QCOMPARE(frozen->columnViewportPosition(0), 0);
+    QCOMPARE(frozen->columnWidth(3), table->columnWidth(3));
+    const QRect typeCell = frozen->visualRect(frozen->model()->index(0, 3));
+    QVERIFY(typeCell.right() < frozen->width());
+    // Selecting a row in one selects it in the other; they scroll up and down together.
+    window.selectEvent(2);
+    QVERIFY(frozen->selectionModel()->isRowSelected(2, {}));
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QCOMPARE(frozen->verticalScrollBar()->value(), table->verticalScrollBar()->value());
+  }
+
+  // Export All never writes a picture over the loaded data file.
+  void exportAllNeverReplacesTheDataFile() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    QTemporaryDir dir;
+    const QString name = EventPlotFileName(*state, TimedEvents(*state).front(), 1);
+    testsupport::WriteTextFile(dir.filePath(name).toStdString(), file.text);
+    state->dataDirectory = dir.path().toStdString();
+    state->dataFileName = name.toStdString();
+    std::vector<Message> messages;
+    QVERIFY(!WriteEventPlots(*state, dir.path().toStdString(),
+                             [&](const Message& m) { messages.push_back(m); }));
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(messages[0].text),
+             QStringLiteral("Error!!Error: Path/file access error."));
+    QCOMPARE(QString::fromStdString(messages[0].file), dir.filePath(name));
+    QVERIFY(testsupport::ReadBytes(dir.filePath(name).toStdString()) == file.text);
   }
 
   void followsTheStateAfterALoadAndAnotherRun() {
