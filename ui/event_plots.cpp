@@ -194,17 +194,6 @@ std::string FullPrecisionText(double value) {
   return std::string(buffer, result.ptr);
 }
 
-QString TwoDigitText(double value) {
-  if (std::isnan(value)) return QStringLiteral("NaN");
-  if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
-  if (value == 0.0) return QStringLiteral("0");
-  // Rounded to two significant digits first ("6.2e-05"), then written in fixed point with as
-  // many decimals as those two digits need.
-  const QString rounded = QString::number(value, 'e', 1);
-  const int exponent = rounded.mid(rounded.indexOf(QLatin1Char('e')) + 1).toInt();
-  return QString::number(rounded.toDouble(), 'f', std::max(0, 1 - exponent));
-}
-
 QString ErrorInDaysText(double days) {
   QString text = TwoDigitText(days) + QStringLiteral(" d");
   constexpr double SecondsPerDay = 86400.0;

@@ -63,9 +63,6 @@ std::optional<double> EventBootstrapError(const ProgramState& state, EventRef ev
 
 // A double in the fewest fixed-point digits that read back as the same value (no exponent).
 std::string FullPrecisionText(double value);
-// An error for reading at a glance: two significant digits in fixed point ("0.000062",
-// "0.012", "1200"), NaN, Inf and -Inf as themselves.
-QString TwoDigitText(double value);
 // An error in days with its length in seconds, both to two significant digits:
 // "0.000062 d (5.3 s)"; the seconds are left off from one day up.
 QString ErrorInDaysText(double days);

@@ -108,9 +108,14 @@ QString TimeText(double t) {
   return QString::number(t, 'f', 5);
 }
 
+// "Kwee 0.52893 \u00b1 5.0 s bootstrap": the time and the bootstrap error that its band and its bar
+// in the zoom band show, in seconds.
 QString LegendText(const MethodMark& mark, bool shown) {
   QString text = MethodName(mark.method) + QLatin1Char(' ') + TimeText(mark.time);
-  if (mark.band) text += QStringLiteral(" \u00b1 ") + QString::number(mark.error, 'g', 2);
+  if (mark.band) {
+    text += QStringLiteral(" \u00b1 ") + TwoDigitText(mark.error * SecondsPerDay) +
+            QStringLiteral(" s bootstrap");
+  }
   if (!shown) text += QStringLiteral(" (off plot)");
   return text;
 }
@@ -185,8 +190,8 @@ void DrawUntimedPoints(QPainter& painter, const EventPlotData& data, const PlotG
   for (const QPointF& p : data.leftOut) {
     if (!Finite(p.x()) || !Finite(p.y())) continue;
     const QPointF c(g.xToPixel(p.x()), g.yToPixel(p.y()));
-    painter.drawLine(c + QPointF(-3.5, -3.5), c + QPointF(3.5, 3.5));
-    painter.drawLine(c + QPointF(-3.5, 3.5), c + QPointF(3.5, -3.5));
+    painter.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
+    painter.drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
   }
 }
 
@@ -202,10 +207,18 @@ void DrawPoints(QPainter& painter, const std::vector<QPointF>& points, const QCo
 }
 
 void DrawCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  // Across the observations it was fitted to: beyond them a five-harmonic series means nothing.
+  double from = g.tMin, to = g.tMax;
+  if (!FiniteRange(
+          data.observations, [](QPointF p) { return p.x(); }, from, to) ||
+      !(to > from)) {
+    from = g.tMin;
+    to = g.tMax;
+  }
   QPainterPath path;
   bool drawing = false;
   for (int i = 0; i <= CurveSamples; ++i) {
-    const double t = g.tMin + (g.tMax - g.tMin) * i / CurveSamples;
+    const double t = from + (to - from) * i / CurveSamples;
     const double m = FourierCurve(data.fourierParameters, t);
     // A diverged fit can give values far outside the panel; keep them drawable.
     if (!Finite(m)) {
@@ -390,6 +403,17 @@ double FourierCurve(const std::array<double, 9>& parameters, double t) {
   double value = parameters[6];
   for (int k = 1; k <= 5; ++k) value = value + (std::cos(k * theta) - 1.0) * parameters[k];
   return value;
+}
+
+QString TwoDigitText(double value) {
+  if (std::isnan(value)) return QStringLiteral("NaN");
+  if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
+  if (value == 0.0) return QStringLiteral("0");
+  // Rounded to two significant digits first ("6.2e-05"), then written in fixed point with as
+  // many decimals as those two digits need.
+  const QString rounded = QString::number(value, 'e', 1);
+  const int exponent = rounded.mid(rounded.indexOf(QLatin1Char('e')) + 1).toInt();
+  return QString::number(rounded.toDouble(), 'f', std::max(0, 1 - exponent));
 }
 
 QColor MethodColour(TimingMethod method) {

@@ -63,6 +63,9 @@ struct EventPlotData {
 double FourierCurve(const std::array<double, 9>& parameters, double t);
 
 QColor MethodColour(TimingMethod method);
+// An error for reading at a glance: two significant digits in fixed point ("0.000062",
+// "0.012", "1200"), NaN, Inf and -Inf as themselves.
+QString TwoDigitText(double value);
 QString MethodName(TimingMethod method);
 
 // Where everything goes in a plot of a given size, and the axis transforms.

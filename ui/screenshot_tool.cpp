@@ -6,8 +6,9 @@
 //   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE]
 //
 // With a data file the main window is shown after loading it and making a run, as a user sees it
-// then, and the "Light Curves" window of that run follows; without one the main window is shown
-// as it opens.
+// then, and the "Light Curves" window of that run follows (its readable table, an exported plot
+// whose zoom band parts the methods' markers, and an event re-timed by hand); without one the
+// main window is shown as it opens.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +16,10 @@
 #include <QTest>
 #include <cstdio>
 
+#include "ui/event_plots.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
+#include "ui/light_curve_plot.h"
 #include "ui/light_curve_window.h"
 #include "ui/main_window.h"
 
@@ -70,6 +73,26 @@ int main(int argc, char* argv[]) {
     view->selectEvent(1);
     if (!Save(*view, output + "/light-curves.png")) return 1;
     std::printf("%s/light-curves.png\n", qPrintable(output));
+
+    // The plot as "Export ..." writes it, at a size fit for a page: the zoom band shows the
+    // three times seconds apart that overlap on the main panel.
+    if (!kelvara::SaveEventPlot(view->plot()->plot(), QSize(1000, 640),
+                                output + "/light-curve-zoom.png")) {
+      return 1;
+    }
+    std::printf("%s/light-curve-zoom.png\n", qPrintable(output));
+
+    // The same event re-timed by hand: its window trimmed to the observations around the
+    // minimum, and one observation left out.
+    const kelvara::EventPlotData shown = view->plot()->plot();
+    const std::size_t count = shown.observations.size();
+    if (count > 12) {
+      view->chooseRange(shown.observations[3].x(), shown.observations[count - 4].x());
+      const kelvara::EventPlotData trimmed = view->plot()->plot();
+      view->toggleObservation(trimmed.observationRows[trimmed.observationRows.size() / 2 - 3]);
+    }
+    if (!Save(*view, output + "/light-curves-retimed.png")) return 1;
+    std::printf("%s/light-curves-retimed.png\n", qPrintable(output));
   }
   return 0;
 }
