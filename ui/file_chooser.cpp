@@ -138,22 +138,28 @@ void FillFileList(FileChooser& chooser) {
 //   press can still put the selected name back into the name box.
 class ClassicBehaviour : public QObject {
  public:
-  ClassicBehaviour(QLineEdit& patternEdit, QListWidget& fileList)
-      : QObject(&fileList), patternEdit_(patternEdit), fileList_(fileList) {
+  // Owned by the dialog, which outlives both controls. The controls are compared by their
+  // addresses only until an event of interest arrives: while a control is being destroyed its
+  // last events still pass through here, and it must not be asked anything then.
+  ClassicBehaviour(QWidget& window, QLineEdit& patternEdit, QListWidget& fileList)
+      : QObject(&window),
+        patternEdit_(&patternEdit),
+        fileList_(&fileList),
+        fileListViewport_(fileList.viewport()) {
     patternEdit.installEventFilter(this);
-    fileList.viewport()->installEventFilter(this);
+    fileListViewport_->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &patternEdit_ && event->type() == QEvent::KeyPress) {
+    if (watched == patternEdit_ && event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       return key == Qt::Key_Return || key == Qt::Key_Enter;
     }
-    if (watched == fileList_.viewport() && (event->type() == QEvent::MouseButtonPress ||
-                                            event->type() == QEvent::MouseButtonDblClick)) {
+    if (watched == fileListViewport_ && (event->type() == QEvent::MouseButtonPress ||
+                                         event->type() == QEvent::MouseButtonDblClick)) {
       const auto* press = static_cast<QMouseEvent*>(event);
-      QListWidgetItem* item = fileList_.itemAt(press->position().toPoint());
+      QListWidgetItem* item = fileList_->itemAt(press->position().toPoint());
       if (item == nullptr) return true;  // below the entries: nothing to select or clear
       const bool deselects = (press->modifiers() & Qt::ControlModifier) && item->isSelected();
       return deselects;
@@ -162,8 +168,9 @@ class ClassicBehaviour : public QObject {
   }
 
  private:
-  QLineEdit& patternEdit_;
-  QListWidget& fileList_;
+  QObject* patternEdit_;
+  QListWidget* fileList_;
+  QObject* fileListViewport_;
 };
 
 }  // namespace
@@ -189,7 +196,7 @@ FileChooser BuildFileChooser(QWidget& window, const FileChooserDesign& design,
   // No completion: a typed pattern chooses nothing (and Qt 6.4's combo-box completer reads freed
   // memory when the combo box is destroyed after its list was shown).
   chooser.patternBox->setCompleter(nullptr);
-  new ClassicBehaviour(*chooser.patternBox->lineEdit(), *chooser.fileList);
+  new ClassicBehaviour(window, *chooser.patternBox->lineEdit(), *chooser.fileList);
   AddLabel(window, "Label3", "Directories:", scale, 2880, 120, 2295, 255);
   chooser.directoryLabel = AddLabel(window, "Label4", "", scale, 2880, 360, 3975, 255);
   chooser.directoryList =
