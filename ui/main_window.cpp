@@ -234,7 +234,7 @@ void MainWindow::BuildControls() {
   doneLabel_ = AddLabel(client, scale, "Label12", "DONE !!", {1920, 4800, 975, 255},
                         SansSerifFont(9.75, true), Qt::AlignLeft);
   // Beside "DONE !!", to the window's right edge; two lines for the longest text.
-  runSummaryLabel_ = AddLabel(client, scale, "RunSummary", "", {2895, 4720, 4320, 420},
+  runSummaryLabel_ = AddLabel(client, scale, "RunSummary", "", {2895, 4800, 4320, 420},
                               SansSerifFont(8.25, true), Qt::AlignLeft);
   saveButton_ = AddButton(client, scale, "Command2", "Save File ...", {240, 5400, 2055, 495});
 

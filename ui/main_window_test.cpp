@@ -182,6 +182,8 @@ class MainWindowTest : public QObject {
         {"Check7", "Sliding Integrations", 4800, 4080, 2415, 375, 9.75, true},
         {"Command3", "Run !", 240, 4680, 1335, 495, 12, true},
         {"Label12", "DONE !!", 1920, 4800, 975, 255, 9.75, true},
+        // Beside it, what the run timed; empty until a run.
+        {"RunSummary", "", 2895, 4800, 4320, 420, 8.25, true},
         {"Command2", "Save File ...", 240, 5400, 2055, 495, 12, true},
         {"Label6", "File:", 2520, 5520, 615, 255, 9.75, true},
         {"Label7", "", 3120, 5520, 2055, 255, 8.25, false},
@@ -566,6 +568,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(Label("RunSummary")->text(),
              QString("No minimum was found: check the phase windows and the phase column"));
     QVERIFY(Label("Label12")->isVisible());
+    // The longest text wraps within the label, above "Save File ...".
+    QLabel* summary = Label("RunSummary");
+    const QRect needed =
+        QFontMetrics(summary->font())
+            .boundingRect(QRect(0, 0, summary->width(), 1000), Qt::TextWordWrap, summary->text());
+    QVERIFY(needed.height() <= summary->height());
+    QVERIFY(summary->geometry().bottom() < Button("Command2")->geometry().top());
 
     // A further load clears it with "DONE !!".
     LoadThroughDialog("sky.csv");
