@@ -3,16 +3,22 @@
 // times. See the README's bootstrap section for the figures.
 //
 //   kelvara_error_study --write-data DIR   the long real light curves as Kelvara data files
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/bootstrap_run.h"
 #include "core/data_file_reader.h"
 #include "core/event_flags.h"
 #include "core/run_driver.h"
+#include "methods/fourier_fit.h"
+#include "methods/observation_window.h"
+#include "methods/window_curve.h"
 
 #include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
@@ -67,6 +73,82 @@ void RealCurve(const testsupport::RealLightCurve& curve) {
   }
 }
 
+// The noise estimates against the true noise on generated windows.
+void NoiseTable() {
+  struct Kind {
+    const char* name;
+    testsupport::EclipsingBinary star;
+    double halfSpan;
+  };
+  const testsupport::EclipsingBinary detached;
+  const Kind kinds[] = {
+      {"detached", detached, 1.1 * detached.eclipseHalfWidth * detached.period},
+      {"W UMa", testsupport::ContactBinary(), 0.12 * 0.3},
+      {"narrow", testsupport::NarrowEclipseBinary(), 0.1 * 2.4611},
+  };
+  std::vector<double> scratch;
+  for (const Kind& kind : kinds) {
+    for (int count : {8, 10, 13, 17, 22, 30, 60, 120}) {
+      for (double noise : {0.001, 0.003, 0.01}) {
+        std::vector<double> line, cubic;
+        for (int i = 0; i < 400; ++i) {
+          const testsupport::SyntheticWindow w =
+              testsupport::MakeSampledMinimum(kind.star, kind.halfSpan, count, noise, 7000 + i);
+          line.push_back(NoiseEstimate(w.timeRows(), w.magRows(), scratch).value_or(NAN) / noise);
+          cubic.push_back(CubicNoiseEstimate(w.timeRows(), w.magRows(), scratch).value_or(NAN) /
+                          noise);
+        }
+        std::sort(line.begin(), line.end());
+        std::sort(cubic.begin(), cubic.end());
+        std::printf("%-9s %4d pts noise %.3f: line %6.2f [%5.2f %5.2f]  cubic %6.2f [%5.2f %5.2f]\n",
+                    kind.name, count, noise, line[200], line[40], line[360], cubic[200], cubic[40],
+                    cubic[360]);
+      }
+    }
+  }
+}
+
+// The window curves of a long real light curve: the Fourier method's residuals and those of the
+// bootstrap's model, against the noise estimates.
+void Curves(const testsupport::RealLightCurve& curve) {
+  testsupport::TemporaryDirectory directory;
+  const std::string name = directory.File("curve.csv");
+  testsupport::WriteTextFile(name, testsupport::DataFileText(curve));
+  auto state = std::make_unique<ProgramState>();
+  if (!ReadDataFile(*state, name, Ignore)) return;
+  RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
+  std::vector<double> scratch;
+  for (int e = 1; e <= 2; ++e) {
+    for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
+      const int f = state->windows.firstRow[e][n], l = state->windows.lastRow[e][n];
+      const auto t = WindowSpan(state->observations.nightTime.span(), f, l);
+      const auto y = WindowSpan(state->observations.vMinusC.span(), f, l);
+      const double middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
+      const testsupport::ReferenceMinimum* reference = curve.NearestReference(e, middle);
+      if (reference == nullptr) continue;
+      const double base = NightBaseDay(state->observations, f);
+      const FourierFitResult method = FourierFitTime(t, y);
+      const WindowCurve best = FitWindowCurve(t, y, method.fellBack ? nullptr : &method.parameters);
+      std::array<double, 9> d{};
+      double methodSum = 0.0;
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        const double r = y[k] - FourierModel(t[k], method.parameters, d);
+        methodSum += r * r;
+      }
+      const double dof = static_cast<double>(t.size()) - 8.0;
+      const double curveDof = static_cast<double>(best.rowsFitted - 3 - best.harmonics);
+      const double line = NoiseEstimate(t, y, scratch).value_or(NAN);
+      const double cubic = CubicNoiseEstimate(t, y, scratch).value_or(NAN);
+      std::printf("%-14s %d %3d  line %.5f cubic %.5f  method rms %.5f (T %+8.1f s)  best rms %.5f (T %+8.1f s, w %.1f)\n",
+                  curve.name.c_str(), e, l - f + 1, line, cubic, std::sqrt(methodSum / dof),
+                  (base + method.time - reference->time) * SecondsPerDay,
+                  best.found ? std::sqrt(best.sumOfSquares / curveDof) : NAN,
+                  best.found ? (base + best.parameters[8] - reference->time) * SecondsPerDay : NAN,
+                  best.parameters[7]);
+    }
+  }
+}
+
 int Real() {
   for (const testsupport::RealLightCurve& curve :
        {testsupport::LoadHd23642K2(), testsupport::LoadEkComTess()}) {
@@ -82,6 +164,15 @@ int Real() {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-data") == 0) return kelvara::WriteData(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--real") == 0) return kelvara::Real();
+  if (argc == 2 && std::strcmp(argv[1], "--curves") == 0) {
+    kelvara::Curves(kelvara::testsupport::LoadHd23642K2());
+    kelvara::Curves(kelvara::testsupport::LoadEkComTess());
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--noise") == 0) {
+    kelvara::NoiseTable();
+    return 0;
+  }
   std::fprintf(stderr, "usage: kelvara_error_study --write-data DIR\n");
   return 2;
 }

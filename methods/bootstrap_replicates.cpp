@@ -35,6 +35,31 @@ std::optional<double> NoiseEstimate(std::span<const double> time, std::span<cons
   return NormalMadScale * MedianOf(scratch);
 }
 
+std::optional<double> CubicNoiseEstimate(std::span<const double> time,
+                                         std::span<const double> mag,
+                                         std::vector<double>& scratch) {
+  if (time.size() != mag.size()) return std::nullopt;
+  if (time.size() < 7) return NoiseEstimate(time, mag, scratch);
+  scratch.clear();
+  for (std::size_t k = 2; k + 2 < time.size(); ++k) {
+    const std::size_t rows[4] = {k - 2, k - 1, k + 1, k + 2};
+    double predicted = 0.0, weights = 0.0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      double w = 1.0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (i == j) continue;
+        w = w * ((time[k] - time[rows[i]]) / (time[rows[j]] - time[rows[i]]));
+      }
+      predicted = predicted + w * mag[rows[j]];
+      weights = weights + w * w;
+    }
+    const double scaled = std::fabs(mag[k] - predicted) / std::sqrt(1.0 + weights);
+    if (std::isfinite(scaled)) scratch.push_back(scaled);
+  }
+  if (scratch.empty()) return std::nullopt;
+  return NormalMadScale * MedianOf(scratch);
+}
+
 std::uint64_t BootstrapSeed(int firstRow, int eventType) {
   // The splitmix64 finaliser (Steele, Lea and Flood 2014) spreads the small key over all 64 bits.
   std::uint64_t z = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(firstRow)) << 8) |

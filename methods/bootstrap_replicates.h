@@ -53,6 +53,10 @@ inline constexpr double NormalMadScale = 1.4826;
 std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                     std::vector<double>& scratch);
 
+std::optional<double> CubicNoiseEstimate(std::span<const double> time,
+                                         std::span<const double> mag,
+                                         std::vector<double>& scratch);
+
 // The median of the values (the mean of the two middle ones for an even count); reorders them.
 // NaN for no values.
 double MedianOf(std::span<double> values);

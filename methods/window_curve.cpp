@@ -1,0 +1,137 @@
+#include "methods/window_curve.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "methods/observation_window.h"
+
+namespace kelvara {
+namespace {
+
+constexpr double TwoPi = 6.28318530717958647692;
+constexpr int MaxCurvePasses = 300;
+// The Fourier method's start amplitudes, made for an eclipse of some 0.5 mag (at half a
+// first-harmonic period from the centre the series lies 2 (A1 + A3 + A5) = 0.51 mag higher).
+constexpr double StartShape[6] = {0.0, 0.2, 0.1, 0.05, 0.01, 0.005};
+constexpr double StartShapeDepth = 0.51;
+// First-harmonic periods, in spans of the window, of the made-up starts.
+constexpr double StartPeriods[] = {1.0, 1.5, 2.0, 3.0};
+
+struct Workspace {
+  std::array<double, MaxFitPoints + 1> x;
+  std::array<double, MaxFitPoints + 1> y;
+  std::array<double, MaxFitPoints + 1> sigma;
+  std::array<double, MaxFitParameters * MaxFitParameters> curvature{};
+  std::array<double, MaxFitParameters * MaxFitParameters> covariance{};
+};
+
+MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) {
+  return MatrixView{cells.data(), MaxFitParameters};
+}
+
+void Silent(const Message&) {}
+
+// Iterates one start to convergence; the sum of squares of the parameters reached.
+double Converge(Workspace& w, int n, int harmonics, FourierParameters& a) {
+  // The fitted parameters: A1..A(harmonics), A6, w and T0; the higher amplitudes are held at 0.
+  std::array<int, FourierParameterCount + 1> lista{};
+  int fitted = 0;
+  for (int k = 1; k <= harmonics; ++k) lista[++fitted] = k;
+  for (int k = harmonics + 1; k <= 5; ++k) a[k] = 0.0;
+  for (int k = 6; k <= FourierParameterCount; ++k) lista[++fitted] = k;
+  LevenbergMarquardtState state;
+  double chiSquare = 0.0;
+  double lambda = -1.0;
+  const auto step = [&] {
+    LevenbergMarquardtStep(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista, fitted,
+                           View(w.covariance), View(w.curvature), chiSquare,
+                           FourierModel, lambda, state, Silent);
+  };
+  step();
+  for (int pass = 1; pass <= MaxCurvePasses; ++pass) {
+    const double previous = chiSquare;
+    step();
+    if (!std::isfinite(chiSquare)) return chiSquare;
+    const bool accepted = chiSquare < previous;
+    if (accepted && previous - chiSquare <= 1e-9 * previous) break;
+    if (lambda > 1e12) break;
+  }
+  return chiSquare;
+}
+
+// The fit is a minimum at its centre, within the window: the curve's value at T0 is at least its
+// value at every fitted row.
+bool Acceptable(const Workspace& w, int n, const FourierParameters& a, double first,
+                double last) {
+  if (!(a[8] >= first && a[8] <= last)) return false;
+  for (double value : a) {
+    if (!std::isfinite(value)) return false;
+  }
+  std::array<double, FourierParameterCount + 1> derivatives{};
+  const double centre = FourierModel(a[8], a, derivatives);
+  for (int i = 1; i <= n; ++i) {
+    if (FourierModel(w.x[i], a, derivatives) > centre + 1e-12) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CurveHarmonics(int rows) {
+  return std::clamp(rows - 3 - MinCurveDegreesOfFreedom, 1, 5);
+}
+
+WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double> mag,
+                           const FourierParameters* methodParameters) {
+  WindowCurve curve;
+  if (time.empty() || time.size() != mag.size()) return curve;
+  const std::optional<int> faintest = window::FaintestIndex(mag);
+  if (!faintest) return curve;
+  int first = 0;
+  int last = static_cast<int>(time.size()) - 1;
+  if (last - first + 1 > MaxFitPoints) {
+    first = std::clamp(*faintest - MaxFitPoints / 2, 0, last - MaxFitPoints + 1);
+    last = first + MaxFitPoints - 1;
+  }
+  const int n = last - first + 1;
+  curve.harmonics = CurveHarmonics(n);
+  Workspace w;
+  double brightest = window::At(mag, first);
+  for (int j = 1; j <= n; ++j) {
+    w.x[j] = window::At(time, first + j - 1);
+    w.y[j] = window::At(mag, first + j - 1);
+    w.sigma[j] = 1.0;
+    brightest = std::min(brightest, w.y[j]);
+  }
+  const double span = w.x[n] - w.x[1];
+  if (!(span > 0.0) || !std::isfinite(span)) return curve;
+  const double depth = std::max(window::At(mag, *faintest) - brightest, 1e-4);
+
+  std::array<FourierParameters, 6> starts{};
+  int startCount = 0;
+  if (methodParameters != nullptr) starts[startCount++] = *methodParameters;
+  for (double periods : StartPeriods) {
+    FourierParameters& a = starts[startCount++];
+    for (int k = 1; k <= 5; ++k) a[k] = StartShape[k] * depth / StartShapeDepth;
+    a[6] = window::At(mag, *faintest);
+    a[7] = TwoPi / (periods * span);
+    a[8] = window::At(time, *faintest);
+  }
+
+  for (int s = 0; s < startCount; ++s) {
+    FourierParameters a = starts[s];
+    const double sum = Converge(w, n, curve.harmonics, a);
+    if (!std::isfinite(sum) || !Acceptable(w, n, a, w.x[1], w.x[n])) continue;
+    if (!curve.found || sum < curve.sumOfSquares) {
+      curve.found = true;
+      curve.parameters = a;
+      curve.sumOfSquares = sum;
+      curve.rowsFitted = n;
+    }
+  }
+  return curve;
+}
+
+}  // namespace kelvara

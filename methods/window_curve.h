@@ -1,0 +1,44 @@
+// The light curve of one event window as the bootstrap takes it for its model: the same
+// five-harmonic cosine series as the Fourier fit (methods/fourier_fit.h), symmetric about a free
+// centre, but fitted to convergence from several start values and the best fit kept, so that
+// the model describes the window also where the Fourier method itself stops early or settles in
+// a poor local minimum (a narrow eclipse in a long flat window, sampled by a few points).
+//
+// The starts: the Fourier method's own final parameters, where it gave a time, and start values
+// made from the window (amplitudes scaled to its depth, the centre at its faintest observation)
+// with first-harmonic periods of 1, 1.5, 2 and 3 times the window's span. Each start is iterated
+// by the Levenberg-Marquardt step (methods/levenberg_marquardt.h, unit weights, so chi-square is
+// the sum of squared residuals) until a step lowers the sum by less than a part in 10^9, the
+// damping has grown past any use, or 300 passes are made. Of the fits whose centre lies within
+// the window and whose curve is faintest at it, the one with the smallest sum of squares is
+// kept. A window of more than MaxFitPoints rows is fitted on the MaxFitPoints rows centred on
+// its faintest observation, as the Fourier method fits it.
+#pragma once
+
+#include <span>
+
+#include "methods/fourier_fit.h"
+
+namespace kelvara {
+
+// The curve keeps at least this many degrees of freedom: a window of N rows is fitted with
+// min(5, N - 3 - 4) harmonics (at least 1), so that its residuals also measure the noise.
+inline constexpr int MinCurveDegreesOfFreedom = 4;
+
+// The number of harmonics fitted to a window of `rows` rows.
+int CurveHarmonics(int rows);
+
+struct WindowCurve {
+  int harmonics = 5;                 // A1..A(harmonics) fitted, the others held at 0
+  bool found = false;                // no fit kept: no model for this window
+  FourierParameters parameters{};    // A1..A8 of the kept fit
+  double sumOfSquares = 0.0;         // of its residuals over the rows fitted (magnitudes^2)
+  int rowsFitted = 0;
+};
+
+// `methodParameters`: the Fourier method's own final parameters on this window, tried as a
+// start (nothing when it fell back or was not run).
+WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double> mag,
+                           const FourierParameters* methodParameters);
+
+}  // namespace kelvara
