@@ -21,6 +21,7 @@
 #include "methods/window_curve.h"
 
 #include "testsupport/real_eclipses.h"
+#include "testsupport/real_timings.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -41,37 +42,6 @@ constexpr double SecondsPerDay = 86400.0;
 const char* const MethodNames[] = {"", "kwee", "fourier", "si"};
 
 void Ignore(const Message&) {}
-
-// Every event and method of a long curve run as a user runs it (default phase windows), against
-// its reference minimum.
-void RealCurve(const testsupport::RealLightCurve& curve) {
-  testsupport::TemporaryDirectory directory;
-  const std::string name = directory.File("curve.csv");
-  testsupport::WriteTextFile(name, testsupport::DataFileText(curve));
-  auto state = std::make_unique<ProgramState>();
-  if (!ReadDataFile(*state, name, Ignore)) return;
-  RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
-  ComputeBootstrapErrors(*state);
-  for (int e = 1; e <= 2; ++e) {
-    for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
-      const int f = state->windows.firstRow[e][n], l = state->windows.lastRow[e][n];
-      const double middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
-      const testsupport::ReferenceMinimum* reference = curve.NearestReference(e, middle);
-      if (reference == nullptr) continue;
-      const EventDetails& d = state->eventDetails[e][n];
-      const double cycle = std::nearbyint((reference->time - curve.epoch) / curve.period * 2.0) / 2.0;
-      for (TimingMethod m : {Kwee, Fourier, SI}) {
-        const double offset = state->results.time[m][e][n] - reference->time;
-        const double b = d.haveBootstrapError[m] ? d.bootstrapError[m] : std::nan("");
-        const double z = offset / std::sqrt(b * b + reference->error * reference->error);
-        std::printf("%-14s %d %7.1f %3d %-8s %+9.1f s  b %8.1f s  z %+7.2f  noise %.5f  %s\n",
-                    curve.name.c_str(), e, cycle, l - f + 1, MethodNames[m],
-                    offset * SecondsPerDay, b * SecondsPerDay, z, d.noise,
-                    EventFlagsText(EventFlagsOf(*state, e, n, m)).c_str());
-      }
-    }
-  }
-}
 
 // The noise estimates against the true noise on generated windows.
 void NoiseTable() {
@@ -136,7 +106,7 @@ void Curves(const testsupport::RealLightCurve& curve) {
         methodSum += r * r;
       }
       const double dof = static_cast<double>(t.size()) - 8.0;
-      const double curveDof = static_cast<double>(best.rowsFitted - 3 - best.harmonics);
+      const double curveDof = static_cast<double>(best.rowsFitted - 8);
       const double line = NoiseEstimate(t, y, scratch).value_or(NAN);
       const double cubic = CubicNoiseEstimate(t, y, scratch).value_or(NAN);
       std::printf("%-14s %d %3d  line %.5f cubic %.5f  method rms %.5f (T %+8.1f s)  best rms %.5f (T %+8.1f s, w %.1f)\n",
@@ -149,11 +119,55 @@ void Curves(const testsupport::RealLightCurve& curve) {
   }
 }
 
-int Real() {
-  for (const testsupport::RealLightCurve& curve :
-       {testsupport::LoadHd23642K2(), testsupport::LoadEkComTess()}) {
-    if (curve.name.empty()) return 1;
-    RealCurve(curve);
+// Every method's time on the real files against the references: one line each with --list,
+// then per file and method the share within 3 and 5 errors, and how many beyond 3 carry a flag.
+int Real(bool list) {
+  const std::vector<testsupport::RealTiming> all = testsupport::TimeAllRealData();
+  if (all.empty()) return 1;
+  if (list) {
+    for (const testsupport::RealTiming& t : all) {
+      std::printf("%-18s %-2s %3d %-8s %+9.1f s  b %8.1f s  z %+7.2f  %s\n", t.source.c_str(),
+                  t.eventType == 1 ? "I" : "II", t.points, MethodNames[t.method],
+                  t.offset * SecondsPerDay,
+                  t.haveBootstrapError ? t.bootstrapError * SecondsPerDay : NAN, t.Normalised(),
+                  t.flags.c_str());
+    }
+  }
+  std::vector<std::string> sources;
+  for (const testsupport::RealTiming& t : all) {
+    if (std::find(sources.begin(), sources.end(), t.source) == sources.end())
+      sources.push_back(t.source);
+  }
+  std::printf("%-18s %-8s %5s %8s %8s %10s %10s %9s %9s\n", "file", "method", "times", "<=3",
+              ">5", ">3 flagged", "no error", "median b", "scatter");
+  for (const std::string& source : sources) {
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      int times = 0, within3 = 0, beyond5 = 0, beyond3 = 0, flagged = 0, none = 0;
+      std::vector<double> errors;
+      double squares = 0.0;
+      for (const testsupport::RealTiming& t : all) {
+        if (t.source != source || t.method != m) continue;
+        ++times;
+        squares += t.offset * t.offset;
+        if (!t.haveBootstrapError) {
+          ++none;
+          continue;
+        }
+        errors.push_back(t.bootstrapError);
+        const double z = std::fabs(t.Normalised());
+        if (z <= 3.0) ++within3;
+        if (z > 5.0) ++beyond5;
+        if (z > 3.0) {
+          ++beyond3;
+          if (!t.flags.empty()) ++flagged;
+        }
+      }
+      std::sort(errors.begin(), errors.end());
+      const double median = errors.empty() ? NAN : errors[errors.size() / 2];
+      std::printf("%-18s %-8s %5d %8d %8d %6d/%-3d %10d %7.1f s %7.1f s\n", source.c_str(),
+                  MethodNames[m], times, within3, beyond5, flagged, beyond3, none,
+                  median * SecondsPerDay, std::sqrt(squares / times) * SecondsPerDay);
+    }
   }
   return 0;
 }
@@ -163,7 +177,9 @@ int Real() {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-data") == 0) return kelvara::WriteData(argv[2]);
-  if (argc == 2 && std::strcmp(argv[1], "--real") == 0) return kelvara::Real();
+  if (argc >= 2 && std::strcmp(argv[1], "--real") == 0) {
+    return kelvara::Real(argc == 3 && std::strcmp(argv[2], "--list") == 0);
+  }
   if (argc == 2 && std::strcmp(argv[1], "--curves") == 0) {
     kelvara::Curves(kelvara::testsupport::LoadHd23642K2());
     kelvara::Curves(kelvara::testsupport::LoadEkComTess());

@@ -20,8 +20,9 @@ double MedianOf(std::span<double> values) {
   return (values[middle - 1] + values[middle]) / 2.0;
 }
 
-std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
-                                    std::vector<double>& scratch) {
+std::optional<double> LineNoiseEstimate(std::span<const double> time,
+                                        std::span<const double> mag,
+                                        std::vector<double>& scratch) {
   if (time.size() != mag.size()) return std::nullopt;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations)) return std::nullopt;
   scratch.clear();
@@ -39,25 +40,34 @@ std::optional<double> CubicNoiseEstimate(std::span<const double> time,
                                          std::span<const double> mag,
                                          std::vector<double>& scratch) {
   if (time.size() != mag.size()) return std::nullopt;
-  if (time.size() < 7) return NoiseEstimate(time, mag, scratch);
+  if (time.size() < static_cast<std::size_t>(MinCubicNoiseObservations)) return std::nullopt;
   scratch.clear();
   for (std::size_t k = 2; k + 2 < time.size(); ++k) {
     const std::size_t rows[4] = {k - 2, k - 1, k + 1, k + 2};
-    double predicted = 0.0, weights = 0.0;
+    double predicted = 0.0;
+    double squares = 0.0;
     for (std::size_t j = 0; j < 4; ++j) {
+      // The Lagrange weight of row j in the cubic through the four rows, at t_k.
       double w = 1.0;
       for (std::size_t i = 0; i < 4; ++i) {
-        if (i == j) continue;
-        w = w * ((time[k] - time[rows[i]]) / (time[rows[j]] - time[rows[i]]));
+        if (i != j) w = w * ((time[k] - time[rows[i]]) / (time[rows[j]] - time[rows[i]]));
       }
       predicted = predicted + w * mag[rows[j]];
-      weights = weights + w * w;
+      squares = squares + w * w;
     }
-    const double scaled = std::fabs(mag[k] - predicted) / std::sqrt(1.0 + weights);
+    const double scaled = std::fabs(mag[k] - predicted) / std::sqrt(1.0 + squares);
     if (std::isfinite(scaled)) scratch.push_back(scaled);
   }
   if (scratch.empty()) return std::nullopt;
   return NormalMadScale * MedianOf(scratch);
+}
+
+std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                    std::vector<double>& scratch) {
+  const std::optional<double> line = LineNoiseEstimate(time, mag, scratch);
+  const std::optional<double> cubic = CubicNoiseEstimate(time, mag, scratch);
+  if (line && cubic) return std::min(*line, *cubic);
+  return line ? line : cubic;
 }
 
 std::uint64_t BootstrapSeed(int firstRow, int eventType) {

@@ -38,24 +38,44 @@ inline constexpr int MinBootstrapObservations = 5;
 // Scale of the median absolute deviation that makes it the standard deviation of a normal law.
 inline constexpr double NormalMadScale = 1.4826;
 
-// The noise sigma (magnitudes) of the window: for each interior row k (neither the first nor the
-// last),
+// Windows of fewer rows get no cubic noise estimate (it needs two neighbours on each side of at
+// least three rows).
+inline constexpr int MinCubicNoiseObservations = 7;
+
+// The noise from each interior row's residual about the straight line through its two
+// neighbours: for each row k (neither the first nor the last),
 //   u_k = (t_k - t_{k-1}) / (t_{k+1} - t_{k-1}),
 //   r_k = y_k - y_{k-1} - u_k (y_{k+1} - y_{k-1}),
-// the residual of y_k from the straight line through its neighbours, which for independent
-// noise of deviation sigma has deviation sigma sqrt(1 + u_k^2 + (1 - u_k)^2); sigma is
-// 1.4826 times the median of |r_k| / sqrt(1 + u_k^2 + (1 - u_k)^2). The line takes out the
-// light curve's own slope, and the median ignores the few points where its curvature or an
+// which for independent noise of deviation sigma has deviation sigma sqrt(1 + u_k^2 + (1 - u_k)^2);
+// sigma is 1.4826 times the median of |r_k| / sqrt(1 + u_k^2 + (1 - u_k)^2). The line takes out
+// the light curve's own slope, and the median ignores the few points where its curvature or an
 // outlier is large. For an even number of values the median is the mean of the two middle ones.
 // A row whose value is not a finite number (neighbours at the same time) is left out. Nothing
-// for a window of fewer than MinBootstrapObservations rows, for times and magnitudes of different
-// lengths, or when no interior row is usable. `scratch` is working storage, reused between calls.
-std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
-                                    std::vector<double>& scratch);
+// for fewer than MinBootstrapObservations rows, for times and magnitudes of different lengths, or
+// when no interior row is usable. Only the order and the ratios of the abscissae count, so they
+// may be times or phases. `scratch` is working storage, reused between calls.
+std::optional<double> LineNoiseEstimate(std::span<const double> time,
+                                        std::span<const double> mag,
+                                        std::vector<double>& scratch);
 
+// The same with the cubic through the two neighbours on each side (rows k - 2, k - 1, k + 1,
+// k + 2) in place of the line: r_k = y_k - sum_j w_j y_j with the Lagrange weights w_j of the
+// cubic at t_k, deviation sigma sqrt(1 + sum_j w_j^2). The cubic also takes out the curve's bend,
+// which the line reads as noise where a few observations span a curved minimum (a contact
+// binary sampled every 10 minutes: 20 to 40 mmag against 1 mmag of noise), at the price of a
+// wider reach over a kink (the contacts of a narrow eclipse). Nothing for fewer than
+// MinCubicNoiseObservations rows.
 std::optional<double> CubicNoiseEstimate(std::span<const double> time,
                                          std::span<const double> mag,
                                          std::vector<double>& scratch);
+
+// The noise sigma (magnitudes) of a window: the smaller of the line and the cubic estimates (the
+// line's alone below MinCubicNoiseObservations rows). Each estimate reads the curve's shape as
+// noise where it cannot follow it, never the other way, so the smaller is the nearer; on pure
+// noise the smaller of the two is some 5 % low at 10 to 40 rows and 1 % at 500 (measured on
+// 4000 windows each). Nothing where the line estimate has none.
+std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                    std::vector<double>& scratch);
 
 // The median of the values (the mean of the two middle ones for an even count); reorders them.
 // NaN for no values.
@@ -86,6 +106,16 @@ struct NormalDeviates {
 // Times one replicate: the replicate's magnitudes y* of the window's rows go through the method
 // with the window's times; the result is on the model centre's time scale.
 using ReplicateTiming = std::function<TimingResult(std::span<const double> replicateMag)>;
+
+// Why a method's time got no bootstrap error.
+enum class NoBootstrapReason : std::uint8_t {
+  None,                // it has one
+  TooFewObservations,  // the window has fewer than MinBootstrapObservations rows
+  NoNoiseEstimate,     // no interior row gave a usable residual
+  NoModel,             // no curve could be fitted to the window
+  TooFewReplicates,    // fewer than MinBootstrapReplicates replicates were timed without fallback
+  NotComputed,         // the bootstrap was not run for this time
+};
 
 struct BootstrapOutcome {
   bool haveError = false;

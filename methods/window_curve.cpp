@@ -34,19 +34,15 @@ MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) 
 void Silent(const Message&) {}
 
 // Iterates one start to convergence; the sum of squares of the parameters reached.
-double Converge(Workspace& w, int n, int harmonics, FourierParameters& a) {
-  // The fitted parameters: A1..A(harmonics), A6, w and T0; the higher amplitudes are held at 0.
+double Converge(Workspace& w, int n, FourierParameters& a) {
   std::array<int, FourierParameterCount + 1> lista{};
-  int fitted = 0;
-  for (int k = 1; k <= harmonics; ++k) lista[++fitted] = k;
-  for (int k = harmonics + 1; k <= 5; ++k) a[k] = 0.0;
-  for (int k = 6; k <= FourierParameterCount; ++k) lista[++fitted] = k;
+  for (int k = 1; k <= FourierParameterCount; ++k) lista[k] = k;
   LevenbergMarquardtState state;
   double chiSquare = 0.0;
   double lambda = -1.0;
   const auto step = [&] {
-    LevenbergMarquardtStep(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista, fitted,
-                           View(w.covariance), View(w.curvature), chiSquare,
+    LevenbergMarquardtStep(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista,
+                           FourierParameterCount, View(w.covariance), View(w.curvature), chiSquare,
                            FourierModel, lambda, state, Silent);
   };
   step();
@@ -79,8 +75,28 @@ bool Acceptable(const Workspace& w, int n, const FourierParameters& a, double fi
 
 }  // namespace
 
-int CurveHarmonics(int rows) {
-  return std::clamp(rows - 3 - MinCurveDegreesOfFreedom, 1, 5);
+double HalfDepthHalfWidth(const FourierParameters& a, double first, double last) {
+  const double centre = a[8];
+  const double room = std::max(centre - first, last - centre);
+  if (!(room > 0.0) || !std::isfinite(room)) return 0.0;
+  const double direction = centre - first > last - centre ? -1.0 : 1.0;
+  std::array<double, FourierParameterCount + 1> derivatives{};
+  const double bottom = FourierModel(centre, a, derivatives);
+  // The curve on 400 steps out to the window's end: its brightest value, then the first step at
+  // which it has risen by half the range.
+  constexpr int Steps = 400;
+  double brightest = bottom;
+  for (int i = 1; i <= Steps; ++i) {
+    const double t = centre + direction * room * static_cast<double>(i) / Steps;
+    brightest = std::min(brightest, FourierModel(t, a, derivatives));
+  }
+  const double half = (bottom + brightest) / 2.0;
+  if (!(bottom - brightest > 0.0)) return 0.0;
+  for (int i = 1; i <= Steps; ++i) {
+    const double x = room * static_cast<double>(i) / Steps;
+    if (FourierModel(centre + direction * x, a, derivatives) <= half) return x;
+  }
+  return room;
 }
 
 WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double> mag,
@@ -96,7 +112,6 @@ WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double>
     last = first + MaxFitPoints - 1;
   }
   const int n = last - first + 1;
-  curve.harmonics = CurveHarmonics(n);
   Workspace w;
   double brightest = window::At(mag, first);
   for (int j = 1; j <= n; ++j) {
@@ -122,7 +137,7 @@ WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double>
 
   for (int s = 0; s < startCount; ++s) {
     FourierParameters a = starts[s];
-    const double sum = Converge(w, n, curve.harmonics, a);
+    const double sum = Converge(w, n, a);
     if (!std::isfinite(sum) || !Acceptable(w, n, a, w.x[1], w.x[n])) continue;
     if (!curve.found || sum < curve.sumOfSquares) {
       curve.found = true;

@@ -21,15 +21,13 @@
 
 namespace kelvara {
 
-// The curve keeps at least this many degrees of freedom: a window of N rows is fitted with
-// min(5, N - 3 - 4) harmonics (at least 1), so that its residuals also measure the noise.
-inline constexpr int MinCurveDegreesOfFreedom = 4;
-
-// The number of harmonics fitted to a window of `rows` rows.
-int CurveHarmonics(int rows);
+// The eclipse's half-width at half depth of the curve `a` within [first, last]: the distance from
+// its centre at which the curve has risen by half its range over that stretch, measured on the
+// side of the centre with more room (the curve is symmetric). 0 when the curve does not rise
+// there.
+double HalfDepthHalfWidth(const FourierParameters& a, double first, double last);
 
 struct WindowCurve {
-  int harmonics = 5;                 // A1..A(harmonics) fitted, the others held at 0
   bool found = false;                // no fit kept: no model for this window
   FourierParameters parameters{};    // A1..A8 of the kept fit
   double sumOfSquares = 0.0;         // of its residuals over the rows fitted (magnitudes^2)
