@@ -90,6 +90,12 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
     outcome.replicateNoise = std::max(outcome.noise, outcome.curveScatter);
   }
 
+  // The curves the data allow: spread about the fit by its covariance, where the window leaves
+  // the degrees of freedom to measure it.
+  std::optional<CurveSpread> spread;
+  if (outcome.haveCurveScatter && curve.haveInverseCurvature) {
+    spread = CurveSpreadOf(curve.inverseCurvature, outcome.replicateNoise);
+  }
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     if (!methods.RunsMethod(m)) {
       outcome.reasons[m] = NoBootstrapReason::NotComputed;
@@ -98,8 +104,9 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
     const ReplicateTiming timeReplicate = [&](std::span<const double> replicateMag) {
       return TimeEventWindow(timing, m, time, replicateMag, silent).result;
     };
-    outcome.outcomes[m] = BootstrapError(work.model, outcome.replicateNoise, seed,
-                                         outcome.centre, work.replicate, timeReplicate);
+    outcome.outcomes[m] =
+        CurveBootstrapError(time, curve.parameters, spread ? &*spread : nullptr,
+                            outcome.replicateNoise, seed, work.model, work.replicate, timeReplicate);
     outcome.reasons[m] = outcome.outcomes[m].haveError ? NoBootstrapReason::None
                                                        : NoBootstrapReason::TooFewReplicates;
   }

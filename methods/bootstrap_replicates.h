@@ -19,6 +19,7 @@
 // and the model values of exactly the window's rows, element i the window's row i.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,6 +27,7 @@
 #include <span>
 #include <vector>
 
+#include "methods/fourier_fit.h"
 #include "methods/timing_result.h"
 
 namespace kelvara {
@@ -133,5 +135,38 @@ struct BootstrapOutcome {
 BootstrapOutcome BootstrapError(std::span<const double> model, double noise, std::uint64_t seed,
                                 double centre, std::span<double> replicate,
                                 const ReplicateTiming& timeReplicate);
+
+// How far the model curve's parameters may lie from the fitted ones: the lower Cholesky factor L
+// of their covariance noise^2 C (C the inverse curvature matrix of a unit-weight fit), so that
+// a + L z with z standard normal is a curve the data allow as well as the fitted one.
+struct CurveSpread {
+  std::array<double, FourierParameterCount * FourierParameterCount> lower{};  // [i][j], from 0
+};
+
+// A drawn curve may move the values at the window's rows by at most this many times what the
+// straight-line approximation of the fit gives (in sum of squares over the noise variance).
+inline constexpr double MaxCurveMove = 4.0;
+
+// The spread of the fit whose inverse curvature matrix (unit weights, [row][column] from 1 with
+// a stride of MaxFitParameters) is `inverseCurvature`, for the noise `noise`; nothing when the
+// matrix is not positive definite or not finite.
+std::optional<CurveSpread> CurveSpreadOf(
+    const std::array<double, MaxFitParameters * MaxFitParameters>& inverseCurvature,
+    double noise);
+
+// The replicate loop about a curve: for b = 1..BootstrapReplicateCount the replicate's curve is
+// a_b = curve + L z_b (z_b: eight deviates, first; a_b = curve without a spread), its values at
+// the window's times plus noise g (then one deviate per row, in row order) are timed by
+// `timeReplicate`, and the spread is taken of T*_b - T_b, the replicate's time less its own
+// curve's centre a_b[8]. So the error holds both the noise and how far the method's time may lie
+// from the centre of any curve the data allow: where a gap leaves a branch of the minimum
+// unobserved, the curves the data allow differ in the gap and so do their centres, while a
+// method that follows the observations does not. Replicates that fell back, whose time is no
+// number, or whose curve is not finite at every row, are left out. `model` and `replicate` (one
+// cell for each row) are working storage. No error when their lengths differ from the window's.
+BootstrapOutcome CurveBootstrapError(std::span<const double> time, const FourierParameters& curve,
+                                     const CurveSpread* spread, double noise, std::uint64_t seed,
+                                     std::span<double> model, std::span<double> replicate,
+                                     const ReplicateTiming& timeReplicate);
 
 }  // namespace kelvara

@@ -33,8 +33,12 @@ MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) 
 
 void Silent(const Message&) {}
 
-// Iterates one start to convergence; the sum of squares of the parameters reached.
-double Converge(Workspace& w, int n, FourierParameters& a) {
+
+
+// Iterates one start to convergence; the sum of squares of the parameters reached. Leaves the
+// inverse curvature matrix at them in w.covariance; `singular` tells whether its solver met a
+// singular matrix.
+double Converge(Workspace& w, int n, FourierParameters& a, bool& singular) {
   std::array<int, FourierParameterCount + 1> lista{};
   for (int k = 1; k <= FourierParameterCount; ++k) lista[k] = k;
   LevenbergMarquardtState state;
@@ -54,17 +58,25 @@ double Converge(Workspace& w, int n, FourierParameters& a) {
     if (accepted && previous - chiSquare <= 1e-9 * previous) break;
     if (lambda > 1e12) break;
   }
+  bool met = false;
+  const MessageSink watch = [&met](const Message&) { met = true; };
+  lambda = 0.0;
+  LevenbergMarquardtStep(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista,
+                         FourierParameterCount, View(w.covariance), View(w.curvature), chiSquare,
+                         FourierModel, lambda, state, watch);
+  singular = met;
   return chiSquare;
 }
 
-// The fit is a minimum at its centre, within the window: the curve's value at T0 is at least its
-// value at every fitted row.
-bool Acceptable(const Workspace& w, int n, const FourierParameters& a, double first,
-                double last) {
-  if (!(a[8] >= first && a[8] <= last)) return false;
+bool CentredInWindow(const FourierParameters& a, double first, double last) {
   for (double value : a) {
     if (!std::isfinite(value)) return false;
   }
+  return a[8] >= first && a[8] <= last;
+}
+
+// The curve's value at T0 is at least its value at every fitted row: a minimum at its centre.
+bool FaintestAtCentre(const Workspace& w, int n, const FourierParameters& a) {
   std::array<double, FourierParameterCount + 1> derivatives{};
   const double centre = FourierModel(a[8], a, derivatives);
   for (int i = 1; i <= n; ++i) {
@@ -135,17 +147,26 @@ WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double>
     a[8] = window::At(time, *faintest);
   }
 
+  // The fits faintest at their centre come first; where none is (a window of about eight rows,
+  // which the eight parameters interpolate, can swing past its centre), the best of those
+  // centred within the window.
+  WindowCurve centred;
   for (int s = 0; s < startCount; ++s) {
     FourierParameters a = starts[s];
-    const double sum = Converge(w, n, a);
-    if (!std::isfinite(sum) || !Acceptable(w, n, a, w.x[1], w.x[n])) continue;
-    if (!curve.found || sum < curve.sumOfSquares) {
-      curve.found = true;
-      curve.parameters = a;
-      curve.sumOfSquares = sum;
-      curve.rowsFitted = n;
+    bool singular = false;
+    const double sum = Converge(w, n, a, singular);
+    if (!std::isfinite(sum) || !CentredInWindow(a, w.x[1], w.x[n])) continue;
+    WindowCurve& kept = FaintestAtCentre(w, n, a) ? curve : centred;
+    if (!kept.found || sum < kept.sumOfSquares) {
+      kept.found = true;
+      kept.parameters = a;
+      kept.sumOfSquares = sum;
+      kept.rowsFitted = n;
+      kept.inverseCurvature = w.covariance;
+      kept.haveInverseCurvature = !singular;
     }
   }
+  if (!curve.found) return centred;
   return curve;
 }
 

@@ -15,6 +15,7 @@
 // its faintest observation, as the Fourier method fits it.
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "methods/fourier_fit.h"
@@ -32,6 +33,10 @@ struct WindowCurve {
   FourierParameters parameters{};    // A1..A8 of the kept fit
   double sumOfSquares = 0.0;         // of its residuals over the rows fitted (magnitudes^2)
   int rowsFitted = 0;
+  // The inverse of the curvature matrix at the kept parameters, unit weights ([row][column]
+  // from 1, parameter order): times the noise variance, the covariance of the parameters.
+  std::array<double, MaxFitParameters * MaxFitParameters> inverseCurvature{};
+  bool haveInverseCurvature = false;  // false where the solver met a singular matrix
 };
 
 // `methodParameters`: the Fourier method's own final parameters on this window, tried as a
