@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -121,6 +122,86 @@ void Curves(const testsupport::RealLightCurve& curve) {
 
 // Every method's time on the real files against the references: one line each with --list,
 // then per file and method the share within 3 and 5 errors, and how many beyond 3 carry a flag.
+// Generated windows with known true minima, by class: z = (T - true) / bootstrap error for each
+// method, its robust spread (1.4826 times the median absolute deviation), the share within one
+// error, the windows without an error, and how many |z| > 3 carry a flag.
+struct WindowClass {
+  const char* name;
+  testsupport::EclipsingBinary star;
+  double halfSpan;  // days
+  int minCount, maxCount;
+  double minNoise, maxNoise;
+};
+
+double RobustSpread(std::vector<double> z) {
+  std::vector<double> copy = z;
+  const double median = MedianOf(copy);
+  for (double& v : z) v = std::fabs(v - median);
+  return NormalMadScale * MedianOf(z);
+}
+
+void Calibration(int windows) {
+  const testsupport::EclipsingBinary detached;
+  const testsupport::EclipsingBinary contact = testsupport::ContactBinary();
+  const testsupport::EclipsingBinary narrow = testsupport::NarrowEclipseBinary();
+  const double detachedSpan = 1.1 * detached.eclipseHalfWidth * detached.period;
+  const double contactSpan = 0.12 * contact.period;
+  const double narrowSpan = 0.1 * narrow.period;
+  // Long cadence: 20 to 30 minutes over the narrow eclipse's window of 0.49 day.
+  const int longFew = static_cast<int>(2.0 * narrowSpan / (30.0 / 1440.0)) + 1;
+  const int longMany = static_cast<int>(2.0 * narrowSpan / (20.0 / 1440.0)) + 1;
+  const WindowClass classes[] = {
+      {"detached dense", detached, detachedSpan, 30, 110, 0.003, 0.03},
+      {"detached sparse", detached, detachedSpan, 8, 30, 0.003, 0.03},
+      {"detached 8-11", detached, detachedSpan, 8, 11, 0.003, 0.03},
+      {"detached 12-30", detached, detachedSpan, 12, 30, 0.003, 0.03},
+      {"W UMa 8-11", contact, contactSpan, 8, 11, 0.003, 0.03},
+      {"W UMa dense", contact, contactSpan, 30, 110, 0.003, 0.03},
+      {"W UMa sparse", contact, contactSpan, 8, 30, 0.003, 0.03},
+      {"detached long cadence", narrow, narrowSpan, longFew, longMany, 0.0005, 0.005},
+  };
+  std::printf("%-22s %-8s %6s %8s %9s %8s %12s\n", "class", "method", "rsd", "|z|<1", "windows",
+              "no error", ">3 flagged");
+  for (const WindowClass& c : classes) {
+    NormalDeviates pick(2026);
+    std::vector<double> z[TimingMethodCount + 1];
+    int within[TimingMethodCount + 1] = {}, missing[TimingMethodCount + 1] = {};
+    int beyond3[TimingMethodCount + 1] = {}, flagged[TimingMethodCount + 1] = {};
+    std::vector<double> sigmaRatio, tauRatio;
+    for (int i = 0; i < windows; ++i) {
+      const int count =
+          c.minCount + static_cast<int>(pick.Uniform() * (c.maxCount - c.minCount + 1 - 1e-9));
+      const double noise = c.minNoise * std::pow(c.maxNoise / c.minNoise, pick.Uniform());
+      const testsupport::SyntheticWindow w =
+          testsupport::MakeSampledMinimum(c.star, c.halfSpan, count, noise, 5000 + i);
+      const testsupport::WindowTimings t =
+          testsupport::TimeWindow(w.timeRows(), w.magRows(), BootstrapSeed(i + 1, 1));
+      sigmaRatio.push_back(t.noise / noise);
+      tauRatio.push_back(t.replicateNoise / noise);
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        if (!t.haveBootstrapError[m] || !(t.bootstrapError[m] > 0.0)) {
+          ++missing[m];
+          continue;
+        }
+        const double normalised = (t.time[m] - w.trueMinimum) / t.bootstrapError[m];
+        z[m].push_back(normalised);
+        if (std::fabs(normalised) < 1.0) ++within[m];
+        if (std::fabs(normalised) > 3.0) {
+          ++beyond3[m];
+          if (!t.flags[m].empty()) ++flagged[m];
+        }
+      }
+    }
+    std::printf("%-22s noise estimate / true: sigma %.2f, tau %.2f (medians)\n", c.name,
+                MedianOf(sigmaRatio), MedianOf(tauRatio));
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      std::printf("%-22s %-8s %6.3f %7.1f%% %9zu %8d %8d/%-3d\n", c.name, MethodNames[m],
+                  RobustSpread(z[m]), 100.0 * within[m] / static_cast<double>(z[m].size()),
+                  z[m].size(), missing[m], flagged[m], beyond3[m]);
+    }
+  }
+}
+
 int Real(bool list) {
   const std::vector<testsupport::RealTiming> all = testsupport::TimeAllRealData();
   if (all.empty()) return 1;
@@ -183,6 +264,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--curves") == 0) {
     kelvara::Curves(kelvara::testsupport::LoadHd23642K2());
     kelvara::Curves(kelvara::testsupport::LoadEkComTess());
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--calibration") == 0) {
+    kelvara::Calibration(std::atoi(argv[2]));
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--noise") == 0) {

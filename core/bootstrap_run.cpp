@@ -85,10 +85,10 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   outcome.centre = curve.parameters[8];
   outcome.eclipseHalfWidth = HalfDepthHalfWidth(curve.parameters, time.front(), time.back());
   outcome.haveCurveScatter = CurveScatter(time, mag, curve.parameters, outcome.curveScatter);
-  outcome.replicateNoise = outcome.noise;
-  if (outcome.haveCurveScatter) {
-    outcome.replicateNoise = std::max(outcome.noise, outcome.curveScatter);
-  }
+  // The model's own residual scatter where it can be measured: the noise where the curve
+  // describes the window, noise and misfit where it does not; the neighbour estimate, which
+  // reads a sparsely sampled curve's bend as noise, only where it cannot.
+  outcome.replicateNoise = outcome.haveCurveScatter ? outcome.curveScatter : outcome.noise;
 
   // The curves the data allow: spread about the fit by its covariance, where the window leaves
   // the degrees of freedom to measure it.

@@ -58,37 +58,49 @@ std::vector<RealTiming> TimeRealLightCurve(const RealLightCurve& curve) {
   return timings;
 }
 
-std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse) {
-  std::vector<RealTiming> timings;
+WindowTimings TimeWindow(std::span<const double> time, std::span<const double> mag,
+                         std::uint64_t seed) {
+  WindowTimings timings;
   const TimingMethodSet methods = RealTimingMethods();
   BootstrapWork work;
-  const WindowBootstrap b =
-      BootstrapWindow(eclipse.timeRows(), eclipse.magRows(), {}, BootstrapSeed(1, 1), Selection{},
-                      methods, work);
+  const WindowBootstrap b = BootstrapWindow(time, mag, {}, seed, Selection{}, methods, work);
   EventDetails details;
   StoreWindowBootstrap(b, details);
+  timings.noise = b.noise;
+  timings.replicateNoise = b.replicateNoise;
   EventEvidence evidence;
-  evidence.windowTime = eclipse.timeRows();
+  evidence.windowTime = time;
   evidence.haveBootstrap = true;
   evidence.details = &details;
   for (TimingMethod m : {Kwee, Fourier, SI}) {
-    const TimingResult r =
-        TimeEventWindow(methods, m, eclipse.timeRows(), eclipse.magRows(), {Ignore}).result;
+    const TimingResult r = TimeEventWindow(methods, m, time, mag, {Ignore}).result;
     details.fellBack[m] = r.fellBack;
     details.walkLimitReached[m] = r.summary.walkLimitReached;
     evidence.time[m] = r.time;
     evidence.error[m] = r.error;
   }
   for (TimingMethod m : {Kwee, Fourier, SI}) {
+    timings.time[m] = evidence.time[m];
+    timings.haveBootstrapError[m] = details.haveBootstrapError[m];
+    timings.bootstrapError[m] = details.bootstrapError[m];
+    timings.flags[m] = EventFlagsText(DecideEventFlags(evidence, m));
+  }
+  return timings;
+}
+
+std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse) {
+  std::vector<RealTiming> timings;
+  const WindowTimings w = TimeWindow(eclipse.timeRows(), eclipse.magRows(), BootstrapSeed(1, 1));
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
     RealTiming t;
     t.source = eclipse.name;
     t.points = eclipse.rows();
     t.method = m;
-    t.offset = evidence.time[m] - eclipse.reference;
+    t.offset = w.time[m] - eclipse.reference;
     t.referenceError = eclipse.referenceError;
-    t.haveBootstrapError = details.haveBootstrapError[m];
-    t.bootstrapError = details.bootstrapError[m];
-    t.flags = EventFlagsText(DecideEventFlags(evidence, m));
+    t.haveBootstrapError = w.haveBootstrapError[m];
+    t.bootstrapError = w.bootstrapError[m];
+    t.flags = w.flags[m];
     timings.push_back(t);
   }
   return timings;

@@ -4,6 +4,9 @@
 // what the real-data tests and kelvara_error_study judge.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,19 @@ std::vector<RealTiming> TimeRealLightCurve(const RealLightCurve& curve);
 
 // The eclipse as one window, by each method.
 std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse);
+
+// One window's times by the three methods, their bootstrap errors and their flags, as the run
+// and the bootstrap give them (the window's own rows as the noise rows).
+struct WindowTimings {
+  std::array<double, TimingMethodCount + 1> time{};
+  std::array<bool, TimingMethodCount + 1> haveBootstrapError{};
+  std::array<double, TimingMethodCount + 1> bootstrapError{};
+  std::array<std::string, TimingMethodCount + 1> flags;
+  double noise = 0.0;           // the noise estimate sigma
+  double replicateNoise = 0.0;  // tau
+};
+WindowTimings TimeWindow(std::span<const double> time, std::span<const double> mag,
+                         std::uint64_t seed);
 
 // All real files with reference times: CM Dra 7024 and 7023, the gappy CM Dra, V500 Peg,
 // V456 Cyg, EK Com and HD 23642. Empty when the data folder is absent.
