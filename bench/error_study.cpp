@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,9 +72,10 @@ void NoiseTable() {
         }
         std::sort(line.begin(), line.end());
         std::sort(cubic.begin(), cubic.end());
-        std::printf("%-9s %4d pts noise %.3f: line %6.2f [%5.2f %5.2f]  cubic %6.2f [%5.2f %5.2f]\n",
-                    kind.name, count, noise, line[200], line[40], line[360], cubic[200], cubic[40],
-                    cubic[360]);
+        std::printf(
+            "%-9s %4d pts noise %.3f: line %6.2f [%5.2f %5.2f]  cubic %6.2f [%5.2f %5.2f]\n",
+            kind.name, count, noise, line[200], line[40], line[360], cubic[200], cubic[40],
+            cubic[360]);
       }
     }
   }
@@ -110,12 +112,14 @@ void Curves(const testsupport::RealLightCurve& curve) {
       const double curveDof = static_cast<double>(best.rowsFitted - 8);
       const double line = NoiseEstimate(t, y, scratch).value_or(NAN);
       const double cubic = CubicNoiseEstimate(t, y, scratch).value_or(NAN);
-      std::printf("%-14s %d %3d  line %.5f cubic %.5f  method rms %.5f (T %+8.1f s)  best rms %.5f (T %+8.1f s, w %.1f)\n",
-                  curve.name.c_str(), e, l - f + 1, line, cubic, std::sqrt(methodSum / dof),
-                  (base + method.time - reference->time) * SecondsPerDay,
-                  best.found ? std::sqrt(best.sumOfSquares / curveDof) : NAN,
-                  best.found ? (base + best.parameters[8] - reference->time) * SecondsPerDay : NAN,
-                  best.parameters[7]);
+      std::printf(
+          "%-14s %d %3d  line %.5f cubic %.5f  method rms %.5f (T %+8.1f s)  best rms %.5f (T "
+          "%+8.1f s, w %.1f)\n",
+          curve.name.c_str(), e, l - f + 1, line, cubic, std::sqrt(methodSum / dof),
+          (base + method.time - reference->time) * SecondsPerDay,
+          best.found ? std::sqrt(best.sumOfSquares / curveDof) : NAN,
+          best.found ? (base + best.parameters[8] - reference->time) * SecondsPerDay : NAN,
+          best.parameters[7]);
     }
   }
 }
@@ -168,6 +172,8 @@ void Calibration(int windows) {
     int within[TimingMethodCount + 1] = {}, missing[TimingMethodCount + 1] = {};
     int beyond3[TimingMethodCount + 1] = {}, flagged[TimingMethodCount + 1] = {};
     std::vector<double> sigmaRatio, tauRatio;
+    int flagCounts[std::size(AllEventFlags)] = {};
+    int timesFlagged = 0;
     for (int i = 0; i < windows; ++i) {
       const int count =
           c.minCount + static_cast<int>(pick.Uniform() * (c.maxCount - c.minCount + 1 - 1e-9));
@@ -179,6 +185,17 @@ void Calibration(int windows) {
       sigmaRatio.push_back(t.noise / noise);
       tauRatio.push_back(t.replicateNoise / noise);
       for (TimingMethod m : {Kwee, Fourier, SI}) {
+        if (!t.flags[m].empty()) ++timesFlagged;
+        for (std::size_t f = 0; f < std::size(AllEventFlags); ++f) {
+          const std::string name(EventFlagName(AllEventFlags[f]));
+          const std::string& text = t.flags[m];
+          for (std::size_t at = text.find(name); at != std::string::npos;
+               at = text.find(name, at + 1)) {
+            const bool starts = at == 0 || text[at - 1] == ';';
+            const bool ends = at + name.size() == text.size() || text[at + name.size()] == ';';
+            if (starts && ends) ++flagCounts[f];
+          }
+        }
         if (!t.haveBootstrapError[m] || !(t.bootstrapError[m] > 0.0)) {
           ++missing[m];
           continue;
@@ -192,13 +209,78 @@ void Calibration(int windows) {
         }
       }
     }
-    std::printf("%-22s noise estimate / true: sigma %.2f, tau %.2f (medians)\n", c.name,
-                MedianOf(sigmaRatio), MedianOf(tauRatio));
+    std::printf(
+        "%-22s noise estimate / true: sigma %.2f, tau %.2f (medians); %d of %d times "
+        "flagged:",
+        c.name, MedianOf(sigmaRatio), MedianOf(tauRatio), timesFlagged, 3 * windows);
+    for (std::size_t f = 0; f < std::size(AllEventFlags); ++f) {
+      if (flagCounts[f] > 0) {
+        std::printf(" %s %d", std::string(EventFlagName(AllEventFlags[f])).c_str(), flagCounts[f]);
+      }
+    }
+    std::printf("\n");
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       std::printf("%-22s %-8s %6.3f %7.1f%% %9zu %8d %8d/%-3d\n", c.name, MethodNames[m],
                   RobustSpread(z[m]), 100.0 * within[m] / static_cast<double>(z[m].size()),
                   z[m].size(), missing[m], flagged[m], beyond3[m]);
     }
+  }
+}
+
+// Generated data files (the default star, 12 nights each, seeds 1..files) run as a user runs
+// them: per method the times, the robust spread of z = (T - true) / bootstrap error, how many
+// |z| > 3 carry a flag, and every flag's count.
+void Files(int files) {
+  int times[TimingMethodCount + 1] = {}, beyond3[TimingMethodCount + 1] = {};
+  int flagged[TimingMethodCount + 1] = {};
+  std::vector<double> z[TimingMethodCount + 1];
+  int flagCounts[TimingMethodCount + 1][std::size(AllEventFlags)] = {};
+  for (int seed = 1; seed <= files; ++seed) {
+    testsupport::ObservingRun run;
+    run.nights = 12;
+    run.seed = static_cast<std::uint32_t>(seed);
+    const testsupport::SyntheticFile file =
+        testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run);
+    testsupport::TemporaryDirectory directory;
+    testsupport::WriteTextFile(directory.File("data.csv"), file.text);
+    auto state = std::make_unique<ProgramState>();
+    if (!ReadDataFile(*state, directory.File("data.csv"), Ignore)) continue;
+    RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
+    ComputeBootstrapErrors(*state);
+    for (int e = 1; e <= 2; ++e) {
+      const std::vector<double>& truths = e == 1 ? file.primaryMinima : file.secondaryMinima;
+      for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
+        const EventDetails& d = state->eventDetails[e][n];
+        for (TimingMethod m : {Kwee, Fourier, SI}) {
+          const double t = state->results.time[m][e][n];
+          double truth = NAN;
+          for (double candidate : truths) {
+            if (std::fabs(candidate - t) < 0.1) truth = candidate;
+          }
+          if (std::isnan(truth)) continue;
+          ++times[m];
+          const EventFlags flags = EventFlagsOf(*state, e, n, m);
+          for (std::size_t f = 0; f < std::size(AllEventFlags); ++f) {
+            if (flags.Has(AllEventFlags[f])) ++flagCounts[m][f];
+          }
+          if (!d.haveBootstrapError[m]) continue;
+          const double normalised = (t - truth) / d.bootstrapError[m];
+          z[m].push_back(normalised);
+          if (std::fabs(normalised) > 3.0) {
+            ++beyond3[m];
+            if (!flags.Empty()) ++flagged[m];
+          }
+        }
+      }
+    }
+  }
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    std::printf("%-8s %4d times, rsd %.3f, |z| > 3: %d (%d flagged); flags:", MethodNames[m],
+                times[m], RobustSpread(z[m]), beyond3[m], flagged[m]);
+    for (std::size_t f = 0; f < std::size(AllEventFlags); ++f) {
+      std::printf(" %s %d", std::string(EventFlagName(AllEventFlags[f])).c_str(), flagCounts[m][f]);
+    }
+    std::printf("\n");
   }
 }
 
@@ -219,8 +301,8 @@ int Real(bool list) {
     if (std::find(sources.begin(), sources.end(), t.source) == sources.end())
       sources.push_back(t.source);
   }
-  std::printf("%-18s %-8s %5s %8s %8s %10s %10s %9s %9s\n", "file", "method", "times", "<=3",
-              ">5", ">3 flagged", "no error", "median b", "scatter");
+  std::printf("%-18s %-8s %5s %8s %8s %10s %10s %9s %9s\n", "file", "method", "times", "<=3", ">5",
+              ">3 flagged", "no error", "median b", "scatter");
   for (const std::string& source : sources) {
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       int times = 0, within3 = 0, beyond5 = 0, beyond3 = 0, flagged = 0, none = 0;
@@ -268,6 +350,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "--calibration") == 0) {
     kelvara::Calibration(std::atoi(argv[2]));
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--files") == 0) {
+    kelvara::Files(std::atoi(argv[2]));
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--noise") == 0) {

@@ -38,9 +38,8 @@ void SetReasonOfEveryMethod(WindowBootstrap& outcome, NoBootstrapReason reason) 
 }  // namespace
 
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
-                                NoiseRows noiseRows, std::uint64_t seed,
-                                const Selection& methods, const TimingMethodSet& timing,
-                                BootstrapWork& work) {
+                                NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
+                                const TimingMethodSet& timing, BootstrapWork& work) {
   WindowBootstrap outcome;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations) ||
       time.size() != mag.size()) {
@@ -104,9 +103,9 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
     const ReplicateTiming timeReplicate = [&](std::span<const double> replicateMag) {
       return TimeEventWindow(timing, m, time, replicateMag, silent).result;
     };
-    outcome.outcomes[m] =
-        CurveBootstrapError(time, curve.parameters, spread ? &*spread : nullptr,
-                            outcome.replicateNoise, seed, work.model, work.replicate, timeReplicate);
+    outcome.outcomes[m] = CurveBootstrapError(time, curve.parameters, spread ? &*spread : nullptr,
+                                              outcome.replicateNoise, seed, work.model,
+                                              work.replicate, timeReplicate);
     outcome.reasons[m] = outcome.outcomes[m].haveError ? NoBootstrapReason::None
                                                        : NoBootstrapReason::TooFewReplicates;
   }
@@ -203,10 +202,10 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     for (std::size_t i = start; i < jobs.size(); i += step) {
       const Job& job = jobs[i];
       const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
-      const WindowBootstrap b = BootstrapWindow(
-          WindowSpan(time, job.first, job.last), WindowSpan(mag, job.first, job.last),
-          {folded.phase, folded.mag}, BootstrapSeed(job.first, job.eventType), methods, timing,
-          storage);
+      const WindowBootstrap b =
+          BootstrapWindow(WindowSpan(time, job.first, job.last),
+                          WindowSpan(mag, job.first, job.last), {folded.phase, folded.mag},
+                          BootstrapSeed(job.first, job.eventType), methods, timing, storage);
       StoreWindowBootstrap(b, *job.details);
     }
   };

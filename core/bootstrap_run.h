@@ -82,9 +82,8 @@ struct NoiseRows {
 // replicates from deviates seeded by `seed` (BootstrapSeed of the window's first row and
 // EventType), for each method that `methods` runs, timed by `timing`.
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
-                                NoiseRows noiseRows, std::uint64_t seed,
-                                const Selection& methods, const TimingMethodSet& timing,
-                                BootstrapWork& work);
+                                NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
+                                const TimingMethodSet& timing, BootstrapWork& work);
 
 // The rows of event (e, n)'s night whose phase lies in EventType e's phase window, in phase
 // order (the phase counted from the window's start): the noise rows of its bootstrap.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 #include "testsupport/real_eclipses.h"
+#include "testsupport/real_timings.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -168,15 +170,16 @@ TEST(BootstrapWindow, FewerThanFiveObservationsGetNoError) {
   BootstrapWork work;
   for (int count : {1, 2, 4}) {
     const testsupport::SyntheticWindow w = HandWindow(count);
-    const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1),
-                                              Selection{}, RealTimingMethods(), work);
+    const WindowBootstrap b =
+        BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 1), Selection{},
+                        RealTimingMethods(), work);
     EXPECT_FALSE(b.haveNoise) << count;
     for (TimingMethod m : {Kwee, Fourier, SI}) EXPECT_FALSE(b.outcomes[m].haveError) << count;
   }
   const testsupport::SyntheticWindow five = HandWindow(5);
   const WindowBootstrap b =
-      BootstrapWindow(five.timeRows(), five.magRows(), BootstrapSeed(five.first, 1), Selection{},
-                      RealTimingMethods(), work);
+      BootstrapWindow(five.timeRows(), five.magRows(), {}, BootstrapSeed(five.first, 1),
+                      Selection{}, RealTimingMethods(), work);
   EXPECT_TRUE(b.haveNoise);
 }
 
@@ -210,8 +213,9 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   const testsupport::SyntheticWindow w = HandWindow(40);
   Recorder recorder;
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 2),
-                                            Selection{}, recorder.Methods(), work);
+  const WindowBootstrap b =
+      BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 2), Selection{},
+                      recorder.Methods(), work);
   ASSERT_TRUE(b.haveModel);
   // The model fit on the data first, then 50 replicates for each method.
   ASSERT_EQ(recorder.fourier.size(), 1u + BootstrapReplicateCount);
@@ -223,17 +227,26 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
     EXPECT_EQ(recorder.kwee[b], recorder.si[b]) << b;
   }
   EXPECT_NE(recorder.kwee[0], recorder.kwee[1]);
-  // Each replicate scatters about the model by about the window's noise.
+  // Each replicate scatters about the bootstrap's curve by the replicate noise, and a little
+  // more: its own curve is drawn about the fitted one (8 parameters over 40 rows move the
+  // values by some sqrt(8 / 40) of the noise).
   double squares = 0.0;
   int count = 0;
+  std::array<double, FourierParameterCount + 1> derivatives{};
   for (const std::vector<double>& y : recorder.kwee) {
     for (std::size_t k = 0; k < y.size(); ++k) {
-      const double d = y[k] - work.model[k];
+      const double d = y[k] - FourierModel(w.timeRows()[k], b.curve, derivatives);
       squares += d * d;
       ++count;
     }
   }
-  EXPECT_NEAR(std::sqrt(squares / count) / b.noise, 1.0, 0.1);
+  const double ratio = std::sqrt(squares / count) / b.replicateNoise;
+  EXPECT_GT(ratio, 0.95);
+  EXPECT_LT(ratio, 1.3);
+  // The replicate noise is the curve's residual scatter, about the window's noise of 0.01 mag.
+  ASSERT_TRUE(b.haveCurveScatter);
+  EXPECT_EQ(b.replicateNoise, b.curveScatter);
+  EXPECT_NEAR(b.replicateNoise / 0.01, 1.0, 0.3);
 }
 
 TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
@@ -245,8 +258,9 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
     Selection kweeOnly;
     kweeOnly.fourier = false;
     kweeOnly.slidingIntegrations = false;
-    const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1),
-                                              kweeOnly, recorder.Methods(), work);
+    const WindowBootstrap b =
+        BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 1), kweeOnly,
+                        recorder.Methods(), work);
     EXPECT_EQ(b.outcomes[Kwee].kept, BootstrapReplicateCount - fallingBack);
     EXPECT_EQ(b.outcomes[Kwee].haveError, fallingBack == 25);
   }
@@ -347,8 +361,8 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
             ? ContactWindow(count, noise, 1000 + i)
             : testsupport::MakeMinimumWindow(count, noise, 1000 + i, 0.4 + 0.5 * pick.Uniform());
     const WindowBootstrap b =
-        BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1 + i % 2), Selection{},
-                        RealTimingMethods(), work);
+        BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 1 + i % 2),
+                        Selection{}, RealTimingMethods(), work);
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       if (!b.outcomes[m].haveError || b.outcomes[m].error <= 0.0) {
         ++missing[m];
@@ -373,30 +387,49 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
   }
 }
 
-// Real eclipses with independently measured times: each method's time lies within three times
-// the root sum of squares of its bootstrap error and the reference's error (measured here: every
-// |z| below 1, from 0.1 to 1.0). Skipped without the data folder.
-TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
-  const std::vector<testsupport::RealEclipse> eclipses = testsupport::LoadRealEclipses();
-  if (eclipses.empty()) GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
-  BootstrapWork work;
+// Every real file with reference times (CM Dra 7024 and 7023, the gappy CM Dra, V500 Peg,
+// V456 Cyg, EK Com from TESS, HD 23642 from K2), each timed as a user times it: all methods'
+// times lie within 5 of their bootstrap errors (combined with the reference's error) of the
+// reference, every one beyond 3 carries a flag, and on EK Com each method's median bootstrap
+// error is at most 2.5 times the scatter of its times about the references. Measured: 232 of
+// 237 within 3 (97.9 %; HD 23642: Kwee 54, Fourier 53, SI 53 of 55, the five beyond 3 flagged
+// partial or poor-fit), the largest 4.51 (HD 23642's 16-point secondary, Fourier, poor-fit);
+// EK Com median errors 6.0, 6.1 and 8.6 s against scatters of 7.8, 8.3 and 10.3 s. Skipped
+// without the data folder.
+TEST(BootstrapCalibration, RealFilesLieWithinTheirBootstrapErrors) {
+  const std::vector<testsupport::RealTiming> all = testsupport::TimeAllRealData();
+  if (all.empty()) GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
-  for (const testsupport::RealEclipse& e : eclipses) {
-    const WindowBootstrap b = BootstrapWindow(e.timeRows(), e.magRows(), BootstrapSeed(1, 1),
-                                              Selection{}, RealTimingMethods(), work);
-    for (TimingMethod m : {Kwee, Fourier, SI}) {
-      ASSERT_TRUE(b.outcomes[m].haveError) << e.name << " " << names[m];
-      const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, e.timeRows(), e.magRows(), {Ignore}).result;
-      const double bootstrap = b.outcomes[m].error;
-      const double combined =
-          std::sqrt(bootstrap * bootstrap + e.referenceError * e.referenceError);
-      const double z = (r.time - e.reference) / combined;
-      std::printf("%-18s %-21s T - reference %+6.1f s, bootstrap error %5.1f s, z %+.2f\n",
-                  e.name.c_str(), names[m], (r.time - e.reference) * SecondsPerDay,
-                  bootstrap * SecondsPerDay, z);
-      EXPECT_LT(std::fabs(z), 3.0) << e.name << " " << names[m];
+  int within3 = 0;
+  for (const testsupport::RealTiming& t : all) {
+    ASSERT_TRUE(t.haveBootstrapError) << t.source << " " << names[t.method];
+    const double z = std::fabs(t.Normalised());
+    if (z <= 3.0) ++within3;
+    EXPECT_LE(z, 5.0) << t.source << " " << names[t.method] << " " << t.points << " rows";
+    if (z > 3.0) {
+      EXPECT_FALSE(t.flags.empty()) << t.source << " " << names[t.method] << " z " << z;
     }
+  }
+  std::printf("%d of %zu times within 3 bootstrap errors of their references\n", within3,
+              all.size());
+  EXPECT_GE(within3, 0.975 * static_cast<double>(all.size()));
+
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    std::vector<double> errors;
+    double squares = 0.0;
+    for (const testsupport::RealTiming& t : all) {
+      if (t.source != "EK Com (TESS)" || t.method != m) continue;
+      errors.push_back(t.bootstrapError);
+      squares += t.offset * t.offset;
+    }
+    ASSERT_EQ(errors.size(), 19u) << names[m];
+    std::vector<double> sorted = errors;
+    const double median = MedianOf(sorted);
+    const double scatter = std::sqrt(squares / static_cast<double>(errors.size()));
+    std::printf(
+        "EK Com %-21s median bootstrap error %5.1f s, scatter about the references %5.1f s\n",
+        names[m], median * SecondsPerDay, scatter * SecondsPerDay);
+    EXPECT_LE(median, 2.5 * scatter) << names[m];
   }
 }
 

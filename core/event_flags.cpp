@@ -95,7 +95,7 @@ BranchCoverage CoverageAbout(std::span<const double> windowTime, double time, do
 }
 
 bool PartiallyCovered(const BranchCoverage& coverage, double halfWidth) {
-  if (!(halfWidth > 0.0)) return true;
+  if (!(halfWidth > 0.0)) return false;
   // A NaN reach (a time that is no number) fails the comparisons: partial.
   return coverage.before < MinBranchObservations || coverage.after < MinBranchObservations ||
          !(coverage.reachBefore >= MinEndDistance) || !(coverage.reachAfter >= MinEndDistance);

@@ -79,8 +79,9 @@ struct BranchCoverage {
   double reachAfter = 0.0;
 };
 BranchCoverage CoverageAbout(std::span<const double> windowTime, double time, double halfWidth);
-// Fewer than MinBranchObservations on a branch, or a reach below MinEndDistance on a side; also
-// true without a half-width (none could be measured on the model curve).
+// Fewer than MinBranchObservations on a branch, or a reach below MinEndDistance on a side; false
+// without a half-width (the model curve does not rise within the window: nothing to measure the
+// branches by).
 bool PartiallyCovered(const BranchCoverage& coverage, double halfWidth);
 
 // The flags' names in report order, joined by ";" (empty for none).

@@ -20,8 +20,7 @@ double MedianOf(std::span<double> values) {
   return (values[middle - 1] + values[middle]) / 2.0;
 }
 
-std::optional<double> LineNoiseEstimate(std::span<const double> time,
-                                        std::span<const double> mag,
+std::optional<double> LineNoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                         std::vector<double>& scratch) {
   if (time.size() != mag.size()) return std::nullopt;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations)) return std::nullopt;
@@ -36,8 +35,7 @@ std::optional<double> LineNoiseEstimate(std::span<const double> time,
   return NormalMadScale * MedianOf(scratch);
 }
 
-std::optional<double> CubicNoiseEstimate(std::span<const double> time,
-                                         std::span<const double> mag,
+std::optional<double> CubicNoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                          std::vector<double>& scratch) {
   if (time.size() != mag.size()) return std::nullopt;
   if (time.size() < static_cast<std::size_t>(MinCubicNoiseObservations)) return std::nullopt;
@@ -122,8 +120,7 @@ BootstrapOutcome BootstrapError(std::span<const double> model, double noise, std
 }
 
 std::optional<CurveSpread> CurveSpreadOf(
-    const std::array<double, MaxFitParameters * MaxFitParameters>& inverseCurvature,
-    double noise) {
+    const std::array<double, MaxFitParameters * MaxFitParameters>& inverseCurvature, double noise) {
   constexpr int P = FourierParameterCount;
   const auto c = [&](int i, int j) {  // noise^2 C, from 0
     return noise * noise * inverseCurvature[static_cast<std::size_t>(i * MaxFitParameters + j)];

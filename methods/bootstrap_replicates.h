@@ -56,8 +56,7 @@ inline constexpr int MinCubicNoiseObservations = 7;
 // for fewer than MinBootstrapObservations rows, for times and magnitudes of different lengths, or
 // when no interior row is usable. Only the order and the ratios of the abscissae count, so they
 // may be times or phases. `scratch` is working storage, reused between calls.
-std::optional<double> LineNoiseEstimate(std::span<const double> time,
-                                        std::span<const double> mag,
+std::optional<double> LineNoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                         std::vector<double>& scratch);
 
 // The same with the cubic through the two neighbours on each side (rows k - 2, k - 1, k + 1,
@@ -67,8 +66,7 @@ std::optional<double> LineNoiseEstimate(std::span<const double> time,
 // binary sampled every 10 minutes: 20 to 40 mmag against 1 mmag of noise), at the price of a
 // wider reach over a kink (the contacts of a narrow eclipse). Nothing for fewer than
 // MinCubicNoiseObservations rows.
-std::optional<double> CubicNoiseEstimate(std::span<const double> time,
-                                         std::span<const double> mag,
+std::optional<double> CubicNoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                          std::vector<double>& scratch);
 
 // The noise sigma (magnitudes) of a window: the smaller of the line and the cubic estimates (the
@@ -151,8 +149,7 @@ inline constexpr double MaxCurveMove = 4.0;
 // a stride of MaxFitParameters) is `inverseCurvature`, for the noise `noise`; nothing when the
 // matrix is not positive definite or not finite.
 std::optional<CurveSpread> CurveSpreadOf(
-    const std::array<double, MaxFitParameters * MaxFitParameters>& inverseCurvature,
-    double noise);
+    const std::array<double, MaxFitParameters * MaxFitParameters>& inverseCurvature, double noise);
 
 // The replicate loop about a curve: for b = 1..BootstrapReplicateCount the replicate's curve is
 // a_b = curve + L z_b (z_b: eight deviates, first; a_b = curve without a spread), its values at

@@ -33,8 +33,6 @@ MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) 
 
 void Silent(const Message&) {}
 
-
-
 // Iterates one start to convergence; the sum of squares of the parameters reached. Leaves the
 // inverse curvature matrix at them in w.covariance; `singular` tells whether its solver met a
 // singular matrix.

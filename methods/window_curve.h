@@ -29,9 +29,9 @@ namespace kelvara {
 double HalfDepthHalfWidth(const FourierParameters& a, double first, double last);
 
 struct WindowCurve {
-  bool found = false;                // no fit kept: no model for this window
-  FourierParameters parameters{};    // A1..A8 of the kept fit
-  double sumOfSquares = 0.0;         // of its residuals over the rows fitted (magnitudes^2)
+  bool found = false;              // no fit kept: no model for this window
+  FourierParameters parameters{};  // A1..A8 of the kept fit
+  double sumOfSquares = 0.0;       // of its residuals over the rows fitted (magnitudes^2)
   int rowsFitted = 0;
   // The inverse of the curvature matrix at the kept parameters, unit weights ([row][column]
   // from 1, parameter order): times the noise variance, the covariance of the parameters.

@@ -1,11 +1,11 @@
 #include "testsupport/real_eclipses.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <utility>

@@ -38,9 +38,9 @@ std::vector<RealEclipse> LoadHardRealEclipses();
 
 // One minimum of a long light curve with its independently known time.
 struct ReferenceMinimum {
-  int eventType = 1;     // 1 primary, 2 secondary
-  double time = 0.0;     // on the curve's hjd scale (days, the source's JD - 2400000)
-  double error = 0.0;    // days
+  int eventType = 1;   // 1 primary, 2 secondary
+  double time = 0.0;   // on the curve's hjd scale (days, the source's JD - 2400000)
+  double error = 0.0;  // days
 };
 
 // A long light curve of many minima (a space mission's photometry), with the ephemeris that
