@@ -303,36 +303,6 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
 
 // ---- Calibration ------------------------------------------------------------------------------
 
-// One window with a known true minimum: a detached system (the generator's own windows) or a
-// W UMa-like contact system (wide, shallow minima on a continuously varying curve).
-testsupport::SyntheticWindow ContactWindow(int count, double noise, std::uint64_t seed) {
-  testsupport::EclipsingBinary star;
-  star.period = 0.3;
-  star.primaryDepth = 0.45;
-  star.secondaryDepth = 0.4;
-  star.eclipseHalfWidth = 0.22;
-  star.ellipsoidalAmplitude = 0.12;
-  NormalDeviates g(seed);
-  testsupport::SyntheticWindow w;
-  w.trueMinimum = 0.52137;
-  w.last = count;
-  w.time.assign(static_cast<std::size_t>(count) + 1, 0.0);
-  w.mag.assign(static_cast<std::size_t>(count) + 1, 0.0);
-  // Phases -0.12 .. +0.12 about the minimum, the sampling shifted off the minimum by a random
-  // part of a step and jittered.
-  const double span = 0.12 * star.period;
-  const double step = 2.0 * span / (count - 1);
-  const double shift = g.Uniform();
-  for (int i = 1; i <= count; ++i) {
-    const double t =
-        w.trueMinimum - span + (i - 1 + shift + 0.2 * (2.0 * g.Uniform() - 1.0)) * step;
-    w.time[i] = t;
-    w.mag[i] =
-        testsupport::BinaryVMinusC(star, star.epoch + (t - w.trueMinimum)) + noise * g.Next();
-  }
-  return w;
-}
-
 double RobustSpread(std::vector<double> z) {
   std::vector<double> copy = z;
   const double median = MedianOf(copy);
@@ -341,49 +311,65 @@ double RobustSpread(std::vector<double> z) {
 }
 
 TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
-  // 320 windows with known true minima: detached and contact systems, 30 to 110 observations
-  // (cadences of about 55 to 200 s on the detached eclipse), noise 0.003 to 0.03 mag spread
-  // evenly in its logarithm. For each method z = (T - true) / bootstrap error; a calibrated
-  // error gives a robust spread (1.4826 times the median absolute deviation) of 1 and about 68 %
-  // of |z| below 1.
-  NormalDeviates pick(2026);
-  BootstrapWork work;
-  std::vector<double> z[TimingMethodCount + 1];
-  int within[TimingMethodCount + 1] = {};
-  int missing[TimingMethodCount + 1] = {};
-  const int windows = 320;
-  for (int i = 0; i < windows; ++i) {
-    const int count = 30 + static_cast<int>(pick.Uniform() * 80.0);
-    const double noise = 0.003 * std::pow(10.0, pick.Uniform());
-    const bool contact = i % 2 == 1;
-    const testsupport::SyntheticWindow w =
-        contact
-            ? ContactWindow(count, noise, 1000 + i)
-            : testsupport::MakeMinimumWindow(count, noise, 1000 + i, 0.4 + 0.5 * pick.Uniform());
-    const WindowBootstrap b =
-        BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 1 + i % 2),
-                        Selection{}, RealTimingMethods(), work);
-    for (TimingMethod m : {Kwee, Fourier, SI}) {
-      if (!b.outcomes[m].haveError || b.outcomes[m].error <= 0.0) {
-        ++missing[m];
-        continue;
-      }
-      const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, w.timeRows(), w.magRows(), {Ignore}).result;
-      const double normalised = (r.time - w.trueMinimum) / b.outcomes[m].error;
-      z[m].push_back(normalised);
-      if (std::fabs(normalised) < 1.0) ++within[m];
-    }
-  }
+  // Windows with known true minima, 60 of each class: for each method z = (T - true) /
+  // bootstrap error; a calibrated error gives a robust spread (1.4826 times the median absolute
+  // deviation) of 1. Noise spread evenly in its logarithm over the range given, the sampling
+  // shifted and jittered at random. Measured (kelvara_error_study --calibration 100, Kwee,
+  // Fourier, SI): detached dense 1.15, 1.10, 0.95; W UMa dense 1.01, 1.03, 0.87; detached sparse
+  // 0.75, 0.78, 1.12; W UMa sparse 0.74, 0.88, 1.04; detached long cadence 0.82, 0.68, 1.11.
+  // Dense windows are held to 0.8..1.25; on sparse and long-cadence windows the errors of Kwee
+  // and the Fourier fit are up to a third too large (never too small): 0.6..1.25.
+  const testsupport::EclipsingBinary detached;
+  const testsupport::EclipsingBinary contact = testsupport::ContactBinary();
+  const testsupport::EclipsingBinary narrow = testsupport::NarrowEclipseBinary();
+  const double detachedSpan = 1.1 * detached.eclipseHalfWidth * detached.period;
+  const double contactSpan = 0.12 * contact.period;
+  const double narrowSpan = 0.1 * narrow.period;  // 0.49 day: 24 to 35 rows at 30 to 20 min
+  struct Class {
+    const char* name;
+    testsupport::EclipsingBinary star;
+    double halfSpan;
+    int minCount, maxCount;
+    double minNoise, maxNoise;
+    double lowest;  // the lowest robust spread allowed
+  };
+  const Class classes[] = {
+      {"detached dense", detached, detachedSpan, 30, 110, 0.003, 0.03, 0.8},
+      {"W UMa dense", contact, contactSpan, 30, 110, 0.003, 0.03, 0.8},
+      {"detached sparse", detached, detachedSpan, 8, 30, 0.003, 0.03, 0.6},
+      {"W UMa sparse", contact, contactSpan, 8, 30, 0.003, 0.03, 0.6},
+      {"detached long cadence", narrow, narrowSpan, 24, 35, 0.0005, 0.005, 0.6},
+  };
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    const double rsd = RobustSpread(z[m]);
-    const double share = 100.0 * within[m] / static_cast<double>(z[m].size());
-    std::printf("%-21s rsd %.3f, %.1f %% within one bootstrap error, %zu windows (%d without)\n",
-                names[m], rsd, share, z[m].size(), missing[m]);
-    EXPECT_GE(rsd, 0.8) << names[m];
-    EXPECT_LE(rsd, 1.25) << names[m];
-    EXPECT_LE(missing[m], windows / 50) << names[m];
+  for (const Class& c : classes) {
+    NormalDeviates pick(2026);
+    std::vector<double> z[TimingMethodCount + 1];
+    int missing[TimingMethodCount + 1] = {};
+    const int windows = 60;
+    for (int i = 0; i < windows; ++i) {
+      const int count =
+          c.minCount + static_cast<int>(pick.Uniform() * (c.maxCount - c.minCount + 1 - 1e-9));
+      const double noise = c.minNoise * std::pow(c.maxNoise / c.minNoise, pick.Uniform());
+      const testsupport::SyntheticWindow w =
+          testsupport::MakeSampledMinimum(c.star, c.halfSpan, count, noise, 5000 + i);
+      const testsupport::WindowTimings t =
+          testsupport::TimeWindow(w.timeRows(), w.magRows(), BootstrapSeed(i + 1, 1));
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        if (!t.haveBootstrapError[m] || !(t.bootstrapError[m] > 0.0)) {
+          ++missing[m];
+          continue;
+        }
+        z[m].push_back((t.time[m] - w.trueMinimum) / t.bootstrapError[m]);
+      }
+    }
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      const double rsd = RobustSpread(z[m]);
+      std::printf("%-22s %-21s rsd %.3f, %zu windows (%d without)\n", c.name, names[m], rsd,
+                  z[m].size(), missing[m]);
+      EXPECT_GE(rsd, c.lowest) << c.name << " " << names[m];
+      EXPECT_LE(rsd, 1.25) << c.name << " " << names[m];
+      EXPECT_EQ(missing[m], 0) << c.name << " " << names[m];
+    }
   }
 }
 
