@@ -1,19 +1,18 @@
-// The bootstrap of one event window and one timing method, which gives every method a
-// calibrated error in days: the noise of the window estimated from the data itself, standard
-// normal deviates that are the same on every machine, the replicate light curves, and the spread
-// of their times about the model's centre. (core/bootstrap_run.h does this for every event of a
-// run.)
+// The bootstrap of one event window and one timing method, which gives every method an error in
+// days: the noise of the window estimated from the data itself, standard normal deviates that are
+// the same on every machine, the replicate light curves, and the spread of their times.
+// (core/bootstrap_run.h puts the recipe together for one window and for every event of a run.)
 //
-// The recipe, for one event window and one method: a model curve M_k (the window's Fourier fit)
-// and its centre T_F are given. The noise sigma of the window is estimated from the scatter of
-// each interior observation about the straight line through its two neighbours (NoiseEstimate).
-// Then B = 50 replicate light curves y*_k = M_k + sigma g_bk, with g_bk standard normal from a
-// generator seeded from the window, are timed by the method exactly as the real data are; the
-// replicates on which the method fell back to its degenerate outcome are left out, and with at
-// least 25 left the bootstrap error is sqrt(sum_b (T*_b - T_F)^2 / B'), the spread about T_F (not
-// about the replicates' own mean), so that a bias of the method on the window's sampling (gaps,
-// interpolation) counts as error too. (Efron and Tibshirani, An Introduction to the Bootstrap,
-// 1993, ch. 6, the parametric bootstrap.)
+// The replicate loops: B = 50 replicate light curves, each a model curve plus Gaussian noise of a
+// given size from a generator seeded from the window, are timed by the method exactly as the
+// real data are; the replicates on which the method fell back to its degenerate outcome are left
+// out, and with at least 25 left the bootstrap error is the root-mean-square distance of the
+// replicate times from the centre of the curve each replicate was made of (not from the
+// replicates' own mean), so that a bias of the method on the window's sampling (gaps,
+// interpolation) counts as error too. CurveBootstrapError draws each replicate's curve about the
+// fitted one by the covariance of its parameters, so that the error also holds how far the
+// centre may lie where the observations leave the curve's shape free. (Efron and Tibshirani, An
+// Introduction to the Bootstrap, 1993, ch. 6, the parametric bootstrap.)
 //
 // A window is handed over as its rows (methods/observation_window.h): the times, the magnitudes
 // and the model values of exactly the window's rows, element i the window's row i.

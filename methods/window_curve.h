@@ -11,8 +11,10 @@
 // the sum of squared residuals) until a step lowers the sum by less than a part in 10^9, the
 // damping has grown past any use, or 300 passes are made. Of the fits whose centre lies within
 // the window and whose curve is faintest at it, the one with the smallest sum of squares is
-// kept. A window of more than MaxFitPoints rows is fitted on the MaxFitPoints rows centred on
-// its faintest observation, as the Fourier method fits it.
+// kept; where none is faintest at its centre (a window of about eight rows, which the eight
+// parameters interpolate), the best of those centred within the window. A window of more than
+// MaxFitPoints rows is fitted on the MaxFitPoints rows centred on its faintest observation, as the
+// Fourier method fits it.
 #pragma once
 
 #include <array>
