@@ -137,13 +137,6 @@ struct WindowClass {
   double minNoise, maxNoise;
 };
 
-double RobustSpread(std::vector<double> z) {
-  std::vector<double> copy = z;
-  const double median = MedianOf(copy);
-  for (double& v : z) v = std::fabs(v - median);
-  return NormalMadScale * MedianOf(z);
-}
-
 void Calibration(int windows) {
   const testsupport::EclipsingBinary detached;
   const testsupport::EclipsingBinary contact = testsupport::ContactBinary();
@@ -221,8 +214,9 @@ void Calibration(int windows) {
     std::printf("\n");
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       std::printf("%-22s %-8s %6.3f %7.1f%% %9zu %8d %8d/%-3d\n", c.name, MethodNames[m],
-                  RobustSpread(z[m]), 100.0 * within[m] / static_cast<double>(z[m].size()),
-                  z[m].size(), missing[m], flagged[m], beyond3[m]);
+                  testsupport::RobustSpread(z[m]),
+                  100.0 * within[m] / static_cast<double>(z[m].size()), z[m].size(), missing[m],
+                  flagged[m], beyond3[m]);
     }
   }
 }
@@ -276,7 +270,7 @@ void Files(int files) {
   }
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     std::printf("%-8s %4d times, rsd %.3f, |z| > 3: %d (%d flagged); flags:", MethodNames[m],
-                times[m], RobustSpread(z[m]), beyond3[m], flagged[m]);
+                times[m], testsupport::RobustSpread(z[m]), beyond3[m], flagged[m]);
     for (std::size_t f = 0; f < std::size(AllEventFlags); ++f) {
       std::printf(" %s %d", std::string(EventFlagName(AllEventFlags[f])).c_str(), flagCounts[m][f]);
     }

@@ -303,13 +303,6 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
 
 // ---- Calibration ------------------------------------------------------------------------------
 
-double RobustSpread(std::vector<double> z) {
-  std::vector<double> copy = z;
-  const double median = MedianOf(copy);
-  for (double& v : z) v = std::fabs(v - median);
-  return NormalMadScale * MedianOf(z);
-}
-
 TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
   // Windows with known true minima, 60 of each class: for each method z = (T - true) /
   // bootstrap error; a calibrated error gives a robust spread (1.4826 times the median absolute
@@ -363,7 +356,7 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
       }
     }
     for (TimingMethod m : {Kwee, Fourier, SI}) {
-      const double rsd = RobustSpread(z[m]);
+      const double rsd = testsupport::RobustSpread(z[m]);
       std::printf("%-22s %-21s rsd %.3f, %zu windows (%d without)\n", c.name, names[m], rsd,
                   z[m].size(), missing[m]);
       EXPECT_GE(rsd, c.lowest) << c.name << " " << names[m];

@@ -8,6 +8,16 @@ namespace {
 
 constexpr double TwoPi = 6.28318530717958647692;
 
+// The outcome of `kept` replicates whose offsets' squares sum to `sum`: their root mean square,
+// where enough replicates were kept.
+BootstrapOutcome WithSpread(BootstrapOutcome outcome, double sum) {
+  if (outcome.kept < MinBootstrapReplicates) return outcome;
+  outcome.error = std::sqrt(sum / static_cast<double>(outcome.kept));
+  outcome.haveError = std::isfinite(outcome.error);
+  if (!outcome.haveError) outcome.error = 0.0;
+  return outcome;
+}
+
 }  // namespace
 
 double MedianOf(std::span<double> values) {
@@ -112,11 +122,7 @@ BootstrapOutcome BootstrapError(std::span<const double> model, double noise, std
     sum += offset * offset;
     ++outcome.kept;
   }
-  if (outcome.kept < MinBootstrapReplicates) return outcome;
-  outcome.error = std::sqrt(sum / static_cast<double>(outcome.kept));
-  outcome.haveError = std::isfinite(outcome.error);
-  if (!outcome.haveError) outcome.error = 0.0;
-  return outcome;
+  return WithSpread(outcome, sum);
 }
 
 std::optional<CurveSpread> CurveSpreadOf(
@@ -202,11 +208,7 @@ BootstrapOutcome CurveBootstrapError(std::span<const double> time, const Fourier
     sum += offset * offset;
     ++outcome.kept;
   }
-  if (outcome.kept < MinBootstrapReplicates) return outcome;
-  outcome.error = std::sqrt(sum / static_cast<double>(outcome.kept));
-  outcome.haveError = std::isfinite(outcome.error);
-  if (!outcome.haveError) outcome.error = 0.0;
-  return outcome;
+  return WithSpread(outcome, sum);
 }
 
 }  // namespace kelvara

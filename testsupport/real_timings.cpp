@@ -106,6 +106,13 @@ std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse) {
   return timings;
 }
 
+double RobustSpread(std::vector<double> values) {
+  std::vector<double> copy = values;
+  const double median = MedianOf(copy);
+  for (double& v : values) v = std::fabs(v - median);
+  return NormalMadScale * MedianOf(values);
+}
+
 std::vector<RealTiming> TimeAllRealData() {
   std::vector<RealTiming> all;
   std::vector<RealEclipse> eclipses = LoadRealEclipses();

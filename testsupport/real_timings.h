@@ -49,6 +49,11 @@ struct WindowTimings {
 WindowTimings TimeWindow(std::span<const double> time, std::span<const double> mag,
                          std::uint64_t seed);
 
+// 1.4826 times the median absolute deviation of the values about their median: the standard
+// deviation of a normal law, robust to a few wild values. How calibrated normalised errors are
+// judged: 1 for errors that are right.
+double RobustSpread(std::vector<double> values);
+
 // All real files with reference times: CM Dra 7024 and 7023, the gappy CM Dra, V500 Peg,
 // V456 Cyg, EK Com and HD 23642. Empty when the data folder is absent.
 std::vector<RealTiming> TimeAllRealData();
