@@ -54,17 +54,17 @@ void TimeOnRows(ProgramState& state, int e, int n, const std::vector<int>& rows,
     state.results.time[m][e][n] = baseDay + timing.result.time;
     state.results.error[m][e][n] = timing.result.error;
     details.fellBack[m] = timing.result.fellBack;
+    details.walkLimitReached[m] = timing.result.summary.walkLimitReached;
   }
 
+  // The noise from the same rows of the night as for the detected window (the night folded by
+  // phase), the replicates about the rows kept.
+  const FoldedRows folded = FoldedNightRows(state, e, n);
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(values.time, values.mag, BootstrapSeed(rows.front(), e),
-                                            state.lastRunSelection, methods, work);
-  details.haveNoise = b.haveNoise;
-  details.noise = b.noise;
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    details.haveBootstrapError[m] = b.outcomes[m].haveError;
-    details.bootstrapError[m] = b.outcomes[m].error;
-  }
+  const WindowBootstrap b =
+      BootstrapWindow(values.time, values.mag, {folded.phase, folded.mag},
+                      BootstrapSeed(rows.front(), e), state.lastRunSelection, methods, work);
+  StoreWindowBootstrap(b, details);
 }
 
 }  // namespace

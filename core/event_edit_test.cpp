@@ -73,8 +73,10 @@ TEST_F(EventEditTest, ARangeWithAPointLeftOutIsTimedAsTheMethodsTimeThoseRows) {
   EXPECT_NE(state.results.time[Kwee][1][1], run_->results.time[Kwee][1][1]);
 
   BootstrapWork work;
+  const FoldedRows folded = FoldedNightRows(state, 1, 1);
   const WindowBootstrap b =
-      BootstrapWindow(time, mag, BootstrapSeed(from, 1), Selection{}, RealTimingMethods(), work);
+      BootstrapWindow(time, mag, {folded.phase, folded.mag}, BootstrapSeed(from, 1), Selection{},
+                      RealTimingMethods(), work);
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     ASSERT_TRUE(b.outcomes[m].haveError);
     EXPECT_EQ(state.eventDetails[1][1].haveBootstrapError[m], true);

@@ -20,6 +20,7 @@
 
 #include "core/bootstrap_run.h"
 #include "core/event_edit.h"
+#include "core/event_flags.h"
 #include "core/file_error.h"
 #include "ui/frozen_columns.h"
 #include "ui/light_curve_plot.h"
@@ -187,7 +188,7 @@ void LightCurveWindow::fillTable() {
     // The check goes before the times, where it is seen without scrolling.
     const QString check = EventCheckText(state_, events_[row]);
     QTableWidgetItem* checkItem = TextItem(check);
-    checkItem->setToolTip(check);
+    checkItem->setToolTip(EventCheckToolTip(state_, events_[row]));
     table_->setItem(row, column++, checkItem);
     for (TimingMethod m : methods) {
       const double time = state_.results.time[m][e][n];
@@ -209,11 +210,19 @@ void LightCurveWindow::fillTable() {
       const std::optional<double> bootstrap = EventBootstrapError(state_, events_[row], m);
       QTableWidgetItem* bootstrapItem =
           TextItem(bootstrap ? ErrorInDaysText(*bootstrap) : QString(), true);
+      const EventDetails& details = state_.eventDetails[e][n];
       QString tip = bootstrap ? QStringLiteral("bootstrap error ") +
                                     QString::fromStdString(FullPrecisionText(*bootstrap)) +
                                     QStringLiteral(" days")
-                              : QStringLiteral("no bootstrap error could be formed");
-      const EventDetails& details = state_.eventDetails[e][n];
+                              : QString();
+      if (!bootstrap) {
+        const std::string_view reason = NoBootstrapReasonText(details.noBootstrapReason[m]);
+        tip = QStringLiteral("no bootstrap error could be formed");
+        if (state_.haveBootstrapErrors && !reason.empty()) {
+          tip += QStringLiteral(": ") +
+                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
+        }
+      }
       if (state_.haveBootstrapErrors && details.haveNoise) {
         tip += QStringLiteral("; noise of the window %1 mag")
                    .arg(QString::number(details.noise, 'g', 3));
