@@ -125,36 +125,48 @@ void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry
     QColor colour;
     QString text;
     bool dot;
+    bool method = false;  // a method's time (the rest name the plot's symbols)
   };
   std::vector<Item> items;
   for (const MethodMark& mark : data.marks) {
-    items.push_back({MethodColour(mark.method), LegendText(mark, g.showsMarker(mark.time)), false});
+    items.push_back(
+        {MethodColour(mark.method), LegendText(mark, g.showsMarker(mark.time)), false, true});
   }
-  if (data.haveCurve) items.push_back({CurveColour, QStringLiteral("Fourier curve"), false});
+  if (data.haveCurve) {
+    items.push_back({CurveColour, QStringLiteral("Fourier curve"), false, false});
+  }
   if (!data.reflected.empty()) {
-    items.push_back({QColor(140, 140, 140), QStringLiteral("reflected about Kwee"), true});
+    items.push_back({QColor(140, 140, 140), QStringLiteral("reflected about Kwee"), true, false});
   }
-  if (!data.leftOut.empty()) items.push_back({LeftOutColour, QStringLiteral("left out"), true});
+  if (!data.leftOut.empty()) {
+    items.push_back({LeftOutColour, QStringLiteral("left out"), true, false});
+  }
   if (items.empty()) return;
 
-  // Each item is a 14-pixel symbol, its text and a 14-pixel gap. On a narrow plot the legend
-  // starts further left and, if need be, takes a smaller font; where even that does not fit,
-  // every text is elided to an equal share of the width, so nothing is cut off at the edge.
+  // Each item is a 14-pixel symbol, its text and a 14-pixel gap; nothing is cut off at the edge.
   constexpr double SymbolAndGap = 14 + 2 + 14;
   const auto widthNeeded = [&items](const QFontMetricsF& metrics) {
     double total = 0.0;
     for (const Item& item : items) total += metrics.horizontalAdvance(item.text) + SymbolAndGap;
     return total;
   };
+  // Too wide for the plot, step by step: the legend starts further left; the word "bootstrap"
+  // goes (the zoom band and the table say what the errors are); a smaller font; the items that
+  // only name a symbol go; the smallest font; and only then is every text shortened alike. The
+  // times and their errors are kept longest.
   double x = LeftMargin;
   int pixels = 11;
   painter.setFont(PixelFont(pixels));
-  if (x + widthNeeded(QFontMetricsF(painter.font())) > width) x = 8.0;
-  while (pixels > 8 && x + widthNeeded(QFontMetricsF(painter.font())) > width) {
-    painter.setFont(PixelFont(--pixels));
+  const auto fits = [&] { return x + widthNeeded(QFontMetricsF(painter.font())) <= width; };
+  if (!fits()) x = 8.0;
+  if (!fits()) {
+    for (Item& item : items) item.text.remove(QStringLiteral(" bootstrap"));
   }
+  while (pixels > 9 && !fits()) painter.setFont(PixelFont(--pixels));
+  if (!fits()) std::erase_if(items, [](const Item& item) { return !item.method; });
+  while (pixels > 8 && !fits()) painter.setFont(PixelFont(--pixels));
   const QFontMetricsF metrics(painter.font());
-  if (x + widthNeeded(metrics) > width) {
+  if (!items.empty() && !fits()) {
     const double share = (width - x) / static_cast<double>(items.size()) - SymbolAndGap;
     for (Item& item : items) {
       item.text = metrics.elidedText(item.text, Qt::ElideRight, std::max(share, 0.0));
