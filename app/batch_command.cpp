@@ -30,6 +30,10 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.reportFile = Resolved(startDirectory, line.reportFile);
   job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
   job.ephemeris = line.ephemeris;
+  job.minimaFile = Resolved(startDirectory, line.minimaFile);
+  job.fit = line.fit;
+  job.ocListFile = Resolved(startDirectory, line.ocListFile);
+  job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
   return job;
 }
 
@@ -37,7 +41,8 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
 
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
-                       std::ostream& err, const PlotWriter& writePlots) {
+                       std::ostream& err, const PlotWriter& writePlots,
+                       const OcPlotWriter& writeOcPlot) {
   std::string problem;
   const std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
   if (!line) return Refuse(err, problem);
@@ -54,6 +59,11 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
            "desktop program\n";
     return BatchExit::Usage;
   }
+  if (!line->ocPlotFile.empty() && !writeOcPlot) {
+    err << "kelvara-batch: --oc-plot is not available: this kelvara-batch was built without the "
+           "desktop program\n";
+    return BatchExit::Usage;
+  }
   const BatchJob job = MakeBatchJob(*line, startDirectory);
   // The report written over the results file just saved would lose the results.
   if (!job.reportFile.empty() && !job.resultsFile.empty() &&
@@ -62,11 +72,12 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   }
 
   ProgramState state;
-  switch (RunBatchJob(job, state, out, err, writePlots)) {
+  switch (RunBatchJob(job, state, out, err, writePlots, writeOcPlot)) {
     case BatchOutcome::Done:
       return BatchExit::Success;
     case BatchOutcome::NotLoaded:
     case BatchOutcome::NotWritten:
+    case BatchOutcome::NotFitted:
       break;
   }
   return BatchExit::Failure;

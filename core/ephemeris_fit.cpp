@@ -85,6 +85,10 @@ std::string WithErrorScientific(double value, double error) {
 
 }  // namespace
 
+int UsableFitPoints(std::span<const FitPoint> points) {
+  return static_cast<int>(UsablePoints(points).points.size());
+}
+
 const char* EphemerisModelName(EphemerisModel model) {
   return model == EphemerisModel::Linear ? "linear" : "quadratic";
 }

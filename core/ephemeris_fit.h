@@ -77,6 +77,10 @@ inline constexpr double DaysPerJulianYear = 365.25;
 EphemerisFitOutcome FitEphemeris(std::span<const FitPoint> points, EphemerisModel model,
                                  double epoch, double period);
 
+// The number of points a fit of `points` takes: those with an error where any has one, else all
+// (of finite cycle and O - C).
+int UsableFitPoints(std::span<const FitPoint> points);
+
 // What a problem says to the user, e.g. "A linear ephemeris needs at least 2 minima with errors;
 // there are 1.".
 std::string FitProblemText(FitProblem problem, EphemerisModel model, int usablePoints);

@@ -54,6 +54,18 @@ std::vector<FitPoint> FitPointsOf(std::span<const OcPoint> points, TimingMethod 
 std::string MixedStandardsProblem(std::span<const TimedMinimum> minima, TimeStandard standard,
                                   const std::string& listFile);
 
+// An O-C diagram as the window shows it and the batch command draws it: the points against the
+// ephemeris they were formed with, the method whose times (with the list's) a fit takes, and the
+// fitted curve where there is one.
+struct OcDiagram {
+  Ephemeris ephemeris;
+  std::vector<OcPoint> points;
+  TimingMethod fitMethod = Fourier;
+  std::optional<EphemerisFit> fit;
+  bool againstDate = false;  // the x axis is the date (reduced Julian date), not the cycle
+  std::string title;
+};
+
 // The method a batch fit uses: the Fourier fit where the run ran it, else the first method the
 // run ran (kwee, then si).
 std::optional<TimingMethod> DefaultFitMethod(const Selection& ran);
