@@ -1,6 +1,7 @@
 #include "app/batch_command.h"
 
 #include <optional>
+#include <utility>
 #include <ostream>
 
 #include "app/batch_options.h"
@@ -69,6 +70,19 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   if (!job.reportFile.empty() && !job.resultsFile.empty() &&
       job.reportFile.lexically_normal() == job.resultsFile.lexically_normal()) {
     return Refuse(err, "--report and -o name the same file");
+  }
+  // Nor may the O-C list or diagram replace a file the job has just written.
+  for (const auto& [file, name] : {std::pair{job.ocListFile, "--oc-list"},
+                                   std::pair{job.ocPlotFile, "--oc-plot"}}) {
+    if (file.empty()) continue;
+    for (const auto& [other, otherName] :
+         {std::pair{job.resultsFile, "-o"}, std::pair{job.reportFile, "--report"},
+          std::pair{job.ocListFile == file ? std::filesystem::path() : job.ocListFile,
+                    "--oc-list"}}) {
+      if (!other.empty() && other.lexically_normal() == file.lexically_normal()) {
+        return Refuse(err, std::string(name) + " and " + otherName + " name the same file");
+      }
+    }
   }
 
   ProgramState state;

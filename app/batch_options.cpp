@@ -205,17 +205,17 @@ constexpr BatchOption kOptions[] = {
      ApplyMinima},
     {"--fit", "", "MODEL",
      "fit a linear or quadratic ephemeris (MODEL) to the O-C\n"
-     "of the Fourier times (else the first method run) and the\n"
-     "--minima list; prints epoch=, period= (quadratic also\n"
+     "of the Fourier times (else the first method run) and of\n"
+     "the earlier minima; prints epoch=, period= (quadratic also\n"
      "dPdE=, dPdt_s_per_yr=) with their errors, chi2dof=,\n"
      "error_scale=, points= lines to standard output",
      ApplyFit},
     {"--oc-list", "", "FILE",
      "write this run's minima (of the fit's method) and the\n"
-     "--minima list, sorted, with cycle and O-C, as CSV",
+     "earlier minima, sorted, with cycle and O-C, as CSV",
      ApplyOcList},
     {"--oc-plot", "", "FILE.png",
-     "draw the O-C diagram (every method, the --minima list,\n"
+     "draw the O-C diagram (every method, the earlier minima,\n"
      "the fitted ephemeris) into a PNG image",
      ApplyOcPlot},
     {"--help", "-h", "", "show this text", ApplyHelp},

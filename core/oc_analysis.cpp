@@ -64,6 +64,13 @@ std::string FullJulianDateText(double reducedTime, int decimals) {
 }
 
 std::string FullJulianDateShortestText(double reducedTime) {
+  // A reduced time that came from a full date (or any whose full date is a double) is written as
+  // that date's shortest text, which reads back to the very same reduced time; a reduced time
+  // finer than a full date can hold keeps all its digits behind the "24".
+  const double full = reducedTime + ReducedJulianDateOffset;
+  if (std::isfinite(full) && full - ReducedJulianDateOffset == reducedTime) {
+    return FixedText(full, -1);
+  }
   return WithLeadingDigits(reducedTime, -1);
 }
 

@@ -42,7 +42,8 @@ double FullJulianDate(double writtenTime);
 // the leading "24" put back in front of the digits, so that no digit of the reduced time is lost
 // to the addition. Non-finite values are "NaN", "Inf" and "-Inf".
 std::string FullJulianDateText(double reducedTime, int decimals);
-// The same with the fewest decimals that read back as the reduced time.
+// A full Julian date text that reads back (through ReducedJulianDate) as exactly the reduced
+// time, in the fewest digits.
 std::string FullJulianDateShortestText(double reducedTime);
 
 // A minimum's cycle number and O - C.

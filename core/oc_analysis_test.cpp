@@ -105,6 +105,8 @@ TEST(FullJulianDateText, PutsTheLeadingDigitsBackWithoutRounding) {
   const TextCase cases[] = {
       {61295.41264329, 8, "2461295.41264329"},
       {61295.41264329, -1, "2461295.41264329"},
+      // A time read as a full date is written back as that date.
+      {2456933.07086 - 2400000.0, -1, "2456933.07086"},
       {61295.412643, 5, "2461295.41264"},
       {1234.5, 1, "2401234.5"},
       {0.25, -1, "2400000.25"},

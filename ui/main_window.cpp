@@ -322,7 +322,7 @@ void MainWindow::BuildMenus() {
   viewMenu_->setObjectName("mView");
   lightCurvesAction_ = viewMenu_->addAction("Light Curves ...", this, &MainWindow::ShowLightCurves);
   lightCurvesAction_->setObjectName("mLightCurves");
-  ocDiagramAction_ = viewMenu_->addAction("O-C Diagram ...", this, &MainWindow::ShowOcDiagram);
+  ocDiagramAction_ = viewMenu_->addAction("O\u2013C Diagram ...", this, &MainWindow::ShowOcDiagram);
   ocDiagramAction_->setObjectName("mOcDiagram");
 
   helpMenu_ = menuBar()->addMenu("Help");

@@ -66,7 +66,7 @@ class MainWindow : public QMainWindow {
   void ShowHelpWindow();   // menu "Help - Data Input"
   void ShowAboutWindow();  // menu "About"
   void ShowLightCurves();  // menu "Light Curves ..."
-  void ShowOcDiagram();    // menu "O-C Diagram ..."
+  void ShowOcDiagram();    // menu "O–C Diagram ..."
   void ExitProgram();      // menu "Exit"
 
   // What the dialogs' OK buttons hand over: a file name as the name box holds it (a bare name,

@@ -145,8 +145,30 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
   painter.setFont(PixelFont(11));
   const double rowHeight = 15.0;
   const double width = 190.0;
-  const QRectF box(g.panel.right() - width - 6, g.panel.top() + 6, width,
-                   rowHeight * entries.size() + 6);
+  const double height = rowHeight * static_cast<double>(entries.size()) + 6;
+  // In the corner of the panel that hides the fewest points.
+  QRectF box;
+  int hidden = -1;
+  for (const QPointF corner :
+       {QPointF(g.panel.right() - width - 6, g.panel.top() + 6),
+        QPointF(g.panel.left() + 6, g.panel.top() + 6),
+        QPointF(g.panel.right() - width - 6, g.panel.bottom() - height - 6),
+        QPointF(g.panel.left() + 6, g.panel.bottom() - height - 6)}) {
+    const QRectF candidate(corner, QSizeF(width, height));
+    const QRectF reach = candidate.adjusted(-MarkerRadius, -MarkerRadius, MarkerRadius,
+                                            MarkerRadius);
+    int count = 0;
+    for (const OcPoint& point : diagram.points) {
+      count += reach.contains(QPointF(g.xToPixel(OcPointX(diagram, point)),
+                                      g.yToPixel(point.position.oc)))
+                   ? 1
+                   : 0;
+    }
+    if (hidden < 0 || count < hidden) {
+      hidden = count;
+      box = candidate;
+    }
+  }
   painter.setPen(QColor(200, 200, 200));
   painter.setBrush(QColor(255, 255, 255, 225));
   painter.drawRect(box);

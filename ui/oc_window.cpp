@@ -35,7 +35,7 @@ std::filesystem::path PathOf(const QString& path) {
 OcWindow::OcWindow(ProgramState& state, QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state) {
   setObjectName(QStringLiteral("OcWindow"));
-  setWindowTitle(QStringLiteral("O-C Diagram"));
+  setWindowTitle(QStringLiteral("O\u2013C Diagram"));
   buildControls();
   resize(980, 760);
   refresh();
