@@ -279,10 +279,16 @@ void DrawOcDiagram(QPainter& painter, const OcDiagram& diagram, QSizeF size) {
     painter.drawPath(curve);
   }
 
-  // Error bars first, then the markers over them; excluded points beneath the others.
-  for (const bool excludedPass : {true, false}) {
+  // In layers, each point's error bar under its marker: excluded points at the bottom, then the
+  // methods the fit does not take, the list, and the fitted method's times on top.
+  const auto layer = [&diagram](const OcPoint& point) {
+    if (point.excluded) return 0;
+    if (!point.minimum.fromRun) return 2;
+    return point.minimum.method == TimingMethodKey(diagram.fitMethod) ? 3 : 1;
+  };
+  for (int pass = 0; pass <= 3; ++pass) {
     for (const OcPoint& point : diagram.points) {
-      if (point.excluded != excludedPass) continue;
+      if (layer(point) != pass) continue;
       const double x = g.xToPixel(OcPointX(diagram, point));
       const double error = ErrorOf(point);
       if (error > 0.0) {
