@@ -1,8 +1,8 @@
 #include "app/batch_command.h"
 
 #include <optional>
-#include <utility>
 #include <ostream>
+#include <utility>
 
 #include "app/batch_options.h"
 #include "kelvara_version.h"
@@ -72,8 +72,8 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
     return Refuse(err, "--report and -o name the same file");
   }
   // Nor may the O-C list or diagram replace a file the job has just written.
-  for (const auto& [file, name] : {std::pair{job.ocListFile, "--oc-list"},
-                                   std::pair{job.ocPlotFile, "--oc-plot"}}) {
+  for (const auto& [file, name] :
+       {std::pair{job.ocListFile, "--oc-list"}, std::pair{job.ocPlotFile, "--oc-plot"}}) {
     if (file.empty()) continue;
     for (const auto& [other, otherName] :
          {std::pair{job.resultsFile, "-o"}, std::pair{job.reportFile, "--report"},

@@ -13,8 +13,8 @@
 
 #include "core/event_report.h"
 #include "core/minima_list.h"
-#include "format/number_from_text.h"
 #include "core/results_writer.h"
+#include "format/number_from_text.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -247,12 +247,11 @@ TEST_F(BatchRunTest, TheReportMayNotReplaceTheResultsFile) {
 class OcBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::WriteTextFile(
-        directory.File("seasons.csv"),
-        testsupport::MakeSyntheticFile(testsupport::MultiSeasonStar(), testsupport::MultiSeasonRun())
-            .text);
-    testsupport::WriteTextFile(directory.File("earlier.csv"),
-                               testsupport::MultiSeasonMinimaList());
+    testsupport::WriteTextFile(directory.File("seasons.csv"),
+                               testsupport::MakeSyntheticFile(testsupport::MultiSeasonStar(),
+                                                              testsupport::MultiSeasonRun())
+                                   .text);
+    testsupport::WriteTextFile(directory.File("earlier.csv"), testsupport::MultiSeasonMinimaList());
   }
   int Batch(const std::vector<std::string>& arguments, const OcPlotWriter& writeOcPlot = {}) {
     out.str("");
@@ -306,8 +305,10 @@ TEST_F(OcBatchTest, TheFitPrintsItsElementsAfterTheResults) {
   EXPECT_EQ(out.str().rfind("model=linear\nmethod=fourier\nepoch=", 0), 0u) << out.str();
   EXPECT_EQ(Value("points"), "38");
   const double period = NumberFromText(Value("period"));
-  const double periodError = NumberFromText(out.str().substr(out.str().find("period=") + 7).substr(
-      out.str().substr(out.str().find("period=") + 7).find("\u00b1") + 2));
+  const double periodError = NumberFromText(
+      out.str()
+          .substr(out.str().find("period=") + 7)
+          .substr(out.str().substr(out.str().find("period=") + 7).find("\u00b1") + 2));
   EXPECT_GT(periodError, 0.0);
   EXPECT_LT(std::fabs(period - 0.3721034), 3.0 * periodError) << out.str();
   EXPECT_NE(out.str().find("\nchi2dof="), std::string::npos);
@@ -323,18 +324,18 @@ TEST_F(OcBatchTest, TheFitPrintsItsElementsAfterTheResults) {
 
 TEST_F(OcBatchTest, TooFewMinimaForAFitSayWhyAndExit1) {
   // A primary window beyond every phase: no minimum at all to fit.
-  ASSERT_EQ(Batch({"--phase", "1=2,3", "--events", "1", "--fit", "linear", "-o", "r.csv",
-                   "seasons.csv"}),
-            1);
+  ASSERT_EQ(
+      Batch({"--phase", "1=2,3", "--events", "1", "--fit", "linear", "-o", "r.csv", "seasons.csv"}),
+      1);
   EXPECT_EQ(err.str(), "kelvara-batch: A linear ephemeris needs at least 2 minima; there are 0.\n");
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(std::filesystem::exists(directory.File("r.csv")));
 }
 
 TEST_F(OcBatchTest, TheMergedListIsWrittenAndReadsBack) {
-  ASSERT_EQ(Batch({"--minima", "earlier.csv", "--oc-list", "merged.csv", "-o", "r.csv",
-                   "seasons.csv"}),
-            0)
+  ASSERT_EQ(
+      Batch({"--minima", "earlier.csv", "--oc-list", "merged.csv", "-o", "r.csv", "seasons.csv"}),
+      0)
       << err.str();
   const std::vector<std::string> lines = ReportLines(ReadBytes(directory.File("merged.csv")));
   ASSERT_EQ(lines.size(), 1u + 24u + 14u);
@@ -378,18 +379,28 @@ TEST_F(OcBatchTest, BadInputIsRefusedBeforeAnythingIsWritten) {
   };
   const std::string header = "time,error,type,timeStandard,source\n";
   const Case cases[] = {
-      {"missing column", "time,error,type,source\n", {},
+      {"missing column",
+       "time,error,type,source\n",
+       {},
        directory.File("bad.csv") +
            ", line 1: the header row has no column 'timeStandard' (it needs "
            "time,error,type,timeStandard,source).\n"},
-      {"non-numeric time", header + "2456933.07086,,I,hjd-utc,a\n2456933.O7086,,I,hjd-utc,b\n",
-       {}, directory.File("bad.csv") + ", line 3: the time '2456933.O7086' is not a number.\n"},
-      {"unknown type", header + "2456933.07086,,III,hjd-utc,a\n", {},
+      {"non-numeric time",
+       header + "2456933.07086,,I,hjd-utc,a\n2456933.O7086,,I,hjd-utc,b\n",
+       {},
+       directory.File("bad.csv") + ", line 3: the time '2456933.O7086' is not a number.\n"},
+      {"unknown type",
+       header + "2456933.07086,,III,hjd-utc,a\n",
+       {},
        directory.File("bad.csv") + ", line 2: the type 'III' is neither I nor II.\n"},
-      {"unknown standard", header + "2456933.07086,,I,tdb,a\n", {},
+      {"unknown standard",
+       header + "2456933.07086,,I,tdb,a\n",
+       {},
        directory.File("bad.csv") +
            ", line 2: the time standard 'tdb' is none of hjd-utc, bjd-tdb, jd-utc.\n"},
-      {"another standard", header + "2456933.07086,,I,bjd-tdb,a\n", {},
+      {"another standard",
+       header + "2456933.07086,,I,bjd-tdb,a\n",
+       {},
        "Mixed time standards: the ephemeris and this run's times are on hjd-utc, the minimum "
        "on line 2 of " +
            directory.File("bad.csv") +
@@ -399,8 +410,8 @@ TEST_F(OcBatchTest, BadInputIsRefusedBeforeAnythingIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::WriteTextFile(directory.File("bad.csv"), c.list);
-    std::vector<std::string> arguments = {"--minima", "bad.csv", "--fit", "linear", "-o",
-                                          "r.csv", "seasons.csv"};
+    std::vector<std::string> arguments = {"--minima", "bad.csv", "--fit",      "linear",
+                                          "-o",       "r.csv",   "seasons.csv"};
     EXPECT_EQ(Batch(arguments), 1);
     EXPECT_EQ(err.str(), c.message);
     EXPECT_EQ(out.str(), "");

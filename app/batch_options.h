@@ -25,10 +25,10 @@ struct BatchCommandLine {
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
   // O - C analysis (issue 16).
-  std::string minimaFile;                       // --minima FILE: earlier minima to merge
-  std::optional<EphemerisModel> fit;            // --fit linear|quadratic
-  std::string ocListFile;                       // --oc-list FILE
-  std::string ocPlotFile;                       // --oc-plot FILE.png
+  std::string minimaFile;             // --minima FILE: earlier minima to merge
+  std::optional<EphemerisModel> fit;  // --fit linear|quadratic
+  std::string ocListFile;             // --oc-list FILE
+  std::string ocPlotFile;             // --oc-plot FILE.png
   bool showHelp = false;
   bool showVersion = false;
 };

@@ -49,9 +49,10 @@ bool PrepareOc(const BatchJob& job, const ProgramState& state, const MessageSink
                std::vector<TimedMinimum>& earlier) {
   const std::optional<Ephemeris> ephemeris = StateEphemeris(state);
   if (!ephemeris) {
-    report({"kelvara-batch: --minima, --fit, --oc-list and --oc-plot need the star's ephemeris: "
-            "give --ephemeris EPOCH,PERIOD, or state it in a comment line of the data file "
-            "(such as \"Epoch (HJD): 2451571.1676, Period (d): 0.4967951\")"});
+    report(
+        {"kelvara-batch: --minima, --fit, --oc-list and --oc-plot need the star's ephemeris: "
+         "give --ephemeris EPOCH,PERIOD, or state it in a comment line of the data file "
+         "(such as \"Epoch (HJD): 2451571.1676, Period (d): 0.4967951\")"});
     return false;
   }
   if (job.minimaFile.empty()) return true;
@@ -107,8 +108,9 @@ BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
   }
   const EphemerisFit& fit = *outcome.fit;
   if (!fit.weighted) {
-    report({"kelvara-batch: no minimum has an error: the fit weights them alike and takes its "
-            "errors from the scatter"});
+    report(
+        {"kelvara-batch: no minimum has an error: the fit weights them alike and takes its "
+         "errors from the scatter"});
   } else if (fit.withoutError > 0) {
     report({"kelvara-batch: " + std::to_string(fit.withoutError) +
             " minima without an error are left out of the fit"});

@@ -28,10 +28,10 @@ struct BatchJob {
   std::filesystem::path plotsDirectory;  // empty: no plots
   std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
   // The O - C analysis, against the state's ephemeris (this one, or a data file's comment line).
-  std::filesystem::path minimaFile;      // empty: no earlier minima
-  std::optional<EphemerisModel> fit;     // fit and print the elements to the results stream
-  std::filesystem::path ocListFile;      // empty: no merged minima list
-  std::filesystem::path ocPlotFile;      // empty: no O-C diagram
+  std::filesystem::path minimaFile;   // empty: no earlier minima
+  std::optional<EphemerisModel> fit;  // fit and print the elements to the results stream
+  std::filesystem::path ocListFile;   // empty: no merged minima list
+  std::filesystem::path ocPlotFile;   // empty: no O-C diagram
 
   // Whether the job asks for anything of the O - C analysis beyond the report's columns.
   bool WantsOc() const {

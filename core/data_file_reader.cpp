@@ -204,8 +204,9 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
   state.haveSolution = false;
   // An ephemeris stated in a comment line ("Epoch (HJD): 2451571.1676, Period (d): 0.4967951")
   // is the star's; a file that states none keeps the one the user gave.
-  if (std::optional<Ephemeris> ephemeris = EphemerisInCommentLines(
-          std::span<const std::string>(headLines).first(static_cast<std::size_t>(*commentLineCount)))) {
+  if (std::optional<Ephemeris> ephemeris =
+          EphemerisInCommentLines(std::span<const std::string>(headLines).first(
+              static_cast<std::size_t>(*commentLineCount)))) {
     state.ephemeris = ephemeris;
   }
   return true;

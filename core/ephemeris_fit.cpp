@@ -56,8 +56,8 @@ std::string Shortest(double value) {
 std::string Fixed(double value, int decimals) {
   if (!std::isfinite(value)) return Shortest(value);
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::fixed, std::clamp(decimals, 0, 20));
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                    std::clamp(decimals, 0, 20));
   return std::string(buffer, result.ptr);
 }
 
@@ -77,9 +77,11 @@ std::string WithError(double value, double error, int least = 0) {
 // The same in scientific notation for the small rates: "-1.23e-10 +- 4.5e-11".
 std::string WithErrorScientific(double value, double error) {
   char buffer[64];
-  const auto a = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 3);
+  const auto a =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 3);
   std::string text(buffer, a.ptr);
-  const auto b = std::to_chars(buffer, buffer + sizeof buffer, error, std::chars_format::scientific, 1);
+  const auto b =
+      std::to_chars(buffer, buffer + sizeof buffer, error, std::chars_format::scientific, 1);
   return text + " +- " + std::string(buffer, b.ptr);
 }
 
@@ -161,8 +163,7 @@ EphemerisFitOutcome FitEphemeris(std::span<const FitPoint> points, EphemerisMode
     const double residual = (p.oc - fit.OcAt(p.cycle)) / p.error;
     fit.chi2 += residual * residual;
   }
-  fit.chi2PerDof =
-      fit.dof > 0 ? fit.chi2 / fit.dof : std::numeric_limits<double>::quiet_NaN();
+  fit.chi2PerDof = fit.dof > 0 ? fit.chi2 / fit.dof : std::numeric_limits<double>::quiet_NaN();
   if (!fit.weighted) {
     fit.errorScale = std::sqrt(fit.chi2PerDof);  // unit weights: the scatter is the only error
   } else if (fit.chi2PerDof > 1.0) {
@@ -184,10 +185,9 @@ EphemerisFitOutcome FitEphemeris(std::span<const FitPoint> points, EphemerisMode
     const double rate = 2.0 * fit.q / fit.period;
     const double byQ = 2.0 / fit.period;
     const double byP = -rate / fit.period;
-    const double rateVariance =
-        (byQ * byQ * covariance(2, 2) + byP * byP * covariance(1, 1) +
-         2.0 * byQ * byP * covariance(1, 2)) *
-        variance;
+    const double rateVariance = (byQ * byQ * covariance(2, 2) + byP * byP * covariance(1, 1) +
+                                 2.0 * byQ * byP * covariance(1, 2)) *
+                                variance;
     fit.dPdtSecondsPerYear = rate * SecondsPerJulianYear;
     fit.dPdtError = std::sqrt(std::max(rateVariance, 0.0)) * SecondsPerJulianYear;
   }

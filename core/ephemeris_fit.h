@@ -58,8 +58,8 @@ struct EphemerisFit {
   int dof = 0;
   double chi2PerDof = 0.0;
   double errorScale = 1.0;
-  bool weighted = true;     // false: no point had an error, all were weighted alike
-  int withoutError = 0;     // points without an error left out of a weighted fit
+  bool weighted = true;  // false: no point had an error, all were weighted alike
+  int withoutError = 0;  // points without an error left out of a weighted fit
 
   // The fitted O - C at cycle E.
   double OcAt(double cycle) const { return dT0 + dP * cycle + q * cycle * cycle; }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -130,9 +130,9 @@ TEST(FitEphemeris, SaysWhenItCannotFit) {
 TEST(FitEphemeris, LeavesOutPointsWithoutAnErrorOrFitsUnweighted) {
   // Two points with errors and two without: a fit through the two.
   {
-    const EphemerisFit fit = FitOf(
-        {{0, 0.001, 1e-4}, {10, 0.002, 1e-4}, {5, 0.5, 0.0}, {7, -0.5, std::nan("")}},
-        EphemerisModel::Linear);
+    const EphemerisFit fit =
+        FitOf({{0, 0.001, 1e-4}, {10, 0.002, 1e-4}, {5, 0.5, 0.0}, {7, -0.5, std::nan("")}},
+              EphemerisModel::Linear);
     EXPECT_EQ(fit.points, 2);
     EXPECT_EQ(fit.withoutError, 2);
     EXPECT_NEAR(fit.dT0, 0.001, 1e-15);
@@ -216,9 +216,8 @@ TEST(FitEphemeris, StatedErrorsMatchTheScatterOverManySets) {
 }
 
 TEST(EphemerisFitText, StatesTheElementsAndTheScaling) {
-  const EphemerisFit fit =
-      FitOf({{0, 0.0, 1e-3}, {1, 3e-3, 1e-3}, {2, 0.0, 1e-3}}, EphemerisModel::Linear,
-            2451545.0, 0.4);
+  const EphemerisFit fit = FitOf({{0, 0.0, 1e-3}, {1, 3e-3, 1e-3}, {2, 0.0, 1e-3}},
+                                 EphemerisModel::Linear, 2451545.0, 0.4);
   const std::string text = EphemerisFitText(fit, "HJD");
   EXPECT_NE(text.find("Linear ephemeris from 3 minima, weights 1/sigma^2"), std::string::npos)
       << text;

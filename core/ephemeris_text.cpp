@@ -65,14 +65,15 @@ std::optional<double> NumberAfter(std::string_view line, const std::string& lowe
 
 std::string Shortest(double value) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 
 }  // namespace
 
-std::optional<Ephemeris> EphemerisFromTexts(std::string_view epochText,
-                                            std::string_view periodText, std::string& problem) {
+std::optional<Ephemeris> EphemerisFromTexts(std::string_view epochText, std::string_view periodText,
+                                            std::string& problem) {
   const std::optional<double> epoch = WholeNumber(epochText);
   if (!epoch) {
     problem = "The epoch '" + std::string(Trimmed(epochText)) +

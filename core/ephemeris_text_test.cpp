@@ -61,17 +61,22 @@ TEST(EphemerisFromTexts, ReadsTypedTextsOrSaysWhatIsWrong) {
     const char* problem;
   };
   const Bad bad[] = {
-      {"", "0.4", "The epoch '' is not a number: type the Julian date of a primary minimum, such "
-                  "as 2451571.1676."},
-      {"2451571,1676", "0.4", "The epoch '2451571,1676' is not a number: type the Julian date of "
-                              "a primary minimum, such as 2451571.1676."},
+      {"", "0.4",
+       "The epoch '' is not a number: type the Julian date of a primary minimum, such "
+       "as 2451571.1676."},
+      {"2451571,1676", "0.4",
+       "The epoch '2451571,1676' is not a number: type the Julian date of "
+       "a primary minimum, such as 2451571.1676."},
       {"2451571.1676", "0", "The period '0' is not a number of days above 0, such as 0.4967951."},
-      {"2451571.1676", "-0.3", "The period '-0.3' is not a number of days above 0, such as "
-                               "0.4967951."},
-      {"2451571.1676", "1e999", "The period '1e999' is not a number of days above 0, such as "
-                                "0.4967951."},
-      {"2451571.1676", "0.4 d", "The period '0.4 d' is not a number of days above 0, such as "
-                                "0.4967951."},
+      {"2451571.1676", "-0.3",
+       "The period '-0.3' is not a number of days above 0, such as "
+       "0.4967951."},
+      {"2451571.1676", "1e999",
+       "The period '1e999' is not a number of days above 0, such as "
+       "0.4967951."},
+      {"2451571.1676", "0.4 d",
+       "The period '0.4 d' is not a number of days above 0, such as "
+       "0.4967951."},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.problem);

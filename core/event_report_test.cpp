@@ -104,7 +104,7 @@ TEST(ComposeEventReport, CycleAndOcFollowTheFlagsWhenAnEphemerisIsKnown) {
     int line;
     const char* cycle;
     double oc;
-  } expected[] = {{1, "0", 0.0028}, {2, "0", 0.0029}, {3, "0", 0.0030},
+  } expected[] = {{1, "0", 0.0028},    {2, "0", 0.0029},    {3, "0", 0.0030},
                   {4, "0.5", -0.2472}, {5, "0.5", -0.2471}, {6, "0.5", -0.2470}};
   for (const auto& e : expected) {
     SCOPED_TRACE(lines[static_cast<std::size_t>(e.line)]);

@@ -18,7 +18,7 @@ constexpr const char* LineEnd = "\r\n";
 
 // The columns a list must have, and the optional one that is kept.
 enum Column { TimeColumn, ErrorColumn, TypeColumn, StandardColumn, SourceColumn, MethodColumn };
-constexpr std::array<const char*, 6> ColumnNames = {"time",   "error",        "type",
+constexpr std::array<const char*, 6> ColumnNames = {"time",         "error",  "type",
                                                     "timeStandard", "source", "method"};
 constexpr int RequiredColumns = 5;
 
@@ -73,8 +73,8 @@ std::optional<TimedMinimum> ReadRow(const std::vector<std::string>& fields,
   TimedMinimum minimum;
   minimum.line = lineNumber;
   const std::optional<double> time = WholeNumber(field(TimeColumn));
-  if (!time) return reading.Fail(lineNumber, "the time " + Quoted(field(TimeColumn)) +
-                                                 " is not a number.");
+  if (!time)
+    return reading.Fail(lineNumber, "the time " + Quoted(field(TimeColumn)) + " is not a number.");
   minimum.time = ReducedJulianDate(*time);
   if (!field(ErrorColumn).empty()) {
     const std::optional<double> error = WholeNumber(field(ErrorColumn));
@@ -175,8 +175,9 @@ std::optional<std::vector<TimedMinimum>> ParseMinimaList(std::string_view text,
     }
   }
   if (!haveHeader) {
-    return reading.Fail(1, "the file is empty; a minima list begins with the header row "
-                           "time,error,type,timeStandard,source.");
+    return reading.Fail(1,
+                        "the file is empty; a minima list begins with the header row "
+                        "time,error,type,timeStandard,source.");
   }
   if (!SplitFields(line, fields)) return reading.Fail(lineNumber, "a stray double quote.");
   std::array<int, ColumnNames.size()> position;
@@ -185,8 +186,8 @@ std::optional<std::vector<TimedMinimum>> ParseMinimaList(std::string_view text,
     for (std::size_t c = 0; c < ColumnNames.size(); ++c) {
       if (fields[i] != ColumnNames[c]) continue;
       if (position[c] >= 0) {
-        return reading.Fail(lineNumber, "the header row names the column " +
-                                            Quoted(ColumnNames[c]) + " twice.");
+        return reading.Fail(
+            lineNumber, "the header row names the column " + Quoted(ColumnNames[c]) + " twice.");
       }
       position[c] = static_cast<int>(i);
     }
@@ -274,8 +275,9 @@ std::string ComposeMinimaList(std::span<const TimedMinimum> minima,
   return text;
 }
 
-bool WriteMinimaList(std::span<const TimedMinimum> minima, const std::optional<Ephemeris>& ephemeris,
-                     const std::filesystem::path& path, const MessageSink& report) {
+bool WriteMinimaList(std::span<const TimedMinimum> minima,
+                     const std::optional<Ephemeris>& ephemeris, const std::filesystem::path& path,
+                     const MessageSink& report) {
   return SaveOrReport(path, ComposeMinimaList(minima, ephemeris), report);
 }
 
@@ -283,18 +285,18 @@ std::string ComposeMinimaTable(std::span<const TimedMinimum> minima, const std::
                                const std::string& filter) {
   std::string text;
   for (const TimedMinimum& minimum : SortedByTime(minima)) {
-    std::string line = TextField(starName, 12);                         // 1-12
-    line += "   ";                                                      // 13-15
-    line += NumberField(FullJulianDateText(minimum.time, 5), 13);       // 16-28
-    line += ' ';                                                        // 29
-    line += minimum.error ? NumberField(Fixed(*minimum.error, 5), 7)    // 30-36
+    std::string line = TextField(starName, 12);                       // 1-12
+    line += "   ";                                                    // 13-15
+    line += NumberField(FullJulianDateText(minimum.time, 5), 13);     // 16-28
+    line += ' ';                                                      // 29
+    line += minimum.error ? NumberField(Fixed(*minimum.error, 5), 7)  // 30-36
                           : std::string(7, ' ');
-    line += ' ';                                                        // 37
-    line += TextField(MinimumTypeName(minimum.type), 2);                // 38-39
-    line += ' ';                                                        // 40
-    line += TextField(filter, 5);                                       // 41-45
-    line += ' ';                                                        // 46
-    line += TextField(Remark(minimum), 50);                             // 47-96
+    line += ' ';                                          // 37
+    line += TextField(MinimumTypeName(minimum.type), 2);  // 38-39
+    line += ' ';                                          // 40
+    line += TextField(filter, 5);                         // 41-45
+    line += ' ';                                          // 46
+    line += TextField(Remark(minimum), 50);               // 47-96
     text += line;
     text += LineEnd;
   }

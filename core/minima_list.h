@@ -64,8 +64,9 @@ std::string ComposeMinimaList(std::span<const TimedMinimum> minima,
 
 // Writes ComposeMinimaList to `path` through a temporary file renamed over it; on failure
 // reports "Error!!" and the file-error text (naming `path`) and returns false.
-bool WriteMinimaList(std::span<const TimedMinimum> minima, const std::optional<Ephemeris>& ephemeris,
-                     const std::filesystem::path& path, const MessageSink& report);
+bool WriteMinimaList(std::span<const TimedMinimum> minima,
+                     const std::optional<Ephemeris>& ephemeris, const std::filesystem::path& path,
+                     const MessageSink& report);
 
 // The fixed-column layout of printed minima tables, one 96-byte line per minimum (sorted by
 // time), each ended by CR LF:

@@ -76,7 +76,8 @@ TEST(ParseMinimaList, RefusesABadFileNamingItsLine) {
        "old.csv, line 1: the header row names the column 'time' twice."},
       {"non-numeric time on line 3", header + "2452067.9639,,I,hjd-utc,a\n24520x8.1,,I,hjd-utc,b\n",
        3, "old.csv, line 3: the time '24520x8.1' is not a number."},
-      {"empty time", header + ",,I,hjd-utc,a\n", 2, "old.csv, line 2: the time '' is not a number."},
+      {"empty time", header + ",,I,hjd-utc,a\n", 2,
+       "old.csv, line 2: the time '' is not a number."},
       {"decimal comma", header + "\"2452067,9639\",,I,hjd-utc,a\n", 2,
        "old.csv, line 2: the time '2452067,9639' is not a number."},
       {"negative error", header + "2452067.9639,-0.001,I,hjd-utc,a\n", 2,
@@ -153,7 +154,8 @@ TEST(ComposeMinimaList, WritesSortedFullDatesWithCyclesAndReadsBack) {
   EXPECT_EQ((*back)[0].source, "IBVS 5871, p. 2");
 
   // Without an ephemeris the cycle and O - C are empty.
-  const std::vector<std::string> plain = testsupport::CrLfLines(ComposeMinimaList(SomeMinima(), {}));
+  const std::vector<std::string> plain =
+      testsupport::CrLfLines(ComposeMinimaList(SomeMinima(), {}));
   EXPECT_EQ(plain[1], "2452068.21059755,hjd-utc,,,II,,,,,\"IBVS 5871, p. 2\"");
 }
 
@@ -161,12 +163,14 @@ TEST(ComposeMinimaTable, WritesTheFixedColumnsByteForByte) {
   const std::string text = ComposeMinimaTable(SomeMinima(), "V1234 Cyg", "V");
   const std::vector<std::string> lines = testsupport::CrLfLines(text);
   ASSERT_EQ(lines.size(), 2u);
-  //                 1         2         3         4         5         6         7         8         9
+  //                 1         2         3         4         5         6         7         8 9
   //        123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456
   EXPECT_EQ(lines[0],
-           "V1234 Cyg      2452068.21060         II V     hjd-utc; IBVS 5871, p. 2                          ");
+            "V1234 Cyg      2452068.21060         II V     hjd-utc; IBVS 5871, p. 2                "
+            "          ");
   EXPECT_EQ(lines[1],
-           "V1234 Cyg      2461295.41267 0.00010 I  V     hjd-utc; fourier; sample_observations.csv night 1 ");
+            "V1234 Cyg      2461295.41267 0.00010 I  V     hjd-utc; fourier; "
+            "sample_observations.csv night 1 ");
   EXPECT_EQ(lines[0].size(), 96u);
   EXPECT_EQ(lines[1].size(), 96u);
   EXPECT_EQ(text.substr(96, 2), "\r\n");

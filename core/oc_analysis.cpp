@@ -17,10 +17,9 @@ std::string NonFiniteText(double value) {
 std::string FixedText(double value, int decimals) {
   char buffer[400];  // the longest fixed-point double has 309 digits before the point
   const auto result =
-      decimals < 0
-          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-          : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                          decimals);
+      decimals < 0 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                   : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                   decimals);
   return std::string(buffer, result.ptr);
 }
 
@@ -50,13 +49,11 @@ std::optional<MinimumType> MinimumTypeFromName(std::string_view name) {
 }
 
 double ReducedJulianDate(double writtenTime) {
-  return writtenTime < ReducedJulianDateLimit ? writtenTime
-                                              : writtenTime - ReducedJulianDateOffset;
+  return writtenTime < ReducedJulianDateLimit ? writtenTime : writtenTime - ReducedJulianDateOffset;
 }
 
 double FullJulianDate(double writtenTime) {
-  return writtenTime < ReducedJulianDateLimit ? writtenTime + ReducedJulianDateOffset
-                                              : writtenTime;
+  return writtenTime < ReducedJulianDateLimit ? writtenTime + ReducedJulianDateOffset : writtenTime;
 }
 
 std::string FullJulianDateText(double reducedTime, int decimals) {
@@ -85,8 +82,8 @@ std::optional<CycleAndOc> CycleAndOcOf(const Ephemeris& ephemeris, double reduce
   if (!(std::fabs(cycles) < MaxCountableCycles)) return std::nullopt;
   // The nearest whole cycle for a primary minimum, the nearest half cycle for a secondary one; a
   // time exactly midway between two goes to the even one (the default rounding of nearbyint).
-  const double cycle = type == MinimumType::Primary ? std::nearbyint(cycles)
-                                                    : std::nearbyint(cycles - 0.5) + 0.5;
+  const double cycle =
+      type == MinimumType::Primary ? std::nearbyint(cycles) : std::nearbyint(cycles - 0.5) + 0.5;
   CycleAndOc result;
   result.cycle = cycle;
   result.oc = reducedTime - CalculatedTime(ephemeris, cycle);

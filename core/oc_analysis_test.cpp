@@ -29,31 +29,30 @@ constexpr CycleCase kCycleCases[] = {
     {"full Julian date", 2451571.1676, 0.4967951, 2452067.9639, MinimumType::Primary, 1000.0,
      0.0012},
     // 52067.9627 + 0.24839755 = 52068.21109755; - 0.0005.
-    {"secondary at cycle 1000.5", 2451571.1676, 0.4967951, 52068.21059755,
-     MinimumType::Secondary, 1000.5, -0.0005},
+    {"secondary at cycle 1000.5", 2451571.1676, 0.4967951, 52068.21059755, MinimumType::Secondary,
+     1000.5, -0.0005},
     // 51571.1676 - 250 x 0.4967951 = 51446.968825; - 0.0020.
     {"primary before the epoch", 2451571.1676, 0.4967951, 51446.966825, MinimumType::Primary,
      -250.0, -0.0020},
     // 51571.1676 - 250.5 x 0.4967951 = 51446.72042745; + 0.0003.
-    {"secondary before the epoch", 2451571.1676, 0.4967951, 51446.72072745,
-     MinimumType::Secondary, -250.5, 0.0003},
+    {"secondary before the epoch", 2451571.1676, 0.4967951, 51446.72072745, MinimumType::Secondary,
+     -250.5, 0.0003},
     // A primary time near phase 0.5 is still given a whole cycle: 51571.1676 + 0.2 = 0.4026
     // of a cycle, the nearest whole cycle is 0.
-    {"primary far from its minimum", 2451571.1676, 0.4967951, 51571.3676, MinimumType::Primary,
-     0.0, 0.2},
+    {"primary far from its minimum", 2451571.1676, 0.4967951, 51571.3676, MinimumType::Primary, 0.0,
+     0.2},
     // A secondary time 0.1 d after the epoch, 0.2013 cycles: the nearest half cycle is 0.5
     // (0.2987 away; -0.5 is 0.7013 away), with O - C = 0.1 - P / 2.
-    {"secondary just after the epoch", 2451571.1676, 0.4967951, 51571.2676,
-     MinimumType::Secondary, 0.5, 0.1 - 0.24839755},
+    {"secondary just after the epoch", 2451571.1676, 0.4967951, 51571.2676, MinimumType::Secondary,
+     0.5, 0.1 - 0.24839755},
     // A century of a 0.1-day period: 36525 days are 365250 cycles, beyond any 16-bit count.
     {"a century of 0.1 d", 2451545.0, 0.1, 88070.0004, MinimumType::Primary, 365250.0, 0.0004},
-    {"a century, secondary", 2451545.0, 0.1, 88070.0504, MinimumType::Secondary, 365250.5,
-     0.0004},
+    {"a century, secondary", 2451545.0, 0.1, 88070.0504, MinimumType::Secondary, 365250.5, 0.0004},
     // 0.049 d after cycle 365250 is still that cycle, 0.051 d after is 0.049 before the next.
     {"a century, just under half a cycle", 2451545.0, 0.1, 88070.049, MinimumType::Primary,
      365250.0, 0.049},
-    {"a century, just over half a cycle", 2451545.0, 0.1, 88070.051, MinimumType::Primary,
-     365251.0, -0.049},
+    {"a century, just over half a cycle", 2451545.0, 0.1, 88070.051, MinimumType::Primary, 365251.0,
+     -0.049},
     {"a century before the epoch", 2451545.0, 0.1, 15019.9996, MinimumType::Primary, -365250.0,
      -0.0004},
     // Exactly midway between two whole cycles (P = 0.5 and 0.25 are exact): to the even one.

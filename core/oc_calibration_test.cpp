@@ -24,9 +24,8 @@ namespace {
 std::optional<double> PeriodPull(std::uint32_t seed, const testsupport::TemporaryDirectory& dir) {
   const testsupport::EclipsingBinary star = testsupport::MultiSeasonStar();
   const std::string path = dir.File("seasons-" + std::to_string(seed) + ".csv");
-  testsupport::WriteTextFile(path,
-                             testsupport::MakeSyntheticFile(star, testsupport::MultiSeasonRun(seed))
-                                 .text);
+  testsupport::WriteTextFile(
+      path, testsupport::MakeSyntheticFile(star, testsupport::MultiSeasonRun(seed)).text);
   auto state = std::make_unique<ProgramState>();
   if (!ReadDataFile(*state, path, {})) return std::nullopt;
   Selection fourierOnly;
@@ -38,9 +37,8 @@ std::optional<double> PeriodPull(std::uint32_t seed, const testsupport::Temporar
   if (!ephemeris) return std::nullopt;
   const std::vector<TimedMinimum> minima = RunMinima(*state);
   const std::vector<OcPoint> points = OcPointsOf(*ephemeris, minima);
-  const EphemerisFitOutcome outcome = FitEphemeris(FitPointsOf(points, Fourier),
-                                                   EphemerisModel::Linear, ephemeris->epoch,
-                                                   ephemeris->period);
+  const EphemerisFitOutcome outcome = FitEphemeris(
+      FitPointsOf(points, Fourier), EphemerisModel::Linear, ephemeris->epoch, ephemeris->period);
   if (!outcome.fit) return std::nullopt;
   return (outcome.fit->period - star.period) / outcome.fit->periodError;
 }
@@ -51,17 +49,18 @@ TEST(OcCalibration, TheFittedPeriodLiesWithinTwoErrorsOfTheTruthInNineOfTenSets)
   int fitted = 0, withinTwo = 0;
   double sumOfSquares = 0.0;
   for (int set = 0; set < Sets; ++set) {
-    const std::optional<double> pull = PeriodPull(1000u + static_cast<std::uint32_t>(set),
-                                                  directory);
+    const std::optional<double> pull =
+        PeriodPull(1000u + static_cast<std::uint32_t>(set), directory);
     if (!pull) continue;
     ++fitted;
     sumOfSquares += *pull * *pull;
     if (std::fabs(*pull) < 2.0) ++withinTwo;
   }
   // The figure the README quotes.
-  std::printf("%d of %d sets fitted; period within 2 errors of the truth in %d (%.1f %%); "
-              "rms pull %.3f\n",
-              fitted, Sets, withinTwo, 100.0 * withinTwo / Sets, std::sqrt(sumOfSquares / fitted));
+  std::printf(
+      "%d of %d sets fitted; period within 2 errors of the truth in %d (%.1f %%); "
+      "rms pull %.3f\n",
+      fitted, Sets, withinTwo, 100.0 * withinTwo / Sets, std::sqrt(sumOfSquares / fitted));
   EXPECT_EQ(fitted, Sets);
   EXPECT_GE(withinTwo, Sets * 9 / 10);
 }

@@ -62,8 +62,7 @@ std::optional<Ephemeris> StateEphemeris(const ProgramState& state) {
 std::vector<OcPoint> OcPointsOf(const Ephemeris& ephemeris, std::span<const TimedMinimum> minima) {
   std::vector<OcPoint> points;
   for (const TimedMinimum& minimum : minima) {
-    const std::optional<CycleAndOc> position =
-        CycleAndOcOf(ephemeris, minimum.time, minimum.type);
+    const std::optional<CycleAndOc> position = CycleAndOcOf(ephemeris, minimum.time, minimum.type);
     if (!position) continue;
     points.push_back({minimum, *position, false});
   }
@@ -89,10 +88,10 @@ std::string MixedStandardsProblem(std::span<const TimedMinimum> minima, TimeStan
                                   const std::string& listFile) {
   for (const TimedMinimum& minimum : minima) {
     if (minimum.standard == standard) continue;
-    const std::string where = minimum.fromRun
-                                  ? "this run's minima are"
-                                  : "the minimum on line " + std::to_string(minimum.line) +
-                                        " of " + listFile + " is";
+    const std::string where =
+        minimum.fromRun
+            ? "this run's minima are"
+            : "the minimum on line " + std::to_string(minimum.line) + " of " + listFile + " is";
     return "Mixed time standards: the ephemeris and this run's times are on " +
            std::string(TimeStandardName(standard)) + ", " + where + " on " +
            std::string(TimeStandardName(minimum.standard)) +

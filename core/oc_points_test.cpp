@@ -102,14 +102,14 @@ TEST(MixedStandardsProblem, NamesTheFirstMinimumOnAnotherStandard) {
   TimedMinimum list;
   list.standard = TimeStandard::BjdTdb;
   list.line = 7;
-  EXPECT_EQ(MixedStandardsProblem(std::vector<TimedMinimum>{run, run}, TimeStandard::HjdUtc,
-                                  "old.csv"),
-            "");
-  EXPECT_EQ(MixedStandardsProblem(std::vector<TimedMinimum>{run, list}, TimeStandard::HjdUtc,
-                                  "old.csv"),
-            "Mixed time standards: the ephemeris and this run's times are on hjd-utc, the "
-            "minimum on line 7 of old.csv is on bjd-tdb. Convert the minima to one time standard "
-            "first (HJD and BJD differ by up to 70 s, HJD and JD by up to 8.3 minutes).");
+  EXPECT_EQ(
+      MixedStandardsProblem(std::vector<TimedMinimum>{run, run}, TimeStandard::HjdUtc, "old.csv"),
+      "");
+  EXPECT_EQ(
+      MixedStandardsProblem(std::vector<TimedMinimum>{run, list}, TimeStandard::HjdUtc, "old.csv"),
+      "Mixed time standards: the ephemeris and this run's times are on hjd-utc, the "
+      "minimum on line 7 of old.csv is on bjd-tdb. Convert the minima to one time standard "
+      "first (HJD and BJD differ by up to 70 s, HJD and JD by up to 8.3 minutes).");
 }
 
 TEST(DefaultFitMethod, FourierWhereTheRunRanIt) {

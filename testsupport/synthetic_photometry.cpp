@@ -176,8 +176,8 @@ SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun&
   for (int k = 0; k < nightCount; ++k) {
     const int season = k / run.nights;
     const int nightOfSeason = k % run.nights;
-    const double start = run.firstNightStart + season * run.seasonSpacing +
-                         nightOfSeason * run.nightSpacing;
+    const double start =
+        run.firstNightStart + season * run.seasonSpacing + nightOfSeason * run.nightSpacing;
     const double end = start + run.nightLength;
     const std::string night = std::to_string(k + 1);
     const std::string monthDay = MonthDayText(start);
@@ -297,8 +297,8 @@ std::string MultiSeasonMinimaList(int count, std::uint32_t seed) {
     if (secondary) cycle += 0.5;
     const double error = 0.0002 + 0.0013 * random.Uniform();
     const double time = star.epoch + star.period * cycle + error * random.Gaussian();
-    text += Fixed(2400000.0 + time, 5) + "," + Fixed(error, 5) + "," +
-            (secondary ? "II" : "I") + ",hjd-utc,";
+    text += Fixed(2400000.0 + time, 5) + "," + Fixed(error, 5) + "," + (secondary ? "II" : "I") +
+            ",hjd-utc,";
     text += i % 3 == 0 ? "BAV Mitt." : (i % 3 == 1 ? "IBVS" : "OEJV");
     text += "\r\n";
   }

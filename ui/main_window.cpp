@@ -440,9 +440,8 @@ void MainWindow::ExitProgram() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Ends the program at once: nothing is asked and nothing is saved.
-  for (QWidget* window : std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_,
-                                                         aboutWindow_, lightCurvesWindow_,
-                                                         ocWindow_}) {
+  for (QWidget* window : std::initializer_list<QWidget*>{
+           loadDialog_, saveDialog_, helpWindow_, aboutWindow_, lightCurvesWindow_, ocWindow_}) {
     if (window != nullptr) window->close();
   }
   event->accept();

@@ -87,9 +87,8 @@ void DrawAxes(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometry&
   painter.setFont(PixelFont(12));
   painter.setPen(Qt::black);
   const QString standard = TimeStandardLabel(diagram.ephemeris.standard);
-  const QString xLabel = diagram.againstDate
-                             ? standard + QStringLiteral(" \u2212 2400000")
-                             : QStringLiteral("cycle E");
+  const QString xLabel = diagram.againstDate ? standard + QStringLiteral(" \u2212 2400000")
+                                             : QStringLiteral("cycle E");
   painter.drawText(QRectF(g.panel.left(), g.panel.bottom() + 20, g.panel.width(), 18),
                    Qt::AlignHCenter | Qt::AlignTop, xLabel);
   painter.save();
@@ -149,18 +148,17 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
   // In the corner of the panel that hides the fewest points.
   QRectF box;
   int hidden = -1;
-  for (const QPointF corner :
-       {QPointF(g.panel.right() - width - 6, g.panel.top() + 6),
-        QPointF(g.panel.left() + 6, g.panel.top() + 6),
-        QPointF(g.panel.right() - width - 6, g.panel.bottom() - height - 6),
-        QPointF(g.panel.left() + 6, g.panel.bottom() - height - 6)}) {
+  for (const QPointF corner : {QPointF(g.panel.right() - width - 6, g.panel.top() + 6),
+                               QPointF(g.panel.left() + 6, g.panel.top() + 6),
+                               QPointF(g.panel.right() - width - 6, g.panel.bottom() - height - 6),
+                               QPointF(g.panel.left() + 6, g.panel.bottom() - height - 6)}) {
     const QRectF candidate(corner, QSizeF(width, height));
-    const QRectF reach = candidate.adjusted(-MarkerRadius, -MarkerRadius, MarkerRadius,
-                                            MarkerRadius);
+    const QRectF reach =
+        candidate.adjusted(-MarkerRadius, -MarkerRadius, MarkerRadius, MarkerRadius);
     int count = 0;
     for (const OcPoint& point : diagram.points) {
-      count += reach.contains(QPointF(g.xToPixel(OcPointX(diagram, point)),
-                                      g.yToPixel(point.position.oc)))
+      count += reach.contains(
+                   QPointF(g.xToPixel(OcPointX(diagram, point)), g.yToPixel(point.position.oc)))
                    ? 1
                    : 0;
     }

@@ -172,8 +172,7 @@ void OcWindow::refresh() {
   diagram.againstDate = xAxisBox_->currentIndex() == 1;
   diagram.title = starBox_->text().toStdString();
   if (diagram.points.empty()) {
-    plot_->clearDiagram(
-        QStringLiteral("No minima yet: make a run (Run !) or load a minima list."));
+    plot_->clearDiagram(QStringLiteral("No minima yet: make a run (Run !) or load a minima list."));
     fitText_->clear();
     return;
   }
@@ -193,8 +192,8 @@ void OcWindow::refresh() {
                  *outcome.fit, TimeStandardLabel(ephemeris->standard).toStdString())) +
              QStringLiteral("Fitted: ") + source;
     } else {
-      text = QString::fromStdString(
-          FitProblemText(outcome.problem, model, UsableFitPoints(points)));
+      text =
+          QString::fromStdString(FitProblemText(outcome.problem, model, UsableFitPoints(points)));
     }
   }
   fitText_->setPlainText(text);
@@ -272,18 +271,18 @@ QString OcWindow::startDirectory() const {
 }
 
 void OcWindow::chooseListToLoad() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Load Minima List"), startDirectory(),
-      QStringLiteral("Minima lists (*.csv);;All files (*)"));
+  const QString path =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Load Minima List"), startDirectory(),
+                                   QStringLiteral("Minima lists (*.csv);;All files (*)"));
   if (path.isEmpty()) return;
   lastDirectory_ = QFileInfo(path).absolutePath();
   loadMinimaList(path);
 }
 
 void OcWindow::chooseListToSave() {
-  const QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save Minima List"), QDir(startDirectory()).filePath("minima.csv"),
-      QStringLiteral("Minima lists (*.csv)"));
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Minima List"),
+                                                    QDir(startDirectory()).filePath("minima.csv"),
+                                                    QStringLiteral("Minima lists (*.csv)"));
   if (path.isEmpty()) return;
   lastDirectory_ = QFileInfo(path).absolutePath();
   saveMinimaList(path);

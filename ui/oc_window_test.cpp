@@ -98,7 +98,8 @@ class OcWindowTest : public QObject {
     QCOMPARE(plot->diagram().fitMethod, Fourier);
     QVERIFY(plot->diagram().fit.has_value());
     const QString text = Diagram()->fitText();
-    QVERIFY2(text.startsWith("Linear ephemeris from 14 minima, weights 1/sigma^2"), qPrintable(text));
+    QVERIFY2(text.startsWith("Linear ephemeris from 14 minima, weights 1/sigma^2"),
+             qPrintable(text));
     QVERIFY2(text.contains("Fitted: Fourier times of this run"), qPrintable(text));
     // Three seasons alone fix the period to some 1e-7 d.
     const double period = PeriodInFitText(text);
@@ -195,11 +196,11 @@ class OcWindowTest : public QObject {
     QVERIFY(Diagram()->loadMinimaList(QString::fromStdString(File("earlier.csv"))));
     testsupport::WriteTextFile(File("bad.csv"), "time,error,type,source\n2456933.07086,,I,x\n");
     QVERIFY(!Diagram()->loadMinimaList(QString::fromStdString(File("bad.csv"))));
-    QCOMPARE(messages_.Take(),
-             QStringList{QString::fromStdString(
-                 File("bad.csv") +
-                 ", line 1: the header row has no column 'timeStandard' (it needs "
-                 "time,error,type,timeStandard,source).")});
+    QCOMPARE(
+        messages_.Take(),
+        QStringList{QString::fromStdString(
+            File("bad.csv") + ", line 1: the header row has no column 'timeStandard' (it needs "
+                              "time,error,type,timeStandard,source).")});
     testsupport::WriteTextFile(File("bjd.csv"),
                                "time,error,type,timeStandard,source\n"
                                "2456933.07086,0.0003,I,hjd-utc,x\n"
@@ -245,16 +246,16 @@ class OcWindowTest : public QObject {
     testsupport::TypeInto(MainBox("ephemerisPeriod"), "-0.37");
     OpenDiagram();
     QCOMPARE(messages_.Take(),
-                 QStringList{"The period '-0.37' is not a number of days above 0, such as "
-                             "0.4967951."});
+             QStringList{"The period '-0.37' is not a number of days above 0, such as "
+                         "0.4967951."});
     QVERIFY(Diagram() == nullptr);
     testsupport::TypeInto(MainBox("ephemerisPeriod"), "");
     testsupport::TypeInto(MainBox("ephemerisEpoch"), "");
     OpenDiagram();
     QCOMPARE(messages_.Take(),
-                 QStringList{"Type the star's ephemeris first: the epoch (the Julian date of a "
-                             "primary minimum) and the period in days, in the boxes beside "
-                             "Run !."});
+             QStringList{"Type the star's ephemeris first: the epoch (the Julian date of a "
+                         "primary minimum) and the period in days, in the boxes beside "
+                         "Run !."});
     QVERIFY(Diagram() == nullptr);
     QVERIFY(!window_->state().ephemeris.has_value());
     // Typed again (without the leading "24"), the diagram opens on it.
