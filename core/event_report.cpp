@@ -22,18 +22,6 @@ const char* TypeText(int eventType) {
   return eventType == 1 ? "I" : "II";
 }
 
-const char* MethodText(TimingMethod method) {
-  switch (method) {
-    case Kwee:
-      return "kwee";
-    case Fourier:
-      return "fourier";
-    case SI:
-      return "si";
-  }
-  return "";
-}
-
 // The texts of the values that are not finite numbers, as the results file writes them.
 const char* NonFiniteText(double value) {
   if (std::isnan(value)) return "NaN";
@@ -55,7 +43,7 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m,
   text += ',';
   text += TypeText(e);
   text += ',';
-  text += MethodText(m);
+  text += TimingMethodKey(m);
   text += ',';
   text += FixedNumberText(state.results.time[m][e][n], TimeDecimals);
   text += ',';

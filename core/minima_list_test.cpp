@@ -163,14 +163,18 @@ TEST(ComposeMinimaTable, WritesTheFixedColumnsByteForByte) {
   const std::string text = ComposeMinimaTable(SomeMinima(), "V1234 Cyg", "V");
   const std::vector<std::string> lines = testsupport::CrLfLines(text);
   ASSERT_EQ(lines.size(), 2u);
-  //                 1         2         3         4         5         6         7         8 9
-  //        123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456
+  // Bytes 1-12 the name, 16-28 the time, 30-36 the error, 38-39 the type, 41-45 the filter,
+  // 47-96 the remark; blanks between.
   EXPECT_EQ(lines[0],
             "V1234 Cyg      2452068.21060         II V     hjd-utc; IBVS 5871, p. 2                "
             "          ");
   EXPECT_EQ(lines[1],
             "V1234 Cyg      2461295.41267 0.00010 I  V     hjd-utc; fourier; "
             "sample_observations.csv night 1 ");
+  EXPECT_EQ(lines[1].substr(15, 13), "2461295.41267");  // 61295.412667 to 5 decimals
+  EXPECT_EQ(lines[1].substr(29, 7), "0.00010");         // 0.000098 to 5 decimals
+  EXPECT_EQ(lines[1].substr(37, 2), "I ");
+  EXPECT_EQ(lines[1].substr(40, 5), "V    ");
   EXPECT_EQ(lines[0].size(), 96u);
   EXPECT_EQ(lines[1].size(), 96u);
   EXPECT_EQ(text.substr(96, 2), "\r\n");

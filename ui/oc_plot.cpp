@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
 
@@ -329,16 +328,10 @@ QImage RenderOcDiagram(const OcDiagram& diagram, QSize size) {
 }
 
 bool SaveOcDiagram(const OcDiagram& diagram, QSize size, const QString& path) {
-  if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Kelvara"));
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    DrawOcDiagram(painter, diagram, QSizeF(size));
-    return painter.end();
+  if (IsPdfName(path)) {
+    return SavePlotPdf(size, path, [&diagram](QPainter& painter, QSizeF plotSize) {
+      DrawOcDiagram(painter, diagram, plotSize);
+    });
   }
   return RenderOcDiagram(diagram, size).save(path, "PNG");
 }
@@ -346,7 +339,9 @@ bool SaveOcDiagram(const OcDiagram& diagram, QSize size, const QString& path) {
 bool WriteOcDiagramFile(const OcDiagram& diagram, const std::filesystem::path& file,
                         const MessageSink& report) {
   const QString path = QString::fromStdString(file.string());
-  if (RenderOcDiagram(diagram, QSize(OcImageWidth, OcImageHeight)).save(path, "PNG")) return true;
+  if (RenderOcDiagram(diagram, QSize(OcImageWidth, OcImageHeight)).save(path, "PNG")) {
+    return true;
+  }
   if (report) report({FileErrorMessage(FileError::PathFileAccess), file.string()});
   return false;
 }

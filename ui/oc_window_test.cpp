@@ -25,6 +25,16 @@ namespace {
 
 using testsupport::MessageLog;
 
+// Picks entry `entry` of a combo box from the keyboard, as a user tabbing to it does (Home,
+// then Down). (A click into the list of one box right after another's closed is not reliable on
+// the offscreen platform.)
+void PickEntry(QComboBox* box, int entry) {
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Home);
+  for (int i = 0; i < entry; ++i) QTest::keyClick(box, Qt::Key_Down);
+  QCOMPARE(box->currentIndex(), entry);
+}
+
 // The number after "Period = " in a fit's text.
 double PeriodInFitText(const QString& text) {
   const int at = text.indexOf(QStringLiteral("Period = "));
@@ -177,14 +187,14 @@ class OcWindowTest : public QObject {
     QString text = Diagram()->fitText();
     QVERIFY2(text.startsWith("Quadratic ephemeris from 14 minima"), qPrintable(text));
     QVERIFY2(text.contains("dP/dt  = "), qPrintable(text));
-    testsupport::ChooseEntry(Control<QComboBox>("fitMethodBox"), 0);
+    PickEntry(Control<QComboBox>("fitMethodBox"), 0);
     QCOMPARE(Diagram()->plot()->diagram().fitMethod, Kwee);
     QVERIFY(Diagram()->fitText().contains("Fitted: Kwee times"));
-    testsupport::ChooseEntry(Control<QComboBox>("fitModelBox"), 0);
+    PickEntry(Control<QComboBox>("fitModelBox"), 0);
     QVERIFY(!Diagram()->plot()->diagram().fit.has_value());
     QCOMPARE(Diagram()->fitText(), QString());
     QVERIFY(!Diagram()->plot()->diagram().againstDate);
-    testsupport::ChooseEntry(Control<QComboBox>("xAxisBox"), 1);
+    PickEntry(Control<QComboBox>("xAxisBox"), 1);
     QVERIFY(Diagram()->plot()->diagram().againstDate);
     const OcPoint& first = Diagram()->plot()->diagram().points.front();
     QCOMPARE(OcPointX(Diagram()->plot()->diagram(), first), first.minimum.time);
