@@ -43,8 +43,13 @@ std::optional<double> PeriodPull(std::uint32_t seed, const testsupport::Temporar
   return (outcome.fit->period - star.period) / outcome.fit->periodError;
 }
 
+// 200 sets; the sanitizer build, which looks for memory faults rather than figures, times fewer.
+#ifndef KELVARA_OC_CALIBRATION_SETS
+#define KELVARA_OC_CALIBRATION_SETS 200
+#endif
+
 TEST(OcCalibration, TheFittedPeriodLiesWithinTwoErrorsOfTheTruthInNineOfTenSets) {
-  constexpr int Sets = 200;
+  constexpr int Sets = KELVARA_OC_CALIBRATION_SETS;
   testsupport::TemporaryDirectory directory;
   int fitted = 0, withinTwo = 0;
   double sumOfSquares = 0.0;
