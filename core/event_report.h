@@ -20,10 +20,9 @@
 //   noise                      the window's noise estimate in magnitudes, empty when there is
 //                              none (fewer than 5 observations)
 //   points                     the window's number of observations
-//   flags                      from "fallback" (the method returned its degenerate outcome),
-//                              "no-error" (its own error is 0) and "disagree" (its time and
-//                              another method's differ by more than 3 times the root sum of
-//                              squares of their bootstrap errors), in that order, joined by ";"
+//   flags                      the flags of core/event_flags.h, in this order, joined by ";":
+//                              "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit",
+//                              "poor-fit", "partial"
 // and, only when the star's ephemeris is known (state.ephemeris), two more columns:
 //   cycle                      the cycle number E of the minimum: whole for a primary, whole +
 //                              0.5 for a secondary minimum, the nearest such (core/oc_analysis.h)
