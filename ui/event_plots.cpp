@@ -4,7 +4,6 @@
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QStringList>
 #include <QSvgGenerator>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "core/file_error.h"
 #include "core/run_driver.h"
 #include "core/same_file.h"
+#include "ui/plot_axes.h"
 
 namespace kelvara {
 namespace {
@@ -271,18 +271,11 @@ QImage RenderEventPlot(const EventPlotData& data, QSize size) {
 }
 
 bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
-  if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-    // One page the size of the plot, at 72 units per inch: one pixel of the layout is one point.
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Kelvara"));
-    writer.setTitle(data.title);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    DrawEventPlot(painter, data, QSizeF(size));
-    return painter.end();
+  if (IsPdfName(path)) {
+    return SavePlotPdf(
+        size, path,
+        [&data](QPainter& painter, QSizeF plotSize) { DrawEventPlot(painter, data, plotSize); },
+        data.title);
   }
   if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
     // One pixel of the layout is one SVG user unit.
