@@ -1,4 +1,4 @@
-// What the last run timed, in one sentence for the user: the window shows it beside "DONE !!",
+// What the last run timed, in one sentence for the user: the window shows it with "DONE !!",
 // the batch command prints it (always as a warning when nothing was found).
 #pragma once
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -136,6 +137,7 @@ MainWindow::MainWindow(const QString& startDirectory, QWidget* parent)
                  Qt::MSWindowsFixedSizeDialogHint);
   BuildControls();
   BuildMenus();
+  BuildRunSummary();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   eventCheck_[3]->setEnabled(false);
@@ -239,9 +241,6 @@ void MainWindow::BuildControls() {
   runButton_ = AddButton(client, scale, "Command3", "Run !", {240, 4680, 1335, 495});
   doneLabel_ = AddLabel(client, scale, "Label12", "DONE !!", {1920, 4800, 975, 255},
                         SansSerifFont(9.75, true), Qt::AlignLeft);
-  // Beside "DONE !!", to the window's right edge; two lines for the longest text.
-  runSummaryLabel_ = AddLabel(client, scale, "RunSummary", "", {2895, 4800, 4320, 420},
-                              SansSerifFont(8.25, true), Qt::AlignLeft);
   saveButton_ = AddButton(client, scale, "Command2", "Save File ...", {240, 5400, 2055, 495});
 
   BuildEphemerisBoxes(client);
@@ -309,6 +308,18 @@ bool MainWindow::ApplyEphemerisBoxes() {
   state_->ephemeris = ephemeris;
   if (changed && ocWindow_ != nullptr) ocWindow_->refresh();
   return true;
+}
+
+void MainWindow::BuildRunSummary() {
+  // What the last run timed, shown with "DONE !!". The room beside that label holds the star's
+  // ephemeris, so the summary takes the window's status line below the design's area, one line
+  // wide enough for the longest text.
+  runSummaryLabel_ = new QLabel(this);
+  runSummaryLabel_->setObjectName("RunSummary");
+  runSummaryLabel_->setTextFormat(Qt::PlainText);
+  runSummaryLabel_->setFont(SansSerifFont(8.25, true));
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(runSummaryLabel_, 1);
 }
 
 void MainWindow::BuildMenus() {

@@ -113,6 +113,7 @@ class MainWindow : public QMainWindow {
  private:
   void BuildControls();
   void BuildMenus();
+  void BuildRunSummary();
   PhaseTexts CurrentPhaseTexts() const;
   Selection CurrentSelection() const;
   MessageSink Sink();
@@ -133,7 +134,7 @@ class MainWindow : public QMainWindow {
   QLabel* dataFileLabel_ = nullptr;                    // name of the loaded data file
   QLabel* resultsFileLabel_ = nullptr;                 // name of the last results file
   QLabel* doneLabel_ = nullptr;                        // "DONE !!"
-  QLabel* runSummaryLabel_ = nullptr;                  // what the last run timed, beside it
+  QLabel* runSummaryLabel_ = nullptr;                  // what the last run timed (status line)
   QPushButton* loadButton_ = nullptr;                  // "Load File ..."
   QPushButton* saveButton_ = nullptr;                  // "Save File ..."
   QPushButton* runButton_ = nullptr;                   // "Run !"

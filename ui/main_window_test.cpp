@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -182,8 +183,6 @@ class MainWindowTest : public QObject {
         {"Check7", "Sliding Integrations", 4800, 4080, 2415, 375, 9.75, true},
         {"Command3", "Run !", 240, 4680, 1335, 495, 12, true},
         {"Label12", "DONE !!", 1920, 4800, 975, 255, 9.75, true},
-        // Beside it, what the run timed; empty until a run.
-        {"RunSummary", "", 2895, 4800, 4320, 420, 8.25, true},
         {"Command2", "Save File ...", 240, 5400, 2055, 495, 12, true},
         {"Label6", "File:", 2520, 5520, 615, 255, 9.75, true},
         {"Label7", "", 3120, 5520, 2055, 255, 8.25, false},
@@ -569,13 +568,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(Label("RunSummary")->text(),
              QString("No minimum was found: check the phase windows and the phase column"));
     QVERIFY(Label("Label12")->isVisible());
-    // The longest text wraps within the label, above "Save File ...".
+    // In the window's status line, below the design's area, the longest text on one line.
     QLabel* summary = Label("RunSummary");
-    const QRect needed =
-        QFontMetrics(summary->font())
-            .boundingRect(QRect(0, 0, summary->width(), 1000), Qt::TextWordWrap, summary->text());
-    QVERIFY(needed.height() <= summary->height());
-    QVERIFY(summary->geometry().bottom() < Button("Command2")->geometry().top());
+    QCOMPARE(summary->parentWidget(), static_cast<QWidget*>(window_->statusBar()));
+    QVERIFY(QFontMetrics(summary->font()).horizontalAdvance(summary->text()) <= summary->width());
+    QVERIFY(summary->mapTo(window_.get(), QPoint(0, 0)).y() >=
+            window_->centralWidget()->geometry().bottom());
 
     // A further load clears it with "DONE !!".
     LoadThroughDialog("sky.csv");
