@@ -1,0 +1,103 @@
+// Conversions between the time standards of observations (core/time_standard.h), on ERFA, the
+// library of IAU SOFA routines that astropy also builds on:
+//   UTC -> TAI -> TT (leap seconds, eraUtctai, eraTaitt), TT -> TDB (eraDtdb, geocentric),
+//   the Earth's heliocentric and barycentric position (eraEpv00), and the light-travel term
+//   r . n / c for the star's J2000 direction n: HJD_UTC = JD_UTC + r_helio . n / c,
+//   BJD_TDB = JD_TDB + r_bary . n / c (Eastman, Siverd & Gaudi 2010, PASP 122, 935).
+// The inverse conversions iterate the light-travel term from the converted time (it changes by
+// less than 2e-4 s per second, so three passes reach the double's resolution).
+//
+// Neglected, as for the whole Earth taken at its centre: the observatory's offset from the
+// geocentre (up to 21 ms in the light-travel term), the Shapiro delay (about 20 us), the
+// star's proper motion and parallax (the direction is the J2000 one).
+//
+// This is the one unit that includes erfa.h.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/time_standard.h"
+
+namespace kelvara {
+
+// A Julian date in two parts, whole + part, so that a day count of 2.46 million keeps
+// microseconds: `whole` is typically an integer (2400000, 2457000), `part` the rest.
+struct TwoPartDate {
+  double whole = 0.0;
+  double part = 0.0;
+  double Full() const { return whole + part; }
+};
+
+// A direction on the sky, ICRS / J2000, in degrees.
+struct SkyDirection {
+  double raDegrees = 0.0;
+  double decDegrees = 0.0;
+};
+
+enum class TimeConversionError {
+  None,
+  NeedsDirection,    // a heliocentric or barycentric correction without the star's direction
+  BeforeLeapTable,   // a UTC date before 1960, where UTC is not defined
+  OutsideEphemeris,  // outside 1900..2100, where eraEpv00's series is not valid
+};
+
+// The user's message for a failure (without the file or the row).
+std::string TimeConversionErrorText(TimeConversionError error);
+
+// Converts times of one star between the standards. The Earth's positions and the TT - TDB term
+// are taken from ERFA at whole TDB days and interpolated between them (a cubic in the position
+// with the velocities at both ends, a line in TT - TDB: the error is below 1 microsecond), so a
+// long light curve costs a few ERFA calls per day, not per row. Not for use by two threads.
+class TimeConverter {
+ public:
+  explicit TimeConverter(std::optional<SkyDirection> direction = std::nullopt);
+
+  // `time` on `from` as the same instant on `to`. `error` is set on failure (the result is then
+  // `time` unchanged).
+  TwoPartDate Convert(TwoPartDate time, TimeStandard from, TimeStandard to,
+                      TimeConversionError& error);
+
+  // True once a UTC date beyond ERFA's leap-second table's horizon was met: such dates are
+  // taken with the last known offset (TAI - UTC = 37 s since 2017), so a leap second announced
+  // after that table would put them off by one second.
+  bool metDubiousLeapSeconds() const { return dubiousLeapSeconds_; }
+
+ private:
+  struct DayNode {
+    double day = -1.0;  // the whole TDB day of the node; -1 until filled
+    double helio[2][3] = {};
+    double bary[2][3] = {};
+    double ttMinusTdbSeconds = 0.0;
+  };
+
+  bool UtcToTdb(TwoPartDate utc, TwoPartDate& tdb, TimeConversionError& error);
+  bool TdbToUtc(TwoPartDate tdb, TwoPartDate& utc, TimeConversionError& error);
+  // TDB - TT in seconds at `tdb`.
+  bool TdbMinusTt(TwoPartDate tdb, double& seconds, TimeConversionError& error);
+  // The light-travel term r . n / c in days at `tdb`, heliocentric or barycentric.
+  bool LightTravelDays(TwoPartDate tdb, bool heliocentric, double& days,
+                       TimeConversionError& error);
+  const DayNode* Node(double day, TimeConversionError& error);
+
+  std::optional<SkyDirection> direction_;
+  double unit_[3] = {};  // the direction as a unit vector
+  // The most recent days, replaced in turn: rows in time order reuse them for a whole day.
+  static constexpr int NodeCount = 4;
+  DayNode nodes_[NodeCount];
+  int nextNode_ = 0;
+  bool dubiousLeapSeconds_ = false;
+};
+
+// Calendar helpers of UTC on ERFA's "quasi Julian date" (a day with a leap second has 86401 s).
+// The Julian date of a UTC calendar date and time, or nothing for an impossible one.
+std::optional<TwoPartDate> JulianDateOfUtc(int year, int month, int day, int hour, int minute,
+                                           double second);
+
+struct UtcCalendarTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// The UTC calendar date and time (to the whole second, rounded) of a Julian date on UTC.
+std::optional<UtcCalendarTime> UtcOfJulianDate(TwoPartDate utc);
+
+}  // namespace kelvara
