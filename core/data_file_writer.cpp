@@ -80,7 +80,7 @@ std::string ComposeDataFile(const ProgramState& state) {
   // Semicolons between the names: a line of 15 commas could pass for a data line; the one comma
   // is needed, since the reader takes a line without commas for a file that is not CSV.
   text +=
-      "# columns A-P: night; observer; month-day; UTC date and time; JD_UTC - 2400000; comp; "
+      "# columns A-P, night; observer; month-day; UTC date and time; JD_UTC - 2400000; comp; "
       "check; var; time; cycle; phase; V-C; C-K; C-K sd; milliphase; centiphase";
   text += LineEnd;
   for (int i = 2; i < commentLines; ++i) {
