@@ -210,7 +210,10 @@ TEST_F(BatchRunTest, TheSameFileGivesTheSameReportBytesOnEveryRun) {
   ASSERT_EQ(lines.size(), 1 + 3 * events);
   EXPECT_EQ(lines[0], EventReportHeader);
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].find(",,"), std::string::npos) << lines[i];
+    // Every field before the flags and the time standard (the last two) is filled.
+    const std::size_t flags = lines[i].rfind(',', lines[i].rfind(',') - 1);
+    EXPECT_EQ(lines[i].substr(0, flags).find(",,"), std::string::npos) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(",hjd-utc")) << lines[i];
   }
   // The results file is the one the command writes without --report.
   const std::string results = ReadBytes(directory.File("results.csv"));

@@ -65,6 +65,8 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m, s
   text += std::to_string(state.windows.lastRow[e][n] - state.windows.firstRow[e][n] + 1);
   text += ',';
   text += EventFlagsText(EventFlagsOf(state, e, n, m));
+  text += ',';
+  text += TimeStandardName(state.timeStandard);
 }
 
 }  // namespace

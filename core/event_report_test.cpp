@@ -70,13 +70,14 @@ TEST(ComposeEventReport, HeaderAndOneLinePerEventAndMethodInResultsOrder) {
   hand.state.eventDetails[2][1].noise = 0.02;
   const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
   const std::vector<std::string> expected = {
-      "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags",
-      "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,I,fourier,61295.41290000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,I,si,61295.41300000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,II,kwee,61295.41280000,0.00012,0.00015,0.02,6,",
-      "12,3,0912,II,fourier,61295.41290000,0.00012,0.00015,0.02,6,",
-      "12,3,0912,II,si,61295.41300000,2.5e-07,0.00015,0.02,6,",
+      "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
+      "timeStandard",
+      "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,I,fourier,61295.41290000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,I,si,61295.41300000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,II,kwee,61295.41280000,0.00012,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,II,fourier,61295.41290000,0.00012,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,II,si,61295.41300000,2.5e-07,0.00015,0.02,6,,hjd-utc",
   };
   EXPECT_EQ(lines, expected);
 }
@@ -101,14 +102,28 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   hand.state.eventDetails[2][1].haveNoise = false;
   hand.state.eventDetails[2][1].haveBootstrapError = {};
   std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
-  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,");
-  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,");
+  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,,hjd-utc");
+  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,,hjd-utc");
 
   // Bootstrap errors of an earlier run are never shown.
   HandState stale;
   stale.state.haveBootstrapErrors = false;
   lines = Lines(ComposeEventReport(stale.state));
-  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,");
+  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,,hjd-utc");
+}
+
+// The last column names the table's standard, so that HJD and BJD times are never mixed up.
+TEST(ComposeEventReport, TheLastColumnIsTheTablesTimeStandard) {
+  for (TimeStandard standard : {TimeStandard::JdUtc, TimeStandard::HjdUtc, TimeStandard::BjdTdb}) {
+    HandState hand;
+    hand.state.timeStandard = standard;
+    const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(lines[0].ends_with(",flags,timeStandard"));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].ends_with("," + std::string(TimeStandardName(standard)))) << lines[i];
+    }
+  }
 }
 
 TEST(EventFlags, FallbackNoErrorAndDisagreeInThatOrder) {
