@@ -15,6 +15,10 @@
 
 namespace kelvara {
 
+// Loads the job's observations in place of the data-file reader (an imported light curve: the
+// core cannot read those formats, the command passes the import in); false after reporting why.
+using ObservationLoader = std::function<bool(ProgramState& state, const MessageSink& report)>;
+
 struct BatchJob {
   // Relative paths are taken as the operating system takes them: from the directory the command
   // was started in.
@@ -25,13 +29,15 @@ struct BatchJob {
   std::filesystem::path reportFile;      // empty: no event report
   std::filesystem::path plotsDirectory;  // empty: no plots
   std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
+  ObservationLoader load;                // empty: the data file is read by ReadDataFile
+  std::filesystem::path dataOutputFile;  // empty: the loaded table is not saved as a data file
 };
 
 // How a job ended.
 enum class BatchOutcome {
   Done,
   NotLoaded,   // the data file could not be loaded: nothing was written
-  NotWritten,  // the results file, the report or a plot could not be written
+  NotWritten,  // the results file, the report, a plot or the saved data file could not be written
 };
 
 // Draws the plots of the last run's events into a directory, reporting a failure to the sink;
@@ -40,7 +46,8 @@ enum class BatchOutcome {
 using PlotWriter = std::function<bool(
     const ProgramState& state, const std::filesystem::path& directory, const MessageSink& report)>;
 
-// Runs `job` on `state`: loads the data file, runs, writes the results file (or its bytes to
+// Runs `job` on `state`: loads the data file (by `job.load` where given), saves the table as a
+// data file where asked, runs, writes the results file (or its bytes to
 // `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
 // computed once). The first failure ends the job. Messages go to `messages`, one line each; the
 // repeats of one text within a stage (load, run, save) are folded into one line with a count.
