@@ -10,19 +10,25 @@ namespace {
 
 constexpr double SecondsPerDay = ERFA_DAYSEC;
 // Passes of the inverse conversions: the light-travel term changes by at most v/c = 1e-4 per
-// unit of time, so each pass shrinks the error by that factor (500 s -> 0.05 s -> 5 us -> 0.5 ns).
-constexpr int InversePasses = 4;
+// unit of time, so each pass shrinks the error by that factor: 500 s -> 0.05 s -> 5 us, which
+// is the interpolation's own error.
+constexpr int InversePasses = 2;
+// The Earth's ephemeris is taken every NodeSpacing TDB days and interpolated between.
+constexpr double NodeSpacing = 2.0;
+// Before 1972 TAI - UTC changed continuously (the "rubber second"): those days go through ERFA.
+constexpr int FirstPlainYear = 1972;
 // 1960 January 1, where UTC (and ERFA's table of TAI - UTC) begins; ERFA takes earlier dates as
 // "dubious" with an offset of 0, which would be a silent error of up to 34 s.
 constexpr double UtcBeginsJd = 2436934.5;
 
-// The whole day and the day's fraction of a two-part date, with 0 <= fraction < 1.
+// The node day at or before a two-part date (a multiple of NodeSpacing) and the date's place
+// between it and the next, 0 <= fraction < 1.
 void SplitDay(TwoPartDate t, double& day, double& fraction) {
-  const double whole = std::floor(t.whole);
-  const double rest = (t.whole - whole) + t.part;
-  const double days = std::floor(rest);
-  day = whole + days;
-  fraction = rest - days;
+  const double whole = NodeSpacing * std::floor(t.whole / NodeSpacing);
+  const double rest = ((t.whole - whole) + t.part) / NodeSpacing;
+  const double steps = std::floor(rest);
+  day = whole + NodeSpacing * steps;
+  fraction = rest - steps;
 }
 
 // `t` with its whole part set back to `whole` (ERFA may move whole days between the parts), so
@@ -59,84 +65,136 @@ TimeConverter::TimeConverter(std::optional<SkyDirection> direction) : direction_
   }
 }
 
-const TimeConverter::DayNode* TimeConverter::Node(double day, TimeConversionError& error) {
-  for (const DayNode& node : nodes_) {
+TimeConverter::DayNode* TimeConverter::Node(double day, const DayNode* keep,
+                                            TimeConversionError& error) {
+  for (DayNode& node : nodes_) {
     if (node.day == day) return &node;
   }
+  if (&nodes_[nextNode_] == keep) nextNode_ = (nextNode_ + 1) % NodeCount;
   DayNode& node = nodes_[nextNode_];
   nextNode_ = (nextNode_ + 1) % NodeCount;
+  double helio[2][3], bary[2][3];
   // eraEpv00 takes TDB (TT is close enough for its series); status 1: outside 1900..2100.
-  if (eraEpv00(day, 0.0, node.helio, node.bary) != 0) {
+  if (eraEpv00(day, 0.0, helio, bary) != 0) {
     node.day = -1.0;
     error = TimeConversionError::OutsideEphemeris;
     return nullptr;
   }
-  // At the geocentre (u = v = 0) the diurnal terms vanish: TDB - TT depends on the date alone.
-  node.ttMinusTdbSeconds = eraDtdb(day, 0.0, 0.0, 0.0, 0.0, 0.0);
+  // Only the components along the star's direction are needed: r . n and v . n.
+  node.helioPosition = eraPdp(helio[0], unit_);
+  node.helioVelocity = eraPdp(helio[1], unit_);
+  node.baryPosition = eraPdp(bary[0], unit_);
+  node.baryVelocity = eraPdp(bary[1], unit_);
+  node.haveTdbMinusTt = false;  // made when a barycentric time first needs it
   node.day = day;
   return &node;
 }
 
-bool TimeConverter::TdbMinusTt(TwoPartDate tdb, double& seconds, TimeConversionError& error) {
+bool TimeConverter::EarthAt(TwoPartDate t, bool needTdb, EarthTerms& terms,
+                            TimeConversionError& error) {
   double day = 0.0, s = 0.0;
-  SplitDay(tdb, day, s);
-  const DayNode* start = Node(day, error);
-  if (start == nullptr) return false;
-  const double atStart = start->ttMinusTdbSeconds;
-  const DayNode* end = Node(day + 1.0, error);
-  if (end == nullptr) return false;
-  // A line between the days: the term's curvature (1.7 ms over a year) leaves < 0.1 us.
-  seconds = atStart + s * (end->ttMinusTdbSeconds - atStart);
-  return true;
-}
-
-bool TimeConverter::LightTravelDays(TwoPartDate tdb, bool heliocentric, double& days,
-                                    TimeConversionError& error) {
-  double day = 0.0, s = 0.0;
-  SplitDay(tdb, day, s);
-  const DayNode* a = Node(day, error);
-  if (a == nullptr) return false;
-  const DayNode copy = *a;  // the second look-up may reuse a's slot
-  const DayNode* b = Node(day + 1.0, error);
-  if (b == nullptr) return false;
-  const auto& pv0 = heliocentric ? copy.helio : copy.bary;
-  const auto& pv1 = heliocentric ? b->helio : b->bary;
-  // Cubic Hermite interpolation over one day (h = 1) from positions (au) and velocities (au/d).
+  SplitDay(t, day, s);
+  // Rows in time order stay between the same two nodes for a while.
+  if (lastPair_[0] < 0 || nodes_[lastPair_[0]].day != day ||
+      nodes_[lastPair_[1]].day != day + NodeSpacing) {
+    lastPair_[0] = -1;
+    DayNode* a = Node(day, nullptr, error);
+    if (a == nullptr) return false;
+    DayNode* b = Node(day + NodeSpacing, a, error);
+    if (b == nullptr) return false;
+    lastPair_[0] = static_cast<int>(a - nodes_);
+    lastPair_[1] = static_cast<int>(b - nodes_);
+  }
+  DayNode* const a = &nodes_[lastPair_[0]];
+  DayNode* const b = &nodes_[lastPair_[1]];
+  // Cubic Hermite interpolation over h = NodeSpacing days from the positions (au) and
+  // velocities (au/d) at both ends.
   const double s2 = s * s;
   const double s3 = s2 * s;
   const double h00 = 2.0 * s3 - 3.0 * s2 + 1.0;
-  const double h10 = s3 - 2.0 * s2 + s;
+  const double h10 = (s3 - 2.0 * s2 + s) * NodeSpacing;
   const double h01 = -2.0 * s3 + 3.0 * s2;
-  const double h11 = s3 - s2;
-  double projection = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    const double position = h00 * pv0[0][k] + h10 * pv0[1][k] + h01 * pv1[0][k] + h11 * pv1[1][k];
-    projection += position * unit_[k];
+  const double h11 = (s3 - s2) * NodeSpacing;
+  const double helio = h00 * a->helioPosition + h10 * a->helioVelocity + h01 * b->helioPosition +
+                       h11 * b->helioVelocity;
+  const double bary =
+      h00 * a->baryPosition + h10 * a->baryVelocity + h01 * b->baryPosition + h11 * b->baryVelocity;
+  terms.helioDays = helio * ERFA_AULT / SecondsPerDay;
+  terms.baryDays = bary * ERFA_AULT / SecondsPerDay;
+  terms.tdbMinusTtSeconds = 0.0;
+  if (!needTdb) return true;
+  for (DayNode* node : {a, b}) {
+    // At the geocentre (u = v = 0) the diurnal terms vanish: TDB - TT depends on the date alone.
+    if (!node->haveTdbMinusTt)
+      node->tdbMinusTtSeconds = eraDtdb(node->day, 0.0, 0.0, 0.0, 0.0, 0.0);
+    node->haveTdbMinusTt = true;
   }
-  days = projection * ERFA_AULT / SecondsPerDay;
+  // A line between the nodes: the term's curvature (1.7 ms over a year) leaves < 1 us.
+  terms.tdbMinusTtSeconds =
+      a->tdbMinusTtSeconds + s * (b->tdbMinusTtSeconds - a->tdbMinusTtSeconds);
   return true;
 }
 
-bool TimeConverter::UtcToTdb(TwoPartDate utc, TwoPartDate& tdb, TimeConversionError& error) {
+const TimeConverter::UtcDay& TimeConverter::DayOf(double utcJulianDate) {
+  const double midnight = std::floor(utcJulianDate - 0.5) + 0.5;
+  if (days_[1 - nextDay_].midnight == midnight) return days_[1 - nextDay_];  // the latest
+  for (const UtcDay& day : days_) {
+    if (day.midnight == midnight) return day;
+  }
+  UtcDay& day = days_[nextDay_];
+  nextDay_ = 1 - nextDay_;
+  day = UtcDay{};
+  day.midnight = midnight;
+  double fraction = 0.0, atStart = 0.0, atEnd = 0.0;
+  int y = 0, m = 0, d = 0;
+  if (eraJd2cal(midnight, 0.0, &day.year, &day.month, &day.day, &fraction) != 0 ||
+      eraJd2cal(midnight + 1.0, 0.0, &y, &m, &d, &fraction) != 0) {
+    return day;  // not plain: ERFA's own conversions report the failure
+  }
+  const int startStatus = eraDat(day.year, day.month, day.day, 0.0, &atStart);
+  const int endStatus = eraDat(y, m, d, 0.0, &atEnd);
+  day.taiMinusUtcSeconds = atStart;
+  day.plain = day.year >= FirstPlainYear && startStatus >= 0 && endStatus >= 0 && atStart == atEnd;
+  if (day.plain && (startStatus == 1 || endStatus == 1)) dubiousLeapSeconds_ = true;
+  return day;
+}
+
+bool TimeConverter::UtcToTdb(TwoPartDate utc, bool needTdb, TwoPartDate& tdb, EarthTerms& terms,
+                             TimeConversionError& error) {
   double tai1 = 0.0, tai2 = 0.0, tt1 = 0.0, tt2 = 0.0;
-  const int status = eraUtctai(utc.whole, utc.part, &tai1, &tai2);
-  if (status < 0 || utc.Full() < UtcBeginsJd) {
-    error = TimeConversionError::BeforeLeapTable;
-    return false;
+  const UtcDay& day = DayOf(utc.Full());
+  if (day.plain) {
+    tai1 = utc.whole;
+    tai2 = utc.part + day.taiMinusUtcSeconds / SecondsPerDay;
+  } else {
+    const int status = eraUtctai(utc.whole, utc.part, &tai1, &tai2);
+    if (status < 0 || utc.Full() < UtcBeginsJd) {
+      error = TimeConversionError::BeforeLeapTable;
+      return false;
+    }
+    if (status == 1) dubiousLeapSeconds_ = true;
   }
-  if (status == 1) dubiousLeapSeconds_ = true;
   eraTaitt(tai1, tai2, &tt1, &tt2);
-  double seconds = 0.0;
-  if (!TdbMinusTt({tt1, tt2}, seconds, error)) return false;
-  tdb = {tt1, tt2 + seconds / SecondsPerDay};
+  // The Earth's terms at TT rather than TDB: 1.7 ms later moves them by less than 1 ns.
+  if (!EarthAt({tt1, tt2}, needTdb, terms, error)) return false;
+  tdb = {tt1, tt2 + terms.tdbMinusTtSeconds / SecondsPerDay};
   return true;
 }
 
-bool TimeConverter::TdbToUtc(TwoPartDate tdb, TwoPartDate& utc, TimeConversionError& error) {
-  double seconds = 0.0;
-  if (!TdbMinusTt(tdb, seconds, error)) return false;
+bool TimeConverter::TdbToUtc(TwoPartDate tdb, const EarthTerms& terms, TwoPartDate& utc,
+                             TimeConversionError& error) {
   double tai1 = 0.0, tai2 = 0.0;
-  eraTttai(tdb.whole, tdb.part - seconds / SecondsPerDay, &tai1, &tai2);
+  eraTttai(tdb.whole, tdb.part - terms.tdbMinusTtSeconds / SecondsPerDay, &tai1, &tai2);
+  // The UTC day of the result, found with the offset of the last day looked up; where that day
+  // is plain and the result lies in it, the offset alone converts.
+  const double guess =
+      days_[1 - nextDay_].midnight > 0.0 ? days_[1 - nextDay_].taiMinusUtcSeconds : 37.0;
+  const UtcDay& day = DayOf((tai1 + tai2) - guess / SecondsPerDay);
+  if (day.plain) {
+    utc = {tai1, tai2 - day.taiMinusUtcSeconds / SecondsPerDay};
+    const double full = utc.Full();
+    if (full >= day.midnight && full < day.midnight + 1.0) return true;
+  }
   const int status = eraTaiutc(tai1, tai2, &utc.whole, &utc.part);
   if (status < 0 || utc.Full() < UtcBeginsJd) {
     error = TimeConversionError::BeforeLeapTable;
@@ -156,23 +214,23 @@ TwoPartDate TimeConverter::Convert(TwoPartDate time, TimeStandard from, TimeStan
   }
   TwoPartDate utc = time;
   TwoPartDate tdb;
-  double days = 0.0;
+  EarthTerms terms;
   switch (from) {
     case TimeStandard::JdUtc:
       break;
     case TimeStandard::HjdUtc:
       for (int pass = 0; pass < InversePasses; ++pass) {
-        if (!UtcToTdb(utc, tdb, error) || !LightTravelDays(tdb, true, days, error)) return time;
-        utc = {time.whole, time.part - days};
+        if (!UtcToTdb(utc, false, tdb, terms, error)) return time;
+        utc = {time.whole, time.part - terms.helioDays};
       }
       break;
     case TimeStandard::BjdTdb:
       tdb = time;
       for (int pass = 0; pass < InversePasses; ++pass) {
-        if (!LightTravelDays(tdb, false, days, error)) return time;
-        tdb = {time.whole, time.part - days};
+        if (!EarthAt(tdb, true, terms, error)) return time;
+        tdb = {time.whole, time.part - terms.baryDays};
       }
-      if (!TdbToUtc(tdb, utc, error)) return time;
+      if (!TdbToUtc(tdb, terms, utc, error)) return time;
       break;
   }
   TwoPartDate result = utc;
@@ -180,15 +238,27 @@ TwoPartDate TimeConverter::Convert(TwoPartDate time, TimeStandard from, TimeStan
     case TimeStandard::JdUtc:
       break;
     case TimeStandard::HjdUtc:
-      if (!UtcToTdb(utc, tdb, error) || !LightTravelDays(tdb, true, days, error)) return time;
-      result = {utc.whole, utc.part + days};
+      if (!UtcToTdb(utc, false, tdb, terms, error)) return time;
+      result = {utc.whole, utc.part + terms.helioDays};
       break;
     case TimeStandard::BjdTdb:
-      if (!UtcToTdb(utc, tdb, error) || !LightTravelDays(tdb, false, days, error)) return time;
-      result = {tdb.whole, tdb.part + days};
+      if (!UtcToTdb(utc, true, tdb, terms, error)) return time;
+      result = {tdb.whole, tdb.part + terms.baryDays};
       break;
   }
   return WithWhole(result, time.whole);
+}
+
+std::optional<UtcCalendarTime> TimeConverter::CalendarOf(TwoPartDate utc) {
+  const UtcDay& day = DayOf(utc.Full());
+  if (day.plain) {
+    const double seconds = std::nearbyint(((utc.whole - day.midnight) + utc.part) * SecondsPerDay);
+    if (seconds >= 0.0 && seconds < SecondsPerDay) {
+      const int s = static_cast<int>(seconds);
+      return UtcCalendarTime{day.year, day.month, day.day, s / 3600, s / 60 % 60, s % 60};
+    }
+  }
+  return UtcOfJulianDate(utc);  // a leap-second day, or a time rounding to the next day
 }
 
 std::optional<TwoPartDate> JulianDateOfUtc(int year, int month, int day, int hour, int minute,

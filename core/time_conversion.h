@@ -5,7 +5,7 @@
 //   r . n / c for the star's J2000 direction n: HJD_UTC = JD_UTC + r_helio . n / c,
 //   BJD_TDB = JD_TDB + r_bary . n / c (Eastman, Siverd & Gaudi 2010, PASP 122, 935).
 // The inverse conversions iterate the light-travel term from the converted time (it changes by
-// less than 2e-4 s per second, so three passes reach the double's resolution).
+// less than 1e-4 s per second, so two passes leave at most 5 microseconds).
 //
 // Neglected, as for the whole Earth taken at its centre: the observatory's offset from the
 // geocentre (up to 21 ms in the light-travel term), the Shapiro delay (about 20 us), the
@@ -45,10 +45,16 @@ enum class TimeConversionError {
 // The user's message for a failure (without the file or the row).
 std::string TimeConversionErrorText(TimeConversionError error);
 
+struct UtcCalendarTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
 // Converts times of one star between the standards. The Earth's positions and the TT - TDB term
-// are taken from ERFA at whole TDB days and interpolated between them (a cubic in the position
-// with the velocities at both ends, a line in TT - TDB: the error is below 1 microsecond), so a
-// long light curve costs a few ERFA calls per day, not per row. Not for use by two threads.
+// are taken from ERFA every second TDB day and interpolated between (a cubic in the position with
+// the velocities at both ends, a line in TT - TDB: at most 5 microseconds off, from a comparison
+// with eraEpv00 at every tenth of the interval over 1990..2036), and TAI - UTC is looked up once
+// per UTC day, so a long light curve costs a few ERFA calls per night, not per row. Not for use
+// by two threads.
 class TimeConverter {
  public:
   explicit TimeConverter(std::optional<SkyDirection> direction = std::nullopt);
@@ -58,27 +64,52 @@ class TimeConverter {
   TwoPartDate Convert(TwoPartDate time, TimeStandard from, TimeStandard to,
                       TimeConversionError& error);
 
+  // The UTC calendar date and time (to the whole second, rounded) of a Julian date on UTC, as
+  // UtcOfJulianDate gives it, with the day's calendar looked up once per day.
+  std::optional<UtcCalendarTime> CalendarOf(TwoPartDate utc);
+
   // True once a UTC date beyond ERFA's leap-second table's horizon was met: such dates are
   // taken with the last known offset (TAI - UTC = 37 s since 2017), so a leap second announced
   // after that table would put them off by one second.
   bool metDubiousLeapSeconds() const { return dubiousLeapSeconds_; }
 
  private:
+  // The Earth at one node day: its heliocentric and barycentric position and velocity along
+  // the star's direction (au, au/d) and TDB - TT.
   struct DayNode {
-    double day = -1.0;  // the whole TDB day of the node; -1 until filled
-    double helio[2][3] = {};
-    double bary[2][3] = {};
-    double ttMinusTdbSeconds = 0.0;
+    double day = -1.0;  // the TDB day of the node (an even Julian day number); -1 until filled
+    double helioPosition = 0.0, helioVelocity = 0.0;
+    double baryPosition = 0.0, baryVelocity = 0.0;
+    double tdbMinusTtSeconds = 0.0;
+    bool haveTdbMinusTt = false;
+  };
+  // The light-travel terms r . n / c (days) and TDB - TT (seconds) at a time.
+  struct EarthTerms {
+    double helioDays = 0.0;
+    double baryDays = 0.0;
+    double tdbMinusTtSeconds = 0.0;
   };
 
-  bool UtcToTdb(TwoPartDate utc, TwoPartDate& tdb, TimeConversionError& error);
-  bool TdbToUtc(TwoPartDate tdb, TwoPartDate& utc, TimeConversionError& error);
-  // TDB - TT in seconds at `tdb`.
-  bool TdbMinusTt(TwoPartDate tdb, double& seconds, TimeConversionError& error);
-  // The light-travel term r . n / c in days at `tdb`, heliocentric or barycentric.
-  bool LightTravelDays(TwoPartDate tdb, bool heliocentric, double& days,
-                       TimeConversionError& error);
-  const DayNode* Node(double day, TimeConversionError& error);
+  // UTC to TDB with the Earth's terms at that time; without `needTdb` (a heliocentric time) TDB
+  // is taken as TT (1.7 ms off, which moves the light-travel term by less than 1 ns).
+  bool UtcToTdb(TwoPartDate utc, bool needTdb, TwoPartDate& tdb, EarthTerms& terms,
+                TimeConversionError& error);
+  bool TdbToUtc(TwoPartDate tdb, const EarthTerms& terms, TwoPartDate& utc,
+                TimeConversionError& error);
+  bool EarthAt(TwoPartDate t, bool needTdb, EarthTerms& terms, TimeConversionError& error);
+  // The node of `day`, made if need be in a slot other than `keep`'s.
+  DayNode* Node(double day, const DayNode* keep, TimeConversionError& error);
+
+  // One UTC day (midnight to midnight): its calendar date and TAI - UTC, and whether that offset
+  // holds for the whole day (no leap second at its end, no pre-1972 rate): then UTC and TAI
+  // differ by it alone; other days go through ERFA's own conversions.
+  struct UtcDay {
+    double midnight = -1.0;  // the Julian date of its 0h UTC; -1 until filled
+    int year = 0, month = 0, day = 0;
+    double taiMinusUtcSeconds = 0.0;
+    bool plain = false;
+  };
+  const UtcDay& DayOf(double utcJulianDate);
 
   std::optional<SkyDirection> direction_;
   double unit_[3] = {};  // the direction as a unit vector
@@ -86,6 +117,9 @@ class TimeConverter {
   static constexpr int NodeCount = 4;
   DayNode nodes_[NodeCount];
   int nextNode_ = 0;
+  int lastPair_[2] = {-1, -1};  // the nodes EarthAt used last, by index; -1: none
+  UtcDay days_[2];
+  int nextDay_ = 0;
   bool dubiousLeapSeconds_ = false;
 };
 
@@ -94,9 +128,6 @@ class TimeConverter {
 std::optional<TwoPartDate> JulianDateOfUtc(int year, int month, int day, int hour, int minute,
                                            double second);
 
-struct UtcCalendarTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
 // The UTC calendar date and time (to the whole second, rounded) of a Julian date on UTC.
 std::optional<UtcCalendarTime> UtcOfJulianDate(TwoPartDate utc);
 

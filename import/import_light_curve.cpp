@@ -1,6 +1,7 @@
 #include "import/import_light_curve.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -36,17 +37,33 @@ double Median(std::vector<double> values) {
   return 0.5 * (lower + upper);
 }
 
+// `value` (0..9999) in `digits` digits with leading zeros.
+void AppendDigits(int value, int digits, std::string& out) {
+  char text[4];
+  for (int i = digits - 1; i >= 0; --i) {
+    text[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  out.append(text, static_cast<std::size_t>(digits));
+}
+
 // "0808" and "2026-08-08 20:43:16" of a UTC date.
 void AppendMonthDay(const UtcCalendarTime& t, std::string& out) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d%02d", t.month, t.day);
-  out += text;
+  AppendDigits(t.month, 2, out);
+  AppendDigits(t.day, 2, out);
 }
 void AppendDateTime(const UtcCalendarTime& t, std::string& out) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  out += text;
+  AppendDigits(t.year, 4, out);
+  out += '-';
+  AppendDigits(t.month, 2, out);
+  out += '-';
+  AppendDigits(t.day, 2, out);
+  out += ' ';
+  AppendDigits(t.hour, 2, out);
+  out += ':';
+  AppendDigits(t.minute, 2, out);
+  out += ':';
+  AppendDigits(t.second, 2, out);
 }
 
 bool Fail(const MessageSink& report, const std::filesystem::path& path, int line,
@@ -140,9 +157,12 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
     }
     order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(), [&curve](int a, int b) {
+  const auto earlier = [&curve](int a, int b) {
     return curve.time[static_cast<std::size_t>(a)] < curve.time[static_cast<std::size_t>(b)];
-  });
+  };
+  if (!std::is_sorted(order.begin(), order.end(), earlier)) {
+    std::stable_sort(order.begin(), order.end(), earlier);
+  }
   std::vector<std::string>& notes = imported.notes;
   notes = curve.notes;
   if (outside > 0)
@@ -195,23 +215,24 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   const std::string observer = settings.observer.empty() ? curve.observer : settings.observer;
   imported.target = settings.target.empty() ? curve.targetName : settings.target;
   const double reducedEpoch = ephemeris.epoch - ReducedDayOffset;
-  // Text cells, as offsets into imported.texts until it is complete.
-  struct TextSpan {
-    std::size_t start, size;
-  };
-  std::vector<TextSpan> spans(static_cast<std::size_t>(n) * TextColumnCount);
+  // The text cells point into imported.texts, reserved once for all of them so that it never
+  // moves: the observer once, each night's number and month-day once, each row's date-time.
+  constexpr std::size_t NightTextSize = 5 + 4;  // up to 30000 nights, MMDD
+  constexpr std::size_t DateTimeSize = 19;      // YYYY-MM-DD hh:mm:ss
   std::string& texts = imported.texts;
   texts.clear();
-  texts.reserve(static_cast<std::size_t>(n) * (32 + observer.size()));
-  const auto addText = [&](int r, int column, const auto& append) {
-    const std::size_t start = texts.size();
-    append(texts);
-    spans[static_cast<std::size_t>(r - 1) * TextColumnCount + static_cast<std::size_t>(column)] = {
-        start, texts.size() - start};
+  const std::size_t reserved =
+      observer.size() + static_cast<std::size_t>(n) * (NightTextSize + DateTimeSize);
+  texts.reserve(reserved);
+  const std::size_t capacity = texts.capacity();
+  texts += observer;
+  const TextCell observerCell{texts.data(), static_cast<std::uint32_t>(observer.size()), false};
+  const auto cellOf = [&texts](std::size_t start) {
+    return TextCell{texts.data() + start, static_cast<std::uint32_t>(texts.size() - start), false};
   };
+  TextCell nightCell{}, monthDayCell{};
 
   int night = 0;
-  std::string nightText, monthDay;
   for (int r = 1; r <= n; ++r) {
     const std::size_t i = static_cast<std::size_t>(order[static_cast<std::size_t>(r - 1)]);
     const TwoPartDate time{whole, curve.time[i]};
@@ -229,21 +250,27 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
                                    TimeConversionErrorText(error));
     }
     const double reduced = (converted.whole - ReducedDayOffset) + converted.part;
-    const std::optional<UtcCalendarTime> calendar = UtcOfJulianDate(utc);
+    const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
     if (!calendar) {
       return ReportReadFailure(report, path, RowWhere(settings.format, curve.line[i]),
                                curve.line[i], "the time is not a date Kelvara can convert");
     }
     if (r == 1 || reduced - rows.hjd[r - 1] > NightBreakGap) {
       ++night;
-      nightText = std::to_string(night);
-      monthDay.clear();
-      AppendMonthDay(*calendar, monthDay);
+      const std::size_t start = texts.size();
+      texts += std::to_string(night);
+      nightCell = cellOf(start);
+      const std::size_t monthDayStart = texts.size();
+      AppendMonthDay(*calendar, texts);
+      monthDayCell = cellOf(monthDayStart);
     }
-    addText(r, 0, [&](std::string& out) { out += nightText; });
-    addText(r, 1, [&](std::string& out) { out += observer; });
-    addText(r, 2, [&](std::string& out) { out += monthDay; });
-    addText(r, 3, [&](std::string& out) { AppendDateTime(*calendar, out); });
+    TextCell* const cells = rows.RowTexts(r);
+    cells[0] = nightCell;
+    cells[1] = observerCell;
+    cells[2] = monthDayCell;
+    const std::size_t dateTimeStart = texts.size();
+    AppendDateTime(*calendar, texts);
+    cells[3] = cellOf(dateTimeStart);
 
     const double value = curve.brightness[i];
     const double magnitude = curve.brightnessIsFlux ? -2.5 * std::log10(value / medianFlux) : value;
@@ -262,14 +289,7 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
     rows.milliphase[r] = 0.0;
     rows.centiphase[r] = 0.0;
   }
-  for (int r = 1; r <= n; ++r) {
-    TextCell* cells = rows.RowTexts(r);
-    for (int column = 0; column < TextColumnCount; ++column) {
-      const TextSpan span = spans[static_cast<std::size_t>(r - 1) * TextColumnCount +
-                                  static_cast<std::size_t>(column)];
-      cells[column] = {texts.data() + span.start, static_cast<std::uint32_t>(span.size), false};
-    }
-  }
+  assert(texts.capacity() == capacity && texts.size() <= reserved);  // the cells never moved
   DeriveNightTime(rows);
   if (converter.metDubiousLeapSeconds()) {
     notes.push_back(
