@@ -3,20 +3,26 @@
 // scripts/screenshots does this under Xvfb. Not installed; the desktop program itself takes no
 // command line.
 //
-//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE]
+//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE [LIGHT_CURVE]]
+//
+// With a light curve (an AAVSO report) the import dialog is shown for it last, filled as a user
+// fills it (an ephemeris about its eclipse, on jd-utc), with its preview.
 //
 // With a data file the main window is shown after loading it and making a run, as a user sees it
 // then, and the "Light Curves" window of that run follows; without one the main window is shown
 // as it opens.
 #include <QApplication>
 #include <QDir>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
 #include <cstdio>
 
 #include "ui/fonts.h"
 #include "ui/help_window.h"
+#include "ui/import_dialog.h"
 #include "ui/light_curve_window.h"
 #include "ui/main_window.h"
 
@@ -70,6 +76,19 @@ int main(int argc, char* argv[]) {
     view->selectEvent(1);
     if (!Save(*view, output + "/light-curves.png")) return 1;
     std::printf("%s/light-curves.png\n", qPrintable(output));
+  }
+
+  if (argc >= 4) {
+    window.ShowImportDialog();
+    kelvara::ImportDialog* dialog = window.importDialog();
+    if (dialog == nullptr) return 1;
+    dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("jd-utc");
+    dialog->findChild<QLineEdit*>("epochBox")->setText("2461261.4264");
+    dialog->findChild<QLineEdit*>("periodBox")->setText("1");
+    dialog->ChooseFile(QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath());
+    dialog->resize(960, 560);
+    if (!Save(*dialog, output + "/import-dialog.png")) return 1;
+    std::printf("%s/import-dialog.png\n", qPrintable(output));
   }
   return 0;
 }
