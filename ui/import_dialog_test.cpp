@@ -12,6 +12,7 @@
 
 #include "core/data_file_reader.h"
 #include "testsupport/synthetic_photometry.h"
+#include "ui/event_plots.h"
 #include "ui/import_dialog.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
@@ -135,6 +136,9 @@ class ImportDialogTest : public QObject {
     settings.ephemeris = Ephemeris{2461261.42, 0.5, TimeStandard::JdUtc};
     window_->ImportLightCurveFile(QString::fromStdString(directory_.File("ab.txt")), settings);
     QCOMPARE(log_.Take(), QStringList());
+    // The plots name the table's standard.
+    window_->RunTimings();
+    QCOMPARE(MakeEventPlotData(window_->state(), EventRef{1, 1}).timeScale, QString("JD_UTC"));
     const std::string saved = directory_.File("saved.csv");
     window_->SaveDataFile(QString::fromStdString(saved));
     QCOMPARE(log_.Take(), QStringList());

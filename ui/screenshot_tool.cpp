@@ -12,8 +12,8 @@
 // then, and the "Light Curves" window of that run follows; without one the main window is shown
 // as it opens.
 #include <QApplication>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
