@@ -9,10 +9,6 @@ namespace kelvara {
 namespace {
 
 constexpr double SecondsPerDay = ERFA_DAYSEC;
-// Passes of the inverse conversions: the light-travel term changes by at most v/c = 1e-4 per
-// unit of time, so each pass shrinks the error by that factor: 500 s -> 0.05 s -> 5 us, which
-// is the interpolation's own error.
-constexpr int InversePasses = 2;
 // The Earth's ephemeris is taken every NodeSpacing TDB days and interpolated between.
 constexpr double NodeSpacing = 2.0;
 // Before 1972 TAI - UTC changed continuously (the "rubber second"): those days go through ERFA.
@@ -121,6 +117,17 @@ bool TimeConverter::EarthAt(TwoPartDate t, bool needTdb, EarthTerms& terms,
       h00 * a->baryPosition + h10 * a->baryVelocity + h01 * b->baryPosition + h11 * b->baryVelocity;
   terms.helioDays = helio * ERFA_AULT / SecondsPerDay;
   terms.baryDays = bary * ERFA_AULT / SecondsPerDay;
+  // The terms' rates (days per day): the derivative of the cubic, over h.
+  const double d00 = (6.0 * s2 - 6.0 * s) / NodeSpacing;
+  const double d10 = 3.0 * s2 - 4.0 * s + 1.0;
+  const double d01 = -d00;
+  const double d11 = 3.0 * s2 - 2.0 * s;
+  terms.helioRate = (d00 * a->helioPosition + d10 * a->helioVelocity + d01 * b->helioPosition +
+                     d11 * b->helioVelocity) *
+                    ERFA_AULT / SecondsPerDay;
+  terms.baryRate = (d00 * a->baryPosition + d10 * a->baryVelocity + d01 * b->baryPosition +
+                    d11 * b->baryVelocity) *
+                   ERFA_AULT / SecondsPerDay;
   terms.tdbMinusTtSeconds = 0.0;
   if (!needTdb) return true;
   for (DayNode* node : {a, b}) {
@@ -218,18 +225,17 @@ TwoPartDate TimeConverter::Convert(TwoPartDate time, TimeStandard from, TimeStan
   switch (from) {
     case TimeStandard::JdUtc:
       break;
+    // The inverse: u + L(u) = T solved for u by one Newton step from u = T,
+    // u = T - L(T) / (1 + L'(T)). Its error is L'' L^2 / 2 (Earth's acceleration / c times
+    // (500 s)^2 / 2), below 3 microseconds.
     case TimeStandard::HjdUtc:
-      for (int pass = 0; pass < InversePasses; ++pass) {
-        if (!UtcToTdb(utc, false, tdb, terms, error)) return time;
-        utc = {time.whole, time.part - terms.helioDays};
-      }
+      if (!UtcToTdb(time, false, tdb, terms, error)) return time;
+      utc = {time.whole, time.part - terms.helioDays / (1.0 + terms.helioRate)};
       break;
     case TimeStandard::BjdTdb:
-      tdb = time;
-      for (int pass = 0; pass < InversePasses; ++pass) {
-        if (!EarthAt(tdb, true, terms, error)) return time;
-        tdb = {time.whole, time.part - terms.baryDays};
-      }
+      if (!EarthAt(time, true, terms, error)) return time;
+      tdb = {time.whole, time.part - terms.baryDays / (1.0 + terms.baryRate)};
+      // TDB - TT taken at T rather than at u: 500 s apart it differs by less than 1 ns.
       if (!TdbToUtc(tdb, terms, utc, error)) return time;
       break;
   }

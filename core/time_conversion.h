@@ -4,8 +4,8 @@
 //   the Earth's heliocentric and barycentric position (eraEpv00), and the light-travel term
 //   r . n / c for the star's J2000 direction n: HJD_UTC = JD_UTC + r_helio . n / c,
 //   BJD_TDB = JD_TDB + r_bary . n / c (Eastman, Siverd & Gaudi 2010, PASP 122, 935).
-// The inverse conversions iterate the light-travel term from the converted time (it changes by
-// less than 1e-4 s per second, so two passes leave at most 5 microseconds).
+// The inverse conversions solve for the light-travel term by a Newton step from the converted
+// time (the term changes by less than 1e-4 s per second; the step leaves below 3 microseconds).
 //
 // Neglected, as for the whole Earth taken at its centre: the observatory's offset from the
 // geocentre (up to 21 ms in the light-travel term), the Shapiro delay (about 20 us), the
@@ -87,6 +87,8 @@ class TimeConverter {
   struct EarthTerms {
     double helioDays = 0.0;
     double baryDays = 0.0;
+    double helioRate = 0.0;  // d(helioDays)/dt, days per day (at most 1e-4)
+    double baryRate = 0.0;
     double tdbMinusTtSeconds = 0.0;
   };
 
