@@ -302,10 +302,12 @@ constexpr BatchOption kOptions[] = {
      "also write the event report to FILE: one line per event and\n"
      "method, with the header\n"
      "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
-     "noise,points,flags\n"
+     "noise,points,flags,timeStandard\n"
      "(bootstrapError: a calibrated error in days for every method,\n"
      "from 50 simulated light curves around the event's Fourier fit;\n"
-     "noise: the noise estimated from the data, in magnitudes)",
+     "noise: the noise estimated from the data, in magnitudes;\n"
+     "timeStandard: the standard of the times, hjd-utc for a\n"
+     "data file)",
      ApplyReport},
     {"--plots", "", "DIR",
      "also write one PNG light-curve plot per timed event into DIR\n"

@@ -21,10 +21,9 @@
 //   noise                      the window's noise estimate in magnitudes, empty when there is
 //                              none (fewer than 5 observations)
 //   points                     the window's number of observations
-//   flags                      from "fallback" (the method returned its degenerate outcome),
-//                              "no-error" (its own error is 0) and "disagree" (its time and
-//                              another method's differ by more than 3 times the root sum of
-//                              squares of their bootstrap errors), in that order, joined by ";"
+//   flags                      the flags of core/event_flags.h, in this order, joined by ";":
+//                              "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit",
+//                              "poor-fit", "partial"
 //   timeStandard               the standard the times are on: hjd-utc for a data file, the
 //                              table's standard for an imported light curve (jd-utc, hjd-utc,
 //                              bjd-tdb); always the last column

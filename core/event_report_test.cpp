@@ -102,8 +102,8 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   hand.state.eventDetails[2][1].haveNoise = false;
   hand.state.eventDetails[2][1].haveBootstrapError = {};
   std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
-  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,,hjd-utc");
-  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,,hjd-utc");
+  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,no-bootstrap,hjd-utc");
+  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,no-bootstrap,hjd-utc");
 
   // Bootstrap errors of an earlier run are never shown.
   HandState stale;
@@ -126,7 +126,7 @@ TEST(ComposeEventReport, TheLastColumnIsTheTablesTimeStandard) {
   }
 }
 
-TEST(EventFlags, FallbackNoErrorAndDisagreeInThatOrder) {
+TEST(EventFlags, FallbackNoErrorDisagreeAndNoBootstrapInThatOrder) {
   struct Case {
     const char* what;
     bool fellBack;
@@ -144,8 +144,8 @@ TEST(EventFlags, FallbackNoErrorAndDisagreeInThatOrder) {
       {"just within", false, 1e-4, 15.0, 3.0, 4.0, ""},
       {"beyond", false, 1e-4, 15.001, 3.0, 4.0, "disagree"},
       {"everything", true, 0.0, -16.0, 3.0, 4.0, "fallback;no-error;disagree"},
-      // Without its own bootstrap error a time cannot disagree.
-      {"no bootstrap error", false, 1e-4, 100.0, 0.0, 4.0, ""},
+      // Without its own bootstrap error a time cannot disagree; it is marked for having none.
+      {"no bootstrap error", false, 1e-4, 100.0, 0.0, 4.0, "no-bootstrap"},
   };
   for (const Case& c : cases) {
     HandState hand;
