@@ -3,28 +3,57 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kelvara {
 namespace {
 
 constexpr double SecondsPerDay = ERFA_DAYSEC;
 // The Earth's ephemeris is taken every NodeSpacing TDB days and interpolated between.
-constexpr double NodeSpacing = 2.0;
+constexpr double NodeSpacing = 3.0;
+// TT - TDB, smoother, every TdbNodeSpacing days.
+constexpr double TdbNodeSpacing = 12.0;
 // Before 1972 TAI - UTC changed continuously (the "rubber second"): those days go through ERFA.
 constexpr int FirstPlainYear = 1972;
 // 1960 January 1, where UTC (and ERFA's table of TAI - UTC) begins; ERFA takes earlier dates as
 // "dubious" with an offset of 0, which would be a silent error of up to 34 s.
 constexpr double UtcBeginsJd = 2436934.5;
 
-// The node day at or before a two-part date (a multiple of NodeSpacing) and the date's place
-// between it and the next, 0 <= fraction < 1.
-void SplitDay(TwoPartDate t, double& day, double& fraction) {
+// The node day nearest to a two-part date (a multiple of NodeSpacing) and the date's place
+// from it in steps of NodeSpacing, -0.5 <= x < 0.5.
+void NearestNode(TwoPartDate t, double& day, double& x) {
   const double whole = NodeSpacing * std::floor(t.whole / NodeSpacing);
   const double rest = ((t.whole - whole) + t.part) / NodeSpacing;
-  const double steps = std::floor(rest);
+  const double steps = std::floor(rest + 0.5);
   day = whole + NodeSpacing * steps;
-  fraction = rest - steps;
+  x = rest - steps;
+}
+
+// A quantity and its rate at x (in steps of NodeSpacing) from its values p and rates d (per
+// day) at the nodes x = -1, 0, 1: the polynomial of degree 5 that meets all six (a Hermite
+// interpolation over three nodes; over 1990..2036 it keeps the Earth's position within 2e-6
+// light-seconds of eraEpv00's at 3-day spacing).
+struct ValueAndRate {
+  double value = 0.0;
+  double rate = 0.0;  // per day
+};
+ValueAndRate Quintic(const double (&p)[3], const double (&d)[3], double x) {
+  const double h = NodeSpacing;
+  const double d0 = d[1] * h;
+  const double even = 0.5 * (p[2] + p[0]) - p[1];
+  const double odd = 0.5 * (p[2] - p[0]) - d0;
+  const double evenRate = 0.5 * (d[2] - d[0]) * h;
+  const double oddRate = 0.5 * (d[2] + d[0]) * h - d0;
+  const double c4 = 0.5 * (evenRate - 2.0 * even);
+  const double c2 = even - c4;
+  const double c5 = 0.5 * (oddRate - 3.0 * odd);
+  const double c3 = odd - c5;
+  ValueAndRate result;
+  result.value = p[1] + x * (d0 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
+  result.rate = (d0 + x * (2.0 * c2 + x * (3.0 * c3 + x * (4.0 * c4 + x * 5.0 * c5)))) / h;
+  return result;
 }
 
 // `t` with its whole part set back to `whole` (ERFA may move whole days between the parts), so
@@ -61,12 +90,15 @@ TimeConverter::TimeConverter(std::optional<SkyDirection> direction) : direction_
   }
 }
 
-TimeConverter::DayNode* TimeConverter::Node(double day, const DayNode* keep,
+TimeConverter::DayNode* TimeConverter::Node(double day, const int (&keep)[3],
                                             TimeConversionError& error) {
   for (DayNode& node : nodes_) {
     if (node.day == day) return &node;
   }
-  if (&nodes_[nextNode_] == keep) nextNode_ = (nextNode_ + 1) % NodeCount;
+  const auto kept = [&keep](int slot) {
+    return slot == keep[0] || slot == keep[1] || slot == keep[2];
+  };
+  while (kept(nextNode_)) nextNode_ = (nextNode_ + 1) % NodeCount;
   DayNode& node = nodes_[nextNode_];
   nextNode_ = (nextNode_ + 1) % NodeCount;
   double helio[2][3], bary[2][3];
@@ -81,65 +113,73 @@ TimeConverter::DayNode* TimeConverter::Node(double day, const DayNode* keep,
   node.helioVelocity = eraPdp(helio[1], unit_);
   node.baryPosition = eraPdp(bary[0], unit_);
   node.baryVelocity = eraPdp(bary[1], unit_);
-  node.haveTdbMinusTt = false;  // made when a barycentric time first needs it
   node.day = day;
   return &node;
 }
 
 bool TimeConverter::EarthAt(TwoPartDate t, bool needTdb, EarthTerms& terms,
                             TimeConversionError& error) {
-  double day = 0.0, s = 0.0;
-  SplitDay(t, day, s);
-  // Rows in time order stay between the same two nodes for a while.
-  if (lastPair_[0] < 0 || nodes_[lastPair_[0]].day != day ||
-      nodes_[lastPair_[1]].day != day + NodeSpacing) {
-    lastPair_[0] = -1;
-    DayNode* a = Node(day, nullptr, error);
-    if (a == nullptr) return false;
-    DayNode* b = Node(day + NodeSpacing, a, error);
-    if (b == nullptr) return false;
-    lastPair_[0] = static_cast<int>(a - nodes_);
-    lastPair_[1] = static_cast<int>(b - nodes_);
+  double day = 0.0, x = 0.0;
+  NearestNode(t, day, x);
+  // Rows in time order stay about the same node for a while.
+  if (lastNodes_[1] < 0 || nodes_[lastNodes_[1]].day != day ||
+      nodes_[lastNodes_[0]].day != day - NodeSpacing ||
+      nodes_[lastNodes_[2]].day != day + NodeSpacing) {
+    int found[3] = {-1, -1, -1};
+    for (int k = 0; k < 3; ++k) {
+      DayNode* node = Node(day + (k - 1) * NodeSpacing, found, error);
+      if (node == nullptr) {
+        lastNodes_[1] = -1;
+        return false;
+      }
+      found[k] = static_cast<int>(node - nodes_);
+    }
+    std::copy(std::begin(found), std::end(found), std::begin(lastNodes_));
   }
-  DayNode* const a = &nodes_[lastPair_[0]];
-  DayNode* const b = &nodes_[lastPair_[1]];
-  // Cubic Hermite interpolation over h = NodeSpacing days from the positions (au) and
-  // velocities (au/d) at both ends.
-  const double s2 = s * s;
-  const double s3 = s2 * s;
-  const double h00 = 2.0 * s3 - 3.0 * s2 + 1.0;
-  const double h10 = (s3 - 2.0 * s2 + s) * NodeSpacing;
-  const double h01 = -2.0 * s3 + 3.0 * s2;
-  const double h11 = (s3 - s2) * NodeSpacing;
-  const double helio = h00 * a->helioPosition + h10 * a->helioVelocity + h01 * b->helioPosition +
-                       h11 * b->helioVelocity;
-  const double bary =
-      h00 * a->baryPosition + h10 * a->baryVelocity + h01 * b->baryPosition + h11 * b->baryVelocity;
-  terms.helioDays = helio * ERFA_AULT / SecondsPerDay;
-  terms.baryDays = bary * ERFA_AULT / SecondsPerDay;
-  // The terms' rates (days per day): the derivative of the cubic, over h.
-  const double d00 = (6.0 * s2 - 6.0 * s) / NodeSpacing;
-  const double d10 = 3.0 * s2 - 4.0 * s + 1.0;
-  const double d01 = -d00;
-  const double d11 = 3.0 * s2 - 2.0 * s;
-  terms.helioRate = (d00 * a->helioPosition + d10 * a->helioVelocity + d01 * b->helioPosition +
-                     d11 * b->helioVelocity) *
-                    ERFA_AULT / SecondsPerDay;
-  terms.baryRate = (d00 * a->baryPosition + d10 * a->baryVelocity + d01 * b->baryPosition +
-                    d11 * b->baryVelocity) *
-                   ERFA_AULT / SecondsPerDay;
+  DayNode* const node[3] = {&nodes_[lastNodes_[0]], &nodes_[lastNodes_[1]], &nodes_[lastNodes_[2]]};
+  const ValueAndRate helio =
+      Quintic({node[0]->helioPosition, node[1]->helioPosition, node[2]->helioPosition},
+              {node[0]->helioVelocity, node[1]->helioVelocity, node[2]->helioVelocity}, x);
+  const ValueAndRate bary =
+      Quintic({node[0]->baryPosition, node[1]->baryPosition, node[2]->baryPosition},
+              {node[0]->baryVelocity, node[1]->baryVelocity, node[2]->baryVelocity}, x);
+  // Light-travel terms (days) and their rates (days per day).
+  terms.helioDays = helio.value * ERFA_AULT / SecondsPerDay;
+  terms.baryDays = bary.value * ERFA_AULT / SecondsPerDay;
+  terms.helioRate = helio.rate * ERFA_AULT / SecondsPerDay;
+  terms.baryRate = bary.rate * ERFA_AULT / SecondsPerDay;
   terms.tdbMinusTtSeconds = 0.0;
   if (!needTdb) return true;
-  for (DayNode* node : {a, b}) {
-    // At the geocentre (u = v = 0) the diurnal terms vanish: TDB - TT depends on the date alone.
-    if (!node->haveTdbMinusTt)
-      node->tdbMinusTtSeconds = eraDtdb(node->day, 0.0, 0.0, 0.0, 0.0, 0.0);
-    node->haveTdbMinusTt = true;
-  }
-  // A line between the nodes: the term's curvature (1.7 ms over a year) leaves < 1 us.
-  terms.tdbMinusTtSeconds =
-      a->tdbMinusTtSeconds + s * (b->tdbMinusTtSeconds - a->tdbMinusTtSeconds);
+  terms.tdbMinusTtSeconds = TdbMinusTtSeconds(t);
   return true;
+}
+
+double TimeConverter::TdbMinusTtSeconds(TwoPartDate t) {
+  const double whole = TdbNodeSpacing * std::floor(t.whole / TdbNodeSpacing);
+  const double rest = ((t.whole - whole) + t.part) / TdbNodeSpacing;
+  const double steps = std::floor(rest + 0.5);
+  const double day = whole + TdbNodeSpacing * steps;
+  const double x = rest - steps;
+  double value[3];
+  for (int k = 0; k < 3; ++k) {
+    const double nodeDay = day + (k - 1) * TdbNodeSpacing;
+    const TdbNode* found = nullptr;
+    for (const TdbNode& node : tdbNodes_) {
+      if (node.day == nodeDay) found = &node;
+    }
+    if (found == nullptr) {
+      TdbNode& node = tdbNodes_[nextTdbNode_];
+      nextTdbNode_ = (nextTdbNode_ + 1) % TdbNodeCount;
+      // At the geocentre (u = v = 0) the diurnal terms vanish: TDB - TT depends on the date.
+      node = {nodeDay, eraDtdb(nodeDay, 0.0, 0.0, 0.0, 0.0, 0.0)};
+      found = &node;
+    }
+    value[k] = found->seconds;
+  }
+  // The parabola through the three nodes: the term's third derivative (an annual 1.7 ms) leaves
+  // at most 1 microsecond at 12-day spacing.
+  return value[1] +
+         x * (0.5 * (value[2] - value[0]) + x * (0.5 * (value[2] + value[0]) - value[1]));
 }
 
 const TimeConverter::UtcDay& TimeConverter::DayOf(double utcJulianDate) {
@@ -166,9 +206,8 @@ const TimeConverter::UtcDay& TimeConverter::DayOf(double utcJulianDate) {
   return day;
 }
 
-bool TimeConverter::UtcToTdb(TwoPartDate utc, bool needTdb, TwoPartDate& tdb, EarthTerms& terms,
-                             TimeConversionError& error) {
-  double tai1 = 0.0, tai2 = 0.0, tt1 = 0.0, tt2 = 0.0;
+bool TimeConverter::UtcToTt(TwoPartDate utc, TwoPartDate& tt, TimeConversionError& error) {
+  double tai1 = 0.0, tai2 = 0.0;
   const UtcDay& day = DayOf(utc.Full());
   if (day.plain) {
     tai1 = utc.whole;
@@ -181,10 +220,7 @@ bool TimeConverter::UtcToTdb(TwoPartDate utc, bool needTdb, TwoPartDate& tdb, Ea
     }
     if (status == 1) dubiousLeapSeconds_ = true;
   }
-  eraTaitt(tai1, tai2, &tt1, &tt2);
-  // The Earth's terms at TT rather than TDB: 1.7 ms later moves them by less than 1 ns.
-  if (!EarthAt({tt1, tt2}, needTdb, terms, error)) return false;
-  tdb = {tt1, tt2 + terms.tdbMinusTtSeconds / SecondsPerDay};
+  eraTaitt(tai1, tai2, &tt.whole, &tt.part);
   return true;
 }
 
@@ -212,16 +248,22 @@ bool TimeConverter::TdbToUtc(TwoPartDate tdb, const EarthTerms& terms, TwoPartDa
 }
 
 TwoPartDate TimeConverter::Convert(TwoPartDate time, TimeStandard from, TimeStandard to,
-                                   TimeConversionError& error) {
+                                   TimeConversionError& error, TwoPartDate* utcOut) {
   error = TimeConversionError::None;
-  if (from == to) return time;
+  if (utcOut != nullptr) *utcOut = time;
+  if (from == to && (utcOut == nullptr || from == TimeStandard::JdUtc)) return time;
   if ((NeedsDirection(from) || NeedsDirection(to)) && !direction_) {
     error = TimeConversionError::NeedsDirection;
     return time;
   }
-  TwoPartDate utc = time;
-  TwoPartDate tdb;
+  const bool needTdb = from == TimeStandard::BjdTdb || to == TimeStandard::BjdTdb;
+  // The Earth's terms (light-travel terms, their rates, TDB - TT), where the inverse has taken
+  // them, and the TT at which it did. The Earth's arguments are TT: TDB is 1.7 ms from it, which
+  // moves the terms by less than 1 ns.
   EarthTerms terms;
+  TwoPartDate termsAt;
+  bool haveTerms = false;
+  TwoPartDate utc = time;
   switch (from) {
     case TimeStandard::JdUtc:
       break;
@@ -229,28 +271,40 @@ TwoPartDate TimeConverter::Convert(TwoPartDate time, TimeStandard from, TimeStan
     // u = T - L(T) / (1 + L'(T)). Its error is L'' L^2 / 2 (Earth's acceleration / c times
     // (500 s)^2 / 2), below 3 microseconds.
     case TimeStandard::HjdUtc:
-      if (!UtcToTdb(time, false, tdb, terms, error)) return time;
+      if (!UtcToTt(time, termsAt, error) || !EarthAt(termsAt, needTdb, terms, error)) return time;
       utc = {time.whole, time.part - terms.helioDays / (1.0 + terms.helioRate)};
+      haveTerms = true;
       break;
-    case TimeStandard::BjdTdb:
-      if (!EarthAt(time, true, terms, error)) return time;
-      tdb = {time.whole, time.part - terms.baryDays / (1.0 + terms.baryRate)};
+    case TimeStandard::BjdTdb: {
+      termsAt = time;
+      if (!EarthAt(termsAt, true, terms, error)) return time;
+      const TwoPartDate tdb = {time.whole, time.part - terms.baryDays / (1.0 + terms.baryRate)};
       // TDB - TT taken at T rather than at u: 500 s apart it differs by less than 1 ns.
       if (!TdbToUtc(tdb, terms, utc, error)) return time;
+      haveTerms = true;
       break;
+    }
   }
-  TwoPartDate result = utc;
-  switch (to) {
-    case TimeStandard::JdUtc:
-      break;
-    case TimeStandard::HjdUtc:
-      if (!UtcToTdb(utc, false, tdb, terms, error)) return time;
-      result = {utc.whole, utc.part + terms.helioDays};
-      break;
-    case TimeStandard::BjdTdb:
-      if (!UtcToTdb(utc, true, tdb, terms, error)) return time;
-      result = {tdb.whole, tdb.part + terms.baryDays};
-      break;
+  if (utcOut != nullptr) *utcOut = WithWhole(utc, time.whole);
+  if (from == to || to == TimeStandard::JdUtc)
+    return WithWhole(from == to ? time : utc, time.whole);
+
+  TwoPartDate tt;
+  if (!UtcToTt(utc, tt, error)) return time;
+  if (haveTerms) {
+    // The inverse's terms carried to this instant (at most 500 s away) along their rates: the
+    // curvature leaves less than 3 microseconds.
+    const double shift = (tt.whole - termsAt.whole) + (tt.part - termsAt.part);
+    terms.helioDays += terms.helioRate * shift;
+    terms.baryDays += terms.baryRate * shift;
+  } else if (!EarthAt(tt, needTdb, terms, error)) {
+    return time;
+  }
+  TwoPartDate result;
+  if (to == TimeStandard::HjdUtc) {
+    result = {utc.whole, utc.part + terms.helioDays};
+  } else {
+    result = {tt.whole, tt.part + terms.tdbMinusTtSeconds / SecondsPerDay + terms.baryDays};
   }
   return WithWhole(result, time.whole);
 }

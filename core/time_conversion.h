@@ -50,19 +50,21 @@ struct UtcCalendarTime {
 };
 
 // Converts times of one star between the standards. The Earth's positions and the TT - TDB term
-// are taken from ERFA every second TDB day and interpolated between (a cubic in the position with
-// the velocities at both ends, a line in TT - TDB: at most 5 microseconds off, from a comparison
-// with eraEpv00 at every tenth of the interval over 1990..2036), and TAI - UTC is looked up once
-// per UTC day, so a long light curve costs a few ERFA calls per night, not per row. Not for use
-// by two threads.
+// are taken from ERFA every third (TT - TDB every twelfth) TDB day and interpolated (a polynomial
+// of degree 5 through the positions and velocities of three nodes, a parabola through three values
+// of TT - TDB: at most 2 (and 1) microseconds off
+// in the light-travel term, from a comparison with eraEpv00 at every twentieth of the interval
+// over 1990..2036), and TAI - UTC is looked up once per UTC day, so a long light curve costs a
+// few ERFA calls per night, not per row. Not for use by two threads.
 class TimeConverter {
  public:
   explicit TimeConverter(std::optional<SkyDirection> direction = std::nullopt);
 
   // `time` on `from` as the same instant on `to`. `error` is set on failure (the result is then
-  // `time` unchanged).
+  // `time` unchanged). With `utc`, the instant's JD_UTC is stored there too (found on the way:
+  // no second conversion), also where `from` and `to` are the same.
   TwoPartDate Convert(TwoPartDate time, TimeStandard from, TimeStandard to,
-                      TimeConversionError& error);
+                      TimeConversionError& error, TwoPartDate* utc = nullptr);
 
   // The UTC calendar date and time (to the whole second, rounded) of a Julian date on UTC, as
   // UtcOfJulianDate gives it, with the day's calendar looked up once per day.
@@ -77,11 +79,14 @@ class TimeConverter {
   // The Earth at one node day: its heliocentric and barycentric position and velocity along
   // the star's direction (au, au/d) and TDB - TT.
   struct DayNode {
-    double day = -1.0;  // the TDB day of the node (an even Julian day number); -1 until filled
+    double day = -1.0;  // the TDB day of the node (a multiple of 3); -1 until filled
     double helioPosition = 0.0, helioVelocity = 0.0;
     double baryPosition = 0.0, baryVelocity = 0.0;
-    double tdbMinusTtSeconds = 0.0;
-    bool haveTdbMinusTt = false;
+  };
+  // TDB - TT at one node day of its own, coarser grid.
+  struct TdbNode {
+    double day = -1.0;
+    double seconds = 0.0;
   };
   // The light-travel terms r . n / c (days) and TDB - TT (seconds) at a time.
   struct EarthTerms {
@@ -92,15 +97,15 @@ class TimeConverter {
     double tdbMinusTtSeconds = 0.0;
   };
 
-  // UTC to TDB with the Earth's terms at that time; without `needTdb` (a heliocentric time) TDB
-  // is taken as TT (1.7 ms off, which moves the light-travel term by less than 1 ns).
-  bool UtcToTdb(TwoPartDate utc, bool needTdb, TwoPartDate& tdb, EarthTerms& terms,
-                TimeConversionError& error);
+  bool UtcToTt(TwoPartDate utc, TwoPartDate& tt, TimeConversionError& error);
   bool TdbToUtc(TwoPartDate tdb, const EarthTerms& terms, TwoPartDate& utc,
                 TimeConversionError& error);
+  // The Earth's terms at `t` (TT or TDB); TDB - TT only with `needTdb` (0 otherwise).
   bool EarthAt(TwoPartDate t, bool needTdb, EarthTerms& terms, TimeConversionError& error);
-  // The node of `day`, made if need be in a slot other than `keep`'s.
-  DayNode* Node(double day, const DayNode* keep, TimeConversionError& error);
+  // TDB - TT at `t`, from the TdbNode grid.
+  double TdbMinusTtSeconds(TwoPartDate t);
+  // The node of `day`, made if need be in a slot other than those of `keep` (indexes, -1 none).
+  DayNode* Node(double day, const int (&keep)[3], TimeConversionError& error);
 
   // One UTC day (midnight to midnight): its calendar date and TAI - UTC, and whether that offset
   // holds for the whole day (no leap second at its end, no pre-1972 rate): then UTC and TAI
@@ -116,10 +121,13 @@ class TimeConverter {
   std::optional<SkyDirection> direction_;
   double unit_[3] = {};  // the direction as a unit vector
   // The most recent days, replaced in turn: rows in time order reuse them for a whole day.
-  static constexpr int NodeCount = 4;
+  static constexpr int NodeCount = 6;
   DayNode nodes_[NodeCount];
   int nextNode_ = 0;
-  int lastPair_[2] = {-1, -1};  // the nodes EarthAt used last, by index; -1: none
+  int lastNodes_[3] = {-1, -1, -1};  // the nodes EarthAt used last, by index; -1: none
+  static constexpr int TdbNodeCount = 6;
+  TdbNode tdbNodes_[TdbNodeCount];
+  int nextTdbNode_ = 0;
   UtcDay days_[2];
   int nextDay_ = 0;
   bool dubiousLeapSeconds_ = false;

@@ -89,6 +89,25 @@ TEST(TimeConverter, AgreesWithAstropyBothWays) {
               references.size(), worst * 1e6);
 }
 
+// The UTC found on the way is the UTC a conversion to jd-utc gives.
+TEST(TimeConverter, GivesTheUtcOnTheWay) {
+  TimeConverter converter(SkyDirection{120.0, -30.0});
+  TimeConversionError error = TimeConversionError::None;
+  const TwoPartDate time{2400000.0, 59640.25};
+  for (TimeStandard from : {TimeStandard::JdUtc, TimeStandard::HjdUtc, TimeStandard::BjdTdb}) {
+    const TwoPartDate utc = converter.Convert(time, from, TimeStandard::JdUtc, error);
+    for (TimeStandard to : {TimeStandard::JdUtc, TimeStandard::HjdUtc, TimeStandard::BjdTdb}) {
+      TwoPartDate onTheWay;
+      const TwoPartDate converted = converter.Convert(time, from, to, error, &onTheWay);
+      EXPECT_EQ(error, TimeConversionError::None);
+      EXPECT_EQ(onTheWay.whole, utc.whole);
+      EXPECT_EQ(onTheWay.part, utc.part);
+      const TwoPartDate alone = converter.Convert(time, from, to, error);
+      EXPECT_EQ(converted.part, alone.part);
+    }
+  }
+}
+
 TEST(TimeConverter, SameStandardIsExactlyTheSameTime) {
   TimeConverter converter;  // no direction needed
   TimeConversionError error = TimeConversionError::None;

@@ -237,11 +237,9 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
     const std::size_t i = static_cast<std::size_t>(order[static_cast<std::size_t>(r - 1)]);
     const TwoPartDate time{whole, curve.time[i]};
     TimeConversionError error = TimeConversionError::None;
-    const TwoPartDate converted = converter.Convert(time, from, to, error);
     TwoPartDate utc = time;
-    if (error == TimeConversionError::None && !utcApproximate) {
-      utc = converter.Convert(time, from, TimeStandard::JdUtc, error);
-    }
+    const TwoPartDate converted =
+        converter.Convert(time, from, to, error, utcApproximate ? nullptr : &utc);
     if (error != TimeConversionError::None) {
       const int line = curve.line[i];
       return ReportReadFailure(report, path, RowWhere(settings.format, line), line,
