@@ -8,6 +8,7 @@
 #include <numeric>
 #include <utility>
 
+#include "core/oc_analysis.h"
 #include "import/aavso_reader.h"
 #include "import/aij_reader.h"
 #include "import/columns_reader.h"
@@ -124,10 +125,8 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   if (!(std::isfinite(ephemeris.period) && ephemeris.period > 0.0)) {
     return Fail(report, path, 0, "the period must be more than 0 days");
   }
-  // A reduced epoch (JD - 2400000) would shift every phase by frac(2400000 / period).
-  if (!std::isfinite(ephemeris.epoch) || ephemeris.epoch < ReducedDayOffset) {
-    return Fail(report, path, 0,
-                "the epoch must be a full Julian date (such as 2458739.92912), from 2400000 on");
+  if (!std::isfinite(ephemeris.epoch)) {
+    return Fail(report, path, 0, "the epoch must be a Julian date (such as 2458739.92912)");
   }
 
   std::optional<ColumnTimeStandard> standard = settings.timeStandard;
@@ -214,7 +213,9 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   rows.rowCount = n;
   const std::string observer = settings.observer.empty() ? curve.observer : settings.observer;
   imported.target = settings.target.empty() ? curve.targetName : settings.target;
-  const double reducedEpoch = ephemeris.epoch - ReducedDayOffset;
+  // An epoch written without its leading "24" (below 1000000) stands for the full date, as
+  // everywhere the program takes an ephemeris.
+  const double reducedEpoch = ReducedJulianDate(ephemeris.epoch);
   // The text cells point into imported.texts, reserved once for all of them so that it never
   // moves: the observer once, each night's number and month-day once, each row's date-time.
   constexpr std::size_t NightTextSize = 5 + 4;  // up to 30000 nights, MMDD

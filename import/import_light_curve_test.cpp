@@ -291,6 +291,25 @@ TEST(ImportLightCurve, ConvertsToTheTablesStandard) {
   EXPECT_EQ(imported.state->ephemeris->standard, TimeStandard::BjdTdb);
 }
 
+// An epoch written without its leading "24" is the full date, as for every ephemeris.
+TEST(ImportLightCurve, AReducedEpochGivesTheSamePhases) {
+  TemporaryDirectory directory;
+  const std::string path = directory.File("jd.txt");
+  WriteTextFile(path, "2461261.40 11.5\n2461261.41 11.6\n2461262.43 11.6\n");
+  ImportSettings full =
+      Settings(LightCurveFormat::Columns, 2461261.37, 0.3721, TimeStandard::JdUtc);
+  full.timeStandard = ColumnTimeStandard{TimeStandard::JdUtc, 0.0};
+  ImportSettings reduced = full;
+  reduced.ephemeris->epoch = 61261.37;
+  Imported a = Import(path, full), b = Import(path, reduced);
+  ASSERT_TRUE(a.ok && b.ok);
+  for (int r = 1; r <= 3; ++r) {
+    // The full date as a double holds 40 microseconds, the reduced one finer.
+    EXPECT_NEAR(a.state->observations.phase[r], b.state->observations.phase[r], 1e-9);
+    EXPECT_EQ(a.state->observations.orbit[r], b.state->observations.orbit[r]);
+  }
+}
+
 // Every refusal: its exact message, and the table loaded before (and its results) untouched.
 TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) {
   TemporaryDirectory directory;
@@ -360,13 +379,7 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
          jd(s);
          s.ephemeris->epoch = NAN;
        },
-       "bad.txt: the epoch must be a full Julian date (such as 2458739.92912), from 2400000 on"},
-      {"a reduced epoch", LightCurveFormat::Columns, good,
-       [&](ImportSettings& s) {
-         jd(s);
-         s.ephemeris->epoch = 61261.4;
-       },
-       "bad.txt: the epoch must be a full Julian date (such as 2458739.92912), from 2400000 on"},
+       "bad.txt: the epoch must be a Julian date (such as 2458739.92912)"},
       {"no ephemeris", LightCurveFormat::Columns, good,
        [&](ImportSettings& s) {
          jd(s);

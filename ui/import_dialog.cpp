@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/ephemeris_text.h"
 #include "format/number_from_text.h"
 #include "import/sky_coordinates.h"
 
@@ -172,7 +173,7 @@ void ImportDialog::BuildControls() {
   coordinates->addWidget(raBox_);
   coordinates->addWidget(decBox_);
   form->addRow("RA, Dec (J2000):", coordinates);
-  epochBox_ = AddLine(this, "epochBox", "a full JD of primary minimum");
+  epochBox_ = AddLine(this, "epochBox", "JD of a primary minimum");
   periodBox_ = AddLine(this, "periodBox", "days");
   auto* ephemeris = new QHBoxLayout;
   ephemeris->addWidget(epochBox_);
@@ -298,13 +299,17 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
     }
     settings.direction = SkyDirection{*ra, *dec};
   }
-  const std::optional<double> epoch = NumberOfBox(epochBox_);
-  const std::optional<double> period = NumberOfBox(periodBox_);
-  if (!epoch || !period) {
-    problem = "Give the ephemeris: the epoch (a full Julian date) and the period in days.";
+  // The ephemeris as the main window's boxes take it (an epoch without its leading "24" too).
+  const QString epochText = epochBox_->text().trimmed();
+  const QString periodText = periodBox_->text().trimmed();
+  if (epochText.isEmpty() && periodText.isEmpty()) {
+    problem = "Give the ephemeris: the epoch (a Julian date) and the period in days.";
     return std::nullopt;
   }
-  settings.ephemeris = Ephemeris{*epoch, *period, settings.outputStandard};
+  const std::optional<Ephemeris> ephemeris =
+      EphemerisFromTexts(epochText.toStdString(), periodText.toStdString(), problem);
+  if (!ephemeris) return std::nullopt;
+  settings.ephemeris = Ephemeris{ephemeris->epoch, ephemeris->period, settings.outputStandard};
   for (auto [box, bound] : {std::pair{fromBox_, &settings.from}, std::pair{toBox_, &settings.to}}) {
     if (box->text().trimmed().isEmpty()) continue;
     *bound = NumberOfBox(box);

@@ -123,8 +123,8 @@ class ImportDialogTest : public QObject {
     TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
     TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "half a day");
     Click(dialog->findChild<QPushButton*>("okButton"));
-    QCOMPARE(log_.Take(), QStringList{"Give the ephemeris: the epoch (a full Julian date) and the "
-                                      "period in days."});
+    QCOMPARE(log_.Take(), QStringList{"The period 'half a day' is not a number of days above 0, "
+                                      "such as 0.4967951."});
     QVERIFY(dialog->isVisible());
   }
 

@@ -242,7 +242,8 @@ class MainWindowTest : public QObject {
                           {"mSaveData", "Save Data As ..."},
                           {nullptr, ""},
                           {"mExit", "Exit"}});
-    check(Menu("mView"), {{"mLightCurves", "Light Curves ..."}});
+    check(Menu("mView"),
+          {{"mLightCurves", "Light Curves ..."}, {"mOcDiagram", "O\u2013C Diagram ..."}});
     check(Menu("mHelp"), {{"mIntro", "Help - Data Input"}, {nullptr, ""}, {"mAbout", "About"}});
   }
 
