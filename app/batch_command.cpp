@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/batch_options.h"
+#include "import/import_light_curve.h"
 #include "kelvara_version.h"
 
 namespace kelvara {
@@ -36,11 +37,29 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.fit = line.fit;
   job.ocListFile = Resolved(startDirectory, line.ocListFile);
   job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
+  job.dataOutputFile = Resolved(startDirectory, line.saveDataFile);
+  if (line.importFormat) {
+    ImportSettings settings = line.import;
+    settings.format = *line.importFormat;
+    // The epoch is on the standard of the imported table.
+    job.ephemeris->standard = settings.outputStandard;
+    settings.ephemeris = job.ephemeris;
+    const std::filesystem::path path = job.dataFile;
+    // The import's notes (a filter taken, rows left out) go to standard error with the messages.
+    job.load = [settings, path](ProgramState& state, const MessageSink& report) {
+      std::vector<std::string> notes;
+      const bool imported = ImportLightCurve(state, path, settings, report, &notes);
+      for (const std::string& note : notes) {
+        report({path.filename().string() + ": " + note, path.string()});
+      }
+      return imported;
+    };
+  }
   job.verbose = line.verbose;
   job.typedNames = {{job.dataFile, line.dataFile},     {job.resultsFile, line.outputFile},
                     {job.reportFile, line.reportFile}, {job.plotsDirectory, line.plotsDirectory},
                     {job.minimaFile, line.minimaFile}, {job.ocListFile, line.ocListFile},
-                    {job.ocPlotFile, line.ocPlotFile}};
+                    {job.ocPlotFile, line.ocPlotFile}, {job.dataOutputFile, line.saveDataFile}};
   return job;
 }
 

@@ -1,6 +1,7 @@
 #include "core/batch_run.h"
 
 #include <cassert>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "core/bootstrap_run.h"
 #include "core/data_file_reader.h"
+#include "core/data_file_writer.h"
 #include "core/event_report.h"
 #include "core/minima_list.h"
 #include "core/results_writer.h"
@@ -60,13 +62,23 @@ std::string TypedName(const BatchJob& job, const std::string& file) {
 // repeated message.
 void PrintMessage(const BatchJob& job, const Message& message, long count, std::ostream& out) {
   std::string_view text = message.text;
-  // A text that names its place itself ("/path/list.csv, line 3: ...", as the minima list's
-  // reader writes for the window) gets it in the same form as every other message.
+  // A text that names its place itself ("/path/list.csv, line 3: ...", "lc.txt, line 1, column
+  // 2: ...", as the readers write for the window) gets it in the same form as every other message.
   if (!message.file.empty()) {
-    const std::string lead =
-        message.file +
-        (message.line > 0 ? ", line " + std::to_string(message.line) : std::string()) + ": ";
-    if (text.starts_with(lead)) text.remove_prefix(lead.size());
+    const std::string line =
+        message.line > 0 ? ", line " + std::to_string(message.line) : std::string();
+    const std::string name = std::filesystem::path(message.file).filename().string();
+    for (const std::string& named : {message.file, name}) {
+      if (named.empty()) continue;
+      for (const char* end : {": ", ", "}) {
+        const std::string lead = named + line + end;
+        if (text.starts_with(lead) && (line.size() > 0 || end[0] == ':')) {
+          text.remove_prefix(lead.size());
+          break;
+        }
+      }
+      if (text.size() < message.text.size()) break;
+    }
   }
   // A text that already says whose it is keeps its one prefix.
   if (!text.starts_with(Prefix)) out << Prefix;
@@ -208,14 +220,16 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   if (NamesTheDataFile(job, job.resultsFile, "results", messages) ||
       NamesTheDataFile(job, job.reportFile, "report", messages) ||
       NamesTheDataFile(job, job.ocListFile, "O-C list", messages) ||
-      NamesTheDataFile(job, job.ocPlotFile, "O-C diagram", messages)) {
+      NamesTheDataFile(job, job.ocPlotFile, "O-C diagram", messages) ||
+      NamesTheDataFile(job, job.dataOutputFile, "saved table", messages)) {
     messages.flush();
     return BatchOutcome::NotWritten;
   }
 
   state.dataFileName = job.dataFile.filename().string();
   state.dataDirectory = job.dataFile.parent_path().string();
-  const bool loaded = ReadDataFile(state, job.dataFile, report);
+  const bool loaded =
+      job.load ? job.load(state, report) : ReadDataFile(state, job.dataFile, report);
   FlushMessages(job, folded, messages);
   if (!loaded) return BatchOutcome::NotLoaded;
   if (job.ephemeris) state.ephemeris = job.ephemeris;
@@ -224,6 +238,11 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
     const bool ready = PrepareOc(job, state, report, earlier);
     FlushMessages(job, folded, messages);
     if (!ready) return BatchOutcome::NotLoaded;
+  }
+  if (!job.dataOutputFile.empty()) {
+    const bool saved = WriteDataFile(state, job.dataOutputFile, report);
+    FlushMessages(job, folded, messages);
+    if (!saved) return BatchOutcome::NotWritten;
   }
 
   RunAll(state, job.phaseWindows, job.selection, report);

@@ -147,6 +147,7 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
   EventPlotData data;
   data.title = EventTitle(state, event);
   data.baseDay = EventBaseDay(state, event);
+  data.timeScale = TimeScaleLabel(state.timeStandard);
 
   // The timed rows, those of the window left out, and the night's rows around the window.
   const std::vector<int> timed = EventRowNumbers(state, e, n);
@@ -229,6 +230,18 @@ QString ErrorInDaysText(double days) {
 QString LightCurvesTitle(const ProgramState& state) {
   const QString name = Trimmed(state.targetName);
   return name.isEmpty() ? QStringLiteral("Light Curves") : QStringLiteral("Light Curves - ") + name;
+}
+
+QString TimeScaleLabel(TimeStandard standard) {
+  switch (standard) {
+    case TimeStandard::JdUtc:
+      return QStringLiteral("JD_UTC");
+    case TimeStandard::HjdUtc:
+      return QStringLiteral("HJD");
+    case TimeStandard::BjdTdb:
+      return QStringLiteral("BJD_TDB");
+  }
+  return QStringLiteral("HJD");
 }
 
 std::string FullHjdText(double hjdTime) {

@@ -193,7 +193,8 @@ void LightCurveWindow::fillTable() {
     for (TimingMethod m : methods) {
       const double time = state_.results.time[m][e][n];
       QTableWidgetItem* timeItem = TextItem(QString::fromStdString(FullPrecisionText(time)), true);
-      timeItem->setToolTip(QStringLiteral("HJD ") + QString::fromStdString(FullHjdText(time)));
+      timeItem->setToolTip(TimeScaleLabel(state_.timeStandard) + QStringLiteral(" ") +
+                           QString::fromStdString(FullHjdText(time)));
       table_->setItem(row, column++, timeItem);
       // The classic error: days for Kwee and Fourier; the sliding-integrations figure is in
       // magnitude times day, not a time, so it has no seconds. The tooltip has every digit.
