@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -147,7 +148,7 @@ ReadFailure ReadRecords(std::string_view text, int commentLineCount, NewObservat
 
 }  // namespace
 
-std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount>& headLines,
+std::optional<int> CountCommentLines(const std::array<std::string_view, HeadLineCount>& headLines,
                                      const MessageSink& report, const std::string& fileName) {
   for (int i = HeadLineCount; i >= 1; --i) {
     const LineShape shape = MeasureLine(headLines[static_cast<std::size_t>(i - 1)]);
@@ -166,40 +167,75 @@ std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount
   return 0;
 }
 
-bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
-                  const MessageSink& report) {
-  const std::string fileName = path.string();
-  const auto fail = [&](FileError error, int line = 0) {
-    Report(report, {FileErrorMessage(error), fileName, line});
-    return false;
-  };
+namespace {
 
+// How far a load got: the stage decides what an allocation failure leaves behind.
+enum class LoadStage { Reading, Replacing };
+
+// Reads the whole file and, when every record reads, puts its rows in place of the loaded ones.
+// Returns the failure to report (none after a refusal CountCommentLines has reported itself, with
+// `reported` set). The file's bytes are held once, in one buffer, while the rows are made: the
+// head lines and the text cells are views into it.
+ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
+                     const std::string& fileName, const MessageSink& report, bool& reported,
+                     LoadStage& stage) {
   FileContents contents;
   if (const FileError error = ReadWholeFile(path, contents); error != FileError::None) {
-    return fail(error);
+    return {error, 0};
   }
   const std::string_view text = WithoutByteOrderMark(contents.Text());
 
-  std::array<std::string, HeadLineCount> headLines;
+  std::array<std::string_view, HeadLineCount> headLines;
   LineReader head{text};
-  for (std::string& headLine : headLines) {
-    std::string_view line;
-    if (!head.Next(line)) return fail(FileError::InputPastEndOfFile);
-    headLine.assign(line);
+  for (std::string_view& headLine : headLines) {
+    if (!head.Next(headLine)) return {FileError::InputPastEndOfFile, 0};
   }
   const std::optional<int> commentLineCount = CountCommentLines(headLines, report, fileName);
-  if (!commentLineCount) return false;
+  if (!commentLineCount) {
+    reported = true;
+    return {};
+  }
 
   NewObservations rows;
   if (const ReadFailure failure = ReadRecords(text, *commentLineCount, rows);
       failure.error != FileError::None) {
-    return fail(failure.error, failure.line);
+    return failure;
   }
   DeriveNightTime(rows);
 
+  stage = LoadStage::Replacing;
   ReplaceObservations(rows, state.observations);
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
   state.haveSolution = false;
+  return {};
+}
+
+}  // namespace
+
+bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
+                  const MessageSink& report) {
+  const std::string fileName = path.string();
+  bool reported = false;
+  LoadStage stage = LoadStage::Reading;
+  ReadFailure failure;
+  // Any allocation of a load can fail (a file larger than the memory left, a limit on the
+  // process): the load then ends as "Out of memory.", its buffers already released. While the
+  // file is read the loaded table is untouched; should the copy of the new rows into it fail, the
+  // table is emptied rather than left holding rows of two files.
+  try {
+    failure = LoadRows(state, path, fileName, report, reported, stage);
+  } catch (const std::bad_alloc&) {
+    failure = {FileError::OutOfMemory, 0};
+    if (stage == LoadStage::Replacing) {
+      state.observations.rowCount = 0;
+      state.haveSolution = false;
+    }
+  }
+  if (reported) return false;
+  if (failure.error != FileError::None) {
+    Report(report, {FileErrorMessage(failure.error), fileName, failure.line});
+    return false;
+  }
   return true;
 }
 
