@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/batch_options.h"
+#include "core/same_file.h"
 #include "kelvara_version.h"
 
 namespace kelvara {
@@ -33,6 +34,21 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   return job;
 }
 
+// Which of the job's outputs would be written over another output or into the data file, compared
+// as the files the names reach (core/same_file.h), or null. The report written over the results
+// file just saved would lose the results; a plots directory that is a file cannot be made.
+const char* OutputsThatMeet(const BatchJob& job) {
+  if (SameDestination(job.reportFile, job.resultsFile)) return "--report and -o name the same file";
+  if (SameDestination(job.plotsDirectory, job.resultsFile)) {
+    return "--plots and -o name the same file";
+  }
+  if (SameDestination(job.plotsDirectory, job.reportFile)) {
+    return "--plots and --report name the same file";
+  }
+  if (SameDestination(job.plotsDirectory, job.dataFile)) return "--plots names the data file";
+  return nullptr;
+}
+
 }  // namespace
 
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
@@ -55,11 +71,7 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
     return BatchExit::Usage;
   }
   const BatchJob job = MakeBatchJob(*line, startDirectory);
-  // The report written over the results file just saved would lose the results.
-  if (!job.reportFile.empty() && !job.resultsFile.empty() &&
-      job.reportFile.lexically_normal() == job.resultsFile.lexically_normal()) {
-    return Refuse(err, "--report and -o name the same file");
-  }
+  if (const char* problem = OutputsThatMeet(job)) return Refuse(err, problem);
 
   ProgramState state;
   switch (RunBatchJob(job, state, out, err, writePlots)) {

@@ -233,10 +233,70 @@ TEST_F(BatchRunTest, AReportFailureIsReportedAndExits1AfterTheResults) {
   EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv")));
 }
 
-TEST_F(BatchRunTest, TheReportMayNotReplaceTheResultsFile) {
-  EXPECT_EQ(Batch({"-o", "results.csv", "--report", "./results.csv", "data.csv"}), 2);
-  EXPECT_NE(err.str().find("--report and -o name the same file"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
+// No output is written over another: the names are compared as the files they reach (through
+// "..", symbolic links to files and directories, hard links), also before the files exist. Each
+// case is refused before anything is read or written.
+TEST_F(BatchRunTest, NoOutputMayReplaceAnother) {
+  std::filesystem::create_directory(directory.File("out"));
+  std::error_code error;
+  std::filesystem::create_directory_symlink(directory.File("out"), directory.File("linked"), error);
+  std::filesystem::create_symlink("results.csv", directory.File("out/link.csv"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  struct Case {
+    const char* what;
+    bool earlierResults;  // out/results.csv is there from an earlier run
+    std::vector<std::string> arguments;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"the same name",
+       false,
+       {"-o", "out/results.csv", "--report", "./out/results.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"a link to the results file",
+       true,
+       {"-o", "out/results.csv", "--report", "out/link.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"a link to a results file not made yet",
+       false,
+       {"-o", "out/results.csv", "--report", "out/link.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"a linked directory",
+       true,
+       {"-o", "out/results.csv", "--report", "linked/results.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"a linked directory, nothing made yet",
+       false,
+       {"-o", "linked/results.csv", "--report", "out/results.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"plots into the results file",
+       true,
+       {"-o", "out/results.csv", "--plots", "linked/results.csv", "data.csv"},
+       "--plots and -o name the same file"},
+      {"plots into the report",
+       false,
+       {"--report", "out/r.csv", "--plots", "linked/r.csv", "data.csv"},
+       "--plots and --report name the same file"},
+      {"plots into the data file",
+       false,
+       {"--plots", "./data.csv", "data.csv"},
+       "--plots names the data file"},
+  };
+  const PlotWriter neverCalled = [](const ProgramState&, const std::filesystem::path&,
+                                    const MessageSink&) {
+    ADD_FAILURE() << "plots drawn";
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(directory.File("out/results.csv"));
+    if (c.earlierResults) testsupport::WriteTextFile(directory.File("out/results.csv"), "earlier");
+    EXPECT_EQ(Batch(c.arguments, neverCalled), 2);
+    EXPECT_NE(err.str().find(c.problem), std::string::npos) << err.str();
+    EXPECT_EQ(ReadBytes(directory.File("out/results.csv")), c.earlierResults ? "earlier" : "");
+    EXPECT_FALSE(std::filesystem::exists(directory.File("out/r.csv")));
+    EXPECT_EQ(ReadBytes(directory.File("data.csv")), file.text);
+  }
 }
 
 }  // namespace
