@@ -1,9 +1,12 @@
 #include "app/batch_command.h"
 
+#include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 
 #include "app/batch_options.h"
+#include "core/file_error.h"
 #include "core/same_file.h"
 #include "kelvara_version.h"
 
@@ -73,13 +76,19 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   const BatchJob job = MakeBatchJob(*line, startDirectory);
   if (const char* problem = OutputsThatMeet(job)) return Refuse(err, problem);
 
-  ProgramState state;
-  switch (RunBatchJob(job, state, out, err, writePlots)) {
-    case BatchOutcome::Done:
-      return BatchExit::Success;
-    case BatchOutcome::NotLoaded:
-    case BatchOutcome::NotWritten:
-      break;
+  // The program's tables and every step allocate; with too little memory for them (a limit on
+  // the process) the command says so and exits 1 rather than aborting.
+  try {
+    const auto state = std::make_unique<ProgramState>();
+    switch (RunBatchJob(job, *state, out, err, writePlots)) {
+      case BatchOutcome::Done:
+        return BatchExit::Success;
+      case BatchOutcome::NotLoaded:
+      case BatchOutcome::NotWritten:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    err << FileErrorMessage(FileError::OutOfMemory) << '\n';
   }
   return BatchExit::Failure;
 }

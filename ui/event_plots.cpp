@@ -1,5 +1,7 @@
 #include "ui/event_plots.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QMarginsF>
 #include <QPageSize>
@@ -9,9 +11,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <system_error>
 
 #include "core/file_error.h"
+#include "core/results_writer.h"
 #include "core/run_driver.h"
+#include "core/same_file.h"
+#include "ui/png_image.h"
 
 namespace kelvara {
 namespace {
@@ -218,6 +226,7 @@ QString EventPlotFileName(const ProgramState& state, EventRef event, int positio
 
 QImage RenderEventPlot(const EventPlotData& data, QSize size) {
   QImage image(size, QImage::Format_RGB32);
+  if (image.isNull()) return image;  // no memory for it
   image.fill(Qt::white);
   QPainter painter(&image);
   DrawEventPlot(painter, data, QSizeF(size));
@@ -225,10 +234,16 @@ QImage RenderEventPlot(const EventPlotData& data, QSize size) {
   return image;
 }
 
-bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
-  if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+namespace {
+
+// The plot as a PDF page, in memory.
+bool EncodePdf(const EventPlotData& data, QSize size, std::string& bytes) {
+  QByteArray pdf;
+  {
+    QBuffer buffer(&pdf);
+    if (!buffer.open(QIODevice::WriteOnly)) return false;
     // One page the size of the plot, at 72 units per inch: one pixel of the layout is one point.
-    QPdfWriter writer(path);
+    QPdfWriter writer(&buffer);
     writer.setCreator(QStringLiteral("Kelvara"));
     writer.setResolution(72);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -236,9 +251,50 @@ bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
     QPainter painter;
     if (!painter.begin(&writer)) return false;
     DrawEventPlot(painter, data, QSizeF(size));
-    return painter.end();
+    if (!painter.end()) return false;
   }
-  return RenderEventPlot(data, size).save(path, "PNG");
+  bytes.assign(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+  return !bytes.empty();
+}
+
+// Whether there is memory enough to draw a plot. The drawing library does not check every one of
+// its allocations and would end the program on a failed one; so a plot is drawn only when many
+// times what it needs (the image, the encoder's and the raster engine's buffers, some 10 MB at
+// most) can be had at once, and otherwise the plot fails as out of memory.
+bool RoomToDraw() {
+  constexpr std::size_t Room = std::size_t{8} << 20;
+  void* room = std::malloc(Room);
+  if (room == nullptr) return false;
+  std::free(room);
+  return true;
+}
+
+// The failure of writing one plot file, as the user sees it.
+FileError PlotFileError(std::error_code failure) {
+  return failure ? FileErrorOnWrite(failure) : FileError::None;
+}
+
+}  // namespace
+
+FileError WriteEventPlotFile(const EventPlotData& data, QSize size, const QString& path) {
+  // The file is made in memory first and written whole through a temporary file renamed into
+  // place, as the results file is: a failure (a full disk) never leaves an empty or partial plot
+  // under its name, and nothing but the program's own message reaches the user.
+  if (!RoomToDraw()) return FileError::OutOfMemory;
+  std::string bytes;
+  try {
+    const bool drawn = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                           ? EncodePdf(data, size, bytes)
+                           : EncodePng(RenderEventPlot(data, size), bytes);
+    if (!drawn) return FileError::OutOfMemory;
+    return PlotFileError(SaveFileBytes(path.toStdString(), bytes));
+  } catch (const std::bad_alloc&) {
+    return FileError::OutOfMemory;
+  }
+}
+
+bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
+  return WriteEventPlotFile(data, size, path) == FileError::None;
 }
 
 bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& directory,
@@ -254,8 +310,20 @@ bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& dir
   const QSize size(PlotImageWidth, PlotImageHeight);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const QString file = dir.filePath(EventPlotFileName(state, events[i], static_cast<int>(i) + 1));
-    if (!SaveEventPlot(MakeEventPlotData(state, events[i]), size, file)) {
-      report({FileErrorMessage(FileError::PathFileAccess), file.toStdString()});
+    const std::string name = file.toStdString();
+    // A plot never replaces the observations or the results they gave.
+    FileError error = SameFile(name, DataFilePath(state)) || SameFile(name, ResultsFilePath(state))
+                          ? FileError::FileAlreadyExists
+                          : FileError::None;
+    if (error == FileError::None) {
+      try {
+        error = WriteEventPlotFile(MakeEventPlotData(state, events[i]), size, file);
+      } catch (const std::bad_alloc&) {
+        error = FileError::OutOfMemory;
+      }
+    }
+    if (error != FileError::None) {
+      report({FileErrorMessage(error), name});
       return false;
     }
   }

@@ -555,6 +555,46 @@ class LightCurveWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(messages[0]), QStringLiteral("Error!!Error: Path not found."));
   }
 
+  // A plot is never written over the data file or the results file, whatever their names; the
+  // file is left as it was and the writing ends with the message.
+  void aPlotNeverReplacesTheDataOrTheResults() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    QTemporaryDir dir;
+    const QString first = EventPlotFileName(*state, TimedEvents(*state).front(), 1);
+    for (const bool dataFile : {true, false}) {
+      const std::string taken = dir.filePath(first).toStdString();
+      testsupport::WriteTextFile(taken, "observations or results");
+      state->dataDirectory = dataFile ? dir.path().toStdString() : std::string("/nowhere");
+      state->dataFileName = dataFile ? first.toStdString() : std::string("data.csv");
+      state->resultsDirectory = dataFile ? std::string() : dir.path().toStdString();
+      state->resultsFileName = dataFile ? std::string() : first.toStdString();
+      std::vector<std::string> messages;
+      QVERIFY(!WriteEventPlots(*state, dir.path().toStdString(),
+                               [&](const Message& m) { messages.push_back(m.text); }));
+      QCOMPARE(messages, std::vector<std::string>{"Error!!Error: File already exists."});
+      QCOMPARE(testsupport::ReadBytes(taken), std::string("observations or results"));
+    }
+  }
+
+  // A plot file is made whole before it takes its name: one that cannot be written leaves an
+  // earlier file of that name as it was, and no temporary file.
+  void aPlotThatCannotBeWrittenKeepsTheEarlierFile() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    QTemporaryDir dir;
+    const std::string earlier = dir.filePath("plot.png").toStdString();
+    testsupport::WriteTextFile(earlier, "earlier");
+    QCOMPARE(WriteEventPlotFile(window.plot()->plot(), QSize(640, 440), "/dev/full"),
+             FileError::DiskFull);
+    QCOMPARE(WriteEventPlotFile(window.plot()->plot(), QSize(640, 440),
+                                dir.filePath("no such dir/plot.png")),
+             FileError::PathNotFound);
+    QCOMPARE(testsupport::ReadBytes(earlier), std::string("earlier"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"plot.png"});
+  }
+
   void fileNamesSortByEventAndStayInTheDirectory() {
     ProgramState state;
     struct Case {
