@@ -1,6 +1,9 @@
 #include "core/event_flags.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "core/run_driver.h"
 
 namespace kelvara {
 namespace {
@@ -27,6 +30,24 @@ bool DisagreesWithAnotherMethod(const ProgramState& state, int e, int n, TimingM
   return false;
 }
 
+// Method m's time lies outside its window: before the first observation's time or after the
+// last one's (whichever is earlier, should the rows not be in time order), or it is no number.
+// No time of minimum can lie there; such a time comes of a value that the curve cannot describe
+// (an absurd magnitude drives the Fourier fit far away), or of a window holding one branch only.
+// The bounds are the times a method returning exactly those observations' times would have
+// stored: the night's base day plus their night-relative times.
+bool OutsideTheWindow(const ProgramState& state, int e, int n, TimingMethod m) {
+  const ObservationTable& obs = state.observations;
+  const int first = state.windows.firstRow[e][n];
+  const int last = state.windows.lastRow[e][n];
+  if (first < 1 || last < first || last > obs.rowCount) return false;  // no rows to compare with
+  const double base = NightBaseDay(obs, first);
+  const double a = base + obs.nightTime[first];
+  const double b = base + obs.nightTime[last];
+  const double time = state.results.time[m][e][n];
+  return !(time >= std::min(a, b) && time <= std::max(a, b));
+}
+
 }  // namespace
 
 std::string_view EventFlagName(EventFlag flag) {
@@ -37,6 +58,8 @@ std::string_view EventFlagName(EventFlag flag) {
       return "no-error";
     case EventFlag::Disagree:
       return "disagree";
+    case EventFlag::Outside:
+      return "outside";
   }
   return {};
 }
@@ -46,6 +69,7 @@ EventFlags EventFlagsOf(const ProgramState& state, int e, int n, TimingMethod m)
   if (state.eventDetails[e][n].fellBack[m]) flags.Add(EventFlag::Fallback);
   if (state.results.error[m][e][n] == 0.0) flags.Add(EventFlag::NoError);
   if (DisagreesWithAnotherMethod(state, e, n, m)) flags.Add(EventFlag::Disagree);
+  if (OutsideTheWindow(state, e, n, m)) flags.Add(EventFlag::Outside);
   return flags;
 }
 

@@ -16,9 +16,10 @@ enum class EventFlag : std::uint8_t {
   Fallback,  // the method returned its degenerate outcome
   NoError,   // the method's own error is 0: none could be formed
   Disagree,  // its time and another method's differ by more than 3 combined bootstrap errors
+  Outside,   // its time lies outside the window, before its first or after its last observation
 };
 inline constexpr EventFlag AllEventFlags[] = {EventFlag::Fallback, EventFlag::NoError,
-                                              EventFlag::Disagree};
+                                              EventFlag::Disagree, EventFlag::Outside};
 
 class EventFlags {
  public:
@@ -31,11 +32,13 @@ class EventFlags {
   std::uint32_t bits_ = 0;
 };
 
-// "fallback", "no-error", "disagree".
+// "fallback", "no-error", "disagree", "outside".
 std::string_view EventFlagName(EventFlag flag);
 
 // The flags of method m's time of event (e, n) of the last run. "disagree" compares the bootstrap
 // errors, so it needs them (state.haveBootstrapErrors); every method the last run ran takes part.
+// "outside" compares the time with those of the window's first and last observation, on the
+// scale the run stores its times on (a time equal to either is inside).
 EventFlags EventFlagsOf(const ProgramState& state, int eventType, int n, TimingMethod method);
 
 // The flags' names in report order, joined by ";" (empty for none).

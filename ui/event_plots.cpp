@@ -15,6 +15,7 @@
 #include <new>
 #include <system_error>
 
+#include "core/event_flags.h"
 #include "core/file_error.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
@@ -98,6 +99,8 @@ QString EventCheckText(const ProgramState& state, EventRef event) {
     }
     if (state.eventDetails[e][n].fellBack[m])
       reasons << MethodName(m) + QStringLiteral(" fell back");
+    if (Finite(time) && EventFlagsOf(state, e, n, m).Has(EventFlag::Outside))
+      reasons << MethodName(m) + QStringLiteral(" outside the window");
   }
   // The bootstrap errors are in days for all three methods: every pair that has them is
   // compared.

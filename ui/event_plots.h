@@ -43,7 +43,8 @@ double EventBaseDay(const ProgramState& state, EventRef event);
 
 // Short reasons to look at an event again, joined by "; " (empty when none): a method's error of
 // 0 (no error could be formed), a method that fell back to its degenerate outcome, a time or
-// error that is not a finite number, or two methods' times that differ by more than three times
+// error that is not a finite number, a time outside the window (the event report's "outside"
+// flag), or two methods' times that differ by more than three times
 // their combined bootstrap error sqrt(b1^2 + b2^2), for every pair of methods that both have a
 // bootstrap error (the test of the event report's "disagree" flag).
 QString EventCheckText(const ProgramState& state, EventRef event);

@@ -347,14 +347,21 @@ class LightCurveWindowTest : public QObject {
         {0.5000, 0.0003, 0.5000, 0.0, true, 0.0003, 0.0004, 0.0012,
          "Fourier error 0; Fourier fell back"},
         {std::nan(""), 0.0003, 0.5, 0.0004, false, 0.0003, 0.0004, 0.0012, "Kwee not a number"},
+        // A time outside the window's observations (here half a day before them).
+        {0.0, 0.0003, 0.5, 0.0004, false, 0.0, 0.0004, 0.0012, "Kwee outside the window"},
     };
     const EventRef event{1, 1};
+    // Times counted so that 0.5 lies amid the window's observations.
+    const ObservationTable& obs = state->observations;
+    const double origin =
+        0.5 * (obs.hjd[state->windows.firstRow[1][1]] + obs.hjd[state->windows.lastRow[1][1]]) -
+        0.502;
     for (const Case& c : cases) {
-      state->results.time[Kwee][1][1] = 58000.0 + c.kweeTime;
+      state->results.time[Kwee][1][1] = origin + c.kweeTime;
       state->results.error[Kwee][1][1] = c.kweeError;
-      state->results.time[Fourier][1][1] = 58000.0 + c.fourierTime;
+      state->results.time[Fourier][1][1] = origin + c.fourierTime;
       state->results.error[Fourier][1][1] = c.fourierError;
-      state->results.time[SI][1][1] = 58000.5;
+      state->results.time[SI][1][1] = origin + 0.5;
       state->eventDetails[1][1].fellBack[Fourier] = c.fourierFellBack;
       const double bootstrap[] = {0.0, c.kweeBootstrap, c.fourierBootstrap, c.siBootstrap};
       for (TimingMethod m : {Kwee, Fourier, SI}) {
@@ -364,8 +371,8 @@ class LightCurveWindowTest : public QObject {
       QCOMPARE(EventCheckText(*state, event), QString::fromLatin1(c.expected));
     }
     // Bootstrap errors of an earlier run are not used.
-    state->results.time[Kwee][1][1] = 58000.5;
-    state->results.time[Fourier][1][1] = 58000.6;
+    state->results.time[Kwee][1][1] = origin + 0.5;
+    state->results.time[Fourier][1][1] = origin + 0.52;
     QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("differ")));
     state->haveBootstrapErrors = false;
     QCOMPARE(EventCheckText(*state, event), QString());
