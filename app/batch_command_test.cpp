@@ -233,6 +233,36 @@ TEST_F(BatchRunTest, AReportFailureIsReportedAndExits1AfterTheResults) {
   EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv")));
 }
 
+// One absurd magnitude (the example file's line 100 with V-C 1e22) gives an absurd Fourier time:
+// the results file keeps its layout (the time in the exponent form), and the report flags the
+// time "outside" its window.
+TEST_F(BatchRunTest, AnAbsurdMagnitudeGivesAFlaggedTime) {
+  std::vector<std::string> lines = testsupport::CrLfLines(
+      testsupport::MakeSyntheticFile(testsupport::SampleStar(), testsupport::SampleObservingRun())
+          .text);
+  std::string& line = lines[99];
+  std::size_t field = 0;
+  for (int comma = 0; comma < 11; ++comma) field = line.find(',', field) + 1;
+  line.replace(field, line.find(',', field) - field, "1e22");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  testsupport::WriteTextFile(directory.File("absurd.csv"), text);
+
+  ASSERT_EQ(Batch({"-o", "results.csv", "--report", "report.csv", "absurd.csv"}), 0) << err.str();
+  const std::string results = ReadBytes(directory.File("results.csv"));
+  EXPECT_NE(results.find(",II,    61295.575979,  0.000112, .3114197084D+20,  0.000000,"),
+            std::string::npos)
+      << results;
+  std::vector<std::string> flagged;
+  for (const std::string& l : ReportLines(ReadBytes(directory.File("report.csv")))) {
+    if (!l.ends_with(",outside")) continue;
+    std::size_t end = 0;  // after the fifth field: night, observer, month-day, type, method
+    for (int comma = 0; comma < 5; ++comma) end = l.find(',', end) + 1;
+    flagged.push_back(l.substr(0, end - 1));
+  }
+  EXPECT_EQ(flagged, std::vector<std::string>{"1,3,0911,II,fourier"});
+}
+
 // No output is written over another: the names are compared as the files they reach (through
 // "..", symbolic links to files and directories, hard links), also before the files exist. Each
 // case is refused before anything is read or written.
