@@ -113,7 +113,7 @@ TEST_F(BatchProcessTest, NoThreadForThePlotsEndsInAMessage) {
 // Under memory limits from tight to comfortable the command ends with its results, report and
 // plots, or with the program's own message; every limit of this table once hung or aborted.
 TEST_F(BatchProcessTest, MemoryLimitsEndInResultsOrAMessage) {
-  if (!testsupport::AddressSpaceLimitsHonoured()) {
+  if (testsupport::SanitizerReservesMemory()) {
     GTEST_SKIP() << "this sanitizer build does not honour address-space limits";
   }
   constexpr std::size_t MiB = std::size_t{1} << 20;

@@ -524,7 +524,7 @@ TEST_F(ReadDataFileTest, DeviceError) {
 // left. A file is held once, in its own buffer: a 60 MB file without a line end (one line, which
 // the head lines must not copy) loads in 100 MB more, a sparse 64 GiB file is refused.
 TEST_F(ReadDataFileTest, LittleMemoryEndsInAMessage) {
-  if (!testsupport::AddressSpaceLimitsHonoured()) {
+  if (testsupport::SanitizerReservesMemory()) {
     GTEST_SKIP() << "this sanitizer build does not honour address-space limits";
   }
   constexpr std::size_t MiB = std::size_t{1} << 20;
@@ -571,6 +571,9 @@ TEST_F(ReadDataFileTest, LittleMemoryEndsInAMessage) {
 // Without a limit the load of a file without line ends holds the file once: the peak resident
 // size grows by little more than the file's size.
 TEST_F(ReadDataFileTest, ALongFirstLineIsNotCopied) {
+  if (testsupport::SanitizerReservesMemory()) {
+    GTEST_SKIP() << "this sanitizer build's shadow memory counts in the resident size";
+  }
   const std::string text(60'000'000, '7');
   WriteTextFile(dir.File("long.csv"), text);
   state.dataFileName = "long.csv";

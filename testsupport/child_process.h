@@ -52,10 +52,11 @@ ChildOutcome RunProgram(const std::vector<std::string>& arguments, const ChildLi
 // The address space this process holds now, in bytes (0 when it cannot be read).
 std::size_t AddressSpaceInUse();
 
-// False in a build with a sanitizer that reserves address space far beyond any limit, or whose
-// allocator ends the program instead of failing an allocation under one (address, thread and
-// memory sanitizers): address-space limits cannot be tested there.
-bool AddressSpaceLimitsHonoured();
+// True in a build with a sanitizer that reserves address space far beyond any limit, whose
+// allocator ends the program instead of failing an allocation under one, and whose shadow memory
+// counts in the resident size (address, thread and memory sanitizers): memory limits and memory
+// figures cannot be tested there.
+bool SanitizerReservesMemory();
 
 // Whether a child can be kept from starting threads (root can always become "nobody"; another
 // user can lower its own process limit).
