@@ -255,7 +255,8 @@ TEST_F(BatchRunTest, AnAbsurdMagnitudeGivesAFlaggedTime) {
       << results;
   std::vector<std::string> flagged;
   for (const std::string& l : ReportLines(ReadBytes(directory.File("report.csv")))) {
-    if (!l.ends_with(",outside")) continue;
+    const std::string flags = l.substr(l.rfind(',') + 1);
+    if (flags != "outside" && !flags.ends_with(";outside")) continue;
     std::size_t end = 0;  // after the fifth field: night, observer, month-day, type, method
     for (int comma = 0; comma < 5; ++comma) end = l.find(',', end) + 1;
     flagged.push_back(l.substr(0, end - 1));

@@ -20,10 +20,9 @@
 //   noise                      the window's noise estimate in magnitudes, empty when there is
 //                              none (fewer than 5 observations)
 //   points                     the window's number of observations
-//   flags                      from "fallback" (the method returned its degenerate outcome),
-//                              "no-error" (its own error is 0) and "disagree" (its time and
-//                              another method's differ by more than 3 times the root sum of
-//                              squares of their bootstrap errors), in that order, joined by ";"
+//   flags                      the flags of core/event_flags.h, in this order, joined by ";":
+//                              "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit",
+//                              "poor-fit", "partial"
 // error, bootstrapError and noise are the shortest decimal texts that read back as the same
 // double (an exponent such as 1.5e-05 where that is shorter); a value that is not a finite number
 // is written NaN, Inf or -Inf, as in the results file. Numbers never depend on the user's locale.

@@ -101,8 +101,8 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   hand.state.eventDetails[2][1].haveNoise = false;
   hand.state.eventDetails[2][1].haveBootstrapError = {};
   std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
-  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,");
-  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,");
+  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,no-bootstrap");
+  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,no-bootstrap");
 
   // Bootstrap errors of an earlier run are never shown.
   HandState stale;
@@ -111,7 +111,7 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,");
 }
 
-TEST(EventFlags, FallbackNoErrorAndDisagreeInThatOrder) {
+TEST(EventFlags, FallbackNoErrorDisagreeAndNoBootstrapInThatOrder) {
   struct Case {
     const char* what;
     bool fellBack;
@@ -129,8 +129,8 @@ TEST(EventFlags, FallbackNoErrorAndDisagreeInThatOrder) {
       {"just within", false, 1e-4, 15.0, 3.0, 4.0, ""},
       {"beyond", false, 1e-4, 15.001, 3.0, 4.0, "disagree"},
       {"everything", true, 0.0, -16.0, 3.0, 4.0, "fallback;no-error;disagree"},
-      // Without its own bootstrap error a time cannot disagree.
-      {"no bootstrap error", false, 1e-4, 100.0, 0.0, 4.0, ""},
+      // Without its own bootstrap error a time cannot disagree; it is marked for having none.
+      {"no bootstrap error", false, 1e-4, 100.0, 0.0, 4.0, "no-bootstrap"},
   };
   for (const Case& c : cases) {
     HandState hand;
@@ -182,7 +182,8 @@ TEST(EventFlags, ATimeOutsideItsWindowIsFlagged) {
       {std::nextafter(last, 1e9), "outside"},
       {3.114197084e19, "outside"},  // an absurd magnitude's Fourier time
       {-1e10, "outside"},
-      {NaN, "outside"},
+      {-Inf, "no-error;outside"},
+      {NaN, "no-error"},  // no time at all
   };
   for (const Case& c : cases) {
     for (TimingMethod m : {Kwee, Fourier, SI}) s.results.time[m][1][1] = 61295.3301;

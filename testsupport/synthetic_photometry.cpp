@@ -285,6 +285,51 @@ SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed, d
   return window;
 }
 
+SyntheticWindow MakeSampledMinimum(const EclipsingBinary& star, double halfSpan, int count,
+                                   double noise, std::uint64_t seed) {
+  // Random(s + 1) runs one draw behind Random(s): the seed is scrambled first, so that windows
+  // of consecutive seeds are unrelated.
+  Random scramble(seed);
+  Random random(scramble.Next());
+  SyntheticWindow window;
+  window.trueMinimum = 0.52137;
+  window.last = std::max(count, 0);
+  window.time.assign(static_cast<std::size_t>(window.last) + 1, 0.0);
+  window.mag.assign(static_cast<std::size_t>(window.last) + 1, 0.0);
+  if (count <= 0) return window;
+  const double step = count > 1 ? 2.0 * halfSpan / (count - 1) : 0.0;
+  const double shift = random.Uniform() - 0.5;
+  for (int i = 1; i <= count; ++i) {
+    const double jitter = 0.2 * (2.0 * random.Uniform() - 1.0);
+    const double t = window.trueMinimum - halfSpan + (i - 1 + shift + jitter) * step;
+    window.time[static_cast<std::size_t>(i)] = t;
+    window.mag[static_cast<std::size_t>(i)] =
+        BinaryVMinusC(star, star.epoch + (t - window.trueMinimum)) + noise * random.Gaussian();
+  }
+  return window;
+}
+
+EclipsingBinary ContactBinary() {
+  EclipsingBinary star;
+  star.period = 0.3;
+  star.primaryDepth = 0.45;
+  star.secondaryDepth = 0.4;
+  star.eclipseHalfWidth = 0.22;
+  star.ellipsoidalAmplitude = 0.12;
+  return star;
+}
+
+EclipsingBinary NarrowEclipseBinary() {
+  EclipsingBinary star;
+  star.period = 2.4611;
+  star.primaryDepth = 0.1;
+  star.secondaryDepth = 0.09;
+  star.eclipseHalfWidth = 0.03;
+  star.ellipsoidalAmplitude = 0.0;
+  star.outOfEclipseVMinusC = 0.0;
+  return star;
+}
+
 void WriteTextFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));

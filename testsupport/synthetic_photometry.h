@@ -90,6 +90,22 @@ struct SyntheticWindow {
 
 SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed, double depth = 0.75);
 
+// The primary minimum of `star` sampled `count` times evenly over halfSpan days either side of
+// it, the sampling shifted off the minimum by a random part of a step and each time jittered by
+// up to a fifth of a step, with Gaussian noise of `noise` magnitudes. The true minimum lies at
+// 0.52137 (night-relative days).
+SyntheticWindow MakeSampledMinimum(const EclipsingBinary& star, double halfSpan, int count,
+                                   double noise, std::uint64_t seed);
+
+// A W UMa-like contact system: wide, nearly equal minima on a continuously varying curve
+// (P = 0.3 d).
+EclipsingBinary ContactBinary();
+
+// A detached system with narrow eclipses (P = 2.46 d, eclipses of about 3.5 hours, 0.1 mag
+// deep), as a space mission's long cadence of 20 to 30 minutes samples them with a few points in
+// each eclipse.
+EclipsingBinary NarrowEclipseBinary();
+
 // Writes `text` to `path` byte for byte.
 void WriteTextFile(const std::string& path, const std::string& text);
 
