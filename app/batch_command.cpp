@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "app/batch_options.h"
 #include "core/file_error.h"
@@ -34,6 +35,10 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.reportFile = Resolved(startDirectory, line.reportFile);
   job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
   job.ephemeris = line.ephemeris;
+  job.minimaFile = Resolved(startDirectory, line.minimaFile);
+  job.fit = line.fit;
+  job.ocListFile = Resolved(startDirectory, line.ocListFile);
+  job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
   return job;
 }
 
@@ -56,7 +61,8 @@ const char* OutputsThatMeet(const BatchJob& job) {
 
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
-                       std::ostream& err, const PlotWriter& writePlots) {
+                       std::ostream& err, const PlotWriter& writePlots,
+                       const OcPlotWriter& writeOcPlot) {
   std::string problem;
   const std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
   if (!line) return Refuse(err, problem);
@@ -73,18 +79,37 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
            "desktop program\n";
     return BatchExit::Usage;
   }
+  if (!line->ocPlotFile.empty() && !writeOcPlot) {
+    err << "kelvara-batch: --oc-plot is not available: this kelvara-batch was built without the "
+           "desktop program\n";
+    return BatchExit::Usage;
+  }
   const BatchJob job = MakeBatchJob(*line, startDirectory);
   if (const char* problem = OutputsThatMeet(job)) return Refuse(err, problem);
+  // Nor may the O-C list or diagram replace a file the job has just written.
+  for (const auto& [file, name] :
+       {std::pair{job.ocListFile, "--oc-list"}, std::pair{job.ocPlotFile, "--oc-plot"}}) {
+    if (file.empty()) continue;
+    for (const auto& [other, otherName] :
+         {std::pair{job.resultsFile, "-o"}, std::pair{job.reportFile, "--report"},
+          std::pair{job.ocListFile == file ? std::filesystem::path() : job.ocListFile,
+                    "--oc-list"}}) {
+      if (SameDestination(other, file)) {
+        return Refuse(err, std::string(name) + " and " + otherName + " name the same file");
+      }
+    }
+  }
 
   // The program's tables and every step allocate; with too little memory for them (a limit on
   // the process) the command says so and exits 1 rather than aborting.
   try {
     const auto state = std::make_unique<ProgramState>();
-    switch (RunBatchJob(job, *state, out, err, writePlots)) {
+    switch (RunBatchJob(job, *state, out, err, writePlots, writeOcPlot)) {
       case BatchOutcome::Done:
         return BatchExit::Success;
       case BatchOutcome::NotLoaded:
       case BatchOutcome::NotWritten:
+      case BatchOutcome::NotFitted:
         break;
     }
   } catch (const std::bad_alloc&) {

@@ -19,9 +19,11 @@ int main(int argc, char* argv[]) {
   const std::filesystem::path startDirectory = std::filesystem::current_path(unknown);
 #ifdef KELVARA_BATCH_PLOTS
   const kelvara::PlotWriter writePlots = kelvara::WritePlotsOffscreen;
+  const kelvara::OcPlotWriter writeOcPlot = kelvara::WriteOcPlotOffscreen;
 #else
   const kelvara::PlotWriter writePlots;
+  const kelvara::OcPlotWriter writeOcPlot;
 #endif
-  return static_cast<int>(
-      kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr, writePlots));
+  return static_cast<int>(kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr,
+                                                writePlots, writeOcPlot));
 }

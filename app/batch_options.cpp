@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/oc_analysis.h"
 #include "format/number_from_text.h"
 
 namespace kelvara {
@@ -117,7 +118,8 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
   const std::optional<double> period =
       comma == std::string::npos ? std::nullopt : WholeNumber(value.substr(comma + 1));
   Ephemeris ephemeris;
-  if (epoch && period) ephemeris = {*epoch, *period};
+  // An epoch written without the leading "24" is taken as the full date it stands for.
+  if (epoch && period) ephemeris = {FullJulianDate(*epoch), *period};
   if (!epoch || !period || !ephemeris.IsValid()) {
     problem =
         "--ephemeris takes EPOCH,PERIOD (a Julian date and a period of more than 0 days), "
@@ -127,6 +129,30 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
   }
   line.ephemeris = ephemeris;
   return true;
+}
+
+bool ApplyMinima(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.minimaFile, "--minima needs a file name", problem);
+}
+
+bool ApplyFit(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  if (value == "linear") {
+    line.fit = EphemerisModel::Linear;
+  } else if (value == "quadratic") {
+    line.fit = EphemerisModel::Quadratic;
+  } else {
+    problem = "--fit takes linear or quadratic, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyOcList(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.ocListFile, "--oc-list needs a file name", problem);
+}
+
+bool ApplyOcPlot(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.ocPlotFile, "--oc-plot needs a file name", problem);
 }
 
 bool ApplyHelp(const std::string&, BatchCommandLine& line, std::string&) {
@@ -170,8 +196,28 @@ constexpr BatchOption kOptions[] = {
      ApplyPlots},
     {"--ephemeris", "", "EPOCH,PERIOD",
      "the star's linear ephemeris: EPOCH a full Julian date of a\n"
-     "primary minimum, PERIOD the orbital period in days",
+     "primary minimum, PERIOD the orbital period in days; adds\n"
+     "the columns cycle and oc (O-C in days) to the report",
      ApplyEphemeris},
+    {"--minima", "", "FILE",
+     "earlier minima for the O-C analysis: a CSV file with the\n"
+     "header time,error,type,timeStandard,source",
+     ApplyMinima},
+    {"--fit", "", "MODEL",
+     "fit a linear or quadratic ephemeris (MODEL) to the O-C\n"
+     "of the Fourier times (else the first method run) and of\n"
+     "the earlier minima; prints epoch=, period= (quadratic also\n"
+     "dPdE=, dPdt_s_per_yr=) with their errors, chi2dof=,\n"
+     "error_scale=, points= lines to standard output",
+     ApplyFit},
+    {"--oc-list", "", "FILE",
+     "write this run's minima (of the fit's method) and the\n"
+     "earlier minima, sorted, with cycle and O-C, as CSV",
+     ApplyOcList},
+    {"--oc-plot", "", "FILE.png",
+     "draw the O-C diagram (every method, the earlier minima,\n"
+     "the fitted ephemeris) into a PNG image",
+     ApplyOcPlot},
     {"--help", "-h", "", "show this text", ApplyHelp},
     {"--version", "", "", "show the version", ApplyVersion},
 };
@@ -232,9 +278,9 @@ std::string BatchHelpText() {
   }
   text +=
       "\n"
-      "Messages go to standard error. Exit status: 0 success, 1 the data file could not be\n"
-      "loaded or the results file (or the report, or a plot) could not be written, 2 a bad\n"
-      "command line.\n";
+      "Messages go to standard error. Exit status: 0 success, 1 the data file (or the\n"
+      "--minima list) could not be loaded, the results file (or the report, a plot or the O-C\n"
+      "list) could not be written, or the ephemeris could not be fitted, 2 a bad command line.\n";
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
 #include "core/program_state.h"
 
@@ -23,6 +24,11 @@ struct BatchCommandLine {
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  // O - C analysis (issue 16).
+  std::string minimaFile;             // --minima FILE: earlier minima to merge
+  std::optional<EphemerisModel> fit;  // --fit linear|quadratic
+  std::string ocListFile;             // --oc-list FILE
+  std::string ocPlotFile;             // --oc-plot FILE.png
   bool showHelp = false;
   bool showVersion = false;
 };
@@ -44,7 +50,8 @@ std::span<const BatchOption> BatchOptions();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] DATAFILE";
+    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE] "
+    "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] DATAFILE";
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

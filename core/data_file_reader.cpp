@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "core/ephemeris_text.h"
 #include "core/observation_rows.h"
 #include "core/text_file.h"
 
@@ -169,6 +172,18 @@ std::optional<int> CountCommentLines(const std::array<std::string_view, HeadLine
 
 namespace {
 
+// The first ephemeris stated in the comment lines. A note of one is a short line: a longer comment
+// line (a file may be little else) is not searched, since the search holds a lower-case copy of
+// the line.
+constexpr std::size_t MaxEphemerisLineLength = 4096;
+std::optional<Ephemeris> EphemerisInComments(std::span<const std::string_view> lines) {
+  for (const std::string_view line : lines) {
+    if (line.size() > MaxEphemerisLineLength) continue;
+    if (std::optional<Ephemeris> ephemeris = EphemerisFromComment(line)) return ephemeris;
+  }
+  return std::nullopt;
+}
+
 // How far a load got: the stage decides what an allocation failure leaves behind.
 enum class LoadStage { Reading, Replacing };
 
@@ -202,11 +217,17 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
     return failure;
   }
   DeriveNightTime(rows);
+  const std::optional<Ephemeris> stated =
+      EphemerisInComments(std::span<const std::string_view>(headLines).first(
+          static_cast<std::size_t>(*commentLineCount)));
 
   stage = LoadStage::Replacing;
   ReplaceObservations(rows, state.observations);
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
   state.haveSolution = false;
+  // An ephemeris stated in a comment line ("Epoch (HJD): 2451571.1676, Period (d): 0.4967951")
+  // is the star's; a file that states none keeps the one the user gave.
+  if (stated) state.ephemeris = stated;
   return {};
 }
 

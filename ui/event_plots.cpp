@@ -6,7 +6,6 @@
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
@@ -20,7 +19,8 @@
 #include "core/results_writer.h"
 #include "core/run_driver.h"
 #include "core/same_file.h"
-#include "ui/png_image.h"
+#include "ui/plot_axes.h"
+#include "ui/plot_files.h"
 
 namespace kelvara {
 namespace {
@@ -258,63 +258,10 @@ QImage RenderEventPlot(const EventPlotData& data, QSize size) {
   return image;
 }
 
-namespace {
-
-// The plot as a PDF page, in memory.
-bool EncodePdf(const EventPlotData& data, QSize size, std::string& bytes) {
-  QByteArray pdf;
-  {
-    QBuffer buffer(&pdf);
-    if (!buffer.open(QIODevice::WriteOnly)) return false;
-    // One page the size of the plot, at 72 units per inch: one pixel of the layout is one point.
-    QPdfWriter writer(&buffer);
-    writer.setCreator(QStringLiteral("Kelvara"));
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    DrawEventPlot(painter, data, QSizeF(size));
-    if (!painter.end()) return false;
-  }
-  bytes.assign(pdf.constData(), static_cast<std::size_t>(pdf.size()));
-  return !bytes.empty();
-}
-
-// Whether there is memory enough to draw a plot. The drawing library does not check every one of
-// its allocations and would end the program on a failed one; so a plot is drawn only when many
-// times what it needs (the image, the encoder's and the raster engine's buffers, some 10 MB at
-// most) can be had at once, and otherwise the plot fails as out of memory.
-bool RoomToDraw() {
-  constexpr std::size_t Room = std::size_t{8} << 20;
-  void* room = std::malloc(Room);
-  if (room == nullptr) return false;
-  std::free(room);
-  return true;
-}
-
-// The failure of writing one plot file, as the user sees it.
-FileError PlotFileError(std::error_code failure) {
-  return failure ? FileErrorOnWrite(failure) : FileError::None;
-}
-
-}  // namespace
-
 FileError WriteEventPlotFile(const EventPlotData& data, QSize size, const QString& path) {
-  // The file is made in memory first and written whole through a temporary file renamed into
-  // place, as the results file is: a failure (a full disk) never leaves an empty or partial plot
-  // under its name, and nothing but the program's own message reaches the user.
-  if (!RoomToDraw()) return FileError::OutOfMemory;
-  std::string bytes;
-  try {
-    const bool drawn = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
-                           ? EncodePdf(data, size, bytes)
-                           : EncodePng(RenderEventPlot(data, size), bytes);
-    if (!drawn) return FileError::OutOfMemory;
-    return PlotFileError(SaveFileBytes(path.toStdString(), bytes));
-  } catch (const std::bad_alloc&) {
-    return FileError::OutOfMemory;
-  }
+  return WritePlotFile(size, path, [&data](QPainter& painter, QSizeF plotSize) {
+    DrawEventPlot(painter, data, plotSize);
+  });
 }
 
 bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {

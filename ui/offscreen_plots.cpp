@@ -5,6 +5,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -12,6 +13,7 @@
 
 #include "core/file_error.h"
 #include "ui/event_plots.h"
+#include "ui/oc_plot.h"
 
 namespace kelvara {
 namespace {
@@ -76,8 +78,13 @@ DrawingThread PrepareDrawingThread() {
                                                          : DrawingThread::Lost;
 }
 
-bool WritePlotsOffscreen(const ProgramState& state, const std::filesystem::path& directory,
-                         const MessageSink& report) {
+namespace {
+
+// Runs `draw` with an application object on the offscreen platform (unless QT_QPA_PLATFORM names
+// another) that lives only while it draws, and the drawing thread prepared; "Out of memory." for
+// `target` when there is no drawing thread.
+bool DrawOffscreen(const std::filesystem::path& target, const MessageSink& report,
+                   const std::function<bool()>& draw) {
   static int argc = 1;  // Qt keeps references to these for the application's life
   static char name[] = "kelvara-batch";
   static char* argv[] = {name, nullptr};
@@ -87,7 +94,7 @@ bool WritePlotsOffscreen(const ProgramState& state, const std::filesystem::path&
   }
   const std::terminate_handler before = std::set_terminate(EndWithoutPlots);
   const auto outOfMemory = [&] {
-    report({FileErrorMessage(FileError::OutOfMemory), directory.string()});
+    if (report) report({FileErrorMessage(FileError::OutOfMemory), target.string()});
     std::set_terminate(before);
     return false;
   };
@@ -112,9 +119,22 @@ bool WritePlotsOffscreen(const ProgramState& state, const std::filesystem::path&
         return outOfMemory();
     }
   }
-  const bool written = WriteEventPlots(state, directory, report);
+  const bool drawn = draw();
   std::set_terminate(before);
-  return written;
+  return drawn;
+}
+
+}  // namespace
+
+bool WritePlotsOffscreen(const ProgramState& state, const std::filesystem::path& directory,
+                         const MessageSink& report) {
+  return DrawOffscreen(directory, report,
+                       [&] { return WriteEventPlots(state, directory, report); });
+}
+
+bool WriteOcPlotOffscreen(const OcDiagram& diagram, const std::filesystem::path& file,
+                          const MessageSink& report) {
+  return DrawOffscreen(file, report, [&] { return WriteOcDiagramFile(diagram, file, report); });
 }
 
 }  // namespace kelvara

@@ -1,10 +1,11 @@
-// The batch command's --plots: the light-curve plots drawn without a display, in a program that
-// is not the desktop program, so that a failure to draw is a message and never a hang or an end
-// of the program.
+// The batch command's --plots and --oc-plot: the light-curve plots and the O-C diagram drawn
+// without a display, in a program that is not the desktop program, so that a failure to draw is
+// a message and never a hang or an end of the program.
 #pragma once
 
 #include <filesystem>
 
+#include "core/oc_points.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
 
@@ -34,5 +35,10 @@ DrawingThread PrepareDrawingThread();
 // failure WriteEventPlots reports.
 bool WritePlotsOffscreen(const ProgramState& state, const std::filesystem::path& directory,
                          const MessageSink& report);
+
+// The batch command's --oc-plot, drawn the same way: the O-C diagram as a PNG file
+// (ui/oc_plot.h WriteOcDiagramFile).
+bool WriteOcPlotOffscreen(const OcDiagram& diagram, const std::filesystem::path& file,
+                          const MessageSink& report);
 
 }  // namespace kelvara

@@ -1,11 +1,21 @@
-#include "ui/png_image.h"
+#include "ui/plot_files.h"
 
 #include <png.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
+#include <system_error>
 #include <vector>
+
+#include "core/results_writer.h"
+#include "ui/plot_axes.h"
 
 namespace kelvara {
 namespace {
@@ -55,7 +65,61 @@ bool EncodeRows(png_structp png, png_infop info, const QImage& image, png_bytep 
   return true;
 }
 
+// The plot as a PDF page, in memory: one page the size of the plot, at 72 units per inch, so
+// one pixel of the layout is one point.
+bool EncodePdf(QSize size, const PlotDrawing& draw, std::string& bytes) {
+  QByteArray pdf;
+  {
+    QBuffer buffer(&pdf);
+    if (!buffer.open(QIODevice::WriteOnly)) return false;
+    QPdfWriter writer(&buffer);
+    writer.setCreator(QStringLiteral("Kelvara"));
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    draw(painter, QSizeF(size));
+    if (!painter.end()) return false;
+  }
+  bytes.assign(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+  return !bytes.empty();
+}
+
+// The plot on white, as an image of `size` pixels (null when there is no memory for it).
+QImage DrawnImage(QSize size, const PlotDrawing& draw) {
+  QImage image(size, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  draw(painter, QSizeF(size));
+  painter.end();
+  return image;
+}
+
 }  // namespace
+
+bool RoomToDraw() {
+  constexpr std::size_t Room = std::size_t{8} << 20;
+  void* room = std::malloc(Room);
+  if (room == nullptr) return false;
+  std::free(room);
+  return true;
+}
+
+FileError WritePlotFile(QSize size, const QString& path, const PlotDrawing& draw) {
+  if (!RoomToDraw()) return FileError::OutOfMemory;
+  std::string bytes;
+  try {
+    const bool made =
+        IsPdfName(path) ? EncodePdf(size, draw, bytes) : EncodePng(DrawnImage(size, draw), bytes);
+    if (!made) return FileError::OutOfMemory;
+    const std::error_code failure = SaveFileBytes(path.toStdString(), bytes);
+    return failure ? FileErrorOnWrite(failure) : FileError::None;
+  } catch (const std::bad_alloc&) {
+    return FileError::OutOfMemory;
+  }
+}
 
 bool EncodePng(const QImage& image, std::string& bytes) {
   if (image.isNull()) return false;
