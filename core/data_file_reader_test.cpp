@@ -544,7 +544,8 @@ TEST_F(ReadDataFileTest, DeviceError) {
 // beyond what the test process holds, and loads one file there: the load must end in its
 // message (never in an end of the program), whatever the file holds and however little memory is
 // left. A file is held once, in its own buffer: a 60 MB file without a line end (one line, which
-// the head lines must not copy) loads in 100 MB more, a sparse 64 GiB file is refused.
+// the head lines must not copy) ends in its message in 100 MB more, a file with a 60 MB comment
+// line loads there, a sparse 64 GiB file is refused.
 TEST_F(ReadDataFileTest, LittleMemoryEndsInAMessage) {
   if (testsupport::SanitizerReservesMemory()) {
     GTEST_SKIP() << "this sanitizer build does not honour address-space limits";
@@ -555,13 +556,18 @@ TEST_F(ReadDataFileTest, LittleMemoryEndsInAMessage) {
     std::uintmax_t size;  // of a sparse file of zero bytes, or 0: of `text`
     std::string text;
     std::size_t headroom;
-    const char* message;
+    const char* message;  // empty: the file loads
   };
+  // A 60 MB comment line above nine data lines: neither the head lines nor the search of the
+  // comment lines for an ephemeris copy it.
+  std::string longComment = "note," + std::string(60'000'000, 'x') + "\r\n";
+  for (int i = 0; i < 9; ++i) longComment += DataLine() + "\r\n";
   const Case cases[] = {
       {"60 MB of fields without a line end", 0, std::string(60'000'000, ','), 100 * MiB,
        "Error!!Error: Input past end of file."},
       {"60 MB of zero bytes", 60'000'000, "", 100 * MiB, "Error!!Error: Input past end of file."},
       {"a sparse 64 GiB file", std::uintmax_t{64} << 30, "", 1024 * MiB, "Error!!Out of memory."},
+      {"a 60 MB comment line", 0, longComment, 100 * MiB, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -580,11 +586,12 @@ TEST_F(ReadDataFileTest, LittleMemoryEndsInAMessage) {
     const testsupport::ChildOutcome outcome = testsupport::RunInChild(
         [this] {
           const bool loaded = LoadAsIs();
-          std::fputs(messages.empty() ? "no message" : messages[0].c_str(), stderr);
+          if (!messages.empty()) std::fputs(messages[0].c_str(), stderr);
           return loaded ? 1 : 0;
         },
         limits, std::chrono::seconds(60));
-    EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.Describe();
+    EXPECT_TRUE(outcome.exited && outcome.exitCode == (*c.message == 0 ? 1 : 0))
+        << outcome.Describe();
     EXPECT_EQ(outcome.err, c.message);
     std::filesystem::remove(name);
   }
