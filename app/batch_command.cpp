@@ -9,6 +9,7 @@
 #include "app/batch_options.h"
 #include "core/file_error.h"
 #include "core/same_file.h"
+#include "import/import_light_curve.h"
 #include "kelvara_version.h"
 
 namespace kelvara {
@@ -39,6 +40,24 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.fit = line.fit;
   job.ocListFile = Resolved(startDirectory, line.ocListFile);
   job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
+  job.dataOutputFile = Resolved(startDirectory, line.saveDataFile);
+  if (line.importFormat) {
+    ImportSettings settings = line.import;
+    settings.format = *line.importFormat;
+    // The epoch is on the standard of the imported table.
+    job.ephemeris->standard = settings.outputStandard;
+    settings.ephemeris = job.ephemeris;
+    const std::filesystem::path path = job.dataFile;
+    // The import's notes (a filter taken, rows left out) go to standard error with the messages.
+    job.load = [settings, path](ProgramState& state, const MessageSink& report) {
+      std::vector<std::string> notes;
+      const bool imported = ImportLightCurve(state, path, settings, report, &notes);
+      for (const std::string& note : notes) {
+        report({path.filename().string() + ": " + note, path.string()});
+      }
+      return imported;
+    };
+  }
   return job;
 }
 
@@ -54,6 +73,18 @@ const char* OutputsThatMeet(const BatchJob& job) {
     return "--plots and --report name the same file";
   }
   if (SameDestination(job.plotsDirectory, job.dataFile)) return "--plots names the data file";
+  // The saved data file is written first: over the file it was read from it would replace the
+  // observations as they were given.
+  if (SameDestination(job.dataOutputFile, job.dataFile)) return "--save-data names the data file";
+  if (SameDestination(job.dataOutputFile, job.resultsFile)) {
+    return "--save-data and -o name the same file";
+  }
+  if (SameDestination(job.dataOutputFile, job.reportFile)) {
+    return "--save-data and --report name the same file";
+  }
+  if (SameDestination(job.dataOutputFile, job.plotsDirectory)) {
+    return "--save-data and --plots name the same file";
+  }
   return nullptr;
 }
 
