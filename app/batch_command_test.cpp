@@ -311,11 +311,16 @@ TEST_F(BatchRunTest, AnAbsurdMagnitudeGivesAFlaggedTime) {
       << results;
   std::vector<std::string> flagged;
   for (const std::string& l : ReportLines(ReadBytes(directory.File("report.csv")))) {
-    const std::string flags = l.substr(l.rfind(',') + 1);
-    if (flags != "outside" && !flags.ends_with(";outside")) continue;
-    std::size_t end = 0;  // after the fifth field: night, observer, month-day, type, method
-    for (int comma = 0; comma < 5; ++comma) end = l.find(',', end) + 1;
-    flagged.push_back(l.substr(0, end - 1));
+    // The fields (the identification texts hold no comma here): the eleventh is the flags field.
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = l.find(',', start);
+      fields.push_back(l.substr(start, end == std::string::npos ? end : end - start));
+    }
+    const std::string flags = fields.size() > 10 ? ";" + fields[10] + ";" : "";
+    if (flags.find(";outside;") == std::string::npos) continue;
+    flagged.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] + "," +
+                      fields[4]);
   }
   EXPECT_EQ(flagged, std::vector<std::string>{"1,3,0911,II,fourier"});
 }

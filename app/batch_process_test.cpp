@@ -111,18 +111,25 @@ TEST_F(BatchProcessTest, NoThreadForThePlotsEndsInAMessage) {
 }
 
 // Under memory limits from tight to comfortable the command ends with its results, report and
-// plots, or with the program's own message; every limit of this table once hung or aborted.
+// plots, or with the program's own message; limits of this table once hung, aborted or crashed.
 TEST_F(BatchProcessTest, MemoryLimitsEndInResultsOrAMessage) {
   if (testsupport::SanitizerReservesMemory()) {
     GTEST_SKIP() << "this sanitizer build does not honour address-space limits";
   }
   constexpr std::size_t MiB = std::size_t{1} << 20;
+  int judged = 0;
   for (const std::size_t limit : {80 * MiB, 100 * MiB, 120 * MiB, 125 * MiB, 130 * MiB, 150 * MiB,
                                   200 * MiB, 300 * MiB, 400 * MiB}) {
     SCOPED_TRACE(std::to_string(limit / MiB) + " MiB");
     ChildLimits limits;
     limits.addressSpace = limit;
     const std::string out = directory.File("memory-" + std::to_string(limit / MiB));
+    // Below what the program's libraries need to start (the system's loader, their own
+    // initialisation before the program runs), there is no run of the program to judge.
+    const ChildOutcome start =
+        testsupport::RunProgram({KELVARA_BATCH_PROGRAM, "--version"}, limits, Patience);
+    if (!(start.exited && start.exitCode == 0)) continue;
+    ++judged;
     const ChildOutcome outcome = Batch(out, limits);
     ASSERT_FALSE(outcome.timedOut) << "hung";
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
@@ -135,6 +142,7 @@ TEST_F(BatchProcessTest, MemoryLimitsEndInResultsOrAMessage) {
       EXPECT_NE(outcome.err.find("Error!!Out of memory."), std::string::npos) << outcome.err;
     }
   }
+  EXPECT_GE(judged, 5) << "too few limits the program could start under";
 }
 
 // A disk that fills up while the plots are written: the command says "Disk full." in its own

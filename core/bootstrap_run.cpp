@@ -1,7 +1,10 @@
 #include "core/bootstrap_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -213,19 +216,32 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   const std::size_t threads = std::min(
       {threadCount > 0 ? static_cast<std::size_t>(threadCount) : machine,
        static_cast<std::size_t>(MaxBootstrapThreads), std::max<std::size_t>(jobs.size(), 1)});
+  // Work that runs out of memory must not end the program, as an exception that leaves a thread
+  // (or a thread left running when the calling thread's exception unwinds) would: every share
+  // notes it, and once all threads have joined the calling thread throws it on.
+  std::atomic<bool> outOfMemory{false};
+  const auto share = [&](std::size_t start, std::size_t step) {
+    try {
+      work(start, step);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
   std::vector<std::thread> helpers;
+  helpers.reserve(threads);
   std::size_t started = 1;  // share 0 is the calling thread's
   for (; started < threads; ++started) {
     try {
-      helpers.emplace_back(work, started, threads);
-    } catch (const std::system_error&) {
+      helpers.emplace_back(share, started, threads);
+    } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
       break;  // no more threads to be had: the calling thread does the rest
     }
   }
   // The calling thread takes share 0, and the shares of the threads that could not be started.
-  for (std::size_t share = started; share < threads; ++share) work(share, threads);
-  work(0, threads);
+  for (std::size_t other = started; other < threads; ++other) share(other, threads);
+  share(0, threads);
   for (std::thread& helper : helpers) helper.join();
+  if (outOfMemory) throw std::bad_alloc();
   state.haveBootstrapErrors = true;
 }
 

@@ -247,7 +247,10 @@ TEST(EventFlags, ATimeOutsideItsWindowIsFlagged) {
   const std::vector<std::string> lines = Lines(ComposeEventReport(s));
   EXPECT_TRUE(lines[2].starts_with("12,3,0912,I,fourier,31141970840000000000.00000000,"))
       << lines[2];
-  EXPECT_TRUE(lines[2].ends_with(",outside")) << lines[2];
+  // The eleventh field (after night .. points) is the flags field.
+  std::size_t flags = 0;
+  for (int comma = 0; comma < 10; ++comma) flags = lines[2].find(',', flags) + 1;
+  EXPECT_EQ(lines[2].substr(flags, lines[2].find(',', flags) - flags), "outside") << lines[2];
 }
 
 TEST(EventFlags, AMethodTheRunDidNotRunTakesNoPart) {
