@@ -225,7 +225,7 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   const std::size_t reserved =
       observer.size() + static_cast<std::size_t>(n) * (NightTextSize + DateTimeSize);
   texts.reserve(reserved);
-  const std::size_t capacity = texts.capacity();
+  [[maybe_unused]] const std::size_t capacity = texts.capacity();
   texts += observer;
   const TextCell observerCell{texts.data(), static_cast<std::uint32_t>(observer.size()), false};
   const auto cellOf = [&texts](std::size_t start) {
