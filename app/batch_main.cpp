@@ -1,5 +1,8 @@
 // kelvara-batch: load a photometry file, time its minima and write the results file, in one call
 // (see app/batch_options.h for the options).
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -10,6 +13,9 @@
 #include "app/plot_plugin.h"
 
 int main(int argc, char* argv[]) {
+  kelvara::BatchProcess process;  // its clock starts here
+  if (const char* threads = std::getenv("KELVARA_THREADS")) process.threadsVariable = threads;
+  process.errorIsTerminal = isatty(STDERR_FILENO) == 1;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // Relative names are taken from the directory the command was started in, read once here.
   std::error_code unknown;
@@ -23,5 +29,5 @@ int main(int argc, char* argv[]) {
   const kelvara::PlotWriter writePlots;
 #endif
   return static_cast<int>(
-      kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr, writePlots));
+      kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr, writePlots, process));
 }

@@ -1,6 +1,7 @@
 #include "app/batch_options.h"
 
 #include <cstddef>
+#include <string>
 
 #include "format/number_from_text.h"
 
@@ -129,6 +130,26 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
   return true;
 }
 
+bool ApplyOutputDirectory(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.outputDirectory, "--output-dir needs a directory name", problem);
+}
+
+bool ApplyThreads(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  const std::optional<int> count = ThreadCountFromText(value);
+  if (!count) {
+    problem = "--threads takes a whole number from 1 to " + std::to_string(MaxBatchThreads) +
+              ", not '" + value + "'";
+    return false;
+  }
+  line.threadCount = *count;
+  return true;
+}
+
+bool ApplyTimings(const std::string&, BatchCommandLine& line, std::string&) {
+  line.showTimings = true;
+  return true;
+}
+
 bool ApplyHelp(const std::string&, BatchCommandLine& line, std::string&) {
   line.showHelp = true;
   return true;
@@ -172,6 +193,21 @@ constexpr BatchOption kOptions[] = {
      "the star's linear ephemeris: EPOCH a full Julian date of a\n"
      "primary minimum, PERIOD the orbital period in days",
      ApplyEphemeris},
+    {"--output-dir", "", "DIR",
+     "time every DATAFILE (several may be given, timed in parallel)\n"
+     "and write DIR/NAME.results.csv for each, NAME its file name\n"
+     "without the extension; --report and --plots then name\n"
+     "directories for NAME.report.csv and NAME-plots/",
+     ApplyOutputDirectory},
+    {"--threads", "", "N",
+     "threads to time with (default: KELVARA_THREADS, or as many as\n"
+     "the machine runs, one for a small file); the results are the\n"
+     "same on any number",
+     ApplyThreads},
+    {"--timings", "", "",
+     "after the run, print the milliseconds of each stage to\n"
+     "standard error",
+     ApplyTimings},
     {"--help", "-h", "", "show this text", ApplyHelp},
     {"--version", "", "", "show the version", ApplyVersion},
 };
@@ -187,6 +223,17 @@ const BatchOption* FindOption(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<int> ThreadCountFromText(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + (c - '0');
+  }
+  if (count < 1 || count > MaxBatchThreads) return std::nullopt;
+  return count;
+}
 
 std::span<const BatchOption> BatchOptions() {
   return kOptions;
@@ -232,9 +279,10 @@ std::string BatchHelpText() {
   }
   text +=
       "\n"
-      "Messages go to standard error. Exit status: 0 success, 1 the data file could not be\n"
-      "loaded or the results file (or the report, or a plot) could not be written, 2 a bad\n"
-      "command line.\n";
+      "Messages go to standard error (with --output-dir each after its DATAFILE's name).\n"
+      "Exit status: 0 success, 1 the data file (with --output-dir: any data file) could not\n"
+      "be loaded or the results file (or the report, or a plot) could not be written, 2 a\n"
+      "bad command line.\n";
   return text;
 }
 
@@ -246,12 +294,8 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-') {
-      if (haveDataFile) {
-        problem =
-            "only one DATAFILE may be given ('" + line.dataFile + "', then '" + argument + "')";
-        return std::nullopt;
-      }
-      line.dataFile = argument;
+      if (!haveDataFile) line.dataFile = argument;
+      line.dataFiles.push_back(argument);
       haveDataFile = true;
       continue;
     }
@@ -286,6 +330,15 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
   }
   if (!haveDataFile && !line.showHelp && !line.showVersion) {
     problem = "no DATAFILE given";
+    return std::nullopt;
+  }
+  if (line.dataFiles.size() > 1 && line.outputDirectory.empty()) {
+    problem = "only one DATAFILE may be given ('" + line.dataFiles[0] + "', then '" +
+              line.dataFiles[1] + "'), or --output-dir for several";
+    return std::nullopt;
+  }
+  if (!line.outputDirectory.empty() && !line.outputFile.empty()) {
+    problem = "-o and --output-dir cannot be given together";
     return std::nullopt;
   }
   return line;

@@ -16,13 +16,19 @@ namespace kelvara {
 
 // What the command line asks for; names as typed.
 struct BatchCommandLine {
-  std::string dataFile;
-  std::string outputFile;  // empty: standard output
+  std::string dataFile;                // the first (with --output-dir maybe not the only) DATAFILE
+  std::vector<std::string> dataFiles;  // every DATAFILE, in the order given
+  std::string outputFile;              // empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
+  // --report and --plots then name directories. Empty: the one-file command.
+  std::string outputDirectory;
+  int threadCount = 0;       // --threads N; 0: not given
+  bool showTimings = false;  // --timings
   bool showHelp = false;
   bool showVersion = false;
 };
@@ -44,7 +50,15 @@ std::span<const BatchOption> BatchOptions();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] DATAFILE";
+    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--threads N] [--timings] "
+    "[--output-dir DIR] DATAFILE...";
+
+// The most threads that --threads and KELVARA_THREADS take.
+inline constexpr int MaxBatchThreads = 1024;
+
+// A count of threads as --threads and KELVARA_THREADS take it: a whole number from 1 to
+// MaxBatchThreads, or nothing.
+std::optional<int> ThreadCountFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

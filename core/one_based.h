@@ -4,44 +4,111 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 namespace kelvara {
 
-// Holds cells 1..Capacity, allocated once and never resized. Element 0 exists but is unused, so
-// that span() hands the timing methods a column in which row r is element r.
+// Holds cells 1..Capacity, allocated once and never resized; every cell reads as a default T
+// until it is written. Element 0 exists but is unused, so that span() hands the timing methods a
+// column in which row r is element r.
+//
+// A fresh table costs only what is used of it: most files fill a few hundred of the 30000 rows.
+// Cells of a trivial type (numbers) come zeroed from the system, whose fresh pages are zero
+// and untouched until a cell on them is written. Other cells (texts) are made when a cell at or
+// above them is first written; a cell above the highest written so far reads as `unwritten_`.
+// So writing a cell above all written before (which makes cells) must not happen while another
+// thread reads the table; reading, and writing cells at or below the highest written, may.
 template <typename T, int Capacity>
 class OneBased {
+  static constexpr std::size_t Size = static_cast<std::size_t>(Capacity) + 1;
+  static constexpr bool Trivial = std::is_trivially_default_constructible_v<T> &&
+                                  std::is_trivially_destructible_v<T> &&
+                                  std::is_trivially_copyable_v<T>;
+
  public:
   static constexpr int capacity = Capacity;
 
-  OneBased() : cells_(std::make_unique<T[]>(Capacity + 1)) {}
+  OneBased() : cells_(Allocate()) {}
   OneBased(const OneBased& other) : OneBased() {
-    std::copy(other.cells_.get(), other.cells_.get() + Capacity + 1, cells_.get());
+    if constexpr (Trivial) {
+      std::copy(other.cells_.get(), other.cells_.get() + Size, cells_.get());
+    } else {
+      for (; made_ < other.made_; ++made_) new (cells_.get() + made_) T(other.cells_[made_]);
+    }
   }
   OneBased& operator=(const OneBased& other) {
     if (this != &other) {
-      std::copy(other.cells_.get(), other.cells_.get() + Capacity + 1, cells_.get());
+      OneBased copy(other);
+      swap(copy);
     }
     return *this;
   }
-  OneBased(OneBased&&) noexcept = default;
-  OneBased& operator=(OneBased&&) noexcept = default;
+  OneBased(OneBased&& other) noexcept
+      : cells_(std::move(other.cells_)), made_(std::exchange(other.made_, 0)) {}
+  OneBased& operator=(OneBased&& other) noexcept {
+    if (this != &other) {
+      OneBased taken(std::move(other));
+      swap(taken);
+    }
+    return *this;
+  }
+  ~OneBased() { Destroy(); }
 
   T& operator[](int i) {
     assert(i >= 1 && i <= Capacity);
-    return cells_[static_cast<std::size_t>(i)];
+    const std::size_t at = static_cast<std::size_t>(i);
+    if constexpr (!Trivial) {
+      for (; made_ <= at; ++made_) new (cells_.get() + made_) T();
+    }
+    return cells_[at];
   }
   const T& operator[](int i) const {
     assert(i >= 1 && i <= Capacity);
-    return cells_[static_cast<std::size_t>(i)];
+    const std::size_t at = static_cast<std::size_t>(i);
+    if constexpr (!Trivial) {
+      if (at >= made_) return unwritten_;
+    }
+    return cells_[at];
   }
 
-  std::span<const T> span() const { return {cells_.get(), static_cast<std::size_t>(Capacity) + 1}; }
+  std::span<const T> span() const requires Trivial { return {cells_.get(), Size}; }
 
  private:
-  std::unique_ptr<T[]> cells_;
+  // Frees the storage, with T's destructor run on the cells that were made.
+  struct Release {
+    void operator()(T* cells) const { std::free(cells); }
+  };
+
+  static std::unique_ptr<T[], Release> Allocate() {
+    // calloc hands out zero bytes: for a trivial T, cells of value 0, without a pass that writes
+    // them (large blocks come straight from the system's zeroed pages).
+    void* const storage = Trivial ? std::calloc(Size, sizeof(T)) : std::malloc(Size * sizeof(T));
+    if (storage == nullptr) throw std::bad_alloc();
+    return std::unique_ptr<T[], Release>(static_cast<T*>(storage));
+  }
+
+  void Destroy() {
+    if constexpr (!Trivial) {
+      if (cells_) std::destroy_n(cells_.get(), made_);
+    }
+    made_ = 0;
+  }
+
+  void swap(OneBased& other) noexcept {
+    std::swap(cells_, other.cells_);
+    std::swap(made_, other.made_);
+  }
+
+  static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must serve a cell");
+
+  std::unique_ptr<T[], Release> cells_;
+  std::size_t made_ = 0;  // cells 0..made_-1 hold a T (only for a type that is not trivial)
+  [[no_unique_address]] std::conditional_t<Trivial, std::nullptr_t, T> unwritten_{};
 };
 
 }  // namespace kelvara

@@ -1,0 +1,166 @@
+#include "app/batch_files.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "core/file_error.h"
+
+namespace kelvara {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What one file's job left to be shown.
+struct FileOutcome {
+  std::string messages;  // its message lines, each after the file's name
+  bool failed = false;
+  bool finished = false;
+  BatchTimings timings;
+};
+
+// Every line of `lines` after "NAME: ".
+std::string AfterName(const std::string& name, const std::string& lines) {
+  std::string shown;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size() - 1;
+    shown += name;
+    shown += ": ";
+    shown.append(lines, start, end - start + 1);
+    if (shown.back() != '\n') shown += '\n';
+    start = end + 1;
+  }
+  return shown;
+}
+
+FileOutcome RunOneFile(const BatchFile& file, const PlotWriter& writePlots, bool timed) {
+  FileOutcome outcome;
+  std::ostringstream messages;
+  std::ostringstream unused;  // every job here writes its results to a file
+  BatchJob job = file.job;
+  job.timings = timed ? &outcome.timings : nullptr;
+  try {
+    const auto state = std::make_unique<ProgramState>();
+    outcome.failed = RunBatchJob(job, *state, unused, messages, writePlots) != BatchOutcome::Done;
+  } catch (const std::bad_alloc&) {
+    messages << FileErrorMessage(FileError::OutOfMemory) << '\n';
+    outcome.failed = true;
+  }
+  outcome.messages = AfterName(file.shownName, messages.str());
+  return outcome;
+}
+
+// Shows the files' messages in the order of the files, as far as they are finished, and the
+// progress line.
+class Reporter {
+ public:
+  Reporter(const std::vector<BatchFile>& files, std::vector<FileOutcome>& outcomes,
+           std::ostream& out, bool showProgress)
+      : files_(files), outcomes_(outcomes), out_(out), showProgress_(showProgress) {}
+
+  void Finished(std::size_t index, FileOutcome outcome) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    outcomes_[index] = std::move(outcome);
+    outcomes_[index].finished = true;
+    ++finished_;
+    bool cleared = false;
+    while (shown_ < outcomes_.size() && outcomes_[shown_].finished) {
+      std::string& text = outcomes_[shown_].messages;
+      if (!text.empty()) {
+        if (!cleared) ClearProgress();
+        cleared = true;
+        out_ << text;
+        text.clear();
+        text.shrink_to_fit();
+      }
+      ++shown_;
+    }
+    Progress(files_[index].shownName);
+    out_.flush();
+  }
+
+  // Clears the progress line at the end.
+  void Done() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ClearProgress();
+    out_.flush();
+  }
+
+ private:
+  // "[123/4000] sky-0123.csv" on one terminal line, redrawn at most ten times a second, once
+  // the run has taken more than a second.
+  void Progress(const std::string& name) {
+    if (!showProgress_) return;
+    const Clock::time_point now = Clock::now();
+    if (now - started_ < std::chrono::seconds(1) || now - drawn_ < std::chrono::milliseconds(100))
+      return;
+    drawn_ = now;
+    out_ << "\r[" << finished_ << '/' << files_.size() << "] " << name << "\x1b[K";
+    progressShown_ = true;
+  }
+  void ClearProgress() {
+    if (!progressShown_) return;
+    out_ << "\r\x1b[K";
+    progressShown_ = false;
+  }
+
+  const std::vector<BatchFile>& files_;
+  std::vector<FileOutcome>& outcomes_;
+  std::ostream& out_;
+  const bool showProgress_;
+  std::mutex mutex_;
+  std::size_t finished_ = 0;
+  std::size_t shown_ = 0;
+  const Clock::time_point started_ = Clock::now();
+  Clock::time_point drawn_{};
+  bool progressShown_ = false;
+};
+
+}  // namespace
+
+int RunBatchFiles(const std::vector<BatchFile>& files, std::ostream& messages,
+                  const BatchFilesOptions& options, const PlotWriter& writePlots) {
+  std::vector<FileOutcome> outcomes(files.size());
+  Reporter reporter(files, outcomes, messages, options.showProgress);
+  const bool timed = options.timings != nullptr;
+
+  // Each thread takes the next file not yet taken; a file's job depends on that file alone.
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < files.size();
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      reporter.Finished(i, RunOneFile(files[i], writePlots, timed));
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(options.threadCount, 1)),
+                            std::max<std::size_t>(files.size(), 1));
+  std::vector<std::thread> helpers;
+  for (std::size_t k = 1; k < threads; ++k) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those started and this one do the rest
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  reporter.Done();
+
+  int failed = 0;
+  for (const FileOutcome& outcome : outcomes) {
+    if (outcome.failed) ++failed;
+    if (timed) *options.timings += outcome.timings;
+  }
+  return failed;
+}
+
+}  // namespace kelvara
