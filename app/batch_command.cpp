@@ -3,10 +3,10 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 #include "app/batch_files.h"
 #include "app/batch_options.h"
+#include "core/machine_threads.h"
 #include "kelvara_version.h"
 
 namespace kelvara {
@@ -94,7 +94,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
 
   // The files are shared out over the threads; each file is then timed on one thread, unless
   // only one thread works on the files.
-  const int machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int machine = MachineThreads();
   const int threads = line.threadCount > 0 ? line.threadCount : machine;
   std::vector<BatchFile> jobs = *files;
   if (threads > 1 && jobs.size() > 1) {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/machine_threads.h"
 #include "methods/fourier_fit.h"
 #include "methods/observation_window.h"
 
@@ -99,7 +100,7 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
       }
     }
   };
-  const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t machine = static_cast<std::size_t>(MachineThreads());
   const std::size_t threads = std::min(
       {threadCount > 0 ? static_cast<std::size_t>(threadCount) : machine,
        static_cast<std::size_t>(MaxBootstrapThreads), std::max<std::size_t>(jobs.size(), 1)});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/event_windows.h"
+#include "core/machine_threads.h"
 #include "methods/kwee_van_woerden.h"
 #include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
@@ -226,7 +227,7 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selecti
 
   state.haveBootstrapErrors = false;  // they belong to the run they were computed for
   std::vector<WindowTask> tasks = DriverCalls(state, selection);
-  const int machine = static_cast<int>(std::thread::hardware_concurrency());
+  const int machine = MachineThreads();
   TimeTasks(tasks, methods, state,
             RunThreadCount(options.threadCount, tasks.size(), WorkRows(tasks), machine),
             timings != nullptr);
