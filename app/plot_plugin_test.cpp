@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -48,6 +49,35 @@ TEST(PlotPlugin, DrawsTheSamePlotsOnOneThreadAndOnMany) {
   ASSERT_GE(one.size(), 4u);
   EXPECT_EQ(one.front().first, "event-0001-I-night1.png");
   EXPECT_EQ(Pictures(directory.File("plots-4")), one);
+}
+
+TEST(PlotPlugin, ManyFilesOnSeveralThreadsDrawTheirPlotsAsOneFileRunsDo) {
+  TemporaryDirectory directory;
+  std::vector<std::string> arguments = {"--threads", "3",       "--output-dir",
+                                        "out",       "--plots", "plots"};
+  for (int k = 1; k <= 4; ++k) {
+    testsupport::ObservingRun run;
+    run.nights = 1 + k % 2;
+    run.seed = static_cast<std::uint32_t>(k);
+    const std::string name = "night-" + std::to_string(k) + ".csv";
+    testsupport::WriteTextFile(directory.File(name), testsupport::MakeSyntheticFile({}, run).text);
+    arguments.push_back(name);
+  }
+  PlotPlugin plugin({KELVARA_TEST_PLOT_PLUGIN});
+  const PlotWriter writer = plugin.EventPlotWriter();
+  std::ostringstream out, err;
+  ASSERT_EQ(BatchCommand(arguments, directory.path(), out, err, writer), BatchExit::Success)
+      << err.str();
+  for (int k = 1; k <= 4; ++k) {
+    const std::string name = "night-" + std::to_string(k);
+    std::ostringstream oneOut, oneErr;
+    ASSERT_EQ(BatchCommand({"-o", "one.csv", "--plots", "one-" + name, name + ".csv"},
+                           directory.path(), oneOut, oneErr, writer),
+              BatchExit::Success);
+    const auto one = Pictures(directory.File("one-" + name));
+    EXPECT_FALSE(one.empty());
+    EXPECT_EQ(Pictures(directory.File("plots/" + name + "-plots")), one) << name;
+  }
 }
 
 TEST(PlotPlugin, APlugInThatCannotBeFoundFailsThePlotsWithItsReason) {
