@@ -1,5 +1,7 @@
 #include "app/batch_command.h"
 
+#include <malloc.h>
+
 #include <map>
 #include <optional>
 #include <ostream>
@@ -79,6 +81,17 @@ void MakeOutputDirectories(const BatchCommandLine& line,
   }
 }
 
+// Every file gets fresh tables of the full capacity (some megabytes, of which a small file uses
+// a few pages). The C library would hand each large table back to the system when it is freed
+// and map it afresh for the next file: two system calls and a page fault for every page used, and
+// with several threads a flush of every processor's address cache at each unmapping, which on a
+// virtual machine made a thousand one-night files take seven times longer. Large blocks are
+// therefore taken from the heap and freed memory is kept there for the next file.
+void KeepFreedTablesInTheProcess() {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
@@ -91,6 +104,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
   const std::optional<std::vector<BatchFile>> files = MakeBatchFiles(line, startDirectory, problem);
   if (!files) return Refuse(err, problem);
   MakeOutputDirectories(line, startDirectory);
+  KeepFreedTablesInTheProcess();
 
   // The files are shared out over the threads; each file is then timed on one thread, unless
   // only one thread works on the files.

@@ -51,7 +51,7 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
                                 const TimingMethodSet& timing, BootstrapWork& work);
 
 // At most this many threads share the windows of one ComputeBootstrapErrors.
-inline constexpr int MaxBootstrapThreads = 8;
+inline constexpr int MaxBootstrapThreads = 16;
 
 // Fills the bootstrap errors and noise estimates of the eventDetails for every event and method
 // of the last run (nothing while no solution is held) and sets haveBootstrapErrors. The windows
