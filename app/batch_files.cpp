@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -124,6 +126,65 @@ class Reporter {
   bool progressShown_ = false;
 };
 
+// The plots of every file drawn on the thread that made this object, the main thread: the
+// windowing toolkit wants its application object there, and one made on a passing thread leaves
+// that thread's toolkit data behind when it ends. A file's thread hands its plots over and waits
+// for them (the plots take most of such a file's time anyway, one file at a time).
+class PlotsOnThisThread {
+ public:
+  explicit PlotsOnThisThread(const PlotWriter& draw) : draw_(draw) {}
+
+  // The writer the files' threads call.
+  PlotWriter HandOver() {
+    return [this](const ProgramState& state, const std::filesystem::path& directory,
+                  const MessageSink& report) {
+      Request request{&state, &directory, &report};
+      std::unique_lock<std::mutex> lock(mutex_);
+      waiting_.push_back(&request);
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return request.done; });
+      return request.drawn;
+    };
+  }
+
+  // Draws what is handed over until `workers` threads have said that they are done.
+  void Serve(int workers) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !waiting_.empty() || done_ == workers; });
+      if (waiting_.empty()) return;
+      Request* const request = waiting_.front();
+      waiting_.pop_front();
+      lock.unlock();
+      const bool drawn = draw_(*request->state, *request->directory, *request->report);
+      lock.lock();
+      request->drawn = drawn;
+      request->done = true;
+      changed_.notify_all();
+    }
+  }
+
+  void WorkerDone() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    changed_.notify_all();
+  }
+
+ private:
+  struct Request {
+    const ProgramState* state;
+    const std::filesystem::path* directory;
+    const MessageSink* report;
+    bool done = false;
+    bool drawn = false;
+  };
+  const PlotWriter& draw_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Request*> waiting_;
+  int done_ = 0;
+};
+
 }  // namespace
 
 int RunBatchFiles(const std::vector<BatchFile>& files, std::ostream& messages,
@@ -132,26 +193,43 @@ int RunBatchFiles(const std::vector<BatchFile>& files, std::ostream& messages,
   Reporter reporter(files, outcomes, messages, options.showProgress);
   const bool timed = options.timings != nullptr;
 
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(options.threadCount, 1)),
+                            std::max<std::size_t>(files.size(), 1));
+  // With plots on several threads this thread draws them and the files go to the others.
+  const bool drawHere = writePlots && threads > 1;
+  PlotsOnThisThread plots(writePlots);
+  const PlotWriter filesWriter = drawHere ? plots.HandOver() : writePlots;
+
   // Each thread takes the next file not yet taken; a file's job depends on that file alone.
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < files.size();
          i = next.fetch_add(1, std::memory_order_relaxed)) {
-      reporter.Finished(i, RunOneFile(files[i], writePlots, timed));
+      reporter.Finished(i, RunOneFile(files[i], filesWriter, timed));
     }
+    if (drawHere) plots.WorkerDone();
   };
-  const std::size_t threads =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(options.threadCount, 1)),
-                            std::max<std::size_t>(files.size(), 1));
   std::vector<std::thread> helpers;
-  for (std::size_t k = 1; k < threads; ++k) {
+  for (std::size_t k = drawHere ? 0 : 1; k < threads; ++k) {
     try {
       helpers.emplace_back(work);
     } catch (const std::system_error&) {
       break;  // no more threads to be had: those started and this one do the rest
     }
   }
-  work();
+  if (drawHere && !helpers.empty()) {
+    plots.Serve(static_cast<int>(helpers.size()));
+  } else {
+    const PlotWriter& direct = writePlots;
+    const auto workHere = [&] {
+      for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < files.size();
+           i = next.fetch_add(1, std::memory_order_relaxed)) {
+        reporter.Finished(i, RunOneFile(files[i], direct, timed));
+      }
+    };
+    workHere();
+  }
   for (std::thread& helper : helpers) helper.join();
   reporter.Done();
 
