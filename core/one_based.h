@@ -14,15 +14,16 @@
 namespace kelvara {
 
 // Holds cells 1..Capacity, allocated once and never resized; every cell reads as a default T
-// until it is written. Element 0 exists but is unused, so that span() hands the timing methods a
-// column in which row r is element r.
+// (0 for a number) until it is written. Element 0 exists but is unused, so that span() hands the
+// timing methods a column in which row r is element r.
 //
-// A fresh table costs only what is used of it: most files fill a few hundred of the 30000 rows.
-// Cells of a trivial type (numbers) come zeroed from the system, whose fresh pages are zero
-// and untouched until a cell on them is written. Other cells (texts) are made when a cell at or
-// above them is first written; a cell above the highest written so far reads as `unwritten_`.
-// So writing a cell above all written before (which makes cells) must not happen while another
-// thread reads the table; reading, and writing cells at or below the highest written, may.
+// A fresh table costs only what is used of it: most files fill a few hundred of the 30000 rows,
+// and a program that makes a table per file (kelvara-batch --output-dir) would otherwise spend
+// its time clearing megabytes it never reads. The cells are made (a number set to 0, a text
+// made empty) when a cell at or above them is first written; a cell above the highest written so
+// far reads as `unwritten_`. So writing a cell above all written before must not happen while
+// another thread reads the table; reading, and writing cells at or below the highest written,
+// may.
 template <typename T, int Capacity>
 class OneBased {
   static constexpr std::size_t Size = static_cast<std::size_t>(Capacity) + 1;
@@ -36,7 +37,8 @@ class OneBased {
   OneBased() : cells_(Allocate()) {}
   OneBased(const OneBased& other) : OneBased() {
     if constexpr (Trivial) {
-      std::copy(other.cells_.get(), other.cells_.get() + Size, cells_.get());
+      std::copy(other.cells_.get(), other.cells_.get() + other.made_, cells_.get());
+      made_ = other.made_;
     } else {
       for (; made_ < other.made_; ++made_) new (cells_.get() + made_) T(other.cells_[made_]);
     }
@@ -57,46 +59,48 @@ class OneBased {
     }
     return *this;
   }
-  ~OneBased() { Destroy(); }
+  ~OneBased() {
+    if constexpr (!Trivial) {
+      if (cells_) std::destroy_n(cells_.get(), made_);
+    }
+  }
 
   T& operator[](int i) {
     assert(i >= 1 && i <= Capacity);
     const std::size_t at = static_cast<std::size_t>(i);
-    if constexpr (!Trivial) {
-      for (; made_ <= at; ++made_) new (cells_.get() + made_) T();
-    }
+    if (at >= made_) Make(at + 1);
     return cells_[at];
   }
   const T& operator[](int i) const {
     assert(i >= 1 && i <= Capacity);
     const std::size_t at = static_cast<std::size_t>(i);
-    if constexpr (!Trivial) {
-      if (at >= made_) return unwritten_;
-    }
+    if (at >= made_) return unwritten_;
     return cells_[at];
   }
 
-  std::span<const T> span() const requires Trivial { return {cells_.get(), Size}; }
+  // Elements 0 up to the highest cell written so far: the rows of a column as far as they were
+  // filled (the rows of the loaded observations, for a column of the observation table).
+  std::span<const T> span() const requires Trivial { return {cells_.get(), made_}; }
 
  private:
-  // Frees the storage, with T's destructor run on the cells that were made.
   struct Release {
     void operator()(T* cells) const { std::free(cells); }
   };
 
   static std::unique_ptr<T[], Release> Allocate() {
-    // calloc hands out zero bytes: for a trivial T, cells of value 0, without a pass that writes
-    // them (large blocks come straight from the system's zeroed pages).
-    void* const storage = Trivial ? std::calloc(Size, sizeof(T)) : std::malloc(Size * sizeof(T));
+    void* const storage = std::malloc(Size * sizeof(T));
     if (storage == nullptr) throw std::bad_alloc();
     return std::unique_ptr<T[], Release>(static_cast<T*>(storage));
   }
 
-  void Destroy() {
-    if constexpr (!Trivial) {
-      if (cells_) std::destroy_n(cells_.get(), made_);
+  // Makes cells made_..count-1: a number 0, anything else a default T.
+  void Make(std::size_t count) {
+    if constexpr (Trivial) {
+      std::fill(cells_.get() + made_, cells_.get() + count, T{});
+      made_ = count;
+    } else {
+      for (; made_ < count; ++made_) new (cells_.get() + made_) T();
     }
-    made_ = 0;
   }
 
   void swap(OneBased& other) noexcept {
@@ -107,8 +111,8 @@ class OneBased {
   static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must serve a cell");
 
   std::unique_ptr<T[], Release> cells_;
-  std::size_t made_ = 0;  // cells 0..made_-1 hold a T (only for a type that is not trivial)
-  [[no_unique_address]] std::conditional_t<Trivial, std::nullptr_t, T> unwritten_{};
+  std::size_t made_ = 0;  // cells 0..made_-1 hold a T
+  T unwritten_{};
 };
 
 }  // namespace kelvara

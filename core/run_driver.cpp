@@ -227,7 +227,7 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selecti
 
   state.haveBootstrapErrors = false;  // they belong to the run they were computed for
   std::vector<WindowTask> tasks = DriverCalls(state, selection);
-  const int machine = MachineThreads();
+  const int machine = options.threadCount > 0 ? options.threadCount : MachineThreads();
   TimeTasks(tasks, methods, state,
             RunThreadCount(options.threadCount, tasks.size(), WorkRows(tasks), machine),
             timings != nullptr);
