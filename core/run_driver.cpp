@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/event_windows.h"
@@ -112,11 +113,25 @@ void TimeTasks(std::vector<WindowTask>& tasks, const TimingMethodSet& methods,
                const ProgramState& state, int threadCount, bool measure) {
   const std::span<const double> nightTime = state.observations.nightTime.span();
   const std::span<const double> vMinusC = state.observations.vMinusC.span();
+  // The calls are taken in the order of their likely cost, the Fourier fits (an iteration over
+  // every point, up to 501 passes) first and long windows before short ones, so that no thread is
+  // left with a long call after the others have run out of work. The order in which calls are
+  // made changes nothing in what they return.
+  std::vector<std::size_t> order(tasks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (threadCount > 1) {
+    const auto cost = [&](std::size_t i) {
+      const WindowTask& task = tasks[i];
+      return std::pair(task.method == Fourier, task.last - task.first);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return cost(a) > cost(b); });
+  }
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < tasks.size();
          i = next.fetch_add(1, std::memory_order_relaxed)) {
-      TimeTask(tasks[i], methods, nightTime, vMinusC, measure);
+      TimeTask(tasks[order[i]], methods, nightTime, vMinusC, measure);
     }
   };
   std::vector<std::thread> helpers;
