@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "app/batch_files.h"
 #include "app/batch_options.h"
@@ -101,7 +102,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
                        std::ostream& err, const PlotWriter& writePlots,
                        const BatchProcess& process) {
   std::string problem;
-  const std::optional<std::vector<BatchFile>> files = MakeBatchFiles(line, startDirectory, problem);
+  std::optional<std::vector<BatchFile>> files = MakeBatchFiles(line, startDirectory, problem);
   if (!files) return Refuse(err, problem);
   MakeOutputDirectories(line, startDirectory);
   KeepFreedTablesInTheProcess();
@@ -110,7 +111,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
   // only one thread works on the files.
   const int machine = MachineThreads();
   const int threads = line.threadCount > 0 ? line.threadCount : machine;
-  std::vector<BatchFile> jobs = *files;
+  std::vector<BatchFile> jobs = std::move(*files);
   if (threads > 1 && jobs.size() > 1) {
     for (BatchFile& file : jobs) file.job.threadCount = 1;
   }

@@ -9,13 +9,12 @@ namespace kelvara {
 namespace {
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
-constexpr std::size_t LargeEnough = std::size_t{1} << 20;
 
 }  // namespace
 
 void* AllocateLargeBlockBytes(std::size_t bytes) {
   if (bytes == 0) bytes = 1;
-  if (bytes >= LargeEnough && bytes <= SIZE_MAX - HugePage) {
+  if (bytes >= LargeBlockBytes && bytes <= SIZE_MAX - HugePage) {
     // Whole huge pages, aligned to them: only then can the system back the block with them.
     const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
     if (void* const block = std::aligned_alloc(HugePage, rounded)) {

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/large_block.h"
+
 namespace kelvara {
 
 // Holds cells 1..Capacity, allocated once and never resized; every cell reads as a default T
@@ -76,6 +78,18 @@ class OneBased {
     const std::size_t at = static_cast<std::size_t>(i);
     if (at >= made_) return unwritten_;
     return cells_[at];
+  }
+
+  // Makes cells 1..count now, for a caller about to write them all. Storage of a megabyte or
+  // so that no cell of has been made yet is first taken afresh in huge pages where the system
+  // offers them (core/large_block.h): one page fault instead of hundreds.
+  void Prepare(int count) {
+    assert(count >= 0 && count <= Capacity);
+    const std::size_t cells = static_cast<std::size_t>(count) + 1;
+    if (made_ == 0 && cells * sizeof(T) >= LargeBlockBytes) {
+      cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size * sizeof(T))));
+    }
+    if (cells > made_) Make(cells);
   }
 
   // Elements 0 up to the highest cell written so far: the rows of a column as far as they were

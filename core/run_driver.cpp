@@ -85,11 +85,19 @@ std::vector<WindowTask> DriverCalls(const ProgramState& state, const Selection& 
   return tasks;
 }
 
-// The rows handed to the methods in all: what the run's cost grows with.
+// A row of a Fourier fit costs about twenty times what it costs the other two methods: the fit
+// evaluates the model and its derivatives at every row in each of its passes (measured on windows
+// of about 120 rows: some 150 microseconds a fit, 8 a Kwee and van Woerden, 4 a sliding
+// integration).
+constexpr std::size_t FourierRowWeight = 20;
+
+// The rows handed to the methods in all, a Fourier fit's weighted: what the run's cost grows with.
 std::size_t WorkRows(const std::vector<WindowTask>& tasks) {
   std::size_t rows = 0;
   for (const WindowTask& task : tasks) {
-    if (task.last >= task.first) rows += static_cast<std::size_t>(task.last - task.first + 1);
+    if (task.last < task.first) continue;
+    const std::size_t count = static_cast<std::size_t>(task.last - task.first + 1);
+    rows += task.method == Fourier ? FourierRowWeight * count : count;
   }
   return rows;
 }
@@ -160,9 +168,11 @@ void StoreTasks(ProgramState& state, const std::vector<WindowTask>& tasks,
   }
 }
 
-// How many rows of method calls make it worth starting one more thread: a thread costs some tens
-// of microseconds to start and join, and a call over 120 rows some tens of microseconds to make.
-constexpr std::size_t RowsPerThread = 2000;
+// How many (weighted) rows of method calls make it worth starting one more thread: some 500
+// microseconds of work, ten times what starting and joining a thread was measured to cost on a
+// virtual machine. A one-night file, or Kwee and van Woerden alone on a large file, stays on one
+// thread.
+constexpr std::size_t RowsPerThread = 7500;
 
 // With no method checked the run still stores the identification texts of every window of a
 // selected EventType, so that the results file never shows the texts of an earlier file.

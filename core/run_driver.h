@@ -89,8 +89,9 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selecti
             const RunOptions& options = {});
 
 // The number of threads a run of `tasks` method calls over windows of `workRows` rows in all
-// (each window's rows counted once per method) uses when `requested` of them are asked for
-// (0: as many as pay off, on a machine that runs `machineThreads` at once).
+// (each window's rows counted once per method, twenty times for the Fourier fit, whose rows cost
+// that much more) uses when `requested` of them are asked for (0: as many as pay off, on a
+// machine that runs `machineThreads` at once).
 int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int machineThreads);
 
 // The whole day from which the night-relative times of row `row`'s night are counted: the nearest

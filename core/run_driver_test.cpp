@@ -350,13 +350,15 @@ TEST(RunThreadCount, OneThreadForSmallRunsAndNeverMoreThreadsThanCalls) {
     const char* why;
   };
   const Case cases[] = {
-      {0, 6, 180, 8, 1, "one night: threads would cost more than they save"},
-      {0, 231, 27720, 8, 8, "30000 rows: every thread of the machine"},
-      {0, 600, 72000, 64, MaxRunThreads, "at most MaxRunThreads"},
-      {0, 30, 8000, 8, 4, "one thread per RowsPerThread rows"},
+      // Rows weighted as the run weighs them (a Fourier fit's twenty times).
+      {0, 6, 2 * 30 * 22, 8, 1, "one night: threads would cost more than they save"},
+      {0, 77, 77 * 120, 8, 1, "Kwee alone on 30000 rows: threads would cost more"},
+      {0, 231, 77 * 120 * 22, 8, 8, "30000 rows, all methods: every thread of the machine"},
+      {0, 600, 72000 * 22, 64, MaxRunThreads, "at most MaxRunThreads"},
+      {0, 30, 30000, 8, 4, "one thread per RowsPerThread rows"},
       {0, 0, 0, 8, 1, "nothing to do: the calling thread"},
-      {0, 231, 27720, 0, 1, "a machine that does not say: one thread"},
-      {1, 231, 27720, 8, 1, "asked for one"},
+      {0, 231, 77 * 120 * 22, 0, 1, "a machine that does not say: one thread"},
+      {1, 231, 77 * 120 * 22, 8, 1, "asked for one"},
       {3, 6, 180, 8, 3, "asked for three: also for a small run"},
       {12, 5, 500, 2, 5, "never more than the calls"},
   };
