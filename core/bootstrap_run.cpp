@@ -1,6 +1,7 @@
 #include "core/bootstrap_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <system_error>
@@ -81,13 +82,16 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
 
   // Every window's bootstrap depends on that window alone (the methods keep no state between
   // calls, and each thread has its own BootstrapWork), so the windows are shared out over
-  // threads, each taking every T-th one; the figures are the same to the bit whatever the number
-  // of threads.
+  // threads, each taking the next window not yet taken (windows differ in cost, so that no thread
+  // is left with several while the others wait); the figures are the same to the bit whatever the
+  // number of threads.
   const TimingMethodSet timing = RealTimingMethods();
   const Selection methods = state.lastRunSelection;
-  const auto work = [&](std::size_t start, std::size_t step) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
     BootstrapWork storage;
-    for (std::size_t i = start; i < jobs.size(); i += step) {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
       const Job& job = jobs[i];
       const WindowBootstrap b = BootstrapWindow(
           WindowSpan(time, job.first, job.last), WindowSpan(mag, job.first, job.last),
@@ -105,17 +109,14 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
       {threadCount > 0 ? static_cast<std::size_t>(threadCount) : machine,
        static_cast<std::size_t>(MaxBootstrapThreads), std::max<std::size_t>(jobs.size(), 1)});
   std::vector<std::thread> helpers;
-  std::size_t started = 1;  // share 0 is the calling thread's
-  for (; started < threads; ++started) {
+  for (std::size_t started = 1; started < threads; ++started) {
     try {
-      helpers.emplace_back(work, started, threads);
+      helpers.emplace_back(work);
     } catch (const std::system_error&) {
-      break;  // no more threads to be had: the calling thread does the rest
+      break;  // no more threads to be had: those started and the calling thread do the rest
     }
   }
-  // The calling thread takes share 0, and the shares of the threads that could not be started.
-  for (std::size_t share = started; share < threads; ++share) work(share, threads);
-  work(0, threads);
+  work();
   for (std::thread& helper : helpers) helper.join();
   state.haveBootstrapErrors = true;
 }
