@@ -37,6 +37,10 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.reportFile = Resolved(startDirectory, line.reportFile);
   job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
   job.ephemeris = line.ephemeris;
+  job.minimaFile = Resolved(startDirectory, line.minimaFile);
+  job.fit = line.fit;
+  job.ocListFile = Resolved(startDirectory, line.ocListFile);
+  job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
   return job;
 }
 
@@ -132,7 +136,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
                        std::ostream& err, const PlotWriter& writePlots,
-                       const BatchProcess& process) {
+                       const OcPlotWriter& writeOcPlot, const BatchProcess& process) {
   std::string problem;
   std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
   if (!line) return Refuse(err, problem);
@@ -146,6 +150,11 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   }
   if (!line->plotsDirectory.empty() && !writePlots) {
     err << "kelvara-batch: --plots is not available: this kelvara-batch was built without the "
+           "desktop program\n";
+    return BatchExit::Usage;
+  }
+  if (!line->ocPlotFile.empty() && !writeOcPlot) {
+    err << "kelvara-batch: --oc-plot is not available: this kelvara-batch was built without the "
            "desktop program\n";
     return BatchExit::Usage;
   }
@@ -171,9 +180,22 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
       job.reportFile.lexically_normal() == job.resultsFile.lexically_normal()) {
     return Refuse(err, "--report and -o name the same file");
   }
+  // Nor may the O-C list or diagram replace a file the job has just written.
+  for (const auto& [file, name] :
+       {std::pair{job.ocListFile, "--oc-list"}, std::pair{job.ocPlotFile, "--oc-plot"}}) {
+    if (file.empty()) continue;
+    for (const auto& [other, otherName] :
+         {std::pair{job.resultsFile, "-o"}, std::pair{job.reportFile, "--report"},
+          std::pair{job.ocListFile == file ? std::filesystem::path() : job.ocListFile,
+                    "--oc-list"}}) {
+      if (!other.empty() && other.lexically_normal() == file.lexically_normal()) {
+        return Refuse(err, std::string(name) + " and " + otherName + " name the same file");
+      }
+    }
+  }
 
   ProgramState state;
-  const BatchOutcome outcome = RunBatchJob(job, state, out, err, writePlots);
+  const BatchOutcome outcome = RunBatchJob(job, state, out, err, writePlots, writeOcPlot);
   if (line->showTimings) {
     err << TimingsLine(timings, MillisecondsSince(process.started)) << '\n';
   }
@@ -182,6 +204,7 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
       return BatchExit::Success;
     case BatchOutcome::NotLoaded:
     case BatchOutcome::NotWritten:
+    case BatchOutcome::NotFitted:
       break;
   }
   return BatchExit::Failure;

@@ -21,13 +21,15 @@ int main(int argc, char* argv[]) {
   std::error_code unknown;
   const std::filesystem::path startDirectory = std::filesystem::current_path(unknown);
 #ifdef KELVARA_BATCH_PLOTS
-  // The plots are drawn by a plug-in, loaded only when a plot is drawn: a run without --plots
-  // loads no windowing toolkit.
+  // The plots and the O-C diagram are drawn by a plug-in, loaded only when a drawing is made: a
+  // run without --plots or --oc-plot loads no windowing toolkit.
   kelvara::PlotPlugin plugin(kelvara::PlotPluginCandidates(kelvara::RunningExecutable()));
   const kelvara::PlotWriter writePlots = plugin.EventPlotWriter();
+  const kelvara::OcPlotWriter writeOcPlot = plugin.OcDiagramWriter();
 #else
   const kelvara::PlotWriter writePlots;
+  const kelvara::OcPlotWriter writeOcPlot;
 #endif
-  return static_cast<int>(
-      kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr, writePlots, process));
+  return static_cast<int>(kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr,
+                                                writePlots, writeOcPlot, process));
 }

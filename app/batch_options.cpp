@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/oc_analysis.h"
 #include "format/number_from_text.h"
 
 namespace kelvara {
@@ -118,7 +119,8 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
   const std::optional<double> period =
       comma == std::string::npos ? std::nullopt : WholeNumber(value.substr(comma + 1));
   Ephemeris ephemeris;
-  if (epoch && period) ephemeris = {*epoch, *period};
+  // An epoch written without the leading "24" is taken as the full date it stands for.
+  if (epoch && period) ephemeris = {FullJulianDate(*epoch), *period};
   if (!epoch || !period || !ephemeris.IsValid()) {
     problem =
         "--ephemeris takes EPOCH,PERIOD (a Julian date and a period of more than 0 days), "
@@ -128,6 +130,30 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
   }
   line.ephemeris = ephemeris;
   return true;
+}
+
+bool ApplyMinima(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.minimaFile, "--minima needs a file name", problem);
+}
+
+bool ApplyFit(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  if (value == "linear") {
+    line.fit = EphemerisModel::Linear;
+  } else if (value == "quadratic") {
+    line.fit = EphemerisModel::Quadratic;
+  } else {
+    problem = "--fit takes linear or quadratic, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyOcList(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.ocListFile, "--oc-list needs a file name", problem);
+}
+
+bool ApplyOcPlot(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.ocPlotFile, "--oc-plot needs a file name", problem);
 }
 
 bool ApplyOutputDirectory(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -191,8 +217,28 @@ constexpr BatchOption kOptions[] = {
      ApplyPlots},
     {"--ephemeris", "", "EPOCH,PERIOD",
      "the star's linear ephemeris: EPOCH a full Julian date of a\n"
-     "primary minimum, PERIOD the orbital period in days",
+     "primary minimum, PERIOD the orbital period in days; adds\n"
+     "the columns cycle and oc (O-C in days) to the report",
      ApplyEphemeris},
+    {"--minima", "", "FILE",
+     "earlier minima for the O-C analysis: a CSV file with the\n"
+     "header time,error,type,timeStandard,source",
+     ApplyMinima},
+    {"--fit", "", "MODEL",
+     "fit a linear or quadratic ephemeris (MODEL) to the O-C\n"
+     "of the Fourier times (else the first method run) and of\n"
+     "the earlier minima; prints epoch=, period= (quadratic also\n"
+     "dPdE=, dPdt_s_per_yr=) with their errors, chi2dof=,\n"
+     "error_scale=, points= lines to standard output",
+     ApplyFit},
+    {"--oc-list", "", "FILE",
+     "write this run's minima (of the fit's method) and the\n"
+     "earlier minima, sorted, with cycle and O-C, as CSV",
+     ApplyOcList},
+    {"--oc-plot", "", "FILE.png",
+     "draw the O-C diagram (every method, the earlier minima,\n"
+     "the fitted ephemeris) into a PNG image",
+     ApplyOcPlot},
     {"--output-dir", "", "DIR",
      "time every DATAFILE (several may be given, timed in parallel)\n"
      "and write DIR/NAME.results.csv for each, NAME its file name\n"
@@ -280,9 +326,9 @@ std::string BatchHelpText() {
   text +=
       "\n"
       "Messages go to standard error (with --output-dir each after its DATAFILE's name).\n"
-      "Exit status: 0 success, 1 the data file (with --output-dir: any data file) could not\n"
-      "be loaded or the results file (or the report, or a plot) could not be written, 2 a\n"
-      "bad command line.\n";
+      "Exit status: 0 success, 1 the data file (with --output-dir: any data file; or the\n"
+      "--minima list) could not be loaded, the results file (or the report, a plot or the O-C\n"
+      "list) could not be written, or the ephemeris could not be fitted, 2 a bad command line.\n";
   return text;
 }
 
@@ -339,6 +385,12 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
   }
   if (!line.outputDirectory.empty() && !line.outputFile.empty()) {
     problem = "-o and --output-dir cannot be given together";
+    return std::nullopt;
+  }
+  // The O - C analysis is one star's: its list, diagram and fitted elements are one file each.
+  if (!line.outputDirectory.empty() && (!line.minimaFile.empty() || line.fit ||
+                                        !line.ocListFile.empty() || !line.ocPlotFile.empty())) {
+    problem = "--minima, --fit, --oc-list and --oc-plot are for one DATAFILE, not --output-dir";
     return std::nullopt;
   }
   return line;

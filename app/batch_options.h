@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
 #include "core/program_state.h"
 
@@ -24,6 +25,11 @@ struct BatchCommandLine {
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  // O - C analysis (issue 16).
+  std::string minimaFile;             // --minima FILE: earlier minima to merge
+  std::optional<EphemerisModel> fit;  // --fit linear|quadratic
+  std::string ocListFile;             // --oc-list FILE
+  std::string ocPlotFile;             // --oc-plot FILE.png
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
   // --report and --plots then name directories. Empty: the one-file command.
   std::string outputDirectory;
@@ -50,7 +56,8 @@ std::span<const BatchOption> BatchOptions();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--threads N] [--timings] "
+    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE] "
+    "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--threads N] [--timings] "
     "[--output-dir DIR] DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.

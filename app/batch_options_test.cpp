@@ -197,6 +197,39 @@ TEST(ParseBatchArguments, ReadsTheEphemeris) {
   }
 }
 
+TEST(ParseBatchArguments, ReadsTheOcOptions) {
+  std::string problem;
+  const auto line =
+      ParseBatchArguments({"--minima", "old.csv", "--fit", "quadratic", "--oc-list=m.csv",
+                           "--oc-plot", "o-c.png", "--ephemeris", "60212.41835,0.3721034", "a.csv"},
+                          problem);
+  ASSERT_TRUE(line) << problem;
+  EXPECT_EQ(line->minimaFile, "old.csv");
+  EXPECT_EQ(line->fit, EphemerisModel::Quadratic);
+  EXPECT_EQ(line->ocListFile, "m.csv");
+  EXPECT_EQ(line->ocPlotFile, "o-c.png");
+  // An epoch without the leading "24" is the full date.
+  EXPECT_EQ(line->ephemeris->epoch, 2460212.41835);
+  EXPECT_EQ(ParseBatchArguments({"--fit", "linear", "a.csv"}, problem)->fit,
+            EphemerisModel::Linear);
+  EXPECT_FALSE(ParseBatchArguments({"a.csv"}, problem)->fit);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* problem;
+  } bad[] = {
+      {{"--fit", "cubic", "a.csv"}, "--fit takes linear or quadratic, not 'cubic'"},
+      {{"--fit", "", "a.csv"}, "--fit takes linear or quadratic, not ''"},
+      {{"--minima=", "a.csv"}, "--minima needs a file name"},
+      {{"--oc-list", "", "a.csv"}, "--oc-list needs a file name"},
+      {{"--oc-plot=", "a.csv"}, "--oc-plot needs a file name"},
+      {{"a.csv", "--fit"}, "option '--fit' needs a value"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(ParseBatchArguments(b.arguments, problem)) << b.problem;
+    EXPECT_EQ(problem, b.problem);
+  }
+}
+
 // The option names in a line of the manual page's source, where a minus is written \-:
 // \-o, \-\-events and so on, each followed by a letter and then letters and minuses.
 std::vector<std::string> OptionNamesIn(const std::string& line) {

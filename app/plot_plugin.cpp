@@ -61,4 +61,18 @@ PlotWriter PlotPlugin::EventPlotWriter() {
   };
 }
 
+OcPlotWriter PlotPlugin::OcDiagramWriter() {
+  return [this](const OcDiagram& diagram, const std::filesystem::path& file,
+                const MessageSink& report) {
+    std::string problem;
+    const auto write = reinterpret_cast<WriteOcPlotFunction>(Entry(WriteOcPlotEntry, problem));
+    if (write == nullptr) {
+      report({"kelvara-batch: --oc-plot: " + problem});
+      return false;
+    }
+    const std::lock_guard<std::mutex> lock(drawing_);
+    return write(diagram, file, report);
+  };
+}
+
 }  // namespace kelvara

@@ -33,6 +33,8 @@ class PlotPlugin {
   // A PlotWriter that draws through the plug-in's event plots, one call at a time (the toolkit
   // draws on one thread). A plug-in that cannot be loaded is reported as the plots' failure.
   PlotWriter EventPlotWriter();
+  // The same for the O-C diagram.
+  OcPlotWriter OcDiagramWriter();
 
  private:
   std::vector<std::filesystem::path> candidates_;

@@ -80,6 +80,23 @@ TEST(PlotPlugin, ManyFilesOnSeveralThreadsDrawTheirPlotsAsOneFileRunsDo) {
   }
 }
 
+TEST(PlotPlugin, DrawsTheOcDiagram) {
+  TemporaryDirectory directory;
+  testsupport::WriteTextFile(
+      directory.File("seasons.csv"),
+      testsupport::MakeSyntheticFile(testsupport::MultiSeasonStar(), testsupport::MultiSeasonRun())
+          .text);
+  PlotPlugin plugin({KELVARA_TEST_PLOT_PLUGIN});
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      BatchCommand({"-o", "results.csv", "--oc-plot", "o-c.png", "seasons.csv"}, directory.path(),
+                   out, err, plugin.EventPlotWriter(), plugin.OcDiagramWriter()),
+      BatchExit::Success)
+      << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_TRUE(ReadBytes(directory.File("o-c.png")).starts_with("\x89PNG"));
+}
+
 TEST(PlotPlugin, APlugInThatCannotBeFoundFailsThePlotsWithItsReason) {
   TemporaryDirectory directory;
   testsupport::ObservingRun run;

@@ -6,50 +6,165 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/machine_threads.h"
-#include "methods/fourier_fit.h"
 #include "methods/observation_window.h"
+#include "methods/window_curve.h"
 
 namespace kelvara {
 namespace {
 
 void Silent(const Message&) {}
 
+// sqrt(SSR / (N - 8)) of the curve `a` over the window, where N - 8 is at least
+// MinAdequacyDegreesOfFreedom.
+bool CurveScatter(std::span<const double> time, std::span<const double> mag,
+                  const FourierParameters& a, double& scatter) {
+  const int freedom = static_cast<int>(time.size()) - FourierParameterCount;
+  if (freedom < MinAdequacyDegreesOfFreedom) return false;
+  std::array<double, FourierParameterCount + 1> derivatives{};
+  double sum = 0.0;
+  for (std::size_t k = 0; k < time.size(); ++k) {
+    const double r = mag[k] - FourierModel(time[k], a, derivatives);
+    sum = sum + r * r;
+  }
+  scatter = std::sqrt(sum / static_cast<double>(freedom));
+  return std::isfinite(scatter);
+}
+
+void SetReasonOfEveryMethod(WindowBootstrap& outcome, NoBootstrapReason reason) {
+  for (TimingMethod m : {Kwee, Fourier, SI}) outcome.reasons[m] = reason;
+}
+
 }  // namespace
 
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
-                                std::uint64_t seed, const Selection& methods,
+                                NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
                                 const TimingMethodSet& timing, BootstrapWork& work) {
   WindowBootstrap outcome;
-  const std::optional<double> noise = NoiseEstimate(time, mag, work.scratch);
-  if (!noise) return outcome;
+  if (time.size() < static_cast<std::size_t>(MinBootstrapObservations) ||
+      time.size() != mag.size()) {
+    SetReasonOfEveryMethod(outcome, NoBootstrapReason::TooFewObservations);
+    return outcome;
+  }
+  if (noiseRows.abscissa.empty()) noiseRows = {time, mag};
+  const std::optional<double> noise =
+      NoiseEstimate(noiseRows.abscissa, noiseRows.mag, work.scratch);
+  if (!noise) {
+    SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoNoiseEstimate);
+    return outcome;
+  }
   outcome.haveNoise = true;
   outcome.noise = *noise;
 
-  // The model: the window's Fourier fit and its curve at the window's times.
+  // The model: the window's best curve, started also from the Fourier method's own fit.
   const FourierFitOptions silent{Silent};
-  const FourierFitResult model = timing.fourier(time, mag, silent);
-  if (model.fellBack || !std::isfinite(model.time)) return outcome;
+  const FourierFitResult fit = timing.fourier(time, mag, silent);
+  const bool methodFitted = !fit.fellBack && std::isfinite(fit.time);
+  if (methodFitted) {
+    outcome.haveMethodCurveScatter =
+        CurveScatter(time, mag, fit.parameters, outcome.methodCurveScatter);
+  }
+  const WindowCurve curve = FitWindowCurve(time, mag, methodFitted ? &fit.parameters : nullptr);
+  if (!curve.found) {
+    SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
+    return outcome;
+  }
   work.model.resize(time.size());
   work.replicate.resize(time.size());
   std::array<double, FourierParameterCount + 1> derivatives{};
   for (std::size_t k = 0; k < time.size(); ++k) {
-    work.model[k] = FourierModel(time[k], model.parameters, derivatives);
-    if (!std::isfinite(work.model[k])) return outcome;
+    work.model[k] = FourierModel(time[k], curve.parameters, derivatives);
+    if (!std::isfinite(work.model[k])) {
+      SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
+      return outcome;
+    }
   }
   outcome.haveModel = true;
-  outcome.centre = model.time;
+  outcome.curve = curve.parameters;
+  outcome.centre = curve.parameters[8];
+  outcome.eclipseHalfWidth = HalfDepthHalfWidth(curve.parameters, time.front(), time.back());
+  outcome.haveCurveScatter = CurveScatter(time, mag, curve.parameters, outcome.curveScatter);
+  // The model's own residual scatter where it can be measured: the noise where the curve
+  // describes the window, noise and misfit where it does not; the neighbour estimate, which
+  // reads a sparsely sampled curve's bend as noise, only where it cannot.
+  outcome.replicateNoise = outcome.haveCurveScatter ? outcome.curveScatter : outcome.noise;
 
+  // The curves the data allow: spread about the fit by its covariance, where the window leaves
+  // the degrees of freedom to measure it.
+  std::optional<CurveSpread> spread;
+  if (outcome.haveCurveScatter && curve.haveInverseCurvature) {
+    spread = CurveSpreadOf(curve.inverseCurvature, outcome.replicateNoise);
+  }
   for (TimingMethod m : {Kwee, Fourier, SI}) {
-    if (!methods.RunsMethod(m)) continue;
+    if (!methods.RunsMethod(m)) {
+      outcome.reasons[m] = NoBootstrapReason::NotComputed;
+      continue;
+    }
     const ReplicateTiming timeReplicate = [&](std::span<const double> replicateMag) {
       return TimeEventWindow(timing, m, time, replicateMag, silent).result;
     };
-    outcome.outcomes[m] = BootstrapError(work.model, outcome.noise, seed, outcome.centre,
-                                         work.replicate, timeReplicate);
+    outcome.outcomes[m] = CurveBootstrapError(time, curve.parameters, spread ? &*spread : nullptr,
+                                              outcome.replicateNoise, seed, work.model,
+                                              work.replicate, timeReplicate);
+    outcome.reasons[m] = outcome.outcomes[m].haveError ? NoBootstrapReason::None
+                                                       : NoBootstrapReason::TooFewReplicates;
   }
   return outcome;
+}
+
+FoldedRows FoldedNightRows(const ProgramState& state, int e, int n) {
+  FoldedRows folded;
+  const ObservationTable& obs = state.observations;
+  const int f = state.windows.firstRow[e][n];
+  const int l = state.windows.lastRow[e][n];
+  if (f < 1 || l > obs.rowCount || l < f) return folded;
+  // The night: rows joined by steps of at most NightBreakGap, as the reader makes nights.
+  int nightFirst = f;
+  while (nightFirst > 1 && obs.hjd[nightFirst] - obs.hjd[nightFirst - 1] <= NightBreakGap) {
+    --nightFirst;
+  }
+  int nightLast = l;
+  while (nightLast < obs.rowCount && obs.hjd[nightLast + 1] - obs.hjd[nightLast] <= NightBreakGap) {
+    ++nightLast;
+  }
+  // The phase counted from the window's start, in [0, 1): a window that runs through phase 0
+  // (0.9 to 0.1) is one stretch 0 to 0.2.
+  const double start = state.phaseWindows[e].startPhase;
+  const double length = state.phaseWindows[e].endPhase - start;
+  const double span = length - std::floor(length);
+  std::vector<std::pair<double, double>> rows;
+  for (int r = nightFirst; r <= nightLast; ++r) {
+    const double offset = obs.phase[r] - start;
+    const double within = offset - std::floor(offset);
+    // The window's own rows always count (their phases lie within the window by its detection,
+    // up to the rows at its two ends, which lie just past its boundaries).
+    if ((r >= f && r <= l) || within <= span) rows.emplace_back(within, obs.vMinusC[r]);
+  }
+  // Rows at one phase keep their order in the table, so the result does not depend on the sort.
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [phase, mag] : rows) {
+    folded.phase.push_back(phase);
+    folded.mag.push_back(mag);
+  }
+  return folded;
+}
+
+void StoreWindowBootstrap(const WindowBootstrap& b, EventDetails& details) {
+  details.haveNoise = b.haveNoise;
+  details.noise = b.noise;
+  details.haveCurveScatter = b.haveCurveScatter;
+  details.curveScatter = b.curveScatter;
+  details.haveMethodCurveScatter = b.haveMethodCurveScatter;
+  details.methodCurveScatter = b.methodCurveScatter;
+  details.eclipseHalfWidth = b.eclipseHalfWidth;
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    details.haveBootstrapError[m] = b.outcomes[m].haveError;
+    details.bootstrapError[m] = b.outcomes[m].error;
+    details.noBootstrapReason[m] = b.reasons[m];
+  }
 }
 
 void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
@@ -60,7 +175,7 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
 
   // The events to bootstrap, each with the details it fills.
   struct Job {
-    int eventType, first, last;
+    int eventType, number, first, last;
     EventDetails* details;
   };
   std::vector<Job> jobs;
@@ -69,22 +184,20 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
     for (int n = 1; n <= count; ++n) {
       EventDetails& details = state.eventDetails[e][n];
-      details.haveBootstrapError = {};
-      details.bootstrapError = {};
-      details.haveNoise = false;
-      details.noise = 0.0;
+      StoreWindowBootstrap(WindowBootstrap{}, details);
+      details.noBootstrapReason.fill(NoBootstrapReason::NotComputed);
       const int f = state.windows.firstRow[e][n];
       const int l = state.windows.lastRow[e][n];
       if (f < 1 || l > rowCount || l < f) continue;
-      jobs.push_back({e, f, l, &details});
+      jobs.push_back({e, n, f, l, &details});
     }
   }
 
-  // Every window's bootstrap depends on that window alone (the methods keep no state between
-  // calls, and each thread has its own BootstrapWork), so the windows are shared out over
-  // threads, each taking the next window not yet taken (windows differ in cost, so that no thread
-  // is left with several while the others wait); the figures are the same to the bit whatever the
-  // number of threads.
+  // Every window's bootstrap depends on that window and its night alone (the methods keep no
+  // state between calls, and each thread has its own BootstrapWork), so the windows are shared
+  // out over threads, each taking the next window not yet taken (windows differ in cost, so that
+  // no thread is left with several while the others wait); the figures are the same to the bit
+  // whatever the number of threads.
   const TimingMethodSet timing = RealTimingMethods();
   const Selection methods = state.lastRunSelection;
   std::atomic<std::size_t> next{0};
@@ -93,15 +206,12 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
          i = next.fetch_add(1, std::memory_order_relaxed)) {
       const Job& job = jobs[i];
-      const WindowBootstrap b = BootstrapWindow(
-          WindowSpan(time, job.first, job.last), WindowSpan(mag, job.first, job.last),
-          BootstrapSeed(job.first, job.eventType), methods, timing, storage);
-      job.details->haveNoise = b.haveNoise;
-      job.details->noise = b.noise;
-      for (TimingMethod m : {Kwee, Fourier, SI}) {
-        job.details->haveBootstrapError[m] = b.outcomes[m].haveError;
-        job.details->bootstrapError[m] = b.outcomes[m].error;
-      }
+      const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
+      const WindowBootstrap b =
+          BootstrapWindow(WindowSpan(time, job.first, job.last),
+                          WindowSpan(mag, job.first, job.last), {folded.phase, folded.mag},
+                          BootstrapSeed(job.first, job.eventType), methods, timing, storage);
+      StoreWindowBootstrap(b, *job.details);
     }
   };
   const std::size_t machine = static_cast<std::size_t>(MachineThreads());

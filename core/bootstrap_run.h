@@ -1,19 +1,31 @@
 // The bootstrap error of every timed event and method of the last run, the events shared out over
-// threads: one parametric bootstrap around the event's Fourier fit, the same recipe for the three
-// methods (methods/bootstrap_replicates.h).
+// threads, and the bootstrap of one window that it is made of: the same recipe for the three
+// methods (methods/bootstrap_replicates.h for the replicates and their spread).
 //
-// For one event window: the window is fitted by FourierFitTime (whether or not the run ran the
-// Fourier fit; this fit is only the bootstrap's model), which gives the centre T_F and the model
-// values M_k at the window's times; the noise sigma is estimated from the data; then each
-// method times the same 50 replicate light curves M_k + sigma g through TimeEventWindow, the
-// very call the run makes, and the spread of the replicate times about T_F is its bootstrap
-// error, in days for all three methods (the sliding-integrations method too, whose own figure
-// is in magnitude times day). A window of fewer than 5 observations, a model fit that fell back,
-// or fewer than 25 replicates that did not fall back give no bootstrap error.
+// For one event window:
+//  1. the noise sigma: NoiseEstimate over the rows of the window's night whose phase lies in the
+//     window's phase window, in phase order. Where the night holds several cycles (a space
+//     mission's light curve is one long night) their rows interleave in phase, ten times as
+//     densely as one cycle's rows lie in time, so the estimate no longer reads a sparsely sampled
+//     curve's bend as noise; a night of one minimum gives the window's own rows.
+//  2. the model: the Fourier method's fit of the window, and from it and from other starts the
+//     window's best cosine series (methods/window_curve.h), whose centre T_M and values M_k at
+//     the window's times the replicates are made of. It is not the Fourier method's result: where
+//     that fit stops early or settles on a wrong curve, the replicates still look like the data,
+//     so the method fails on them as it failed on the data, and its spread shows it.
+//  3. the replicate noise tau: sigma, or the model's residual scatter s = sqrt(SSR / (N - 8)) where
+//     that is larger and the window has at least MinAdequacyDegreesOfFreedom degrees of freedom
+//     left, so that a model that does not describe the window (s well above sigma) widens the
+//     replicates and with them every method's error by its misfit.
+//  4. each method times the same 50 replicates M_k + tau g through TimeEventWindow, the very call
+//     the run makes; the spread of the replicate times about T_M is its bootstrap error, in days
+//     for all three methods (the sliding-integrations method too, whose own figure is in
+//     magnitude times day).
+// A window of fewer than 5 observations, no noise estimate, no model, or fewer than 25
+// replicates that did not fall back give no bootstrap error, with the reason kept.
 //
-// The solver messages of the model fit and of the replicate fits are the bootstrap's own
-// business and are not shown. The result tables and the run's stored Fourier parameters are
-// left as they are.
+// The solver messages of the fits and of the replicate fits are the bootstrap's own business and
+// are not shown. The result tables and the run's stored Fourier parameters are left as they are.
 #pragma once
 
 #include <array>
@@ -24,8 +36,13 @@
 #include "core/program_state.h"
 #include "core/run_driver.h"
 #include "methods/bootstrap_replicates.h"
+#include "methods/fourier_fit.h"
 
 namespace kelvara {
+
+// The model's residual scatter counts once the window keeps this many degrees of freedom beyond
+// the eight parameters of the series (12 rows or more).
+inline constexpr int MinAdequacyDegreesOfFreedom = 4;
 
 // Working storage reused from one window to the next.
 struct BootstrapWork {
@@ -39,24 +56,54 @@ struct WindowBootstrap {
   bool haveNoise = false;
   double noise = 0.0;  // sigma, magnitudes
   bool haveModel = false;
-  double centre = 0.0;  // T_F, on the scale of the time column
+  double centre = 0.0;  // T_M, on the scale of the time column
+  FourierParameters curve{};
+  // The residual scatter of the model and of the Fourier method's own curve, sqrt(SSR / (N - 8))
+  // (magnitudes), where the window has at least MinAdequacyDegreesOfFreedom degrees of freedom.
+  bool haveCurveScatter = false;
+  double curveScatter = 0.0;
+  bool haveMethodCurveScatter = false;
+  double methodCurveScatter = 0.0;
+  double replicateNoise = 0.0;    // tau, magnitudes
+  double eclipseHalfWidth = 0.0;  // of the model at half depth, days (0: none)
   std::array<BootstrapOutcome, TimingMethodCount + 1> outcomes{};  // [m], element 0 unused
+  std::array<NoBootstrapReason, TimingMethodCount + 1> reasons{};  // [m], element 0 unused
+};
+
+// The rows whose noise a window's sigma is estimated from: abscissae (times or phases) in
+// ascending order and their magnitudes.
+struct NoiseRows {
+  std::span<const double> abscissa;
+  std::span<const double> mag;
 };
 
 // The bootstrap of the window whose rows' times (night-relative) and magnitudes are `time` and
-// `mag`, with replicates from deviates seeded by `seed` (BootstrapSeed of the window's first row
-// and EventType), for each method that `methods` runs, timed by `timing`.
+// `mag`, with the noise estimated from `noiseRows` (the window's own rows when empty) and
+// replicates from deviates seeded by `seed` (BootstrapSeed of the window's first row and
+// EventType), for each method that `methods` runs, timed by `timing`.
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
-                                std::uint64_t seed, const Selection& methods,
+                                NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
                                 const TimingMethodSet& timing, BootstrapWork& work);
+
+// The rows of event (e, n)'s night whose phase lies in EventType e's phase window, in phase
+// order (the phase counted from the window's start): the noise rows of its bootstrap.
+struct FoldedRows {
+  std::vector<double> phase;
+  std::vector<double> mag;
+};
+FoldedRows FoldedNightRows(const ProgramState& state, int eventType, int n);
+
+// Keeps what the bootstrap of event (e, n) gave in its details.
+void StoreWindowBootstrap(const WindowBootstrap& bootstrap, EventDetails& details);
 
 // At most this many threads share the windows of one ComputeBootstrapErrors.
 inline constexpr int MaxBootstrapThreads = 16;
 
-// Fills the bootstrap errors and noise estimates of the eventDetails for every event and method
-// of the last run (nothing while no solution is held) and sets haveBootstrapErrors. The windows
-// are shared out over `threadCount` threads (0: as many as the machine runs at once, at most
-// MaxBootstrapThreads), all finished on return; the figures do not depend on the number.
+// Fills the bootstrap errors, noise estimates and the flags' evidence of the eventDetails for
+// every event and method of the last run (nothing while no solution is held) and sets
+// haveBootstrapErrors. The windows are shared out over `threadCount` threads (0: as many as the
+// machine runs at once, at most MaxBootstrapThreads), all finished on return; the figures do not
+// depend on the number.
 void ComputeBootstrapErrors(ProgramState& state, int threadCount = 0);
 
 // ComputeBootstrapErrors unless the last run's errors are already there.

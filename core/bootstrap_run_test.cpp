@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
 #include "testsupport/real_eclipses.h"
+#include "testsupport/real_timings.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -168,15 +170,16 @@ TEST(BootstrapWindow, FewerThanFiveObservationsGetNoError) {
   BootstrapWork work;
   for (int count : {1, 2, 4}) {
     const testsupport::SyntheticWindow w = HandWindow(count);
-    const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1),
-                                              Selection{}, RealTimingMethods(), work);
+    const WindowBootstrap b =
+        BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 1), Selection{},
+                        RealTimingMethods(), work);
     EXPECT_FALSE(b.haveNoise) << count;
     for (TimingMethod m : {Kwee, Fourier, SI}) EXPECT_FALSE(b.outcomes[m].haveError) << count;
   }
   const testsupport::SyntheticWindow five = HandWindow(5);
   const WindowBootstrap b =
-      BootstrapWindow(five.timeRows(), five.magRows(), BootstrapSeed(five.first, 1), Selection{},
-                      RealTimingMethods(), work);
+      BootstrapWindow(five.timeRows(), five.magRows(), {}, BootstrapSeed(five.first, 1),
+                      Selection{}, RealTimingMethods(), work);
   EXPECT_TRUE(b.haveNoise);
 }
 
@@ -210,8 +213,9 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   const testsupport::SyntheticWindow w = HandWindow(40);
   Recorder recorder;
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 2),
-                                            Selection{}, recorder.Methods(), work);
+  const WindowBootstrap b =
+      BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 2), Selection{},
+                      recorder.Methods(), work);
   ASSERT_TRUE(b.haveModel);
   // The model fit on the data first, then 50 replicates for each method.
   ASSERT_EQ(recorder.fourier.size(), 1u + BootstrapReplicateCount);
@@ -223,17 +227,26 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
     EXPECT_EQ(recorder.kwee[b], recorder.si[b]) << b;
   }
   EXPECT_NE(recorder.kwee[0], recorder.kwee[1]);
-  // Each replicate scatters about the model by about the window's noise.
+  // Each replicate scatters about the bootstrap's curve by the replicate noise, and a little
+  // more: its own curve is drawn about the fitted one (8 parameters over 40 rows move the
+  // values by some sqrt(8 / 40) of the noise).
   double squares = 0.0;
   int count = 0;
+  std::array<double, FourierParameterCount + 1> derivatives{};
   for (const std::vector<double>& y : recorder.kwee) {
     for (std::size_t k = 0; k < y.size(); ++k) {
-      const double d = y[k] - work.model[k];
+      const double d = y[k] - FourierModel(w.timeRows()[k], b.curve, derivatives);
       squares += d * d;
       ++count;
     }
   }
-  EXPECT_NEAR(std::sqrt(squares / count) / b.noise, 1.0, 0.1);
+  const double ratio = std::sqrt(squares / count) / b.replicateNoise;
+  EXPECT_GT(ratio, 0.95);
+  EXPECT_LT(ratio, 1.3);
+  // The replicate noise is the curve's residual scatter, about the window's noise of 0.01 mag.
+  ASSERT_TRUE(b.haveCurveScatter);
+  EXPECT_EQ(b.replicateNoise, b.curveScatter);
+  EXPECT_NEAR(b.replicateNoise / 0.01, 1.0, 0.3);
 }
 
 TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
@@ -245,8 +258,9 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
     Selection kweeOnly;
     kweeOnly.fourier = false;
     kweeOnly.slidingIntegrations = false;
-    const WindowBootstrap b = BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1),
-                                              kweeOnly, recorder.Methods(), work);
+    const WindowBootstrap b =
+        BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 1), kweeOnly,
+                        recorder.Methods(), work);
     EXPECT_EQ(b.outcomes[Kwee].kept, BootstrapReplicateCount - fallingBack);
     EXPECT_EQ(b.outcomes[Kwee].haveError, fallingBack == 25);
   }
@@ -289,114 +303,112 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
 
 // ---- Calibration ------------------------------------------------------------------------------
 
-// One window with a known true minimum: a detached system (the generator's own windows) or a
-// W UMa-like contact system (wide, shallow minima on a continuously varying curve).
-testsupport::SyntheticWindow ContactWindow(int count, double noise, std::uint64_t seed) {
-  testsupport::EclipsingBinary star;
-  star.period = 0.3;
-  star.primaryDepth = 0.45;
-  star.secondaryDepth = 0.4;
-  star.eclipseHalfWidth = 0.22;
-  star.ellipsoidalAmplitude = 0.12;
-  NormalDeviates g(seed);
-  testsupport::SyntheticWindow w;
-  w.trueMinimum = 0.52137;
-  w.last = count;
-  w.time.assign(static_cast<std::size_t>(count) + 1, 0.0);
-  w.mag.assign(static_cast<std::size_t>(count) + 1, 0.0);
-  // Phases -0.12 .. +0.12 about the minimum, the sampling shifted off the minimum by a random
-  // part of a step and jittered.
-  const double span = 0.12 * star.period;
-  const double step = 2.0 * span / (count - 1);
-  const double shift = g.Uniform();
-  for (int i = 1; i <= count; ++i) {
-    const double t =
-        w.trueMinimum - span + (i - 1 + shift + 0.2 * (2.0 * g.Uniform() - 1.0)) * step;
-    w.time[i] = t;
-    w.mag[i] =
-        testsupport::BinaryVMinusC(star, star.epoch + (t - w.trueMinimum)) + noise * g.Next();
-  }
-  return w;
-}
-
-double RobustSpread(std::vector<double> z) {
-  std::vector<double> copy = z;
-  const double median = MedianOf(copy);
-  for (double& v : z) v = std::fabs(v - median);
-  return NormalMadScale * MedianOf(z);
-}
-
 TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
-  // 320 windows with known true minima: detached and contact systems, 30 to 110 observations
-  // (cadences of about 55 to 200 s on the detached eclipse), noise 0.003 to 0.03 mag spread
-  // evenly in its logarithm. For each method z = (T - true) / bootstrap error; a calibrated
-  // error gives a robust spread (1.4826 times the median absolute deviation) of 1 and about 68 %
-  // of |z| below 1.
-  NormalDeviates pick(2026);
-  BootstrapWork work;
-  std::vector<double> z[TimingMethodCount + 1];
-  int within[TimingMethodCount + 1] = {};
-  int missing[TimingMethodCount + 1] = {};
-  const int windows = 320;
-  for (int i = 0; i < windows; ++i) {
-    const int count = 30 + static_cast<int>(pick.Uniform() * 80.0);
-    const double noise = 0.003 * std::pow(10.0, pick.Uniform());
-    const bool contact = i % 2 == 1;
-    const testsupport::SyntheticWindow w =
-        contact
-            ? ContactWindow(count, noise, 1000 + i)
-            : testsupport::MakeMinimumWindow(count, noise, 1000 + i, 0.4 + 0.5 * pick.Uniform());
-    const WindowBootstrap b =
-        BootstrapWindow(w.timeRows(), w.magRows(), BootstrapSeed(w.first, 1 + i % 2), Selection{},
-                        RealTimingMethods(), work);
-    for (TimingMethod m : {Kwee, Fourier, SI}) {
-      if (!b.outcomes[m].haveError || b.outcomes[m].error <= 0.0) {
-        ++missing[m];
-        continue;
-      }
-      const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, w.timeRows(), w.magRows(), {Ignore}).result;
-      const double normalised = (r.time - w.trueMinimum) / b.outcomes[m].error;
-      z[m].push_back(normalised);
-      if (std::fabs(normalised) < 1.0) ++within[m];
-    }
-  }
+  // Windows with known true minima, 60 of each class: for each method z = (T - true) /
+  // bootstrap error; a calibrated error gives a robust spread (1.4826 times the median absolute
+  // deviation) of 1. Noise spread evenly in its logarithm over the range given, the sampling
+  // shifted and jittered at random. Measured (kelvara_error_study --calibration 100, Kwee,
+  // Fourier, SI): detached dense 1.15, 1.10, 0.95; W UMa dense 1.01, 1.03, 0.87; detached sparse
+  // 0.75, 0.78, 1.12; W UMa sparse 0.74, 0.88, 1.04; detached long cadence 0.82, 0.68, 1.11.
+  // Dense windows are held to 0.8..1.25; on sparse and long-cadence windows the errors of Kwee
+  // and the Fourier fit are up to a third too large (never too small): 0.6..1.25.
+  const testsupport::EclipsingBinary detached;
+  const testsupport::EclipsingBinary contact = testsupport::ContactBinary();
+  const testsupport::EclipsingBinary narrow = testsupport::NarrowEclipseBinary();
+  const double detachedSpan = 1.1 * detached.eclipseHalfWidth * detached.period;
+  const double contactSpan = 0.12 * contact.period;
+  const double narrowSpan = 0.1 * narrow.period;  // 0.49 day: 24 to 35 rows at 30 to 20 min
+  struct Class {
+    const char* name;
+    testsupport::EclipsingBinary star;
+    double halfSpan;
+    int minCount, maxCount;
+    double minNoise, maxNoise;
+    double lowest;  // the lowest robust spread allowed
+  };
+  const Class classes[] = {
+      {"detached dense", detached, detachedSpan, 30, 110, 0.003, 0.03, 0.8},
+      {"W UMa dense", contact, contactSpan, 30, 110, 0.003, 0.03, 0.8},
+      {"detached sparse", detached, detachedSpan, 8, 30, 0.003, 0.03, 0.6},
+      {"W UMa sparse", contact, contactSpan, 8, 30, 0.003, 0.03, 0.6},
+      {"detached long cadence", narrow, narrowSpan, 24, 35, 0.0005, 0.005, 0.6},
+  };
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    const double rsd = RobustSpread(z[m]);
-    const double share = 100.0 * within[m] / static_cast<double>(z[m].size());
-    std::printf("%-21s rsd %.3f, %.1f %% within one bootstrap error, %zu windows (%d without)\n",
-                names[m], rsd, share, z[m].size(), missing[m]);
-    EXPECT_GE(rsd, 0.8) << names[m];
-    EXPECT_LE(rsd, 1.25) << names[m];
-    EXPECT_LE(missing[m], windows / 50) << names[m];
+  for (const Class& c : classes) {
+    NormalDeviates pick(2026);
+    std::vector<double> z[TimingMethodCount + 1];
+    int missing[TimingMethodCount + 1] = {};
+    const int windows = 60;
+    for (int i = 0; i < windows; ++i) {
+      const int count =
+          c.minCount + static_cast<int>(pick.Uniform() * (c.maxCount - c.minCount + 1 - 1e-9));
+      const double noise = c.minNoise * std::pow(c.maxNoise / c.minNoise, pick.Uniform());
+      const testsupport::SyntheticWindow w =
+          testsupport::MakeSampledMinimum(c.star, c.halfSpan, count, noise, 5000 + i);
+      const testsupport::WindowTimings t =
+          testsupport::TimeWindow(w.timeRows(), w.magRows(), BootstrapSeed(i + 1, 1));
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        if (!t.haveBootstrapError[m] || !(t.bootstrapError[m] > 0.0)) {
+          ++missing[m];
+          continue;
+        }
+        z[m].push_back((t.time[m] - w.trueMinimum) / t.bootstrapError[m]);
+      }
+    }
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      const double rsd = testsupport::RobustSpread(z[m]);
+      std::printf("%-22s %-21s rsd %.3f, %zu windows (%d without)\n", c.name, names[m], rsd,
+                  z[m].size(), missing[m]);
+      EXPECT_GE(rsd, c.lowest) << c.name << " " << names[m];
+      EXPECT_LE(rsd, 1.25) << c.name << " " << names[m];
+      EXPECT_EQ(missing[m], 0) << c.name << " " << names[m];
+    }
   }
 }
 
-// Real eclipses with independently measured times: each method's time lies within three times
-// the root sum of squares of its bootstrap error and the reference's error (measured here: every
-// |z| below 1, from 0.1 to 1.0). Skipped without the data folder.
-TEST(BootstrapCalibration, RealEclipsesLieWithinTheirBootstrapErrors) {
-  const std::vector<testsupport::RealEclipse> eclipses = testsupport::LoadRealEclipses();
-  if (eclipses.empty()) GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
-  BootstrapWork work;
+// Every real file with reference times (CM Dra 7024 and 7023, the gappy CM Dra, V500 Peg,
+// V456 Cyg, EK Com from TESS, HD 23642 from K2), each timed as a user times it: all methods'
+// times lie within 5 of their bootstrap errors (combined with the reference's error) of the
+// reference, every one beyond 3 carries a flag, and on EK Com each method's median bootstrap
+// error is at most 2.5 times the scatter of its times about the references. Measured: 232 of
+// 237 within 3 (97.9 %; HD 23642: Kwee 54, Fourier 53, SI 53 of 55, the five beyond 3 flagged
+// partial or poor-fit), the largest 4.51 (HD 23642's 16-point secondary, Fourier, poor-fit);
+// EK Com median errors 6.0, 6.1 and 8.6 s against scatters of 7.8, 8.3 and 10.3 s. Skipped
+// without the data folder.
+TEST(BootstrapCalibration, RealFilesLieWithinTheirBootstrapErrors) {
+  const std::vector<testsupport::RealTiming> all = testsupport::TimeAllRealData();
+  if (all.empty()) GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
-  for (const testsupport::RealEclipse& e : eclipses) {
-    const WindowBootstrap b = BootstrapWindow(e.timeRows(), e.magRows(), BootstrapSeed(1, 1),
-                                              Selection{}, RealTimingMethods(), work);
-    for (TimingMethod m : {Kwee, Fourier, SI}) {
-      ASSERT_TRUE(b.outcomes[m].haveError) << e.name << " " << names[m];
-      const TimingResult r =
-          TimeEventWindow(RealTimingMethods(), m, e.timeRows(), e.magRows(), {Ignore}).result;
-      const double bootstrap = b.outcomes[m].error;
-      const double combined =
-          std::sqrt(bootstrap * bootstrap + e.referenceError * e.referenceError);
-      const double z = (r.time - e.reference) / combined;
-      std::printf("%-18s %-21s T - reference %+6.1f s, bootstrap error %5.1f s, z %+.2f\n",
-                  e.name.c_str(), names[m], (r.time - e.reference) * SecondsPerDay,
-                  bootstrap * SecondsPerDay, z);
-      EXPECT_LT(std::fabs(z), 3.0) << e.name << " " << names[m];
+  int within3 = 0;
+  for (const testsupport::RealTiming& t : all) {
+    ASSERT_TRUE(t.haveBootstrapError) << t.source << " " << names[t.method];
+    const double z = std::fabs(t.Normalised());
+    if (z <= 3.0) ++within3;
+    EXPECT_LE(z, 5.0) << t.source << " " << names[t.method] << " " << t.points << " rows";
+    if (z > 3.0) {
+      EXPECT_FALSE(t.flags.empty()) << t.source << " " << names[t.method] << " z " << z;
     }
+  }
+  std::printf("%d of %zu times within 3 bootstrap errors of their references\n", within3,
+              all.size());
+  EXPECT_GE(within3, 0.975 * static_cast<double>(all.size()));
+
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    std::vector<double> errors;
+    double squares = 0.0;
+    for (const testsupport::RealTiming& t : all) {
+      if (t.source != "EK Com (TESS)" || t.method != m) continue;
+      errors.push_back(t.bootstrapError);
+      squares += t.offset * t.offset;
+    }
+    ASSERT_EQ(errors.size(), 19u) << names[m];
+    std::vector<double> sorted = errors;
+    const double median = MedianOf(sorted);
+    const double scatter = std::sqrt(squares / static_cast<double>(errors.size()));
+    std::printf(
+        "EK Com %-21s median bootstrap error %5.1f s, scatter about the references %5.1f s\n",
+        names[m], median * SecondsPerDay, scatter * SecondsPerDay);
+    EXPECT_LE(median, 2.5 * scatter) << names[m];
   }
 }
 

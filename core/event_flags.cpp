@@ -2,29 +2,43 @@
 
 #include <cmath>
 
+#include "methods/observation_window.h"
+
 namespace kelvara {
 namespace {
 
-bool HaveBootstrapError(const ProgramState& state, int e, int n, TimingMethod m) {
-  return state.haveBootstrapErrors && state.eventDetails[e][n].haveBootstrapError[m];
+bool HaveBootstrapError(const EventEvidence& ev, TimingMethod m) {
+  return ev.haveBootstrap && ev.details->haveBootstrapError[m];
 }
 
 // Method m's time and another method's differ by more than 3 sqrt(b_m^2 + b_other^2), the
 // bootstrap errors being in days for all three methods.
-bool DisagreesWithAnotherMethod(const ProgramState& state, int e, int n, TimingMethod m) {
-  if (!HaveBootstrapError(state, e, n, m)) return false;
-  const double own = state.eventDetails[e][n].bootstrapError[m];
+bool DisagreesWithAnotherMethod(const EventEvidence& ev, TimingMethod m) {
+  if (!HaveBootstrapError(ev, m)) return false;
+  const double own = ev.details->bootstrapError[m];
   for (TimingMethod other : {Kwee, Fourier, SI}) {
-    if (other == m || !state.lastRunSelection.RunsMethod(other) ||
-        !HaveBootstrapError(state, e, n, other)) {
+    if (other == m || !ev.methodsRun.RunsMethod(other) || !HaveBootstrapError(ev, other)) {
       continue;
     }
-    const double theirs = state.eventDetails[e][n].bootstrapError[other];
-    const double difference =
-        std::fabs(state.results.time[m][e][n] - state.results.time[other][e][n]);
+    const double theirs = ev.details->bootstrapError[other];
+    const double difference = std::fabs(ev.time[m] - ev.time[other]);
     if (difference > 3.0 * std::sqrt(own * own + theirs * theirs)) return true;
   }
   return false;
+}
+
+bool ScatterWellAboveNoise(bool have, double scatter, const EventDetails& d) {
+  return have && d.haveNoise && scatter > PoorFitScatterRatio * d.noise;
+}
+
+// The Fourier time: its own curve, or the bootstrap's best curve, does not describe the window.
+// The other methods' times: the best curve does not (their bootstrap errors then rest on a
+// model widened by its misfit).
+bool PoorFit(const EventEvidence& ev, TimingMethod m) {
+  if (!ev.haveBootstrap) return false;
+  const EventDetails& d = *ev.details;
+  if (ScatterWellAboveNoise(d.haveCurveScatter, d.curveScatter, d)) return true;
+  return m == Fourier && ScatterWellAboveNoise(d.haveMethodCurveScatter, d.methodCurveScatter, d);
 }
 
 }  // namespace
@@ -37,16 +51,89 @@ std::string_view EventFlagName(EventFlag flag) {
       return "no-error";
     case EventFlag::Disagree:
       return "disagree";
+    case EventFlag::NoBootstrap:
+      return "no-bootstrap";
+    case EventFlag::WalkLimit:
+      return "walk-limit";
+    case EventFlag::PoorFit:
+      return "poor-fit";
+    case EventFlag::Partial:
+      return "partial";
   }
   return {};
 }
 
-EventFlags EventFlagsOf(const ProgramState& state, int e, int n, TimingMethod m) {
+std::string_view NoBootstrapReasonText(NoBootstrapReason reason) {
+  switch (reason) {
+    case NoBootstrapReason::None:
+      return "";
+    case NoBootstrapReason::TooFewObservations:
+      return "fewer than 5 observations in the window";
+    case NoBootstrapReason::NoNoiseEstimate:
+      return "no noise estimate: no observation between two neighbours at different times";
+    case NoBootstrapReason::NoModel:
+      return "no curve could be fitted to the window";
+    case NoBootstrapReason::TooFewReplicates:
+      return "the method fell back on more than half of the simulated light curves";
+    case NoBootstrapReason::NotComputed:
+      return "not computed";
+  }
+  return {};
+}
+
+BranchCoverage CoverageAbout(std::span<const double> windowTime, double time, double halfWidth) {
+  BranchCoverage coverage;
+  if (windowTime.empty() || !(halfWidth > 0.0)) return coverage;
+  const double branch = BranchHalfWidths * halfWidth;
+  for (double t : windowTime) {
+    if (t < time && t >= time - branch) ++coverage.before;
+    if (t > time && t <= time + branch) ++coverage.after;
+  }
+  coverage.reachBefore = (time - windowTime.front()) / halfWidth;
+  coverage.reachAfter = (windowTime.back() - time) / halfWidth;
+  return coverage;
+}
+
+bool PartiallyCovered(const BranchCoverage& coverage, double halfWidth) {
+  if (!(halfWidth > 0.0)) return false;
+  // A NaN reach (a time that is no number) fails the comparisons: partial.
+  return coverage.before < MinBranchObservations || coverage.after < MinBranchObservations ||
+         !(coverage.reachBefore >= MinEndDistance) || !(coverage.reachAfter >= MinEndDistance);
+}
+
+EventFlags DecideEventFlags(const EventEvidence& ev, TimingMethod m) {
   EventFlags flags;
-  if (state.eventDetails[e][n].fellBack[m]) flags.Add(EventFlag::Fallback);
-  if (state.results.error[m][e][n] == 0.0) flags.Add(EventFlag::NoError);
-  if (DisagreesWithAnotherMethod(state, e, n, m)) flags.Add(EventFlag::Disagree);
+  const EventDetails& d = *ev.details;
+  if (d.fellBack[m]) flags.Add(EventFlag::Fallback);
+  if (ev.error[m] == 0.0 || !std::isfinite(ev.error[m]) || !std::isfinite(ev.time[m])) {
+    flags.Add(EventFlag::NoError);
+  }
+  if (DisagreesWithAnotherMethod(ev, m)) flags.Add(EventFlag::Disagree);
+  if (ev.haveBootstrap && !d.haveBootstrapError[m]) flags.Add(EventFlag::NoBootstrap);
+  if (m == Kwee && d.walkLimitReached[m]) flags.Add(EventFlag::WalkLimit);
+  if (PoorFit(ev, m)) flags.Add(EventFlag::PoorFit);
+  // Without a model there is no half-width to measure the branches by: no-bootstrap says so.
+  if (ev.haveBootstrap && d.haveNoise && d.noBootstrapReason[m] != NoBootstrapReason::NoModel &&
+      PartiallyCovered(CoverageAbout(ev.windowTime, ev.time[m], d.eclipseHalfWidth),
+                       d.eclipseHalfWidth)) {
+    flags.Add(EventFlag::Partial);
+  }
   return flags;
+}
+
+EventFlags EventFlagsOf(const ProgramState& state, int e, int n, TimingMethod m) {
+  EventEvidence ev;
+  const int f = state.windows.firstRow[e][n];
+  const int l = state.windows.lastRow[e][n];
+  ev.windowTime = WindowSpan(state.observations.hjd.span(), f, l);
+  for (TimingMethod k : {Kwee, Fourier, SI}) {
+    ev.time[k] = state.results.time[k][e][n];
+    ev.error[k] = state.results.error[k][e][n];
+  }
+  ev.methodsRun = state.lastRunSelection;
+  ev.haveBootstrap = state.haveBootstrapErrors;
+  ev.details = &state.eventDetails[e][n];
+  return DecideEventFlags(ev, m);
 }
 
 std::string EventFlagsText(EventFlags flags) {

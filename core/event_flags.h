@@ -3,7 +3,9 @@
 // place, from the result tables and the event details of the last run.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,12 +15,27 @@ namespace kelvara {
 
 // In the order the report writes them.
 enum class EventFlag : std::uint8_t {
-  Fallback,  // the method returned its degenerate outcome
-  NoError,   // the method's own error is 0: none could be formed
-  Disagree,  // its time and another method's differ by more than 3 combined bootstrap errors
+  Fallback,     // the method returned its degenerate outcome
+  NoError,      // the method's own error is 0 (or no number): none could be formed
+  Disagree,     // its time and another method's differ by more than 3 combined bootstrap errors
+  NoBootstrap,  // no bootstrap error could be formed (EventDetails::noBootstrapReason says why)
+  WalkLimit,    // Kwee: the walk ended at its move limit without a bracket
+  PoorFit,      // the Fourier curve does not describe the window: residuals well above the noise
+  Partial,      // the observations do not cover both branches of the minimum about the time
 };
-inline constexpr EventFlag AllEventFlags[] = {EventFlag::Fallback, EventFlag::NoError,
-                                              EventFlag::Disagree};
+inline constexpr EventFlag AllEventFlags[] = {
+    EventFlag::Fallback,  EventFlag::NoError, EventFlag::Disagree, EventFlag::NoBootstrap,
+    EventFlag::WalkLimit, EventFlag::PoorFit, EventFlag::Partial};
+
+// A curve's residual scatter above this many times the noise estimate is a poor fit.
+inline constexpr double PoorFitScatterRatio = 3.0;
+// A branch of the minimum is the stretch from the time found out to this many half-widths at
+// half depth of the eclipse (about where a detached eclipse's contact lies), on each side; each
+// needs at least MinBranchObservations observations, and the window must reach at least
+// MinEndDistance half-widths beyond the time on both sides.
+inline constexpr double BranchHalfWidths = 1.5;
+inline constexpr int MinBranchObservations = 2;
+inline constexpr double MinEndDistance = 1.0;
 
 class EventFlags {
  public:
@@ -31,14 +48,46 @@ class EventFlags {
   std::uint32_t bits_ = 0;
 };
 
-// "fallback", "no-error", "disagree".
+// "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit", "poor-fit", "partial".
 std::string_view EventFlagName(EventFlag flag);
 
-// The flags of method m's time of event (e, n) of the last run. "disagree" compares the bootstrap
-// errors, so it needs them (state.haveBootstrapErrors); every method the last run ran takes part.
+// What one event's flags are decided from: its window's observation times, each method's time
+// and own error on the same scale, the methods the run ran, whether the bootstrap has been
+// computed for this run, and the event's details.
+struct EventEvidence {
+  std::span<const double> windowTime;
+  std::array<double, TimingMethodCount + 1> time{};   // [m], element 0 unused
+  std::array<double, TimingMethodCount + 1> error{};  // [m]
+  Selection methodsRun;
+  bool haveBootstrap = false;
+  const EventDetails* details = nullptr;
+};
+
+// The flags of method m's time. "disagree" compares the bootstrap errors; "no-bootstrap",
+// "poor-fit" and "partial" rest on the bootstrap's evidence: all four need haveBootstrap.
+EventFlags DecideEventFlags(const EventEvidence& evidence, TimingMethod method);
+
+// The flags of method m's time of event (e, n) of the last run.
 EventFlags EventFlagsOf(const ProgramState& state, int eventType, int n, TimingMethod method);
+
+// The observations about a time found: how many lie on each branch of the minimum, and how far
+// the window reaches beyond it, in half-widths at half depth.
+struct BranchCoverage {
+  int before = 0;
+  int after = 0;
+  double reachBefore = 0.0;
+  double reachAfter = 0.0;
+};
+BranchCoverage CoverageAbout(std::span<const double> windowTime, double time, double halfWidth);
+// Fewer than MinBranchObservations on a branch, or a reach below MinEndDistance on a side; false
+// without a half-width (the model curve does not rise within the window: nothing to measure the
+// branches by).
+bool PartiallyCovered(const BranchCoverage& coverage, double halfWidth);
 
 // The flags' names in report order, joined by ";" (empty for none).
 std::string EventFlagsText(EventFlags flags);
+
+// Why a time has no bootstrap error, for the light-curve view's tooltip.
+std::string_view NoBootstrapReasonText(NoBootstrapReason reason);
 
 }  // namespace kelvara

@@ -20,10 +20,13 @@
 //   noise                      the window's noise estimate in magnitudes, empty when there is
 //                              none (fewer than 5 observations)
 //   points                     the window's number of observations
-//   flags                      from "fallback" (the method returned its degenerate outcome),
-//                              "no-error" (its own error is 0) and "disagree" (its time and
-//                              another method's differ by more than 3 times the root sum of
-//                              squares of their bootstrap errors), in that order, joined by ";"
+//   flags                      the flags of core/event_flags.h, in this order, joined by ";":
+//                              "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit",
+//                              "poor-fit", "partial"
+// and, only when the star's ephemeris is known (state.ephemeris), two more columns:
+//   cycle                      the cycle number E of the minimum: whole for a primary, whole +
+//                              0.5 for a secondary minimum, the nearest such (core/oc_analysis.h)
+//   oc                         O - C = time - (epoch + period E), in days
 // error, bootstrapError and noise are the shortest decimal texts that read back as the same
 // double (an exponent such as 1.5e-05 where that is shorter); a value that is not a finite number
 // is written NaN, Inf or -Inf, as in the results file. Numbers never depend on the user's locale.
@@ -41,6 +44,8 @@ namespace kelvara {
 
 inline constexpr const char* EventReportHeader =
     "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags";
+// The columns that follow the flags when an ephemeris is known.
+inline constexpr const char* EventReportOcColumns = ",cycle,oc";
 
 // The bytes of the report of the last run, with the bootstrap errors the event details hold
 // (their columns are empty while state.haveBootstrapErrors is false). Before any run, or while

@@ -9,10 +9,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bootstrap_run.h"
 #include "core/event_flags.h"
+#include "format/number_from_text.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -81,6 +83,38 @@ TEST(ComposeEventReport, HeaderAndOneLinePerEventAndMethodInResultsOrder) {
   EXPECT_EQ(lines, expected);
 }
 
+// The last two fields of a line, split at its last two commas.
+std::pair<std::string, std::string> LastTwoFields(const std::string& line) {
+  const std::size_t last = line.rfind(',');
+  const std::size_t before = line.rfind(',', last - 1);
+  return {line.substr(before + 1, last - before - 1), line.substr(last + 1)};
+}
+
+TEST(ComposeEventReport, CycleAndOcFollowTheFlagsWhenAnEphemerisIsKnown) {
+  HandState hand;
+  // Epoch HJD 2461295.41, period 0.5 d: the kwee time 61295.4128 lies 0.0028 d after cycle 0;
+  // as a secondary minimum its nearest half cycle is 0.5, 0.0028 - 0.25 = -0.2472 d away.
+  hand.state.ephemeris = Ephemeris{2461295.41, 0.5};
+  const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0],
+            "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
+            "cycle,oc");
+  const struct {
+    int line;
+    const char* cycle;
+    double oc;
+  } expected[] = {{1, "0", 0.0028},    {2, "0", 0.0029},    {3, "0", 0.0030},
+                  {4, "0.5", -0.2472}, {5, "0.5", -0.2471}, {6, "0.5", -0.2470}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(lines[static_cast<std::size_t>(e.line)]);
+    const auto [cycle, oc] = LastTwoFields(lines[static_cast<std::size_t>(e.line)]);
+    EXPECT_EQ(cycle, e.cycle);
+    EXPECT_NEAR(NumberFromText(oc), e.oc, 1e-9);
+  }
+  EXPECT_EQ(lines[1].substr(0, 56), "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,3");
+}
+
 TEST(ComposeEventReport, OnlyWhatTheLastRunTimed) {
   HandState hand;
   hand.state.lastRunSelection.secondary = false;
@@ -101,8 +135,8 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   hand.state.eventDetails[2][1].haveNoise = false;
   hand.state.eventDetails[2][1].haveBootstrapError = {};
   std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
-  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,");
-  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,");
+  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,no-bootstrap");
+  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,no-bootstrap");
 
   // Bootstrap errors of an earlier run are never shown.
   HandState stale;
@@ -111,7 +145,7 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,");
 }
 
-TEST(EventFlags, FallbackNoErrorAndDisagreeInThatOrder) {
+TEST(EventFlags, FallbackNoErrorDisagreeAndNoBootstrapInThatOrder) {
   struct Case {
     const char* what;
     bool fellBack;
@@ -129,8 +163,8 @@ TEST(EventFlags, FallbackNoErrorAndDisagreeInThatOrder) {
       {"just within", false, 1e-4, 15.0, 3.0, 4.0, ""},
       {"beyond", false, 1e-4, 15.001, 3.0, 4.0, "disagree"},
       {"everything", true, 0.0, -16.0, 3.0, 4.0, "fallback;no-error;disagree"},
-      // Without its own bootstrap error a time cannot disagree.
-      {"no bootstrap error", false, 1e-4, 100.0, 0.0, 4.0, ""},
+      // Without its own bootstrap error a time cannot disagree; it is marked for having none.
+      {"no bootstrap error", false, 1e-4, 100.0, 0.0, 4.0, "no-bootstrap"},
   };
   for (const Case& c : cases) {
     HandState hand;

@@ -14,6 +14,7 @@
 #include "core/ephemeris.h"
 #include "core/one_based.h"
 #include "core/time_standard.h"
+#include "methods/bootstrap_replicates.h"
 
 namespace kelvara {
 
@@ -95,6 +96,19 @@ struct EventDetails {
   std::array<double, TimingMethodCount + 1> bootstrapError{};
   bool haveNoise = false;
   double noise = 0.0;
+  // What the flags of the event's times are decided from (core/event_flags.h), besides the
+  // tables. walkLimitReached[Kwee]: the Kwee walk ended at its move limit without a bracket
+  // (from the run). From the bootstrap: why a method has no bootstrap error, the residual
+  // scatter of the bootstrap's model curve and of the Fourier method's own curve (magnitudes,
+  // where the window leaves enough degrees of freedom), and the eclipse's half-width at half
+  // depth of the model curve (days, 0 when none).
+  std::array<bool, TimingMethodCount + 1> walkLimitReached{};
+  std::array<NoBootstrapReason, TimingMethodCount + 1> noBootstrapReason{};
+  bool haveCurveScatter = false;
+  double curveScatter = 0.0;
+  bool haveMethodCurveScatter = false;
+  double methodCurveScatter = 0.0;
+  double eclipseHalfWidth = 0.0;
 };
 
 // The phase windows of the four EventTypes, by EventType.

@@ -54,6 +54,7 @@ void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
   state.results.time[method][eventType][n] = NightBaseDay(state.observations, f) + result.time;
   state.results.error[method][eventType][n] = result.error;
   state.eventDetails[eventType][n].fellBack[method] = result.fellBack;
+  state.eventDetails[eventType][n].walkLimitReached[method] = result.summary.walkLimitReached;
   StoreIdentification(state, eventType, n, f);
 }
 

@@ -8,6 +8,16 @@ namespace {
 
 constexpr double TwoPi = 6.28318530717958647692;
 
+// The outcome of `kept` replicates whose offsets' squares sum to `sum`: their root mean square,
+// where enough replicates were kept.
+BootstrapOutcome WithSpread(BootstrapOutcome outcome, double sum) {
+  if (outcome.kept < MinBootstrapReplicates) return outcome;
+  outcome.error = std::sqrt(sum / static_cast<double>(outcome.kept));
+  outcome.haveError = std::isfinite(outcome.error);
+  if (!outcome.haveError) outcome.error = 0.0;
+  return outcome;
+}
+
 }  // namespace
 
 double MedianOf(std::span<double> values) {
@@ -20,8 +30,8 @@ double MedianOf(std::span<double> values) {
   return (values[middle - 1] + values[middle]) / 2.0;
 }
 
-std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
-                                    std::vector<double>& scratch) {
+std::optional<double> LineNoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                        std::vector<double>& scratch) {
   if (time.size() != mag.size()) return std::nullopt;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations)) return std::nullopt;
   scratch.clear();
@@ -33,6 +43,39 @@ std::optional<double> NoiseEstimate(std::span<const double> time, std::span<cons
   }
   if (scratch.empty()) return std::nullopt;
   return NormalMadScale * MedianOf(scratch);
+}
+
+std::optional<double> CubicNoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                         std::vector<double>& scratch) {
+  if (time.size() != mag.size()) return std::nullopt;
+  if (time.size() < static_cast<std::size_t>(MinCubicNoiseObservations)) return std::nullopt;
+  scratch.clear();
+  for (std::size_t k = 2; k + 2 < time.size(); ++k) {
+    const std::size_t rows[4] = {k - 2, k - 1, k + 1, k + 2};
+    double predicted = 0.0;
+    double squares = 0.0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      // The Lagrange weight of row j in the cubic through the four rows, at t_k.
+      double w = 1.0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (i != j) w = w * ((time[k] - time[rows[i]]) / (time[rows[j]] - time[rows[i]]));
+      }
+      predicted = predicted + w * mag[rows[j]];
+      squares = squares + w * w;
+    }
+    const double scaled = std::fabs(mag[k] - predicted) / std::sqrt(1.0 + squares);
+    if (std::isfinite(scaled)) scratch.push_back(scaled);
+  }
+  if (scratch.empty()) return std::nullopt;
+  return NormalMadScale * MedianOf(scratch);
+}
+
+std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                    std::vector<double>& scratch) {
+  const std::optional<double> line = LineNoiseEstimate(time, mag, scratch);
+  const std::optional<double> cubic = CubicNoiseEstimate(time, mag, scratch);
+  if (line && cubic) return std::min(*line, *cubic);
+  return line ? line : cubic;
 }
 
 std::uint64_t BootstrapSeed(int firstRow, int eventType) {
@@ -79,11 +122,93 @@ BootstrapOutcome BootstrapError(std::span<const double> model, double noise, std
     sum += offset * offset;
     ++outcome.kept;
   }
-  if (outcome.kept < MinBootstrapReplicates) return outcome;
-  outcome.error = std::sqrt(sum / static_cast<double>(outcome.kept));
-  outcome.haveError = std::isfinite(outcome.error);
-  if (!outcome.haveError) outcome.error = 0.0;
-  return outcome;
+  return WithSpread(outcome, sum);
+}
+
+std::optional<CurveSpread> CurveSpreadOf(
+    const std::array<double, MaxFitParameters * MaxFitParameters>& inverseCurvature, double noise) {
+  constexpr int P = FourierParameterCount;
+  const auto c = [&](int i, int j) {  // noise^2 C, from 0
+    return noise * noise * inverseCurvature[static_cast<std::size_t>(i * MaxFitParameters + j)];
+  };
+  CurveSpread spread;
+  const auto l = [&spread](int i, int j) -> double& {
+    return spread.lower[static_cast<std::size_t>(i * P + j)];
+  };
+  // Cholesky-Banachiewicz, row by row.
+  for (int i = 0; i < P; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      double sum = c(i, j);
+      for (int k = 0; k < j; ++k) sum = sum - l(i, k) * l(j, k);
+      if (i == j) {
+        if (!(sum > 0.0) || !std::isfinite(sum)) return std::nullopt;
+        l(i, i) = std::sqrt(sum);
+      } else {
+        l(i, j) = sum / l(j, j);
+      }
+    }
+  }
+  return spread;
+}
+
+BootstrapOutcome CurveBootstrapError(std::span<const double> time, const FourierParameters& curve,
+                                     const CurveSpread* spread, double noise, std::uint64_t seed,
+                                     std::span<double> model, std::span<double> replicate,
+                                     const ReplicateTiming& timeReplicate) {
+  constexpr int P = FourierParameterCount;
+  BootstrapOutcome outcome;
+  if (time.empty() || model.size() != time.size() || replicate.size() != time.size()) {
+    return outcome;
+  }
+  NormalDeviates deviates(seed);
+  std::array<double, FourierParameterCount + 1> derivatives{};
+  double sum = 0.0;
+  for (int b = 1; b <= BootstrapReplicateCount; ++b) {
+    FourierParameters a = curve;
+    double squares = 0.0;  // z'z
+    if (spread != nullptr) {
+      double z[P];
+      for (double& value : z) {
+        value = deviates.Next();
+        squares = squares + value * value;
+      }
+      for (int i = 0; i < P; ++i) {
+        for (int j = 0; j <= i; ++j) {
+          a[static_cast<std::size_t>(i + 1)] =
+              a[static_cast<std::size_t>(i + 1)] +
+              spread->lower[static_cast<std::size_t>(i * P + j)] * z[j];
+        }
+      }
+    }
+    // The drawn curve moves the values at the rows by some noise * |z| in all (the straight-line
+    // approximation of the fit); a draw that moves them far more has left the range where that
+    // approximation holds (a poorly determined frequency makes the series swing between the
+    // observations) and is no curve the data allow: the replicate takes the fitted curve.
+    double moved = 0.0;
+    for (std::size_t k = 0; k < time.size(); ++k) {
+      model[k] = FourierModel(time[k], a, derivatives);
+      const double d = (model[k] - FourierModel(time[k], curve, derivatives)) / noise;
+      moved = moved + d * d;
+    }
+    if (spread != nullptr && !(moved <= MaxCurveMove * std::max(squares, double{P}))) {
+      a = curve;
+      for (std::size_t k = 0; k < time.size(); ++k) {
+        model[k] = FourierModel(time[k], a, derivatives);
+      }
+    }
+    bool finite = true;
+    for (std::size_t k = 0; k < time.size(); ++k) {
+      replicate[k] = model[k] + noise * deviates.Next();
+      finite = finite && std::isfinite(replicate[k]);
+    }
+    if (!finite) continue;
+    const TimingResult result = timeReplicate(replicate);
+    if (result.fellBack || !std::isfinite(result.time)) continue;
+    const double offset = result.time - a[8];
+    sum += offset * offset;
+    ++outcome.kept;
+  }
+  return WithSpread(outcome, sum);
 }
 
 }  // namespace kelvara

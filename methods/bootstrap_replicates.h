@@ -1,24 +1,24 @@
-// The bootstrap of one event window and one timing method, which gives every method a
-// calibrated error in days: the noise of the window estimated from the data itself, standard
-// normal deviates that are the same on every machine, the replicate light curves, and the spread
-// of their times about the model's centre. (core/bootstrap_run.h does this for every event of a
-// run.)
+// The bootstrap of one event window and one timing method, which gives every method an error in
+// days: the noise of the window estimated from the data itself, standard normal deviates that are
+// the same on every machine, the replicate light curves, and the spread of their times.
+// (core/bootstrap_run.h puts the recipe together for one window and for every event of a run.)
 //
-// The recipe, for one event window and one method: a model curve M_k (the window's Fourier fit)
-// and its centre T_F are given. The noise sigma of the window is estimated from the scatter of
-// each interior observation about the straight line through its two neighbours (NoiseEstimate).
-// Then B = 50 replicate light curves y*_k = M_k + sigma g_bk, with g_bk standard normal from a
-// generator seeded from the window, are timed by the method exactly as the real data are; the
-// replicates on which the method fell back to its degenerate outcome are left out, and with at
-// least 25 left the bootstrap error is sqrt(sum_b (T*_b - T_F)^2 / B'), the spread about T_F (not
-// about the replicates' own mean), so that a bias of the method on the window's sampling (gaps,
-// interpolation) counts as error too. (Efron and Tibshirani, An Introduction to the Bootstrap,
-// 1993, ch. 6, the parametric bootstrap.)
+// The replicate loops: B = 50 replicate light curves, each a model curve plus Gaussian noise of a
+// given size from a generator seeded from the window, are timed by the method exactly as the
+// real data are; the replicates on which the method fell back to its degenerate outcome are left
+// out, and with at least 25 left the bootstrap error is the root-mean-square distance of the
+// replicate times from the centre of the curve each replicate was made of (not from the
+// replicates' own mean), so that a bias of the method on the window's sampling (gaps,
+// interpolation) counts as error too. CurveBootstrapError draws each replicate's curve about the
+// fitted one by the covariance of its parameters, so that the error also holds how far the
+// centre may lie where the observations leave the curve's shape free. (Efron and Tibshirani, An
+// Introduction to the Bootstrap, 1993, ch. 6, the parametric bootstrap.)
 //
 // A window is handed over as its rows (methods/observation_window.h): the times, the magnitudes
 // and the model values of exactly the window's rows, element i the window's row i.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "methods/fourier_fit.h"
 #include "methods/timing_result.h"
 
 namespace kelvara {
@@ -38,18 +39,40 @@ inline constexpr int MinBootstrapObservations = 5;
 // Scale of the median absolute deviation that makes it the standard deviation of a normal law.
 inline constexpr double NormalMadScale = 1.4826;
 
-// The noise sigma (magnitudes) of the window: for each interior row k (neither the first nor the
-// last),
+// Windows of fewer rows get no cubic noise estimate (it needs two neighbours on each side of at
+// least three rows).
+inline constexpr int MinCubicNoiseObservations = 7;
+
+// The noise from each interior row's residual about the straight line through its two
+// neighbours: for each row k (neither the first nor the last),
 //   u_k = (t_k - t_{k-1}) / (t_{k+1} - t_{k-1}),
 //   r_k = y_k - y_{k-1} - u_k (y_{k+1} - y_{k-1}),
-// the residual of y_k from the straight line through its neighbours, which for independent
-// noise of deviation sigma has deviation sigma sqrt(1 + u_k^2 + (1 - u_k)^2); sigma is
-// 1.4826 times the median of |r_k| / sqrt(1 + u_k^2 + (1 - u_k)^2). The line takes out the
-// light curve's own slope, and the median ignores the few points where its curvature or an
+// which for independent noise of deviation sigma has deviation sigma sqrt(1 + u_k^2 + (1 - u_k)^2);
+// sigma is 1.4826 times the median of |r_k| / sqrt(1 + u_k^2 + (1 - u_k)^2). The line takes out
+// the light curve's own slope, and the median ignores the few points where its curvature or an
 // outlier is large. For an even number of values the median is the mean of the two middle ones.
 // A row whose value is not a finite number (neighbours at the same time) is left out. Nothing
-// for a window of fewer than MinBootstrapObservations rows, for times and magnitudes of different
-// lengths, or when no interior row is usable. `scratch` is working storage, reused between calls.
+// for fewer than MinBootstrapObservations rows, for times and magnitudes of different lengths, or
+// when no interior row is usable. Only the order and the ratios of the abscissae count, so they
+// may be times or phases. `scratch` is working storage, reused between calls.
+std::optional<double> LineNoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                        std::vector<double>& scratch);
+
+// The same with the cubic through the two neighbours on each side (rows k - 2, k - 1, k + 1,
+// k + 2) in place of the line: r_k = y_k - sum_j w_j y_j with the Lagrange weights w_j of the
+// cubic at t_k, deviation sigma sqrt(1 + sum_j w_j^2). The cubic also takes out the curve's bend,
+// which the line reads as noise where a few observations span a curved minimum (a contact
+// binary sampled every 10 minutes: 20 to 40 mmag against 1 mmag of noise), at the price of a
+// wider reach over a kink (the contacts of a narrow eclipse). Nothing for fewer than
+// MinCubicNoiseObservations rows.
+std::optional<double> CubicNoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                         std::vector<double>& scratch);
+
+// The noise sigma (magnitudes) of a window: the smaller of the line and the cubic estimates (the
+// line's alone below MinCubicNoiseObservations rows). Each estimate reads the curve's shape as
+// noise where it cannot follow it, never the other way, so the smaller is the nearer; on pure
+// noise the smaller of the two is some 5 % low at 10 to 40 rows and 1 % at 500 (measured on
+// 4000 windows each). Nothing where the line estimate has none.
 std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                     std::vector<double>& scratch);
 
@@ -83,6 +106,16 @@ struct NormalDeviates {
 // with the window's times; the result is on the model centre's time scale.
 using ReplicateTiming = std::function<TimingResult(std::span<const double> replicateMag)>;
 
+// Why a method's time got no bootstrap error.
+enum class NoBootstrapReason : std::uint8_t {
+  None,                // it has one
+  TooFewObservations,  // the window has fewer than MinBootstrapObservations rows
+  NoNoiseEstimate,     // no interior row gave a usable residual
+  NoModel,             // no curve could be fitted to the window
+  TooFewReplicates,    // fewer than MinBootstrapReplicates replicates were timed without fallback
+  NotComputed,         // the bootstrap was not run for this time
+};
+
 struct BootstrapOutcome {
   bool haveError = false;
   double error = 0.0;  // days, when haveError
@@ -99,5 +132,37 @@ struct BootstrapOutcome {
 BootstrapOutcome BootstrapError(std::span<const double> model, double noise, std::uint64_t seed,
                                 double centre, std::span<double> replicate,
                                 const ReplicateTiming& timeReplicate);
+
+// How far the model curve's parameters may lie from the fitted ones: the lower Cholesky factor L
+// of their covariance noise^2 C (C the inverse curvature matrix of a unit-weight fit), so that
+// a + L z with z standard normal is a curve the data allow as well as the fitted one.
+struct CurveSpread {
+  std::array<double, FourierParameterCount * FourierParameterCount> lower{};  // [i][j], from 0
+};
+
+// A drawn curve may move the values at the window's rows by at most this many times what the
+// straight-line approximation of the fit gives (in sum of squares over the noise variance).
+inline constexpr double MaxCurveMove = 4.0;
+
+// The spread of the fit whose inverse curvature matrix (unit weights, [row][column] from 1 with
+// a stride of MaxFitParameters) is `inverseCurvature`, for the noise `noise`; nothing when the
+// matrix is not positive definite or not finite.
+std::optional<CurveSpread> CurveSpreadOf(
+    const std::array<double, MaxFitParameters * MaxFitParameters>& inverseCurvature, double noise);
+
+// The replicate loop about a curve: for b = 1..BootstrapReplicateCount the replicate's curve is
+// a_b = curve + L z_b (z_b: eight deviates, first; a_b = curve without a spread), its values at
+// the window's times plus noise g (then one deviate per row, in row order) are timed by
+// `timeReplicate`, and the spread is taken of T*_b - T_b, the replicate's time less its own
+// curve's centre a_b[8]. So the error holds both the noise and how far the method's time may lie
+// from the centre of any curve the data allow: where a gap leaves a branch of the minimum
+// unobserved, the curves the data allow differ in the gap and so do their centres, while a
+// method that follows the observations does not. Replicates that fell back, whose time is no
+// number, or whose curve is not finite at every row, are left out. `model` and `replicate` (one
+// cell for each row) are working storage. No error when their lengths differ from the window's.
+BootstrapOutcome CurveBootstrapError(std::span<const double> time, const FourierParameters& curve,
+                                     const CurveSpread* spread, double noise, std::uint64_t seed,
+                                     std::span<double> model, std::span<double> replicate,
+                                     const ReplicateTiming& timeReplicate);
 
 }  // namespace kelvara

@@ -78,6 +78,8 @@ binaries=("$usr/bin/kelvara-batch")
 expected=(
   "$usr/share/man/man1/kelvara-batch.1.gz"
   "$usr/share/kelvara/examples/sample_observations.csv"
+  "$usr/share/kelvara/examples/multi_season_observations.csv"
+  "$usr/share/kelvara/examples/sample_minima.csv"
   "$usr/share/doc/kelvara/copyright"
   "$usr/share/doc/kelvara/changelog.gz")
 if $has_desktop_program; then

@@ -40,6 +40,13 @@ struct ObservingRun {
   int commentLines = 2;        // 0..9 leading comment lines (a one-cell title row, a header row)
   std::uint32_t seed = 1;
   std::string observer = "3";
+  // Several observing seasons: `nights` nights in each, the seasons' first nights
+  // `seasonSpacing` days apart; the nights are numbered on through the seasons.
+  int seasons = 1;
+  double seasonSpacing = 365.25;
+  // A comment line (the third; needs commentLines >= 3) that states this text, such as the
+  // star's ephemeris "Epoch (HJD): 2458000.3217, Period (d): 0.3721"; empty: none.
+  std::string note;
 };
 
 struct SyntheticRow {
@@ -76,6 +83,19 @@ std::string FirstDataRows(const std::string& text, int commentLines, std::size_t
 EclipsingBinary SampleStar();
 ObservingRun SampleObservingRun();
 
+// The multi-season example examples/multi_season_observations.csv (three seasons of three
+// nights, 2024 to 2026, with an ephemeris comment line), written by
+// kelvara_make_sample --multi-season. The true period is MultiSeasonStar().period; the comment's
+// ephemeris is an older, slightly wrong one, so the O - C drift.
+EclipsingBinary MultiSeasonStar();
+ObservingRun MultiSeasonRun(std::uint32_t seed = 2024);
+
+// Earlier minima of the multi-season star, as a minima list (header time,error,type,
+// timeStandard,source): `count` minima from the ten years before the example's first night,
+// with Gaussian errors of 0.0002 to 0.0015 d, on hjd-utc. The file examples/sample_minima.csv
+// (kelvara_make_sample --minima).
+std::string MultiSeasonMinimaList(int count = 24, std::uint32_t seed = 7);
+
 // One observed minimum for the timing methods: rows 1..last of `time` and `mag` (element 0
 // unused) on a night-relative scale, covering the eclipse of the given depth centred on
 // `trueMinimum`, with `count` observations and Gaussian noise of `noise` magnitudes.
@@ -98,6 +118,22 @@ struct SyntheticWindow {
 };
 
 SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed, double depth = 0.75);
+
+// The primary minimum of `star` sampled `count` times evenly over halfSpan days either side of
+// it, the sampling shifted off the minimum by a random part of a step and each time jittered by
+// up to a fifth of a step, with Gaussian noise of `noise` magnitudes. The true minimum lies at
+// 0.52137 (night-relative days).
+SyntheticWindow MakeSampledMinimum(const EclipsingBinary& star, double halfSpan, int count,
+                                   double noise, std::uint64_t seed);
+
+// A W UMa-like contact system: wide, nearly equal minima on a continuously varying curve
+// (P = 0.3 d).
+EclipsingBinary ContactBinary();
+
+// A detached system with narrow eclipses (P = 2.46 d, eclipses of about 3.5 hours, 0.1 mag
+// deep), as a space mission's long cadence of 20 to 30 minutes samples them with a few points in
+// each eclipse.
+EclipsingBinary NarrowEclipseBinary();
 
 // Writes `text` to `path` byte for byte.
 void WriteTextFile(const std::string& path, const std::string& text);

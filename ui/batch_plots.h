@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/oc_points.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
 
@@ -17,9 +18,17 @@ extern "C" bool kelvara_write_event_plots(const kelvara::ProgramState& state,
                                           const std::filesystem::path& directory,
                                           const kelvara::MessageSink& report);
 
+// Draws the O-C diagram into the PNG file `file` as WriteOcDiagramFile does (ui/oc_plot.h), in
+// the same way. False after reporting a failure to `report`.
+extern "C" bool kelvara_write_oc_plot(const kelvara::OcDiagram& diagram,
+                                      const std::filesystem::path& file,
+                                      const kelvara::MessageSink& report);
+
 namespace kelvara {
 
 inline constexpr char WriteEventPlotsEntry[] = "kelvara_write_event_plots";
 using WriteEventPlotsFunction = decltype(&kelvara_write_event_plots);
+inline constexpr char WriteOcPlotEntry[] = "kelvara_write_oc_plot";
+using WriteOcPlotFunction = decltype(&kelvara_write_oc_plot);
 
 }  // namespace kelvara

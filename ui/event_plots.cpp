@@ -4,14 +4,15 @@
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "core/event_flags.h"
 #include "core/file_error.h"
 #include "core/run_driver.h"
+#include "ui/plot_axes.h"
 
 namespace kelvara {
 namespace {
@@ -77,40 +78,61 @@ std::optional<double> EventBootstrapError(const ProgramState& state, EventRef ev
 }
 
 QString EventCheckText(const ProgramState& state, EventRef event) {
+  QStringList parts;
+  for (TimingMethod m : MethodsRun(state)) {
+    const std::string flags = EventFlagsText(EventFlagsOf(state, event.eventType, event.number, m));
+    if (flags.empty()) continue;
+    QString names = QString::fromStdString(flags);
+    names.replace(QLatin1Char(';'), QStringLiteral(", "));
+    parts << MethodName(m) + QStringLiteral(": ") + names;
+  }
+  return parts.join(QStringLiteral("; "));
+}
+
+QString EventCheckToolTip(const ProgramState& state, EventRef event) {
   const int e = event.eventType, n = event.number;
-  QStringList reasons;
-  const std::vector<TimingMethod> methods = MethodsRun(state);
-  for (TimingMethod m : methods) {
-    const double time = state.results.time[m][e][n];
-    const double error = state.results.error[m][e][n];
-    if (!Finite(time) || !Finite(error)) {
-      reasons << MethodName(m) + QStringLiteral(" not a number");
-    } else if (error == 0.0) {
-      reasons << MethodName(m) + QStringLiteral(" error 0");
-    }
-    if (state.eventDetails[e][n].fellBack[m])
-      reasons << MethodName(m) + QStringLiteral(" fell back");
-  }
-  // The bootstrap errors are in days for all three methods: every pair that has them is
-  // compared.
-  for (std::size_t i = 0; i < methods.size(); ++i) {
-    for (std::size_t j = i + 1; j < methods.size(); ++j) {
-      const TimingMethod a = methods[i], b = methods[j];
-      const std::optional<double> ea = EventBootstrapError(state, event, a);
-      const std::optional<double> eb = EventBootstrapError(state, event, b);
-      const double ta = state.results.time[a][e][n], tb = state.results.time[b][e][n];
-      if (!ea || !eb || !Finite(ta) || !Finite(tb)) continue;
-      const double combined = std::sqrt(*ea * *ea + *eb * *eb);
-      const double difference = std::fabs(ta - tb);
-      if (!(difference > 3.0 * combined)) continue;
-      QString reason = MethodName(a) + QStringLiteral(" and ") + MethodName(b);
-      reason += combined > 0.0 ? QStringLiteral(" differ by %1 errors")
-                                     .arg(QString::number(difference / combined, 'f', 1))
-                               : QStringLiteral(" differ");
-      reasons << reason;
+  const EventDetails& details = state.eventDetails[e][n];
+  QStringList lines;
+  for (TimingMethod m : MethodsRun(state)) {
+    const EventFlags flags = EventFlagsOf(state, e, n, m);
+    for (EventFlag flag : AllEventFlags) {
+      if (!flags.Has(flag)) continue;
+      QString line = MethodName(m) + QStringLiteral(" ") +
+                     QString::fromUtf8(EventFlagName(flag).data(),
+                                       static_cast<qsizetype>(EventFlagName(flag).size())) +
+                     QStringLiteral(": ") + EventFlagMeaning(flag);
+      if (flag == EventFlag::NoBootstrap) {
+        const std::string_view reason = NoBootstrapReasonText(details.noBootstrapReason[m]);
+        line += QStringLiteral(" (") +
+                QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())) +
+                QLatin1Char(')');
+      }
+      lines << line;
     }
   }
-  return reasons.join(QStringLiteral("; "));
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString EventFlagMeaning(EventFlag flag) {
+  switch (flag) {
+    case EventFlag::Fallback:
+      return QStringLiteral("the method fell back to its degenerate outcome");
+    case EventFlag::NoError:
+      return QStringLiteral("its own error is 0: none could be formed");
+    case EventFlag::Disagree:
+      return QStringLiteral(
+          "its time and another method's differ by more than 3 combined "
+          "bootstrap errors");
+    case EventFlag::NoBootstrap:
+      return QStringLiteral("no bootstrap error could be formed");
+    case EventFlag::WalkLimit:
+      return QStringLiteral("the walk ended at its move limit without a bracket");
+    case EventFlag::PoorFit:
+      return QStringLiteral("the Fourier curve does not describe the window");
+    case EventFlag::Partial:
+      return QStringLiteral("the observations do not cover both branches of the minimum");
+  }
+  return {};
 }
 
 QString EventTitle(const ProgramState& state, EventRef event) {
@@ -226,17 +248,10 @@ QImage RenderEventPlot(const EventPlotData& data, QSize size) {
 }
 
 bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
-  if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-    // One page the size of the plot, at 72 units per inch: one pixel of the layout is one point.
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Kelvara"));
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    DrawEventPlot(painter, data, QSizeF(size));
-    return painter.end();
+  if (IsPdfName(path)) {
+    return SavePlotPdf(size, path, [&data](QPainter& painter, QSizeF plotSize) {
+      DrawEventPlot(painter, data, plotSize);
+    });
   }
   return RenderEventPlot(data, size).save(path, "PNG");
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_flags.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
 #include "ui/light_curve_plot.h"
@@ -40,12 +41,16 @@ std::vector<TimingMethod> MethodsRun(const ProgramState& state);
 // number nearest to hjd - nightTime of the window's first row.
 double EventBaseDay(const ProgramState& state, EventRef event);
 
-// Short reasons to look at an event again, joined by "; " (empty when none): a method's error of
-// 0 (no error could be formed), a method that fell back to its degenerate outcome, a time or
-// error that is not a finite number, or two methods' times that differ by more than three times
-// their combined bootstrap error sqrt(b1^2 + b2^2), for every pair of methods that both have a
-// bootstrap error (the test of the event report's "disagree" flag).
+// The flags of the event's times (core/event_flags.h, the report's `flags`), method by method:
+// "Kwee: walk-limit, partial; Fourier: poor-fit" (empty when none).
 QString EventCheckText(const ProgramState& state, EventRef event);
+
+// One line per flag of the check, with what it means, and for "no-bootstrap" why no bootstrap
+// error could be formed.
+QString EventCheckToolTip(const ProgramState& state, EventRef event);
+
+// What a flag means, in a few words.
+QString EventFlagMeaning(EventFlag flag);
 
 // The title of an event's plot: night, observer, month-day and EventType.
 QString EventTitle(const ProgramState& state, EventRef event);

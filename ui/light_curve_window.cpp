@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/bootstrap_run.h"
+#include "core/event_flags.h"
 #include "core/file_error.h"
 #include "ui/light_curve_plot.h"
 #include "ui/message_box.h"
@@ -144,7 +145,7 @@ void LightCurveWindow::fillTable() {
     // The check goes before the times, where it is seen without scrolling.
     const QString check = EventCheckText(state_, events_[row]);
     QTableWidgetItem* checkItem = TextItem(check);
-    checkItem->setToolTip(check);
+    checkItem->setToolTip(EventCheckToolTip(state_, events_[row]));
     table_->setItem(row, column++, checkItem);
     for (TimingMethod m : methods) {
       const double time = state_.results.time[m][e][n];
@@ -159,9 +160,16 @@ void LightCurveWindow::fillTable() {
       const std::optional<double> bootstrap = EventBootstrapError(state_, events_[row], m);
       QTableWidgetItem* bootstrapItem = TextItem(
           bootstrap ? QString::fromStdString(FullPrecisionText(*bootstrap)) : QString(), true);
-      QString tip = bootstrap ? QStringLiteral("bootstrap error in days")
-                              : QStringLiteral("no bootstrap error could be formed");
       const EventDetails& details = state_.eventDetails[e][n];
+      QString tip = QStringLiteral("bootstrap error in days");
+      if (!bootstrap) {
+        const std::string_view reason = NoBootstrapReasonText(details.noBootstrapReason[m]);
+        tip = QStringLiteral("no bootstrap error could be formed");
+        if (state_.haveBootstrapErrors && !reason.empty()) {
+          tip += QStringLiteral(": ") +
+                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
+        }
+      }
       if (state_.haveBootstrapErrors && details.haveNoise) {
         tip += QStringLiteral("; noise of the window %1 mag")
                    .arg(QString::number(details.noise, 'g', 3));

@@ -332,21 +332,23 @@ class LightCurveWindowTest : public QObject {
         // Fourier's 0.0004: 0.001265, three times 0.003795).
         {0.5000, 0.0003, 0.5014, 0.0004, false, 0.0003, 0.0004, 0.0012, ""},
         {0.5000, 0.0003, 0.5016, 0.0004, false, 0.0003, 0.0004, 0.0012,
-         "Kwee and Fourier differ by 3.2 errors"},
+         "Kwee: disagree; Fourier: disagree"},
         // The methods' own errors take no part: Kwee's tiny one does not make 0.0016 a miss.
         {0.5000, 0.00001, 0.5016, 0.00001, false, 0.0003, 0.0004, 0.0012,
-         "Kwee and Fourier differ by 3.2 errors"},
+         "Kwee: disagree; Fourier: disagree"},
         {0.5000, 0.00001, 0.5016, 0.00001, false, 0.0006, 0.0008, 0.0012, ""},
         // Every pair that has bootstrap errors, SI's included (in days like the others).
         {0.5000, 0.0003, 0.5040, 0.0004, false, 0.0030, 0.0004, 0.0012,
-         "Fourier and SI differ by 3.2 errors"},
-        // Without a bootstrap error a method is compared with none.
-        {0.5000, 0.0003, 0.5040, 0.0004, false, 0.0, 0.0004, 0.0, ""},
-        {0.5000, 0.0, 0.5000, 0.0004, false, 0.0003, 0.0004, 0.0012, "Kwee error 0"},
-        {0.5000, 0.0003, 0.5000, 0.0004, true, 0.0003, 0.0004, 0.0012, "Fourier fell back"},
-        {0.5000, 0.0003, 0.5000, 0.0, true, 0.0003, 0.0004, 0.0012,
-         "Fourier error 0; Fourier fell back"},
-        {std::nan(""), 0.0003, 0.5, 0.0004, false, 0.0003, 0.0004, 0.0012, "Kwee not a number"},
+         "Fourier: disagree; SI: disagree"},
+        // Without a bootstrap error a method is compared with none, and is marked for having
+        // none.
+        {0.5000, 0.0003, 0.5040, 0.0004, false, 0.0, 0.0004, 0.0,
+         "Kwee: no-bootstrap; SI: no-bootstrap"},
+        {0.5000, 0.0, 0.5000, 0.0004, false, 0.0003, 0.0004, 0.0012, "Kwee: no-error"},
+        {0.5000, 0.0003, 0.5000, 0.0004, true, 0.0003, 0.0004, 0.0012, "Fourier: fallback"},
+        {0.5000, 0.0003, 0.5000, 0.0, true, 0.0003, 0.0004, 0.0012, "Fourier: fallback, no-error"},
+        // A time that is no number has no error worth the name.
+        {std::nan(""), 0.0003, 0.5, 0.0004, false, 0.0003, 0.0004, 0.0012, "Kwee: no-error"},
     };
     const EventRef event{1, 1};
     for (const Case& c : cases) {
@@ -366,14 +368,23 @@ class LightCurveWindowTest : public QObject {
     // Bootstrap errors of an earlier run are not used.
     state->results.time[Kwee][1][1] = 58000.5;
     state->results.time[Fourier][1][1] = 58000.6;
-    QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("differ")));
+    QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("disagree")));
     state->haveBootstrapErrors = false;
     QCOMPARE(EventCheckText(*state, event), QString());
     // An error of 0 of any method counts, SI's too.
     state->results.error[SI][1][1] = 0.0;
-    QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("SI error 0")));
+    QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("SI: no-error")));
     LightCurveWindow window(*state);
-    QVERIFY(!window.table()->item(0, ColumnOf(window.table(), "Check"))->text().isEmpty());
+    QTableWidgetItem* check = window.table()->item(0, ColumnOf(window.table(), "Check"));
+    QVERIFY(!check->text().isEmpty());
+    // The tooltip says what each flag means, and why a time has no bootstrap error.
+    QVERIFY(check->toolTip().contains(QStringLiteral("SI no-error: its own error is 0")));
+    state->eventDetails[1][1].haveBootstrapError[Kwee] = false;
+    state->eventDetails[1][1].noBootstrapReason[Kwee] = NoBootstrapReason::TooFewReplicates;
+    QVERIFY(EventCheckToolTip(*state, event)
+                .contains(QStringLiteral("Kwee no-bootstrap: no bootstrap error could be formed "
+                                         "(the method fell back on more than half of the "
+                                         "simulated light curves)")));
   }
 
   // The bands are the bootstrap errors, for all three methods; the window computes them once

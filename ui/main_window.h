@@ -9,7 +9,8 @@
 // that docs/windows.md and the window tests can name them: Label3 the data file's name, Label7
 // the results file's name, Label12 "DONE !!", Command1 "Load File ...", Command3 "Run !",
 // Command2 "Save File ...", Check5 .. Check7 the methods, menus mFile, mView, mHelp with the
-// entries mOpen, mSave, mExit, mLightCurves, mIntro, mAbout. Members of an indexed group are
+// entries mOpen, mSave, mExit, mLightCurves, mOcDiagram, mIntro, mAbout; the star's ephemeris in
+// ephemerisEpoch and ephemerisPeriod. Members of an indexed group are
 // named group_index: "Check1_1" .. "Check1_4" (the EventType boxes), "Text1_1" .. "Text1_4" (the
 // start phases), "Text2_1" .. "Text2_4" (the end phases), where the index is the EventType (1
 // primary minimum, 2 secondary minimum, 3 and 4 the maxima).
@@ -40,6 +41,7 @@ class HelpWindow;
 class LoadDataDialog;
 class SaveResultsDialog;
 class LightCurveWindow;
+class OcWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -64,6 +66,7 @@ class MainWindow : public QMainWindow {
   void ShowHelpWindow();   // menu "Help - Data Input"
   void ShowAboutWindow();  // menu "About"
   void ShowLightCurves();  // menu "Light Curves ..."
+  void ShowOcDiagram();    // menu "O–C Diagram ..."
   void ExitProgram();      // menu "Exit"
 
   // What the dialogs' OK buttons hand over: a file name as the name box holds it (a bare name,
@@ -83,6 +86,11 @@ class MainWindow : public QMainWindow {
   HelpWindow* helpWindow() const;
   AboutWindow* aboutWindow() const;
   LightCurveWindow* lightCurvesWindow() const;
+  OcWindow* ocWindow() const;
+
+  // The ephemeris boxes into the state: true when both are empty (no ephemeris) or make a valid
+  // ephemeris; otherwise says what is wrong and changes nothing.
+  bool ApplyEphemerisBoxes();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -96,6 +104,9 @@ class MainWindow : public QMainWindow {
 
   // The next file dialog starts in `directory`, if it is one.
   void FollowDirectory(const std::string& directory);
+  void BuildEphemerisBoxes(QWidget* client);
+  // The state's ephemeris into the boxes (after a load that states one).
+  void ShowEphemeris();
 
   std::unique_ptr<ProgramState> state_;
   QString workingDirectory_;  // where a file dialog starts
@@ -112,6 +123,8 @@ class MainWindow : public QMainWindow {
   QCheckBox* kweeCheck_ = nullptr;                     // Kwee and van Woerden
   QCheckBox* fourierCheck_ = nullptr;                  // Fourier fit
   QCheckBox* slidingIntegrationsCheck_ = nullptr;      // sliding integrations
+  QLineEdit* epochBox_ = nullptr;                      // the ephemeris: epoch (Julian date)
+  QLineEdit* periodBox_ = nullptr;                     // and period (days)
 
   // The menus, in menu-bar order.
   QMenu* fileMenu_ = nullptr;
@@ -120,6 +133,7 @@ class MainWindow : public QMainWindow {
   QAction* exitAction_ = nullptr;
   QMenu* viewMenu_ = nullptr;
   QAction* lightCurvesAction_ = nullptr;
+  QAction* ocDiagramAction_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   QAction* dataInputHelpAction_ = nullptr;
   QAction* aboutAction_ = nullptr;
@@ -129,6 +143,7 @@ class MainWindow : public QMainWindow {
   QPointer<HelpWindow> helpWindow_;
   QPointer<AboutWindow> aboutWindow_;
   QPointer<LightCurveWindow> lightCurvesWindow_;
+  QPointer<OcWindow> ocWindow_;
 };
 
 }  // namespace kelvara

@@ -237,7 +237,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(Menu("mHelp")->title(), QString("Help"));
     check(Menu("mFile"),
           {{"mOpen", "Open ..."}, {"mSave", "Save ..."}, {nullptr, ""}, {"mExit", "Exit"}});
-    check(Menu("mView"), {{"mLightCurves", "Light Curves ..."}});
+    check(Menu("mView"),
+          {{"mLightCurves", "Light Curves ..."}, {"mOcDiagram", "O\u2013C Diagram ..."}});
     check(Menu("mHelp"), {{"mIntro", "Help - Data Input"}, {nullptr, ""}, {"mAbout", "About"}});
   }
 

@@ -1,0 +1,130 @@
+#include "testsupport/real_timings.h"
+
+#include <cmath>
+#include <memory>
+
+#include "core/bootstrap_run.h"
+#include "core/data_file_reader.h"
+#include "core/event_flags.h"
+#include "core/event_windows.h"
+#include "core/run_driver.h"
+#include "methods/observation_window.h"
+#include "testsupport/synthetic_photometry.h"
+
+namespace kelvara::testsupport {
+namespace {
+
+void Ignore(const Message&) {}
+
+}  // namespace
+
+double RealTiming::Normalised() const {
+  if (!haveBootstrapError) return std::nan("");
+  return offset / std::sqrt(bootstrapError * bootstrapError + referenceError * referenceError);
+}
+
+std::vector<RealTiming> TimeRealLightCurve(const RealLightCurve& curve) {
+  std::vector<RealTiming> timings;
+  TemporaryDirectory directory;
+  const std::string name = directory.File("curve.csv");
+  WriteTextFile(name, DataFileText(curve));
+  auto state = std::make_unique<ProgramState>();
+  if (!ReadDataFile(*state, name, Ignore)) return timings;
+  RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
+  ComputeBootstrapErrors(*state);
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
+      const int f = state->windows.firstRow[e][n];
+      const int l = state->windows.lastRow[e][n];
+      const double middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
+      const ReferenceMinimum* reference = curve.NearestReference(e, middle);
+      if (reference == nullptr) continue;
+      const EventDetails& d = state->eventDetails[e][n];
+      for (TimingMethod m : {Kwee, Fourier, SI}) {
+        RealTiming t;
+        t.source = curve.name;
+        t.eventType = e;
+        t.points = l - f + 1;
+        t.method = m;
+        t.offset = state->results.time[m][e][n] - reference->time;
+        t.referenceError = reference->error;
+        t.haveBootstrapError = d.haveBootstrapError[m];
+        t.bootstrapError = d.bootstrapError[m];
+        t.flags = EventFlagsText(EventFlagsOf(*state, e, n, m));
+        timings.push_back(t);
+      }
+    }
+  }
+  return timings;
+}
+
+WindowTimings TimeWindow(std::span<const double> time, std::span<const double> mag,
+                         std::uint64_t seed) {
+  WindowTimings timings;
+  const TimingMethodSet methods = RealTimingMethods();
+  BootstrapWork work;
+  const WindowBootstrap b = BootstrapWindow(time, mag, {}, seed, Selection{}, methods, work);
+  EventDetails details;
+  StoreWindowBootstrap(b, details);
+  timings.noise = b.noise;
+  timings.replicateNoise = b.replicateNoise;
+  EventEvidence evidence;
+  evidence.windowTime = time;
+  evidence.haveBootstrap = true;
+  evidence.details = &details;
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    const TimingResult r = TimeEventWindow(methods, m, time, mag, {Ignore}).result;
+    details.fellBack[m] = r.fellBack;
+    details.walkLimitReached[m] = r.summary.walkLimitReached;
+    evidence.time[m] = r.time;
+    evidence.error[m] = r.error;
+  }
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    timings.time[m] = evidence.time[m];
+    timings.haveBootstrapError[m] = details.haveBootstrapError[m];
+    timings.bootstrapError[m] = details.bootstrapError[m];
+    timings.flags[m] = EventFlagsText(DecideEventFlags(evidence, m));
+  }
+  return timings;
+}
+
+std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse) {
+  std::vector<RealTiming> timings;
+  const WindowTimings w = TimeWindow(eclipse.timeRows(), eclipse.magRows(), BootstrapSeed(1, 1));
+  for (TimingMethod m : {Kwee, Fourier, SI}) {
+    RealTiming t;
+    t.source = eclipse.name;
+    t.points = eclipse.rows();
+    t.method = m;
+    t.offset = w.time[m] - eclipse.reference;
+    t.referenceError = eclipse.referenceError;
+    t.haveBootstrapError = w.haveBootstrapError[m];
+    t.bootstrapError = w.bootstrapError[m];
+    t.flags = w.flags[m];
+    timings.push_back(t);
+  }
+  return timings;
+}
+
+double RobustSpread(std::vector<double> values) {
+  std::vector<double> copy = values;
+  const double median = MedianOf(copy);
+  for (double& v : values) v = std::fabs(v - median);
+  return NormalMadScale * MedianOf(values);
+}
+
+std::vector<RealTiming> TimeAllRealData() {
+  std::vector<RealTiming> all;
+  std::vector<RealEclipse> eclipses = LoadRealEclipses();
+  for (RealEclipse& e : LoadHardRealEclipses()) eclipses.push_back(std::move(e));
+  for (const RealEclipse& e : eclipses) {
+    for (RealTiming& t : TimeRealEclipse(e)) all.push_back(std::move(t));
+  }
+  for (const RealLightCurve& curve : {LoadEkComTess(), LoadHd23642K2()}) {
+    if (curve.name.empty()) continue;
+    for (RealTiming& t : TimeRealLightCurve(curve)) all.push_back(std::move(t));
+  }
+  return all;
+}
+
+}  // namespace kelvara::testsupport
