@@ -70,7 +70,8 @@ class OneBased {
   T& operator[](int i) {
     assert(i >= 1 && i <= Capacity);
     const std::size_t at = static_cast<std::size_t>(i);
-    if (at >= made_) Make(at + 1);
+    if (at >= made_) [[unlikely]]
+      Make(at + 1);
     return cells_[at];
   }
   const T& operator[](int i) const {
@@ -110,7 +111,12 @@ class OneBased {
   // Makes cells made_..count-1: a number 0, anything else a default T.
   void Make(std::size_t count) {
     if constexpr (Trivial) {
-      std::fill(cells_.get() + made_, cells_.get() + count, T{});
+      // Most often the next cell of a column filled row by row.
+      if (count == made_ + 1) {
+        cells_[made_] = T{};
+      } else {
+        std::fill(cells_.get() + made_, cells_.get() + count, T{});
+      }
       made_ = count;
     } else {
       for (; made_ < count; ++made_) new (cells_.get() + made_) T();
