@@ -10,6 +10,7 @@
 #include "app/batch_files.h"
 #include "app/batch_options.h"
 #include "core/machine_threads.h"
+#include "import/import_light_curve.h"
 #include "kelvara_version.h"
 
 namespace kelvara {
@@ -41,6 +42,24 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.fit = line.fit;
   job.ocListFile = Resolved(startDirectory, line.ocListFile);
   job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
+  job.dataOutputFile = Resolved(startDirectory, line.saveDataFile);
+  if (line.importFormat) {
+    ImportSettings settings = line.import;
+    settings.format = *line.importFormat;
+    // The epoch is on the standard of the imported table.
+    job.ephemeris->standard = settings.outputStandard;
+    settings.ephemeris = job.ephemeris;
+    const std::filesystem::path path = job.dataFile;
+    // The import's notes (a filter taken, rows left out) go to standard error with the messages.
+    job.load = [settings, path](ProgramState& state, const MessageSink& report) {
+      std::vector<std::string> notes;
+      const bool imported = ImportLightCurve(state, path, settings, report, &notes);
+      for (const std::string& note : notes) {
+        report({path.filename().string() + ": " + note, path.string()});
+      }
+      return imported;
+    };
+  }
   return job;
 }
 

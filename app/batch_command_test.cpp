@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/data_file_reader.h"
 #include "core/event_report.h"
 #include "core/minima_list.h"
 #include "core/results_writer.h"
@@ -72,6 +74,54 @@ class BatchRunTest : public ::testing::Test {
   testsupport::SyntheticFile file;
   std::ostringstream out, err;
 };
+
+// --import: the light curve of the data file's rows as plain columns (HJD, V-C) times like the
+// data file itself, its report says hjd-utc, and --save-data writes a data file that gives the
+// same results again.
+TEST_F(BatchRunTest, AnImportedLightCurveIsTimedLikeTheDataFile) {
+  ASSERT_EQ(Batch({"data.csv"}), 0) << err.str();
+  const std::string fromDataFile = out.str();
+  ProgramState state;
+  ASSERT_TRUE(ReadDataFile(state, directory.File("data.csv"), nullptr));
+  std::string columns = "# HJD_UTC mag\n";
+  for (int r = 1; r <= state.observations.rowCount; ++r) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", 2400000.0 + state.observations.hjd[r],
+                  state.observations.vMinusC[r]);
+    columns += line;
+  }
+  testsupport::WriteTextFile(directory.File("lc.txt"), columns);
+  // The synthetic star's ephemeris (testsupport::EclipsingBinary) on the full JD.
+  const testsupport::EclipsingBinary star;
+  char epoch[64];
+  std::snprintf(epoch, sizeof epoch, "%.10f,%.10f", 2400000.0 + star.epoch, star.period);
+  ASSERT_EQ(Batch({"--import", "columns", "--ephemeris", epoch, "--observer", "3", "--report",
+                   "r.csv", "--save-data", "saved.csv", "lc.txt"}),
+            0)
+      << err.str();
+  const std::string imported = out.str();
+  // The same minima at the same times (the night texts and month-days differ).
+  const std::vector<std::string> a = ReportLines(fromDataFile), b = ReportLines(imported);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    EXPECT_EQ(
+        a[i].substr(a[i].find(", I") == std::string::npos ? a[i].find(",II") : a[i].find(", I")),
+        b[i].substr(b[i].find(", I") == std::string::npos ? b[i].find(",II") : b[i].find(", I")));
+  }
+  const std::vector<std::string> report = ReportLines(ReadBytes(directory.File("r.csv")));
+  EXPECT_TRUE(report.back().ends_with(",hjd-utc")) << report.back();
+  ASSERT_EQ(Batch({"saved.csv"}), 0) << err.str();
+  EXPECT_EQ(out.str(), imported);
+}
+
+TEST_F(BatchRunTest, AFailedImportPrintsItsMessageAndExits1) {
+  testsupport::WriteTextFile(directory.File("lc.txt"), "2461261.4 abc\n");
+  EXPECT_EQ(Batch({"--import", "columns", "--time-standard", "jd-utc", "--output-time", "jd-utc",
+                   "--ephemeris", "2461261.4,0.5", "lc.txt"}),
+            1);
+  EXPECT_EQ(err.str(), "lc.txt, line 1, column column 2: \"abc\" is not a number\n");
+  EXPECT_EQ(out.str(), "");
+}
 
 TEST_F(BatchRunTest, StandardOutputCarriesExactlyTheBytesOfTheResultsFile) {
   ASSERT_EQ(Batch({"data.csv"}), 0) << err.str();
@@ -214,9 +264,12 @@ TEST_F(BatchRunTest, TheSameFileGivesTheSameReportBytesOnEveryRun) {
   const std::vector<std::string> lines = ReportLines(first);
   const std::size_t events = file.primaryMinima.size() + file.secondaryMinima.size();
   ASSERT_EQ(lines.size(), 1 + 3 * events);
-  EXPECT_EQ(lines[0], EventReportHeader);
+  EXPECT_EQ(lines[0], std::string(EventReportHeader) + EventReportTimeStandardColumn);
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].find(",,"), std::string::npos) << lines[i];
+    // Every field before the flags and the time standard (the last two) is filled.
+    const std::size_t flags = lines[i].rfind(',', lines[i].rfind(',') - 1);
+    EXPECT_EQ(lines[i].substr(0, flags).find(",,"), std::string::npos) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(",hjd-utc")) << lines[i];
   }
   // The results file is the one the command writes without --report.
   const std::string results = ReadBytes(directory.File("results.csv"));
@@ -485,6 +538,36 @@ TEST_F(ManyFilesTest, PlotsGoIntoADirectoryPerFileAndTimingsSumTheFiles) {
   EXPECT_GT(TimingStages(err.str().substr(0, err.str().size() - 1))[8].second, 0.0);
 }
 
+TEST_F(ManyFilesTest, ImportedLightCurvesToo) {
+  // The light curves of two data files as plain columns (HJD, V-C).
+  std::vector<std::string> arguments = {"--threads", "2", "--import", "columns", "--ephemeris"};
+  const testsupport::EclipsingBinary star;
+  char epoch[64];
+  std::snprintf(epoch, sizeof epoch, "%.10f,%.10f", 2400000.0 + star.epoch, star.period);
+  arguments.insert(arguments.end(), {epoch, "--output-dir", "out", "lc-1.txt", "lc-2.txt"});
+  for (const char* k : {"1", "2"}) {
+    ProgramState state;
+    ASSERT_TRUE(ReadDataFile(state, directory.File(std::string("sky-") + k + ".csv"), nullptr));
+    std::string columns = "# HJD_UTC mag\n";
+    for (int r = 1; r <= state.observations.rowCount; ++r) {
+      char line[80];
+      std::snprintf(line, sizeof line, "%.17g %.17g\n", 2400000.0 + state.observations.hjd[r],
+                    state.observations.vMinusC[r]);
+      columns += line;
+    }
+    testsupport::WriteTextFile(directory.File(std::string("lc-") + k + ".txt"), columns);
+  }
+  ASSERT_EQ(Batch(arguments), 0) << err.str();
+  for (const char* k : {"1", "2"}) {
+    const std::string name = std::string("lc-") + k;
+    ASSERT_EQ(Batch({"--import", "columns", "--ephemeris", epoch, "-o", "one.csv", name + ".txt"}),
+              0);
+    EXPECT_EQ(ReadBytes(directory.File("out/" + name + ".results.csv")),
+              ReadBytes(directory.File("one.csv")))
+        << name;
+  }
+}
+
 // The O - C options on the multi-season example (14 minima, true period 0.3721034 d, a comment
 // line with an older ephemeris) and a list of 24 earlier minima.
 class OcBatchTest : public ::testing::Test {
@@ -519,7 +602,7 @@ TEST_F(OcBatchTest, TheReportGainsCycleAndOcWithAnEphemeris) {
   ASSERT_EQ(Batch({"-o", "r.csv", "--report", "report.csv", "seasons.csv"}), 0) << err.str();
   // The comment line's ephemeris.
   std::vector<std::string> lines = ReportLines(ReadBytes(directory.File("report.csv")));
-  EXPECT_EQ(lines[0], std::string(EventReportHeader) + ",cycle,oc");
+  EXPECT_EQ(lines[0], std::string(EventReportHeader) + ",cycle,oc,timeStandard");
   // Night 2's primary minimum: cycle 946 of 2460212.4180 + 0.3720995 E.
   EXPECT_EQ(lines[1].substr(0, 17), "2,3,0910,I,kwee,6");
   EXPECT_NE(lines[1].find(",946,0.0"), std::string::npos) << lines[1];
@@ -538,7 +621,8 @@ TEST_F(OcBatchTest, TheReportGainsCycleAndOcWithAnEphemeris) {
       directory.File("plain.csv"),
       testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text);
   ASSERT_EQ(Batch({"-o", "r.csv", "--report", "report.csv", "plain.csv"}), 0);
-  EXPECT_EQ(ReportLines(ReadBytes(directory.File("report.csv")))[0], EventReportHeader);
+  EXPECT_EQ(ReportLines(ReadBytes(directory.File("report.csv")))[0],
+            std::string(EventReportHeader) + EventReportTimeStandardColumn);
 }
 
 TEST_F(OcBatchTest, TheFitPrintsItsElementsAfterTheResults) {

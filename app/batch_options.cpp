@@ -1,10 +1,12 @@
 #include "app/batch_options.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
 #include "core/oc_analysis.h"
 #include "format/number_from_text.h"
+#include "import/sky_coordinates.h"
 
 namespace kelvara {
 namespace {
@@ -148,12 +150,153 @@ bool ApplyFit(const std::string& value, BatchCommandLine& line, std::string& pro
   return true;
 }
 
+// The options of an import note that they were given, for the check that --import is there.
+void NoteImportOption(const char* name, BatchCommandLine& line) {
+  if (line.firstImportOption.empty()) line.firstImportOption = name;
+}
+
+bool ApplyImport(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  line.importFormat = LightCurveFormatFromName(value);
+  if (!line.importFormat) {
+    problem = "--import takes aavso, aij, columns or fits, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
 bool ApplyOcList(const std::string& value, BatchCommandLine& line, std::string& problem) {
   return StoreName(value, line.ocListFile, "--oc-list needs a file name", problem);
 }
 
 bool ApplyOcPlot(const std::string& value, BatchCommandLine& line, std::string& problem) {
   return StoreName(value, line.ocPlotFile, "--oc-plot needs a file name", problem);
+}
+
+bool ApplyRa(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--ra", line);
+  line.ra = RightAscensionDegrees(value);
+  if (!line.ra) {
+    problem = "--ra takes degrees (0 to 360) or HH:MM:SS.s, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyDec(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--dec", line);
+  line.dec = DeclinationDegrees(value);
+  if (!line.dec) {
+    problem = "--dec takes degrees (-90 to 90) or +-DD:MM:SS, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+// A column by its 1-based number or its header name; not empty.
+bool StoreColumn(const char* option, const std::string& value, std::string& column,
+                 std::string& problem) {
+  if (value.empty()) {
+    problem = std::string(option) + " needs a column number or name";
+    return false;
+  }
+  column = value;
+  return true;
+}
+
+bool ApplyTimeColumn(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--time-column", line);
+  return StoreColumn("--time-column", value, line.import.read.timeColumn, problem);
+}
+
+bool ApplyMagColumn(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--mag-column", line);
+  line.magnitudeColumnGiven = true;
+  line.import.read.brightnessKind = BrightnessKind::Magnitude;
+  return StoreColumn("--mag-column", value, line.import.read.brightnessColumn, problem);
+}
+
+bool ApplyFluxColumn(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--flux-column", line);
+  line.fluxColumnGiven = true;
+  line.import.read.brightnessKind = BrightnessKind::Flux;
+  return StoreColumn("--flux-column", value, line.import.read.brightnessColumn, problem);
+}
+
+bool ApplyTimeStandard(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--time-standard", line);
+  line.import.timeStandard = ColumnTimeStandardFromName(value);
+  if (!line.import.timeStandard) {
+    problem = "--time-standard takes one of " + std::string(ColumnTimeStandardNames) + ", not '" +
+              value + "'";
+    return false;
+  }
+  return true;
+}
+
+// A decimal number given with an option ("." as the point), finite.
+bool StoreNumber(const char* option, const char* what, const std::string& value, double& number,
+                 std::string& problem) {
+  const std::optional<double> read = WholeNumber(value);
+  if (!read || !std::isfinite(*read)) {
+    problem = std::string(option) + " takes " + what + ", not '" + value + "'";
+    return false;
+  }
+  number = *read;
+  return true;
+}
+
+bool ApplyTimeOffset(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--time-offset", line);
+  return StoreNumber("--time-offset", "a number of days", value, line.import.timeOffset, problem);
+}
+
+bool ApplyFrom(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--from", line);
+  double jd = 0.0;
+  if (!StoreNumber("--from", "a Julian date", value, jd, problem)) return false;
+  line.import.from = jd;
+  return true;
+}
+
+bool ApplyTo(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--to", line);
+  double jd = 0.0;
+  if (!StoreNumber("--to", "a Julian date", value, jd, problem)) return false;
+  line.import.to = jd;
+  return true;
+}
+
+bool ApplyFilter(const std::string& value, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--filter", line);
+  line.import.read.filter = value;
+  return true;
+}
+
+bool ApplyObserver(const std::string& value, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--observer", line);
+  line.import.observer = value;
+  return true;
+}
+
+bool ApplyTarget(const std::string& value, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--target", line);
+  line.import.target = value;
+  return true;
+}
+
+bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--output-time", line);
+  const std::optional<TimeStandard> standard = TimeStandardFromName(value);
+  if (!standard) {
+    problem = "--output-time takes hjd-utc, bjd-tdb or jd-utc, not '" + value + "'";
+    return false;
+  }
+  line.import.outputStandard = *standard;
+  return true;
+}
+
+bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
 }
 
 bool ApplyOutputDirectory(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -206,10 +349,12 @@ constexpr BatchOption kOptions[] = {
      "also write the event report to FILE: one line per event and\n"
      "method, with the header\n"
      "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
-     "noise,points,flags\n"
+     "noise,points,flags,timeStandard\n"
      "(bootstrapError: a calibrated error in days for every method,\n"
      "from 50 simulated light curves around the event's Fourier fit;\n"
-     "noise: the noise estimated from the data, in magnitudes)",
+     "noise: the noise estimated from the data, in magnitudes;\n"
+     "timeStandard: the standard of the times, hjd-utc for a\n"
+     "data file)",
      ApplyReport},
     {"--plots", "", "DIR",
      "also write one PNG light-curve plot per timed event into DIR\n"
@@ -239,6 +384,51 @@ constexpr BatchOption kOptions[] = {
      "draw the O-C diagram (every method, the earlier minima,\n"
      "the fitted ephemeris) into a PNG image",
      ApplyOcPlot},
+    {"--import", "", "FORMAT",
+     "read DATAFILE as an observer's light curve: aavso (AAVSO\n"
+     "Extended Format), aij (AstroImageJ table), columns (plain\n"
+     "columns of numbers) or fits (TESS or Kepler/K2 light\n"
+     "curve); needs --ephemeris, whose EPOCH is then on the\n"
+     "--output-time standard",
+     ApplyImport},
+    {"--ra", "", "RA",
+     "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
+     "(with --import; needed to convert times, unless the\n"
+     "file gives it)",
+     ApplyRa},
+    {"--dec", "", "DEC", "the star's J2000 declination, degrees or +-DD:MM:SS", ApplyDec},
+    {"--time-column", "", "C",
+     "the time column, by 1-based number or header name\n"
+     "(default: the format's)",
+     ApplyTimeColumn},
+    {"--time-standard", "", "S",
+     "the time column's standard: jd-utc, hjd-utc, bjd-tdb,\n"
+     "btjd (BJD_TDB - 2457000) or bkjd (BJD_TDB - 2454833)\n"
+     "(default: as the file states it)",
+     ApplyTimeStandard},
+    {"--time-offset", "", "X", "days added to the time column's values (default 0)",
+     ApplyTimeOffset},
+    {"--mag-column", "", "C", "the magnitude column, by number or header name", ApplyMagColumn},
+    {"--flux-column", "", "C",
+     "the flux column, by number or header name; magnitudes\n"
+     "are -2.5 log10(flux / median flux)",
+     ApplyFluxColumn},
+    {"--filter", "", "F",
+     "AAVSO: the filter to take (default: the one with the\n"
+     "most rows)",
+     ApplyFilter},
+    {"--observer", "", "TEXT", "the observer code of column B (default: #OBSCODE)", ApplyObserver},
+    {"--target", "", "TEXT", "the star's name (default: the file's)", ApplyTarget},
+    {"--from", "", "JD", "import only times from JD on (the file's own standard)", ApplyFrom},
+    {"--to", "", "JD", "import only times up to JD (the file's own standard)", ApplyTo},
+    {"--output-time", "", "S",
+     "the standard of the imported table: hjd-utc (default),\n"
+     "bjd-tdb or jd-utc",
+     ApplyOutputTime},
+    {"--save-data", "", "FILE",
+     "also write the loaded table as a 16-column data file\n"
+     "to FILE",
+     ApplySaveData},
     {"--output-dir", "", "DIR",
      "time every DATAFILE (several may be given, timed in parallel)\n"
      "and write DIR/NAME.results.csv for each, NAME its file name\n"
@@ -326,9 +516,10 @@ std::string BatchHelpText() {
   text +=
       "\n"
       "Messages go to standard error (with --output-dir each after its DATAFILE's name).\n"
-      "Exit status: 0 success, 1 the data file (with --output-dir: any data file; or the\n"
-      "--minima list) could not be loaded, the results file (or the report, a plot or the O-C\n"
-      "list) could not be written, or the ephemeris could not be fitted, 2 a bad command line.\n";
+      "Exit status: 0 success, 1 the data file (or the light curve, or the --minima list;\n"
+      "with --output-dir any data file) could not be loaded, the results file (or the report,\n"
+      "a plot, the O-C list or the saved data file) could not be written, or the ephemeris\n"
+      "could not be fitted, 2 a bad command line.\n";
   return text;
 }
 
@@ -387,12 +578,34 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     problem = "-o and --output-dir cannot be given together";
     return std::nullopt;
   }
-  // The O - C analysis is one star's: its list, diagram and fitted elements are one file each.
-  if (!line.outputDirectory.empty() && (!line.minimaFile.empty() || line.fit ||
-                                        !line.ocListFile.empty() || !line.ocPlotFile.empty())) {
-    problem = "--minima, --fit, --oc-list and --oc-plot are for one DATAFILE, not --output-dir";
+  // The O - C analysis is one star's, its list, diagram and fitted elements one file each; a
+  // saved data file is one file too.
+  if (!line.outputDirectory.empty() &&
+      (!line.minimaFile.empty() || line.fit || !line.ocListFile.empty() ||
+       !line.ocPlotFile.empty() || !line.saveDataFile.empty())) {
+    problem =
+        "--minima, --fit, --oc-list, --oc-plot and --save-data are for one DATAFILE, not "
+        "--output-dir";
     return std::nullopt;
   }
+  if (line.showHelp || line.showVersion) return line;
+  if (!line.importFormat && !line.firstImportOption.empty()) {
+    problem = line.firstImportOption + " needs --import FORMAT";
+    return std::nullopt;
+  }
+  if (line.importFormat && !line.ephemeris) {
+    problem = "--import needs --ephemeris EPOCH,PERIOD";
+    return std::nullopt;
+  }
+  if (line.ra.has_value() != line.dec.has_value()) {
+    problem = "--ra and --dec go together";
+    return std::nullopt;
+  }
+  if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
+    problem = "--mag-column and --flux-column exclude each other";
+    return std::nullopt;
+  }
+  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
   return line;
 }
 

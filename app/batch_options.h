@@ -12,6 +12,7 @@
 #include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
 #include "core/program_state.h"
+#include "import/import_light_curve.h"
 
 namespace kelvara {
 
@@ -30,6 +31,15 @@ struct BatchCommandLine {
   std::optional<EphemerisModel> fit;  // --fit linear|quadratic
   std::string ocListFile;             // --oc-list FILE
   std::string ocPlotFile;             // --oc-plot FILE.png
+  // --import FORMAT and the options that go with it; the settings' format and ephemeris are
+  // filled when the job is made.
+  std::optional<LightCurveFormat> importFormat;
+  ImportSettings import;
+  std::optional<double> ra, dec;      // --ra, --dec, in degrees
+  std::string firstImportOption;      // the first option given that needs --import
+  bool magnitudeColumnGiven = false;  // --mag-column
+  bool fluxColumnGiven = false;       // --flux-column
+  std::string saveDataFile;           // --save-data FILE; empty: none
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
   // --report and --plots then name directories. Empty: the one-file command.
   std::string outputDirectory;
@@ -57,8 +67,11 @@ std::span<const BatchOption> BatchOptions();
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
     "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE] "
-    "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--threads N] [--timings] "
-    "[--output-dir DIR] DATAFILE...";
+    "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
+    "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
+    "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
+    "[--output-time S]] [--save-data FILE] [--threads N] [--timings] [--output-dir DIR] "
+    "DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;

@@ -10,6 +10,7 @@
 
 #include "core/bootstrap_run.h"
 #include "core/data_file_reader.h"
+#include "core/data_file_writer.h"
 #include "core/event_report.h"
 #include "core/minima_list.h"
 #include "core/results_writer.h"
@@ -204,7 +205,8 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   state.dataFileName = job.dataFile.filename().string();
   state.dataDirectory = job.dataFile.parent_path().string();
   const Clock::time_point readStart = Clock::now();
-  const bool loaded = ReadDataFile(state, job.dataFile, report);
+  const bool loaded =
+      job.load ? job.load(state, report) : ReadDataFile(state, job.dataFile, report);
   timings.read = MillisecondsSince(readStart);
   FlushMessages(folded, messages);
   if (!loaded) return BatchOutcome::NotLoaded;
@@ -214,6 +216,11 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
     const bool ready = PrepareOc(job, state, report, earlier);
     FlushMessages(folded, messages);
     if (!ready) return BatchOutcome::NotLoaded;
+  }
+  if (!job.dataOutputFile.empty()) {
+    const bool saved = WriteDataFile(state, job.dataOutputFile, report);
+    FlushMessages(folded, messages);
+    if (!saved) return BatchOutcome::NotWritten;
   }
 
   RunTimings run;

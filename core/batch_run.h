@@ -40,6 +40,10 @@ struct BatchTimings {
 // total=25.7 ms" (one line, no line end); the point is "." whatever the locale.
 std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds);
 
+// Loads the job's observations in place of the data-file reader (an imported light curve: the
+// core cannot read those formats, the command passes the import in); false after reporting why.
+using ObservationLoader = std::function<bool(ProgramState& state, const MessageSink& report)>;
+
 struct BatchJob {
   // Relative paths are taken as the operating system takes them: from the directory the command
   // was started in.
@@ -50,6 +54,8 @@ struct BatchJob {
   std::filesystem::path reportFile;      // empty: no event report
   std::filesystem::path plotsDirectory;  // empty: no plots
   std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
+  ObservationLoader load;                // empty: the data file is read by ReadDataFile
+  std::filesystem::path dataOutputFile;  // empty: the loaded table is not saved as a data file
   // The O - C analysis, against the state's ephemeris (this one, or a data file's comment line).
   std::filesystem::path minimaFile;   // empty: no earlier minima
   std::optional<EphemerisModel> fit;  // fit and print the elements to the results stream
@@ -71,7 +77,7 @@ struct BatchJob {
 enum class BatchOutcome {
   Done,
   NotLoaded,   // the data file could not be loaded: nothing was written
-  NotWritten,  // the results file, the report or a plot could not be written
+  NotWritten,  // the results file, the report, a plot or the saved data file could not be written
   NotFitted,   // the ephemeris fit could not be made (too few minima, a singular design)
 };
 
@@ -85,7 +91,8 @@ using PlotWriter = std::function<bool(
 using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::filesystem::path& file,
                                         const MessageSink& report)>;
 
-// Runs `job` on `state`: loads the data file, runs, writes the results file (or its bytes to
+// Runs `job` on `state`: loads the data file (by `job.load` where given), runs, writes the
+// results file (or its bytes to
 // `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
 // computed once). The first failure ends the job. Messages go to `messages`, one line each; the
 // repeats of one text within a stage (load, run, save) are folded into one line with a count.

@@ -65,6 +65,8 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m,
     text += ',';
     if (position) text += ShortestNumberText(position->oc);
   }
+  text += ',';
+  text += TimeStandardName(state.timeStandard);
 }
 
 }  // namespace
@@ -100,6 +102,7 @@ std::string ComposeEventReport(const ProgramState& state) {
   const std::optional<Ephemeris> ephemeris = StateEphemeris(state);
   std::string text = EventReportHeader;
   if (ephemeris) text += EventReportOcColumns;
+  text += EventReportTimeStandardColumn;
   text += LineEnd;
   if (!state.haveRun || !state.haveSolution) return text;
   for (int e = 1; e <= TimedEventTypeCount; ++e) {

@@ -72,19 +72,21 @@ TEST(ComposeEventReport, HeaderAndOneLinePerEventAndMethodInResultsOrder) {
   hand.state.eventDetails[2][1].noise = 0.02;
   const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
   const std::vector<std::string> expected = {
-      "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags",
-      "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,I,fourier,61295.41290000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,I,si,61295.41300000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,II,kwee,61295.41280000,0.00012,0.00015,0.02,6,",
-      "12,3,0912,II,fourier,61295.41290000,0.00012,0.00015,0.02,6,",
-      "12,3,0912,II,si,61295.41300000,2.5e-07,0.00015,0.02,6,",
+      "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
+      "timeStandard",
+      "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,I,fourier,61295.41290000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,I,si,61295.41300000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,II,kwee,61295.41280000,0.00012,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,II,fourier,61295.41290000,0.00012,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,II,si,61295.41300000,2.5e-07,0.00015,0.02,6,,hjd-utc",
   };
   EXPECT_EQ(lines, expected);
 }
 
-// The last two fields of a line, split at its last two commas.
-std::pair<std::string, std::string> LastTwoFields(const std::string& line) {
+// The cycle and O - C fields of a line: the two before its last (the time standard).
+std::pair<std::string, std::string> CycleAndOcFields(const std::string& withStandard) {
+  const std::string line = withStandard.substr(0, withStandard.rfind(','));
   const std::size_t last = line.rfind(',');
   const std::size_t before = line.rfind(',', last - 1);
   return {line.substr(before + 1, last - before - 1), line.substr(last + 1)};
@@ -99,7 +101,7 @@ TEST(ComposeEventReport, CycleAndOcFollowTheFlagsWhenAnEphemerisIsKnown) {
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0],
             "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
-            "cycle,oc");
+            "cycle,oc,timeStandard");
   const struct {
     int line;
     const char* cycle;
@@ -108,7 +110,7 @@ TEST(ComposeEventReport, CycleAndOcFollowTheFlagsWhenAnEphemerisIsKnown) {
                   {4, "0.5", -0.2472}, {5, "0.5", -0.2471}, {6, "0.5", -0.2470}};
   for (const auto& e : expected) {
     SCOPED_TRACE(lines[static_cast<std::size_t>(e.line)]);
-    const auto [cycle, oc] = LastTwoFields(lines[static_cast<std::size_t>(e.line)]);
+    const auto [cycle, oc] = CycleAndOcFields(lines[static_cast<std::size_t>(e.line)]);
     EXPECT_EQ(cycle, e.cycle);
     EXPECT_NEAR(NumberFromText(oc), e.oc, 1e-9);
   }
@@ -126,7 +128,8 @@ TEST(ComposeEventReport, OnlyWhatTheLastRunTimed) {
 
   // No solution held (before a run, or after a further load): the header alone.
   hand.state.haveSolution = false;
-  EXPECT_EQ(ComposeEventReport(hand.state), std::string(EventReportHeader) + "\r\n");
+  EXPECT_EQ(ComposeEventReport(hand.state),
+            std::string(EventReportHeader) + EventReportTimeStandardColumn + "\r\n");
 }
 
 TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
@@ -135,14 +138,28 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   hand.state.eventDetails[2][1].haveNoise = false;
   hand.state.eventDetails[2][1].haveBootstrapError = {};
   std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
-  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,no-bootstrap");
-  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,no-bootstrap");
+  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,no-bootstrap,hjd-utc");
+  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,no-bootstrap,hjd-utc");
 
   // Bootstrap errors of an earlier run are never shown.
   HandState stale;
   stale.state.haveBootstrapErrors = false;
   lines = Lines(ComposeEventReport(stale.state));
-  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,");
+  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,,hjd-utc");
+}
+
+// The last column names the table's standard, so that HJD and BJD times are never mixed up.
+TEST(ComposeEventReport, TheLastColumnIsTheTablesTimeStandard) {
+  for (TimeStandard standard : {TimeStandard::JdUtc, TimeStandard::HjdUtc, TimeStandard::BjdTdb}) {
+    HandState hand;
+    hand.state.timeStandard = standard;
+    const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(lines[0].ends_with(",flags,timeStandard"));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].ends_with("," + std::string(TimeStandardName(standard)))) << lines[i];
+    }
+  }
 }
 
 TEST(EventFlags, FallbackNoErrorDisagreeAndNoBootstrapInThatOrder) {

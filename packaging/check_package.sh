@@ -82,6 +82,9 @@ expected=(
   "$usr/share/kelvara/examples/sample_minima.csv"
   "$usr/share/doc/kelvara/copyright"
   "$usr/share/doc/kelvara/changelog.gz")
+# Both programs import light curves: ERFA for the time scales, cfitsio for FITS files.
+check "the import's time library is a dependency" grep -q 'liberfa1' <<<"$depends"
+check "the FITS reader's library is a dependency" grep -q 'libcfitsio' <<<"$depends"
 if $has_desktop_program; then
   binaries+=("$usr/bin/kelvara")
   expected+=(

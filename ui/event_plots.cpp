@@ -153,6 +153,7 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
   EventPlotData data;
   data.title = EventTitle(state, event);
   data.baseDay = EventBaseDay(state, event);
+  data.timeScale = TimeScaleLabel(state.timeStandard);
 
   const RowRange rows = EventRows(state, event);
   if (rows.last >= rows.first)
@@ -206,6 +207,18 @@ std::string FullPrecisionText(double value) {
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
+}
+
+QString TimeScaleLabel(TimeStandard standard) {
+  switch (standard) {
+    case TimeStandard::JdUtc:
+      return QStringLiteral("JD_UTC");
+    case TimeStandard::HjdUtc:
+      return QStringLiteral("HJD");
+    case TimeStandard::BjdTdb:
+      return QStringLiteral("BJD_TDB");
+  }
+  return QStringLiteral("HJD");
 }
 
 std::string FullHjdText(double hjdTime) {

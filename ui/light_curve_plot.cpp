@@ -219,7 +219,8 @@ void DrawAxes(QPainter& painter, const EventPlotData& data, const PlotGeometry& 
 
   painter.setFont(PixelFont(12));
   painter.setPen(Qt::black);
-  const QString timeLabel = QStringLiteral("days since the night's base day, HJD %1")
+  const QString timeLabel = QStringLiteral("days since the night's base day, %1 %2")
+                                .arg(data.timeScale)
                                 .arg(QString::number(2400000.0 + data.baseDay, 'f', 0));
   painter.drawText(
       QRectF(g.mainPanel.left(), g.residualPanel.bottom() + 18, g.mainPanel.width(), 18),

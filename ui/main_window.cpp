@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <set>
 
 #include "core/data_file_reader.h"
+#include "core/data_file_writer.h"
 #include "core/ephemeris_text.h"
 #include "core/event_windows.h"
 #include "core/results_writer.h"
@@ -22,6 +25,7 @@
 #include "ui/about_window.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
+#include "ui/import_dialog.h"
 #include "ui/light_curve_window.h"
 #include "ui/load_data_dialog.h"
 #include "ui/message_box.h"
@@ -150,6 +154,7 @@ MainWindow::~MainWindow() {
   delete aboutWindow_.data();
   delete lightCurvesWindow_.data();
   delete ocWindow_.data();
+  delete importDialog_.data();
 }
 
 LoadDataDialog* MainWindow::loadDialog() const {
@@ -169,6 +174,9 @@ LightCurveWindow* MainWindow::lightCurvesWindow() const {
 }
 OcWindow* MainWindow::ocWindow() const {
   return ocWindow_;
+}
+ImportDialog* MainWindow::importDialog() const {
+  return importDialog_;
 }
 
 void MainWindow::BuildControls() {
@@ -314,6 +322,12 @@ void MainWindow::BuildMenus() {
   saveAction_ = fileMenu_->addAction("Save ...", this, &MainWindow::ShowSaveDialog);
   saveAction_->setObjectName("mSave");
   fileMenu_->addSeparator();
+  importAction_ =
+      fileMenu_->addAction("Import Light Curve ...", this, &MainWindow::ShowImportDialog);
+  importAction_->setObjectName("mImport");
+  saveDataAction_ = fileMenu_->addAction("Save Data As ...", this, &MainWindow::SaveDataFileAs);
+  saveDataAction_->setObjectName("mSaveData");
+  fileMenu_->addSeparator();
   exitAction_ = fileMenu_->addAction("Exit", this, &MainWindow::ExitProgram);
   exitAction_->setObjectName("mExit");
 
@@ -440,8 +454,9 @@ void MainWindow::ExitProgram() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Ends the program at once: nothing is asked and nothing is saved.
-  for (QWidget* window : std::initializer_list<QWidget*>{
-           loadDialog_, saveDialog_, helpWindow_, aboutWindow_, lightCurvesWindow_, ocWindow_}) {
+  for (QWidget* window :
+       std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_, aboutWindow_,
+                                       lightCurvesWindow_, ocWindow_, importDialog_}) {
     if (window != nullptr) window->close();
   }
   event->accept();
@@ -487,6 +502,48 @@ void MainWindow::SaveResultsFile(const QString& directory, const QString& name) 
   FollowDirectory(state_->resultsDirectory);
   if (!WriteResultsFile(*state_, ResultsFilePath(*state_), CurrentSelection(), Sink())) return;
   resultsFileLabel_->setText(QFile::decodeName(state_->resultsFileName.c_str()));
+}
+
+void MainWindow::ShowImportDialog() {
+  if (importDialog_ == nullptr) {
+    importDialog_ = new ImportDialog(workingDirectory_, this);
+    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFile);
+    connect(importDialog_, &ImportDialog::message, this, &MainWindow::ShowMessage);
+  }
+  ShowInFront(*importDialog_);
+}
+
+void MainWindow::ImportLightCurveFile(const QString& path, const ImportSettings& settings) {
+  const QFileInfo file(path);
+  FollowDirectory(QFile::encodeName(file.absolutePath()).toStdString());
+  // On a refusal nothing changes, "DONE !!" included.
+  if (!ImportLightCurve(*state_, QFile::encodeName(path).toStdString(), settings, Sink())) return;
+  doneLabel_->hide();
+  // Kept as a loaded file's name and directory are, for the label and the next dialogs.
+  state_->dataDirectory = QFile::encodeName(file.absolutePath()).toStdString();
+  state_->dataFileName = QFile::encodeName(file.fileName()).toStdString();
+  dataFileLabel_->setText(file.fileName());
+  resultsFileLabel_->clear();
+  runButton_->setEnabled(true);
+  saveButton_->setEnabled(false);
+  if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
+  ShowEphemeris();  // the import's ephemeris, on the table's standard, into the boxes
+  if (ocWindow_ != nullptr) ocWindow_->refresh();
+}
+
+void MainWindow::SaveDataFileAs() {
+  if (state_->observations.rowCount < 1) {
+    ShowMessage("There is no data to save.");
+    return;
+  }
+  const QString path = QFileDialog::getSaveFileName(this, "Save Data As", workingDirectory_,
+                                                    "Data files (*.csv);;All files (*)");
+  if (!path.isEmpty()) SaveDataFile(path);
+}
+
+void MainWindow::SaveDataFile(const QString& path) {
+  FollowDirectory(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
+  WriteDataFile(*state_, QFile::encodeName(path).toStdString(), Sink());
 }
 
 }  // namespace kelvara

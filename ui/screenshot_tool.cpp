@@ -3,13 +3,16 @@
 // scripts/screenshots does this under Xvfb. Not installed; the desktop program itself takes no
 // command line.
 //
-//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE [SEASONS_FILE MINIMA_LIST]]
+//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE [SEASONS_FILE MINIMA_LIST [LIGHT_CURVE]]]
 //
 // With a data file the main window is shown after loading it and making a run, as a user sees it
 // then, and the "Light Curves" window of that run follows; without one the main window is shown
 // as it opens. With a multi-season file and a minima list, the "O–C Diagram" window of a run on
 // that file (the ephemeris of its comment line) with the list loaded and a linear fit follows.
+// With a light curve (an AAVSO report) the import dialog is shown for it last, filled as a user
+// fills it (an ephemeris about its eclipse, on jd-utc), with its preview.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 
 #include "ui/fonts.h"
 #include "ui/help_window.h"
+#include "ui/import_dialog.h"
 #include "ui/light_curve_window.h"
 #include "ui/main_window.h"
 #include "ui/oc_window.h"
@@ -89,6 +93,19 @@ int main(int argc, char* argv[]) {
     diagram->resize(1000, 780);
     if (!Save(*diagram, output + "/oc-diagram.png")) return 1;
     std::printf("%s/oc-diagram.png\n", qPrintable(output));
+  }
+
+  if (argc >= 6) {
+    window.ShowImportDialog();
+    kelvara::ImportDialog* dialog = window.importDialog();
+    if (dialog == nullptr) return 1;
+    dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("jd-utc");
+    dialog->findChild<QLineEdit*>("epochBox")->setText("2461261.4264");
+    dialog->findChild<QLineEdit*>("periodBox")->setText("1");
+    dialog->ChooseFile(QFileInfo(QString::fromLocal8Bit(argv[5])).absoluteFilePath());
+    dialog->resize(960, 560);
+    if (!Save(*dialog, output + "/import-dialog.png")) return 1;
+    std::printf("%s/import-dialog.png\n", qPrintable(output));
   }
   return 0;
 }
