@@ -67,6 +67,7 @@ check "a maintainer" test -n "$(field Maintainer)"
 depends=$(field Depends)
 echo "Depends: $depends"
 check "dependencies computed from the binaries (libc6)" grep -q 'libc6 (>=' <<<"$depends"
+check "cfitsio, loaded when a FITS file is read, is a dependency" grep -q 'libcfitsio' <<<"$depends"
 
 root="$scratch/root"
 dpkg -x "$deb" "$root" || { echo "FAILED: dpkg -x"; exit 1; }
