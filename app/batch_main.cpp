@@ -1,5 +1,8 @@
 // kelvara-batch: load a photometry file, time its minima and write the results file, in one call
 // (see app/batch_options.h for the options).
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -7,23 +10,26 @@
 #include <vector>
 
 #include "app/batch_command.h"
-
-#ifdef KELVARA_BATCH_PLOTS
-#include "ui/offscreen_plots.h"
-#endif
+#include "app/plot_plugin.h"
 
 int main(int argc, char* argv[]) {
+  kelvara::BatchProcess process;  // its clock starts here
+  if (const char* threads = std::getenv("KELVARA_THREADS")) process.threadsVariable = threads;
+  process.errorIsTerminal = isatty(STDERR_FILENO) == 1;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // Relative names are taken from the directory the command was started in, read once here.
   std::error_code unknown;
   const std::filesystem::path startDirectory = std::filesystem::current_path(unknown);
 #ifdef KELVARA_BATCH_PLOTS
-  const kelvara::PlotWriter writePlots = kelvara::WritePlotsOffscreen;
-  const kelvara::OcPlotWriter writeOcPlot = kelvara::WriteOcPlotOffscreen;
+  // The plots and the O-C diagram are drawn by a plug-in, loaded only when a drawing is made: a
+  // run without --plots or --oc-plot loads no windowing toolkit.
+  kelvara::PlotPlugin plugin(kelvara::PlotPluginCandidates(kelvara::RunningExecutable()));
+  const kelvara::PlotWriter writePlots = plugin.EventPlotWriter();
+  const kelvara::OcPlotWriter writeOcPlot = plugin.OcDiagramWriter();
 #else
   const kelvara::PlotWriter writePlots;
   const kelvara::OcPlotWriter writeOcPlot;
 #endif
   return static_cast<int>(kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr,
-                                                writePlots, writeOcPlot));
+                                                writePlots, writeOcPlot, process));
 }

@@ -97,7 +97,7 @@ FoldedRows FoldedNightRows(const ProgramState& state, int eventType, int n);
 void StoreWindowBootstrap(const WindowBootstrap& bootstrap, EventDetails& details);
 
 // At most this many threads share the windows of one ComputeBootstrapErrors.
-inline constexpr int MaxBootstrapThreads = 8;
+inline constexpr int MaxBootstrapThreads = 16;
 
 // Fills the bootstrap errors, noise estimates and the flags' evidence of the eventDetails for
 // every event and method of the last run (nothing while no solution is held) and sets
