@@ -20,6 +20,28 @@
 
 namespace kelvara {
 
+// Where the time of one job went, in milliseconds of the steady clock; a stage that did not run
+// stays 0.
+struct BatchTimings {
+  double read = 0.0;     // loading the data file
+  double windows = 0.0;  // finding the event windows
+  double run = 0.0;      // wall time of timing every window by every selected method
+  // The time spent inside each method, summed over the windows and the threads.
+  double kwee = 0.0;
+  double fourier = 0.0;
+  double si = 0.0;
+  double bootstrap = 0.0;  // the bootstrap errors, for the report and the plots
+  double write = 0.0;      // the results file, the report and the plots
+
+  // Adds another job's stages (the many-file command sums its files).
+  BatchTimings& operator+=(const BatchTimings& other);
+};
+
+// The line --timings prints: every stage with one decimal, then `totalMilliseconds`, as in
+// "timings: read=12.1 windows=0.3 run=3.2 kwee=0.9 fourier=9.8 si=0.7 bootstrap=0.0 write=1.9
+// total=25.7 ms" (one line, no line end); the point is "." whatever the locale.
+std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds);
+
 // Loads the job's observations in place of the data-file reader (an imported light curve: the
 // core cannot read those formats, the command passes the import in); false after reporting why.
 using ObservationLoader = std::function<bool(ProgramState& state, const MessageSink& report)>;
@@ -50,7 +72,15 @@ struct BatchJob {
   // inside a directory) above names it so.
   std::vector<std::pair<std::filesystem::path, std::string>> typedNames;
   bool verbose = false;  // also print the run's summary ("8 minima timed: ...")
+
+  // The threads of the run and of the bootstrap: 0 chooses by the size of the file and the
+  // machine. No result depends on it.
+  int threadCount = 0;
+  BatchTimings* timings = nullptr;  // filled when given
 };
+
+// What every message of the batch command begins with.
+inline constexpr char BatchMessagePrefix[] = "kelvara-batch: ";
 
 // How a job ended.
 enum class BatchOutcome {

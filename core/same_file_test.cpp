@@ -1,8 +1,10 @@
 #include "core/same_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "testsupport/synthetic_photometry.h"
 
@@ -10,35 +12,60 @@ namespace kelvara {
 namespace {
 
 using testsupport::TemporaryDirectory;
-using testsupport::WriteTextFile;
 
-TEST(SameFileTest, ComparesFilesNotNames) {
-  TemporaryDirectory directory;
-  const std::string data = directory.File("sky.csv");
-  WriteTextFile(data, "observations\r\n");
-  WriteTextFile(directory.File("copy.csv"), "observations\r\n");
-  std::filesystem::create_directory(directory.File("sub"));
-  std::filesystem::create_symlink(data, directory.File("link.csv"));
-  std::filesystem::create_hard_link(data, directory.File("hard.csv"));
+// A directory with a file "results.csv", a copy of it, a link to it, a second (hard) name of
+// it, a subdirectory "sub" and a link "linked" to the directory itself.
+class SameFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::WriteTextFile(dir.File("results.csv"), "results");
+    testsupport::WriteTextFile(dir.File("copy.csv"), "results");
+    std::filesystem::create_directory(dir.File("sub"));
+    std::error_code error;
+    std::filesystem::create_symlink("results.csv", dir.File("link.csv"), error);
+    std::filesystem::create_directory_symlink(dir.path(), dir.File("linked"), error);
+    std::filesystem::create_symlink("later.csv", dir.File("dangling.csv"), error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    ASSERT_EQ(link(dir.File("results.csv").c_str(), dir.File("hard.csv").c_str()), 0);
+  }
+  TemporaryDirectory dir;
+};
 
+TEST_F(SameFileTest, ComparesFilesNotNames) {
   struct Case {
-    std::string other;
-    bool same;
-    const char* why;
+    const char* a;
+    const char* b;
+    bool sameFile;
+    bool sameDestination;
   };
   const Case cases[] = {
-      {data, true, "the very name"},
-      {directory.File("sub/../sky.csv"), true, "a detour through a subdirectory"},
-      {directory.File("./sky.csv"), true, "a \"./\" in the name"},
-      {directory.File("link.csv"), true, "a symbolic link to it"},
-      {directory.File("hard.csv"), true, "a hard link to it"},
-      {directory.File("copy.csv"), false, "a copy with the same bytes"},
-      {directory.File("new.csv"), false, "a name that does not exist yet"},
-      {"", false, "no name"},
+      {"results.csv", "results.csv", true, true},
+      {"results.csv", "./results.csv", true, true},
+      {"results.csv", "sub/../results.csv", true, true},
+      {"results.csv", "link.csv", true, true},
+      {"results.csv", "linked/results.csv", true, true},
+      {"results.csv", "hard.csv", true, true},
+      {"results.csv", "copy.csv", false, false},
+      {"results.csv", "sub/results.csv", false, false},
+      // Names of files that are not made yet.
+      {"later.csv", "later.csv", false, true},
+      {"later.csv", "./sub/../later.csv", false, true},
+      {"later.csv", "linked/later.csv", false, true},
+      {"later.csv", "dangling.csv", false, true},
+      {"later.csv", "sub/later.csv", false, false},
+      {"later.csv", "other.csv", false, false},
+      {"later.csv", "missing/later.csv", false, false},
+      {"results.csv", "", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SameFile(data, c.other), c.same) << c.why;
-    EXPECT_EQ(SameFile(c.other, data), c.same) << c.why << " (reversed)";
+    SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+    const std::filesystem::path a = dir.File(c.a);
+    const std::filesystem::path b =
+        *c.b == 0 ? std::filesystem::path() : std::filesystem::path(dir.File(c.b));
+    EXPECT_EQ(SameFile(a, b), c.sameFile);
+    EXPECT_EQ(SameFile(b, a), c.sameFile);
+    EXPECT_EQ(SameDestination(a, b), c.sameDestination);
+    EXPECT_EQ(SameDestination(b, a), c.sameDestination);
   }
 }
 
