@@ -18,6 +18,12 @@ std::vector<std::filesystem::path> PlotPluginCandidates(const std::filesystem::p
 // The running program's own executable file (empty when the system does not say).
 std::filesystem::path RunningExecutable();
 
+// Why the plug-in or one of its entries could not be had.
+struct PluginProblem {
+  bool outOfMemory = false;  // the loader could not map it for want of memory
+  std::string text;          // what was tried and what the loader said
+};
+
 class PlotPlugin {
  public:
   explicit PlotPlugin(std::vector<std::filesystem::path> candidates);
@@ -28,7 +34,7 @@ class PlotPlugin {
 
   // The entry `name` of the plug-in, loading it on the first call; nullptr with `problem` set
   // when no candidate can be loaded or the entry is missing.
-  void* Entry(const char* name, std::string& problem);
+  void* Entry(const char* name, PluginProblem& problem);
 
   // A PlotWriter that draws through the plug-in's event plots, one call at a time (the toolkit
   // draws on one thread). A plug-in that cannot be loaded is reported as the plots' failure.
@@ -37,6 +43,11 @@ class PlotPlugin {
   OcPlotWriter OcDiagramWriter();
 
  private:
+  // "Out of memory." for `target` when the loader ran out of memory, otherwise what went wrong
+  // under the option's name.
+  static void ReportProblem(const PluginProblem& problem, const char* option,
+                            const std::filesystem::path& target, const MessageSink& report);
+
   std::vector<std::filesystem::path> candidates_;
   std::mutex mutex_;    // guards handle_
   std::mutex drawing_;  // held while the plug-in draws
