@@ -1,7 +1,7 @@
 // kelvara-batch --output-dir DIR FILE...: one batch job (core/batch_run.h) per data file, the
 // files shared out over threads. Each file's results, report and plots are byte for byte those
-// of a one-file run; its messages go to the error stream after its name, file by file in the
-// order given, whatever order the threads finish them in.
+// of a one-file run; its messages go to the error stream, each naming its data file, file by
+// file in the order given, whatever order the threads finish them in.
 #pragma once
 
 #include <iosfwd>

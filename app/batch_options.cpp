@@ -525,7 +525,7 @@ std::string BatchHelpText() {
   text +=
       "\n"
       "Messages go to standard error, as \"kelvara-batch: FILE:LINE: TEXT\" where they concern a\n"
-      "file (with --output-dir each after its DATAFILE's name). Exit status: 0 success, 1 the\n"
+      "file (with --output-dir every message names its DATAFILE). Exit status: 0 success, 1 the\n"
       "data file (or the light curve, or the --minima list; with --output-dir any data file)\n"
       "could not be loaded, the results file (or the report, a plot, the O-C list or the saved\n"
       "data file) could not be written or would replace the data file, or the ephemeris could\n"

@@ -838,7 +838,8 @@ class LightCurveWindowTest : public QObject {
     QCOMPARE(frozen->verticalScrollBar()->value(), table->verticalScrollBar()->value());
   }
 
-  // Export All never writes a picture over the loaded data file.
+  // Export All never writes a picture over the loaded data file: the plot's name is taken as
+  // one that exists already.
   void exportAllNeverReplacesTheDataFile() {
     const SyntheticFile file = GeneratedFile();
     auto state = SolvedState(file);
@@ -852,7 +853,7 @@ class LightCurveWindowTest : public QObject {
                              [&](const Message& m) { messages.push_back(m); }));
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(QString::fromStdString(messages[0].text),
-             QStringLiteral("Error!!Error: Path/file access error."));
+             QStringLiteral("Error!!Error: File already exists."));
     QCOMPARE(QString::fromStdString(messages[0].file), dir.filePath(name));
     QVERIFY(testsupport::ReadBytes(dir.filePath(name).toStdString()) == file.text);
   }
