@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string_view>
 
 #include "core/file_error.h"
 #include "format/number_text.h"
@@ -238,7 +240,32 @@ std::error_code ReplaceFile(const std::filesystem::path& target, const std::stri
 
 }  // namespace
 
+// The descriptor of this process that `name` stands for: /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N, or -1. Such a name is written through the descriptor itself, at its place:
+// with standard output redirected to a file ("kelvara-batch --report /dev/stdout sky.csv >
+// all.txt"), a temporary file renamed over that file would take the place of what was written
+// to it before (the results), and opening the file afresh would write over them.
+int OwnDescriptorOf(const std::filesystem::path& name) {
+  const std::string text = name.lexically_normal().string();
+  if (text == "/dev/stdout") return STDOUT_FILENO;
+  if (text == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view directory : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!text.starts_with(directory)) continue;
+    const std::string_view digits = std::string_view(text).substr(directory.size());
+    int descriptor = -1;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), descriptor);
+    if (error == std::errc() && end == digits.data() + digits.size() && descriptor >= 0) {
+      return descriptor;
+    }
+  }
+  return -1;
+}
+
 std::error_code SaveFileBytes(const std::filesystem::path& name, const std::string& bytes) {
+  if (const int descriptor = OwnDescriptorOf(name); descriptor >= 0) {
+    return WriteAll(descriptor, bytes);
+  }
   // A symbolic link is followed, as opening the name for writing would: the file it names is
   // replaced (with the temporary file beside that file) and the link is kept.
   std::error_code unknown;

@@ -52,7 +52,9 @@ ReplacedFile WhatSavingWouldReplace(const std::filesystem::path& path);
 
 // Writes `bytes` as the file `name` the way the results file is written: through a temporary file
 // beside it renamed over it, so that a failure leaves an earlier file intact; a symbolic link is
-// followed and kept, and a pipe or device is written into. Returns the failure, or no error.
+// followed and kept, a pipe or device is written into, and a name for one of the program's own
+// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor.
+// Returns the failure, or no error.
 // Safe to call from several threads at once, also for files in one directory.
 std::error_code SaveFileBytes(const std::filesystem::path& name, const std::string& bytes);
 

@@ -428,6 +428,35 @@ TEST_F(WriteResultsFileTest, APipeIsWrittenIntoAndNotReplaced) {
   EXPECT_EQ(received, ComposeResultsFile(state, Selection{}));
   EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
 }
+
+// A name for one of the program's own descriptors (standard output redirected to a file, as in
+// "kelvara-batch --report /dev/stdout sky.csv > all.txt") is written through that descriptor at
+// its place: the results already written there are kept and the report follows them. Renaming a
+// temporary file over the file it leads to would have left only the report.
+TEST_F(WriteResultsFileTest, AnOwnDescriptorIsWrittenAtItsPlaceAndNotReplaced) {
+  const std::string all = directory.File("all.txt");
+  const int descriptor = open(all.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(descriptor, 0);
+  const std::string results = "the results written before\n";
+  ASSERT_EQ(write(descriptor, results.data(), results.size()),
+            static_cast<ssize_t>(results.size()));
+  struct stat before {};
+  ASSERT_EQ(stat(all.c_str(), &before), 0);
+
+  const std::string report = "the report\n";
+  const std::error_code failure =
+      SaveFileBytes("/proc/self/fd/" + std::to_string(descriptor), report);
+  close(descriptor);
+
+  EXPECT_FALSE(failure) << failure.message();
+  EXPECT_EQ(testsupport::ReadBytes(all), results + report);
+  struct stat after {};
+  ASSERT_EQ(stat(all.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
+  // A descriptor that is not open is a failure, not a file made under /proc.
+  EXPECT_TRUE(SaveFileBytes("/proc/self/fd/1000000", report));
+}
 #endif
 
 // Saving asks first before it replaces anything but an earlier results file.
