@@ -11,8 +11,7 @@
 //   more than 0.4 day);
 // - a load that fails reports exactly one message, which is the CSV-format message, "This is
 //   not a valid data file." or "Error!!" followed by an entry of the error-message table, and
-//   leaves the loaded table, the comment-line count and haveSolution exactly as they were;
-// - either way the working directory is the file's directory.
+//   leaves the loaded table, the comment-line count and haveSolution exactly as they were.
 //
 // An input longer than 1 MiB is cut to 1 MiB: the reader's largest case, a file of more than
 // 30000 records, takes about 0.9 MB with the shortest data lines (29 characters and a line end),
