@@ -40,6 +40,10 @@
 
 namespace kelvara {
 
+// A method's time on the data further than this many bootstrap errors from the model's centre
+// widens its error by that distance.
+inline constexpr double ModelDistanceRatio = 3.0;
+
 // The model's residual scatter counts once the window keeps this many degrees of freedom beyond
 // the eight parameters of the series (12 rows or more).
 inline constexpr int MinAdequacyDegreesOfFreedom = 4;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "methods/gauss_jordan.h"
+
 namespace kelvara {
 namespace {
 
@@ -76,6 +78,51 @@ std::optional<double> NoiseEstimate(std::span<const double> time, std::span<cons
   const std::optional<double> cubic = CubicNoiseEstimate(time, mag, scratch);
   if (line && cubic) return std::min(*line, *cubic);
   return line ? line : cubic;
+}
+
+std::optional<double> EvenPolynomialNoise(std::span<const double> time, std::span<const double> mag,
+                                          double centre) {
+  constexpr int Terms = 5;  // c0..c4
+  const std::size_t n = time.size();
+  if (n != mag.size() || n < static_cast<std::size_t>(MinPolynomialNoiseObservations)) {
+    return std::nullopt;
+  }
+  double reach = 0.0;
+  for (double t : time) reach = std::max(reach, std::fabs(t - centre));
+  if (!(reach > 0.0) || !std::isfinite(reach)) return std::nullopt;
+  // The normal equations of the basis 1, x^2, x^4, x^6, x^8 (x within [-1, 1]).
+  const auto basis = [&](std::size_t k, double(&f)[Terms]) {
+    const double x = (time[k] - centre) / reach;
+    const double x2 = x * x;
+    f[0] = 1.0;
+    for (int j = 1; j < Terms; ++j) f[j] = f[j - 1] * x2;
+  };
+  double normal[Terms * Terms] = {};
+  double rhs[Terms] = {};
+  for (std::size_t k = 0; k < n; ++k) {
+    double f[Terms];
+    basis(k, f);
+    for (int i = 0; i < Terms; ++i) {
+      rhs[i] = rhs[i] + f[i] * mag[k];
+      for (int j = 0; j < Terms; ++j) normal[i * Terms + j] = normal[i * Terms + j] + f[i] * f[j];
+    }
+  }
+  bool singular = false;
+  const MessageSink watch = [&singular](const Message&) { singular = true; };
+  GaussJordan(MatrixView{normal, Terms}, Terms, MatrixView{rhs, 1}, 1, watch);
+  if (singular) return std::nullopt;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    double f[Terms];
+    basis(k, f);
+    double m = 0.0;
+    for (int j = 0; j < Terms; ++j) m = m + rhs[j] * f[j];
+    const double r = mag[k] - m;
+    sum = sum + r * r;
+  }
+  const double scatter = std::sqrt(sum / static_cast<double>(n - (Terms + 1)));
+  if (!std::isfinite(scatter)) return std::nullopt;
+  return scatter;
 }
 
 std::uint64_t BootstrapSeed(int firstRow, int eventType) {

@@ -76,6 +76,24 @@ std::optional<double> CubicNoiseEstimate(std::span<const double> time, std::span
 std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                     std::vector<double>& scratch);
 
+// Windows of fewer rows get no even-polynomial noise estimate (it leaves N - 6 degrees of
+// freedom, at least 2).
+inline constexpr int MinPolynomialNoiseObservations = 8;
+
+// The residual scatter of a window about the least-squares even polynomial of degree 8 about
+// `centre` (the centre of the window's model curve),
+//   m(t) = c0 + c1 x^2 + c2 x^4 + c3 x^6 + c4 x^8,   x = (t - centre) / h,
+// h the largest |t - centre| of the window: sqrt(SSR / (N - 6)), five coefficients and the
+// centre taken from the same rows. For the few rows of a short window, where the neighbour
+// estimates read the bend of the minimum as noise (detached eclipses sampled by 8 to 11 points:
+// 1.7 times the noise) and the model curve's eight parameters leave too few degrees of freedom,
+// the polynomial follows the bend and leaves the noise (measured on 400 generated windows each:
+// 1.07 times the noise on detached, 0.96 on contact binaries). Nothing for fewer than
+// MinPolynomialNoiseObservations rows, times and magnitudes of different lengths, all rows at the
+// centre, or a singular system.
+std::optional<double> EvenPolynomialNoise(std::span<const double> time, std::span<const double> mag,
+                                          double centre);
+
 // The median of the values (the mean of the two middle ones for an even count); reorders them.
 // NaN for no values.
 double MedianOf(std::span<double> values);
@@ -120,6 +138,9 @@ struct BootstrapOutcome {
   bool haveError = false;
   double error = 0.0;  // days, when haveError
   int kept = 0;        // replicates that did not fall back
+  // The error was widened by the distance of the method's time on the data from the model's
+  // centre, which its replicates' spread did not explain (core/bootstrap_run.h).
+  bool widened = false;
 };
 
 // The replicate loop and its spread for one method: fills `replicate` (one cell for each row of

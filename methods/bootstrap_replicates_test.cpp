@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testsupport/padded_window.h"
+#include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
 namespace {
@@ -113,6 +114,64 @@ TEST(NoiseEstimate, RecoversTheNoiseOfACurvedLightCurve) {
     ASSERT_TRUE(sigma);
     EXPECT_NEAR(*sigma / noise, 1.0, 0.06) << noise;
   }
+}
+
+TEST(EvenPolynomialNoise, NoResidualAboutAnEvenPolynomialOfDegreeEight) {
+  // y = 1 + 2 x^2 - 3 x^4 + 0.5 x^6 + 4 x^8 about the centre 0.3, on uneven rows reaching 0.7
+  // from it (so x = (t - 0.3) / 0.7): the fit reproduces it, leaving nothing.
+  const std::vector<double> t{-0.4, -0.2, -0.05, 0.1, 0.28, 0.35, 0.6, 0.8, 0.95, 1.0};
+  std::vector<double> y;
+  for (double time : t) {
+    const double x = (time - 0.3) / 0.7;
+    const double x2 = x * x;
+    y.push_back(1.0 + x2 * (2.0 + x2 * (-3.0 + x2 * (0.5 + x2 * 4.0))));
+  }
+  const PaddedWindow w(t, y);
+  const std::optional<double> scatter = EvenPolynomialNoise(w.time(), w.mag(), 0.3);
+  ASSERT_TRUE(scatter);
+  EXPECT_LT(*scatter, 1e-12);
+}
+
+TEST(EvenPolynomialNoise, NeedsEightRowsOfEqualLengthAwayFromTheCentre) {
+  struct Case {
+    const char* what;
+    std::vector<double> t, y;
+    bool estimated;
+  };
+  const std::vector<double> eight{0, 1, 2, 3, 4, 5, 6, 7};
+  const std::vector<double> wiggle{0, 1, 0, 2, 0, 1, 3, 0};
+  const Case cases[] = {
+      {"eight rows", eight, wiggle, true},
+      {"seven rows", {0, 1, 2, 3, 4, 5, 6}, {0, 1, 0, 2, 0, 1, 3}, false},
+      {"other lengths", eight, {0, 1, 0, 2, 0, 1, 3}, false},
+      {"all at the centre", std::vector<double>(8, 3.5), wiggle, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvenPolynomialNoise(c.t, c.y, 3.5).has_value(), c.estimated) << c.what;
+  }
+}
+
+TEST(EvenPolynomialNoise, HoldsOnShortWindowsWhereTheNeighboursReadTheBend) {
+  // Detached eclipses sampled by 8 to 11 points inside the window of the eclipse, noise 0.003 to
+  // 0.03 mag: the neighbour estimate reads the bend of the minimum as noise (median 1.7 times the
+  // truth in the error study), the scatter about the even polynomial does not (1.07).
+  const testsupport::EclipsingBinary star;
+  const double halfSpan = 1.1 * star.eclipseHalfWidth * star.period;
+  std::vector<double> polynomial, neighbours, scratch;
+  NormalDeviates pick(11);
+  for (int i = 0; i < 200; ++i) {
+    const int count = 8 + static_cast<int>(4.0 * pick.Uniform() - 1e-9);
+    const double noise = 0.003 * std::pow(10.0, pick.Uniform());
+    const testsupport::SyntheticWindow w =
+        testsupport::MakeSampledMinimum(star, halfSpan, count, noise, 300 + i);
+    polynomial.push_back(
+        EvenPolynomialNoise(w.timeRows(), w.magRows(), w.trueMinimum).value_or(NaN) / noise);
+    neighbours.push_back(NoiseEstimate(w.timeRows(), w.magRows(), scratch).value_or(NaN) / noise);
+  }
+  const double polynomialMedian = MedianOf(polynomial);
+  EXPECT_GT(polynomialMedian, 0.85);
+  EXPECT_LT(polynomialMedian, 1.2);
+  EXPECT_GT(MedianOf(neighbours), 1.4);
 }
 
 TEST(NormalDeviates, UniformsComeFromTheStandardsMersenneTwister) {
