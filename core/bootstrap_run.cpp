@@ -101,14 +101,19 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   outcome.centre = curve.parameters[8];
   outcome.eclipseHalfWidth = HalfDepthHalfWidth(curve.parameters, time.front(), time.back());
   outcome.haveCurveScatter = CurveScatter(time, mag, curve.parameters, outcome.curveScatter);
-  // The model's own residual scatter where it can be measured: the noise where the curve
-  // describes the window, noise and misfit where it does not. Where it cannot (fewer than 12
-  // rows), the neighbour estimate of rows folded from several cycles, or else the scatter about
-  // an even polynomial through the window's own few rows, whose bend the neighbour estimates
-  // read as noise.
+  // Where the window leaves the model degrees of freedom: the residuals that are not symmetric
+  // about its centre where the rows are mirrored (a symmetric misfit, the series' ripples about
+  // a narrow eclipse, does not move a time), else all of them, noise and misfit (a branch in a
+  // gap: nothing shows how the misfit moves the time). Where it does not (fewer than 12 rows),
+  // the neighbour estimate of rows folded from several cycles, or else the scatter about an even
+  // polynomial through the window's own few rows, whose bend the neighbour estimates read as
+  // noise.
   outcome.replicateNoise = outcome.noise;
   if (outcome.haveCurveScatter) {
     outcome.replicateNoise = outcome.curveScatter;
+    const std::optional<double> mirror =
+        MirrorNoiseEstimate(time, mag, work.model, outcome.centre, work.scratch);
+    if (mirror) outcome.replicateNoise = *mirror;
   } else if (!foldedNoise) {
     const std::optional<double> polynomial = EvenPolynomialNoise(time, mag, outcome.centre);
     if (polynomial) outcome.replicateNoise = *polynomial;

@@ -253,10 +253,82 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   const double ratio = std::sqrt(squares / count) / b.replicateNoise;
   EXPECT_GT(ratio, 0.95);
   EXPECT_LT(ratio, 1.3);
-  // The replicate noise is the curve's residual scatter, about the window's noise of 0.01 mag.
-  ASSERT_TRUE(b.haveCurveScatter);
-  EXPECT_EQ(b.replicateNoise, b.curveScatter);
-  EXPECT_NEAR(b.replicateNoise / 0.01, 1.0, 0.3);
+  // The window is symmetric and covered on both branches: the replicate noise is the mirror
+  // estimate about the model, near the window's noise of 0.01 mag (from some 20 pairs of mirror
+  // images it scatters by about a fifth; this window's is 1.38 times the noise).
+  EXPECT_GT(b.replicateNoise / 0.01, 0.7);
+  EXPECT_LT(b.replicateNoise / 0.01, 1.5);
+}
+
+// The model's values at the window's rows.
+std::vector<double> ModelValues(std::span<const double> time, const FourierParameters& curve) {
+  std::vector<double> values;
+  std::array<double, FourierParameterCount + 1> derivatives{};
+  for (double t : time) values.push_back(FourierModel(t, curve, derivatives));
+  return values;
+}
+
+TEST(BootstrapWindow, ReplicateNoiseByTheWindowsRowsAndCoverage) {
+  // Which estimate the replicates' noise is: the mirror estimate where 12 or more rows are
+  // covered on both branches; the model's residual scatter where a branch lies in a gap; the
+  // scatter about the even polynomial for a short window's own rows; the neighbour estimate of
+  // rows folded from several cycles for a short window.
+  const testsupport::SyntheticWindow whole = HandWindow(40);
+  const std::span<const double> t = whole.timeRows();
+  const std::span<const double> y = whole.magRows();
+  // The rows 26..37 of 40 (the egress) left out.
+  std::vector<double> gapTime(t.begin(), t.begin() + 25), gapMag(y.begin(), y.begin() + 25);
+  gapTime.insert(gapTime.end(), t.begin() + 37, t.end());
+  gapMag.insert(gapMag.end(), y.begin() + 37, y.end());
+  const testsupport::SyntheticWindow shortWindow = HandWindow(10);
+  enum class Source { Mirror, CurveScatter, Polynomial, Neighbours };
+  struct Case {
+    const char* what;
+    std::span<const double> time, mag;
+    NoiseRows noiseRows;
+    Source source;
+  };
+  const Case cases[] = {
+      {"covered", t, y, {}, Source::Mirror},
+      {"egress in a gap", gapTime, gapMag, {}, Source::CurveScatter},
+      {"short", shortWindow.timeRows(), shortWindow.magRows(), {}, Source::Polynomial},
+      {"short, folded rows",
+       shortWindow.timeRows(),
+       shortWindow.magRows(),
+       {t, y},
+       Source::Neighbours},
+  };
+  BootstrapWork work;
+  std::vector<double> scratch;
+  for (const Case& c : cases) {
+    const WindowBootstrap b = BootstrapWindow(c.time, c.mag, c.noiseRows, BootstrapSeed(1, 1),
+                                              Selection{}, RealTimingMethods(), work);
+    ASSERT_TRUE(b.haveModel) << c.what;
+    const std::vector<double> model = ModelValues(c.time, b.curve);
+    const std::optional<double> mirror =
+        MirrorNoiseEstimate(c.time, c.mag, model, b.centre, scratch);
+    const std::optional<double> polynomial = EvenPolynomialNoise(c.time, c.mag, b.centre);
+    switch (c.source) {
+      case Source::Mirror:
+        ASSERT_TRUE(mirror) << c.what;
+        EXPECT_EQ(b.replicateNoise, *mirror) << c.what;
+        break;
+      case Source::CurveScatter:
+        EXPECT_FALSE(mirror) << c.what;
+        ASSERT_TRUE(b.haveCurveScatter) << c.what;
+        EXPECT_EQ(b.replicateNoise, b.curveScatter) << c.what;
+        break;
+      case Source::Polynomial:
+        EXPECT_FALSE(b.haveCurveScatter) << c.what;
+        ASSERT_TRUE(polynomial) << c.what;
+        EXPECT_EQ(b.replicateNoise, *polynomial) << c.what;
+        break;
+      case Source::Neighbours:
+        EXPECT_EQ(b.replicateNoise, b.noise) << c.what;
+        EXPECT_EQ(b.noise, *NoiseEstimate(t, y, scratch)) << c.what;
+        break;
+    }
+  }
 }
 
 TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
@@ -385,14 +457,14 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
       {"detached sparse", detached, detachedSpan, 8, 30, 0.003, 0.03, 0.8},
       {"detached 8-11", detached, detachedSpan, 8, 11, 0.003, 0.03, 0.8},
       {"W UMa sparse", contact, contactSpan, 8, 30, 0.003, 0.03, 0.8},
-      {"detached long cadence", narrow, narrowSpan, 24, 35, 0.0005, 0.005, 0.7},
+      {"detached long cadence", narrow, narrowSpan, 24, 35, 0.0005, 0.005, 0.8},
   };
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
   for (const Class& c : classes) {
     NormalDeviates pick(2026);
     std::vector<double> z[TimingMethodCount + 1];
     int missing[TimingMethodCount + 1] = {};
-    const int windows = 150;
+    const int windows = 200;
     for (int i = 0; i < windows; ++i) {
       const int count =
           c.minCount + static_cast<int>(pick.Uniform() * (c.maxCount - c.minCount + 1 - 1e-9));

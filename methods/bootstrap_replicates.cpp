@@ -125,6 +125,54 @@ std::optional<double> EvenPolynomialNoise(std::span<const double> time, std::spa
   return scatter;
 }
 
+std::optional<double> MirrorNoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                          std::span<const double> model, double centre,
+                                          std::vector<double>& scratch) {
+  const std::size_t n = time.size();
+  if (mag.size() != n || model.size() != n || n < 2) return std::nullopt;
+  scratch.clear();
+  for (std::size_t k = 1; k < n; ++k) scratch.push_back(time[k] - time[k - 1]);
+  const double longestStep = MaxMirrorGap * MedianOf(scratch);
+  scratch.clear();
+  std::size_t j = 0;
+  // Rows k from the last to the first have ascending mirror images; j walks up with them.
+  for (std::size_t step = 0; step < n; ++step) {
+    const std::size_t k = n - 1 - step;
+    const double mirror = 2.0 * centre - time[k];
+    if (!(mirror >= time.front() && mirror <= time.back())) continue;
+    while (j + 2 < n && time[j + 1] < mirror) ++j;
+    const double width = time[j + 1] - time[j];
+    if (!(width > 0.0) || width > longestStep) continue;
+    const double u = (mirror - time[j]) / width;
+    // A row is not compared with an interpolation that weighs the row itself.
+    if ((j == k && u < 1.0) || (j + 1 == k && u > 0.0)) continue;
+    const double ek = mag[k] - model[k];
+    const double ej = mag[j] - model[j];
+    const double ej1 = mag[j + 1] - model[j + 1];
+    const double a = ek - ej - u * (ej1 - ej);
+    const double scaled = std::fabs(a) / std::sqrt(1.0 + u * u + (1.0 - u) * (1.0 - u));
+    if (std::isfinite(scaled)) scratch.push_back(scaled);
+  }
+  const double mirrored = static_cast<double>(scratch.size());
+  if (scratch.size() < static_cast<std::size_t>(MinMirroredObservations) ||
+      mirrored < MinMirroredShare * static_cast<double>(n)) {
+    return std::nullopt;
+  }
+  // The smallest MirrorKeptShare of the scaled values, whose mean square for normal noise is
+  // TrimmedNormalSquare sigma^2: nearly as steady as the mean square of all, without the few
+  // large ones where the interpolation between two rows misses a kink of the curve (an eclipse's
+  // contacts).
+  std::sort(scratch.begin(), scratch.end());
+  const std::size_t kept = static_cast<std::size_t>(std::ceil(MirrorKeptShare * mirrored));
+  double squares = 0.0;
+  for (std::size_t i = 0; i < kept; ++i) squares = squares + scratch[i] * scratch[i];
+  // Each pair of mirror images is counted from both of its rows, and the fit of the centre took
+  // one of the pairs' antisymmetric degrees of freedom for itself.
+  const double pairs = mirrored / 2.0;
+  return std::sqrt(squares / static_cast<double>(kept) / TrimmedNormalSquare) *
+         std::sqrt(pairs / (pairs - 1.0));
+}
+
 std::uint64_t BootstrapSeed(int firstRow, int eventType) {
   // The splitmix64 finaliser (Steele, Lea and Flood 2014) spreads the small key over all 64 bits.
   std::uint64_t z = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(firstRow)) << 8) |

@@ -174,6 +174,68 @@ TEST(EvenPolynomialNoise, HoldsOnShortWindowsWhereTheNeighboursReadTheBend) {
   EXPECT_GT(MedianOf(neighbours), 1.4);
 }
 
+TEST(MirrorNoiseEstimate, DifferencesOfEachResidualAndItsMirrorImages) {
+  struct Case {
+    const char* what;
+    std::vector<double> t, y, model;
+    double centre;
+    std::optional<double> sigma;  // worked by hand from the definition
+  };
+  const std::vector<double> seven{-3, -2, -1, 0, 1, 2, 3};
+  const std::vector<double> zero(7, 0.0);
+  const Case cases[] = {
+      // Mirror images fall on rows (u = 0 or 1, scale sqrt(2)); the centre row is its own image
+      // and left out. |a| / sqrt(2) = (1, 1 (rows -3, 3), 0, 0, 2, 2) / sqrt(2); the smallest
+      // ceil(0.8 * 6) = 5 have the mean square (0 + 0 + 1 + 1 + 4) / 2 / 5 = 0.6; three pairs,
+      // one taken by the centre: times sqrt(3 / 2).
+      {"on rows",
+       seven,
+       {1, 0, 2, 5, 0, 0, 0},
+       zero,
+       0.0,
+       std::sqrt(0.6 / TrimmedNormalSquare) * std::sqrt(1.5)},
+      // A symmetric misfit (the model misses a bump that both branches show) cancels.
+      {"symmetric misfit", seven, {0.3, 0.1, 0.2, 0.5, 0.2, 0.1, 0.3}, zero, 0.0, 0.0},
+      // About the centre 0.5 of a grid of 1 the images fall on rows again, those of 0 and 1 on
+      // each other. The residual t - 0.5 is antisymmetric and counts whole: |a| = |2 t - 1| = 9,
+      // 7, 5, 3, 1, 1, 3, 5, 7, 9 (over sqrt(2)); the smallest 8 have the mean square
+      // (2 + 18 + 50 + 98) / 2 / 8 = 10.5; five pairs: times sqrt(5 / 4).
+      {"antisymmetric residual",
+       {-4, -3, -2, -1, 0, 1, 2, 3, 4, 5},
+       {-4.5, -3.5, -2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 3.5, 4.5},
+       std::vector<double>(10, 0.0),
+       0.5,
+       std::sqrt(10.5 / TrimmedNormalSquare) * std::sqrt(5.0 / 4.0)},
+      // One branch only: no image lies within the window.
+      {"one branch",
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       {0, 1, 0, 1, 0, 1, 0, 1},
+       std::vector<double>(8, 0.0),
+       -0.5,
+       std::nullopt},
+      // The images of the rows beyond 2 fall in the gap between 2 and 8, wider than 2.5 median
+      // steps: 4 of 9 rows mirrored.
+      {"branch in a gap",
+       {-4, -3, -2, -1, 0, 1, 2, 8, 9},
+       {1, 0, 1, 0, 1, 0, 1, 0, 1},
+       std::vector<double>(9, 0.0),
+       0.0,
+       std::nullopt},
+  };
+  std::vector<double> scratch;
+  for (const Case& c : cases) {
+    const PaddedWindow w(c.t, c.y);
+    const PaddedWindow m(c.t, c.model);
+    const std::optional<double> sigma =
+        MirrorNoiseEstimate(w.time(), w.mag(), m.mag(), c.centre, scratch);
+    ASSERT_EQ(sigma.has_value(), c.sigma.has_value()) << c.what;
+    if (sigma) {
+      EXPECT_NEAR(*sigma, *c.sigma, 1e-12) << c.what;
+    }
+  }
+  EXPECT_FALSE(MirrorNoiseEstimate(seven, zero, std::vector<double>(6, 0.0), 0.0, scratch));
+}
+
 TEST(NormalDeviates, UniformsComeFromTheStandardsMersenneTwister) {
   // The C++ standard fixes the 10000th output of a default-seeded mt19937_64 (seed 5489) as
   // 9981545732273789042; its top 53 bits, plus one, times 2^-53 is the uniform.
