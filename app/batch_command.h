@@ -22,9 +22,11 @@ enum class BatchExit : int {
 // Runs the command for `arguments` (those after the program name). Relative names are taken from
 // `startDirectory`, the directory the command was started in. The results file's bytes go to
 // `out` when no -o is given; messages go to `err`. Without `writePlots` (a build without the
-// desktop program) --plots is refused with status 2 before anything is read.
+// desktop program) --plots is refused with status 2 before anything is read, and so is
+// --oc-plot without `writeOcPlot`.
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
-                       std::ostream& err, const PlotWriter& writePlots = {});
+                       std::ostream& err, const PlotWriter& writePlots = {},
+                       const OcPlotWriter& writeOcPlot = {});
 
 }  // namespace kelvara

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/data_file_reader.h"
 #include "core/event_report.h"
+#include "core/minima_list.h"
 #include "core/results_writer.h"
+#include "format/number_from_text.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -66,6 +71,54 @@ class BatchRunTest : public ::testing::Test {
   testsupport::SyntheticFile file;
   std::ostringstream out, err;
 };
+
+// --import: the light curve of the data file's rows as plain columns (HJD, V-C) times like the
+// data file itself, its report says hjd-utc, and --save-data writes a data file that gives the
+// same results again.
+TEST_F(BatchRunTest, AnImportedLightCurveIsTimedLikeTheDataFile) {
+  ASSERT_EQ(Batch({"data.csv"}), 0) << err.str();
+  const std::string fromDataFile = out.str();
+  ProgramState state;
+  ASSERT_TRUE(ReadDataFile(state, directory.File("data.csv"), nullptr));
+  std::string columns = "# HJD_UTC mag\n";
+  for (int r = 1; r <= state.observations.rowCount; ++r) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", 2400000.0 + state.observations.hjd[r],
+                  state.observations.vMinusC[r]);
+    columns += line;
+  }
+  testsupport::WriteTextFile(directory.File("lc.txt"), columns);
+  // The synthetic star's ephemeris (testsupport::EclipsingBinary) on the full JD.
+  const testsupport::EclipsingBinary star;
+  char epoch[64];
+  std::snprintf(epoch, sizeof epoch, "%.10f,%.10f", 2400000.0 + star.epoch, star.period);
+  ASSERT_EQ(Batch({"--import", "columns", "--ephemeris", epoch, "--observer", "3", "--report",
+                   "r.csv", "--save-data", "saved.csv", "lc.txt"}),
+            0)
+      << err.str();
+  const std::string imported = out.str();
+  // The same minima at the same times (the night texts and month-days differ).
+  const std::vector<std::string> a = ReportLines(fromDataFile), b = ReportLines(imported);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    EXPECT_EQ(
+        a[i].substr(a[i].find(", I") == std::string::npos ? a[i].find(",II") : a[i].find(", I")),
+        b[i].substr(b[i].find(", I") == std::string::npos ? b[i].find(",II") : b[i].find(", I")));
+  }
+  const std::vector<std::string> report = ReportLines(ReadBytes(directory.File("r.csv")));
+  EXPECT_TRUE(report.back().ends_with(",hjd-utc")) << report.back();
+  ASSERT_EQ(Batch({"saved.csv"}), 0) << err.str();
+  EXPECT_EQ(out.str(), imported);
+}
+
+TEST_F(BatchRunTest, AFailedImportPrintsItsMessageAndExits1) {
+  testsupport::WriteTextFile(directory.File("lc.txt"), "2461261.4 abc\n");
+  EXPECT_EQ(Batch({"--import", "columns", "--time-standard", "jd-utc", "--output-time", "jd-utc",
+                   "--ephemeris", "2461261.4,0.5", "lc.txt"}),
+            1);
+  EXPECT_EQ(err.str(), "lc.txt, line 1, column column 2: \"abc\" is not a number\n");
+  EXPECT_EQ(out.str(), "");
+}
 
 TEST_F(BatchRunTest, StandardOutputCarriesExactlyTheBytesOfTheResultsFile) {
   ASSERT_EQ(Batch({"data.csv"}), 0) << err.str();
@@ -208,9 +261,12 @@ TEST_F(BatchRunTest, TheSameFileGivesTheSameReportBytesOnEveryRun) {
   const std::vector<std::string> lines = ReportLines(first);
   const std::size_t events = file.primaryMinima.size() + file.secondaryMinima.size();
   ASSERT_EQ(lines.size(), 1 + 3 * events);
-  EXPECT_EQ(lines[0], EventReportHeader);
+  EXPECT_EQ(lines[0], std::string(EventReportHeader) + EventReportTimeStandardColumn);
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].find(",,"), std::string::npos) << lines[i];
+    // Every field before the flags and the time standard (the last two) is filled.
+    const std::size_t flags = lines[i].rfind(',', lines[i].rfind(',') - 1);
+    EXPECT_EQ(lines[i].substr(0, flags).find(",,"), std::string::npos) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(",hjd-utc")) << lines[i];
   }
   // The results file is the one the command writes without --report.
   const std::string results = ReadBytes(directory.File("results.csv"));
@@ -237,6 +293,201 @@ TEST_F(BatchRunTest, TheReportMayNotReplaceTheResultsFile) {
   EXPECT_EQ(Batch({"-o", "results.csv", "--report", "./results.csv", "data.csv"}), 2);
   EXPECT_NE(err.str().find("--report and -o name the same file"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
+}
+
+// The O - C options on the multi-season example (14 minima, true period 0.3721034 d, a comment
+// line with an older ephemeris) and a list of 24 earlier minima.
+class OcBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::WriteTextFile(directory.File("seasons.csv"),
+                               testsupport::MakeSyntheticFile(testsupport::MultiSeasonStar(),
+                                                              testsupport::MultiSeasonRun())
+                                   .text);
+    testsupport::WriteTextFile(directory.File("earlier.csv"), testsupport::MultiSeasonMinimaList());
+  }
+  int Batch(const std::vector<std::string>& arguments, const OcPlotWriter& writeOcPlot = {}) {
+    out.str("");
+    err.str("");
+    return static_cast<int>(
+        BatchCommand(arguments, directory.path(), out, err, PlotWriter{}, writeOcPlot));
+  }
+  // The value of the line "name=value" of the fit's output (up to a blank).
+  std::string Value(const std::string& name) const {
+    const std::string text = out.str();
+    const std::size_t at = text.find("\n" + name + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + name.size() + 2;
+    return text.substr(start, text.find_first_of(" \n", start) - start);
+  }
+
+  TemporaryDirectory directory;
+  std::ostringstream out, err;
+};
+
+TEST_F(OcBatchTest, TheReportGainsCycleAndOcWithAnEphemeris) {
+  ASSERT_EQ(Batch({"-o", "r.csv", "--report", "report.csv", "seasons.csv"}), 0) << err.str();
+  // The comment line's ephemeris.
+  std::vector<std::string> lines = ReportLines(ReadBytes(directory.File("report.csv")));
+  EXPECT_EQ(lines[0], std::string(EventReportHeader) + ",cycle,oc,timeStandard");
+  // Night 2's primary minimum: cycle 946 of 2460212.4180 + 0.3720995 E.
+  EXPECT_EQ(lines[1].substr(0, 17), "2,3,0910,I,kwee,6");
+  EXPECT_NE(lines[1].find(",946,0.0"), std::string::npos) << lines[1];
+  // --ephemeris replaces it.
+  ASSERT_EQ(Batch({"--ephemeris", "2460212.41835,0.3721034", "-o", "r.csv", "--report",
+                   "report.csv", "seasons.csv"}),
+            0);
+  lines = ReportLines(ReadBytes(directory.File("report.csv")));
+  // Against the true ephemeris the O - C is within the time's error (some 7e-5 d).
+  const std::size_t cycle = lines[1].find(",946,");
+  ASSERT_NE(cycle, std::string::npos) << lines[1];
+  EXPECT_LT(std::fabs(NumberFromText(lines[1].substr(cycle + 5))), 2e-4) << lines[1];
+  // Without an ephemeris the report is as before.
+  testsupport::ObservingRun run;
+  testsupport::WriteTextFile(
+      directory.File("plain.csv"),
+      testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text);
+  ASSERT_EQ(Batch({"-o", "r.csv", "--report", "report.csv", "plain.csv"}), 0);
+  EXPECT_EQ(ReportLines(ReadBytes(directory.File("report.csv")))[0],
+            std::string(EventReportHeader) + EventReportTimeStandardColumn);
+}
+
+TEST_F(OcBatchTest, TheFitPrintsItsElementsAfterTheResults) {
+  ASSERT_EQ(Batch({"--minima", "earlier.csv", "--fit", "linear", "-o", "r.csv", "seasons.csv"}), 0)
+      << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(out.str().rfind("model=linear\nmethod=fourier\nepoch=", 0), 0u) << out.str();
+  EXPECT_EQ(Value("points"), "38");
+  const double period = NumberFromText(Value("period"));
+  const double periodError = NumberFromText(
+      out.str()
+          .substr(out.str().find("period=") + 7)
+          .substr(out.str().substr(out.str().find("period=") + 7).find("\u00b1") + 2));
+  EXPECT_GT(periodError, 0.0);
+  EXPECT_LT(std::fabs(period - 0.3721034), 3.0 * periodError) << out.str();
+  EXPECT_NE(out.str().find("\nchi2dof="), std::string::npos);
+  EXPECT_NE(out.str().find("\nerror_scale="), std::string::npos);
+
+  ASSERT_EQ(Batch({"--minima", "earlier.csv", "--fit", "quadratic", "seasons.csv"}), 0);
+  // After the results file's bytes on standard output.
+  EXPECT_EQ(out.str().rfind(std::string(ResultsHeader), 0), 0u);
+  EXPECT_NE(out.str().find("\nmodel=quadratic\n"), std::string::npos);
+  EXPECT_FALSE(Value("dPdE").empty());
+  EXPECT_FALSE(Value("dPdt_s_per_yr").empty());
+}
+
+TEST_F(OcBatchTest, TooFewMinimaForAFitSayWhyAndExit1) {
+  // A primary window beyond every phase: no minimum at all to fit.
+  ASSERT_EQ(
+      Batch({"--phase", "1=2,3", "--events", "1", "--fit", "linear", "-o", "r.csv", "seasons.csv"}),
+      1);
+  EXPECT_EQ(err.str(), "kelvara-batch: A linear ephemeris needs at least 2 minima; there are 0.\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_TRUE(std::filesystem::exists(directory.File("r.csv")));
+}
+
+TEST_F(OcBatchTest, TheMergedListIsWrittenAndReadsBack) {
+  ASSERT_EQ(
+      Batch({"--minima", "earlier.csv", "--oc-list", "merged.csv", "-o", "r.csv", "seasons.csv"}),
+      0)
+      << err.str();
+  const std::vector<std::string> lines = ReportLines(ReadBytes(directory.File("merged.csv")));
+  ASSERT_EQ(lines.size(), 1u + 24u + 14u);
+  EXPECT_EQ(lines[0], MinimaListHeader);
+  // Sorted: the earlier list first, this run's Fourier times last.
+  EXPECT_EQ(lines[1].substr(0, 22), "2456933.07086,hjd-utc,");
+  EXPECT_NE(lines.back().find(",fourier,seasons.csv night 9"), std::string::npos) << lines.back();
+  const auto back = ReadMinimaList(directory.File("merged.csv"), {});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), 38u);
+}
+
+TEST_F(OcBatchTest, TheDiagramGoesToTheOcPlotWriter) {
+  int calls = 0;
+  const OcPlotWriter writer = [&](const OcDiagram& diagram, const std::filesystem::path& file,
+                                  const MessageSink&) {
+    ++calls;
+    EXPECT_EQ(file, std::filesystem::path(directory.path()) / "o-c.png");
+    EXPECT_EQ(diagram.points.size(), 3u * 14u + 24u);  // every method, and the list
+    EXPECT_TRUE(diagram.fit.has_value());
+    EXPECT_EQ(diagram.fitMethod, Fourier);
+    return true;
+  };
+  ASSERT_EQ(Batch({"--minima", "earlier.csv", "--fit", "linear", "--oc-plot", "o-c.png", "-o",
+                   "r.csv", "seasons.csv"},
+                  writer),
+            0)
+      << err.str();
+  EXPECT_EQ(calls, 1);
+  // Without a writer (a build without the desktop program) it is refused before anything is read.
+  EXPECT_EQ(Batch({"--oc-plot", "o-c.png", "seasons.csv"}), 2);
+  EXPECT_NE(err.str().find("--oc-plot is not available"), std::string::npos);
+}
+
+TEST_F(OcBatchTest, BadInputIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::string list;  // the --minima file's bytes
+    std::vector<std::string> extra;
+    std::string message;
+  };
+  const std::string header = "time,error,type,timeStandard,source\n";
+  const Case cases[] = {
+      {"missing column",
+       "time,error,type,source\n",
+       {},
+       directory.File("bad.csv") +
+           ", line 1: the header row has no column 'timeStandard' (it needs "
+           "time,error,type,timeStandard,source).\n"},
+      {"non-numeric time",
+       header + "2456933.07086,,I,hjd-utc,a\n2456933.O7086,,I,hjd-utc,b\n",
+       {},
+       directory.File("bad.csv") + ", line 3: the time '2456933.O7086' is not a number.\n"},
+      {"unknown type",
+       header + "2456933.07086,,III,hjd-utc,a\n",
+       {},
+       directory.File("bad.csv") + ", line 2: the type 'III' is neither I nor II.\n"},
+      {"unknown standard",
+       header + "2456933.07086,,I,tdb,a\n",
+       {},
+       directory.File("bad.csv") +
+           ", line 2: the time standard 'tdb' is none of hjd-utc, bjd-tdb, jd-utc.\n"},
+      {"another standard",
+       header + "2456933.07086,,I,bjd-tdb,a\n",
+       {},
+       "Mixed time standards: the ephemeris and this run's times are on hjd-utc, the minimum "
+       "on line 2 of " +
+           directory.File("bad.csv") +
+           " is on bjd-tdb. Convert the minima to one time standard first (HJD and BJD differ "
+           "by up to 70 s, HJD and JD by up to 8.3 minutes).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteTextFile(directory.File("bad.csv"), c.list);
+    std::vector<std::string> arguments = {"--minima", "bad.csv", "--fit",      "linear",
+                                          "-o",       "r.csv",   "seasons.csv"};
+    EXPECT_EQ(Batch(arguments), 1);
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(directory.File("r.csv")));
+  }
+  // No ephemeris at all.
+  testsupport::ObservingRun run;
+  testsupport::WriteTextFile(
+      directory.File("plain.csv"),
+      testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text);
+  EXPECT_EQ(Batch({"--fit", "linear", "-o", "r.csv", "plain.csv"}), 1);
+  EXPECT_EQ(err.str().rfind("kelvara-batch: --minima, --fit, --oc-list and --oc-plot need the "
+                            "star's ephemeris",
+                            0),
+            0u)
+      << err.str();
+  EXPECT_FALSE(std::filesystem::exists(directory.File("r.csv")));
+  // The list may not replace the results file or the report.
+  EXPECT_EQ(Batch({"-o", "r.csv", "--oc-list", "./r.csv", "seasons.csv"}), 2);
+  EXPECT_NE(err.str().find("--oc-list and -o name the same file"), std::string::npos);
+  EXPECT_EQ(Batch({"--report", "x.csv", "--oc-list", "x.csv", "seasons.csv"}), 2);
+  EXPECT_NE(err.str().find("--oc-list and --report name the same file"), std::string::npos);
 }
 
 }  // namespace

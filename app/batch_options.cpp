@@ -1,8 +1,11 @@
 #include "app/batch_options.h"
 
+#include <cmath>
 #include <cstddef>
 
+#include "core/oc_analysis.h"
 #include "format/number_from_text.h"
+#include "import/sky_coordinates.h"
 
 namespace kelvara {
 namespace {
@@ -117,7 +120,8 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
   const std::optional<double> period =
       comma == std::string::npos ? std::nullopt : WholeNumber(value.substr(comma + 1));
   Ephemeris ephemeris;
-  if (epoch && period) ephemeris = {*epoch, *period};
+  // An epoch written without the leading "24" is taken as the full date it stands for.
+  if (epoch && period) ephemeris = {FullJulianDate(*epoch), *period};
   if (!epoch || !period || !ephemeris.IsValid()) {
     problem =
         "--ephemeris takes EPOCH,PERIOD (a Julian date and a period of more than 0 days), "
@@ -127,6 +131,171 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
   }
   line.ephemeris = ephemeris;
   return true;
+}
+
+bool ApplyMinima(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.minimaFile, "--minima needs a file name", problem);
+}
+
+bool ApplyFit(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  if (value == "linear") {
+    line.fit = EphemerisModel::Linear;
+  } else if (value == "quadratic") {
+    line.fit = EphemerisModel::Quadratic;
+  } else {
+    problem = "--fit takes linear or quadratic, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+// The options of an import note that they were given, for the check that --import is there.
+void NoteImportOption(const char* name, BatchCommandLine& line) {
+  if (line.firstImportOption.empty()) line.firstImportOption = name;
+}
+
+bool ApplyImport(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  line.importFormat = LightCurveFormatFromName(value);
+  if (!line.importFormat) {
+    problem = "--import takes aavso, aij, columns or fits, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyOcList(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.ocListFile, "--oc-list needs a file name", problem);
+}
+
+bool ApplyOcPlot(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.ocPlotFile, "--oc-plot needs a file name", problem);
+}
+
+bool ApplyRa(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--ra", line);
+  line.ra = RightAscensionDegrees(value);
+  if (!line.ra) {
+    problem = "--ra takes degrees (0 to 360) or HH:MM:SS.s, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyDec(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--dec", line);
+  line.dec = DeclinationDegrees(value);
+  if (!line.dec) {
+    problem = "--dec takes degrees (-90 to 90) or +-DD:MM:SS, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+// A column by its 1-based number or its header name; not empty.
+bool StoreColumn(const char* option, const std::string& value, std::string& column,
+                 std::string& problem) {
+  if (value.empty()) {
+    problem = std::string(option) + " needs a column number or name";
+    return false;
+  }
+  column = value;
+  return true;
+}
+
+bool ApplyTimeColumn(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--time-column", line);
+  return StoreColumn("--time-column", value, line.import.read.timeColumn, problem);
+}
+
+bool ApplyMagColumn(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--mag-column", line);
+  line.magnitudeColumnGiven = true;
+  line.import.read.brightnessKind = BrightnessKind::Magnitude;
+  return StoreColumn("--mag-column", value, line.import.read.brightnessColumn, problem);
+}
+
+bool ApplyFluxColumn(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--flux-column", line);
+  line.fluxColumnGiven = true;
+  line.import.read.brightnessKind = BrightnessKind::Flux;
+  return StoreColumn("--flux-column", value, line.import.read.brightnessColumn, problem);
+}
+
+bool ApplyTimeStandard(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--time-standard", line);
+  line.import.timeStandard = ColumnTimeStandardFromName(value);
+  if (!line.import.timeStandard) {
+    problem = "--time-standard takes one of " + std::string(ColumnTimeStandardNames) + ", not '" +
+              value + "'";
+    return false;
+  }
+  return true;
+}
+
+// A decimal number given with an option ("." as the point), finite.
+bool StoreNumber(const char* option, const char* what, const std::string& value, double& number,
+                 std::string& problem) {
+  const std::optional<double> read = WholeNumber(value);
+  if (!read || !std::isfinite(*read)) {
+    problem = std::string(option) + " takes " + what + ", not '" + value + "'";
+    return false;
+  }
+  number = *read;
+  return true;
+}
+
+bool ApplyTimeOffset(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--time-offset", line);
+  return StoreNumber("--time-offset", "a number of days", value, line.import.timeOffset, problem);
+}
+
+bool ApplyFrom(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--from", line);
+  double jd = 0.0;
+  if (!StoreNumber("--from", "a Julian date", value, jd, problem)) return false;
+  line.import.from = jd;
+  return true;
+}
+
+bool ApplyTo(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--to", line);
+  double jd = 0.0;
+  if (!StoreNumber("--to", "a Julian date", value, jd, problem)) return false;
+  line.import.to = jd;
+  return true;
+}
+
+bool ApplyFilter(const std::string& value, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--filter", line);
+  line.import.read.filter = value;
+  return true;
+}
+
+bool ApplyObserver(const std::string& value, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--observer", line);
+  line.import.observer = value;
+  return true;
+}
+
+bool ApplyTarget(const std::string& value, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--target", line);
+  line.import.target = value;
+  return true;
+}
+
+bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--output-time", line);
+  const std::optional<TimeStandard> standard = TimeStandardFromName(value);
+  if (!standard) {
+    problem = "--output-time takes hjd-utc, bjd-tdb or jd-utc, not '" + value + "'";
+    return false;
+  }
+  line.import.outputStandard = *standard;
+  return true;
+}
+
+bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
 }
 
 bool ApplyHelp(const std::string&, BatchCommandLine& line, std::string&) {
@@ -159,10 +328,12 @@ constexpr BatchOption kOptions[] = {
      "also write the event report to FILE: one line per event and\n"
      "method, with the header\n"
      "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
-     "noise,points,flags\n"
+     "noise,points,flags,timeStandard\n"
      "(bootstrapError: a calibrated error in days for every method,\n"
      "from 50 simulated light curves around the event's Fourier fit;\n"
-     "noise: the noise estimated from the data, in magnitudes)",
+     "noise: the noise estimated from the data, in magnitudes;\n"
+     "timeStandard: the standard of the times, hjd-utc for a\n"
+     "data file)",
      ApplyReport},
     {"--plots", "", "DIR",
      "also write one PNG light-curve plot per timed event into DIR\n"
@@ -170,8 +341,73 @@ constexpr BatchOption kOptions[] = {
      ApplyPlots},
     {"--ephemeris", "", "EPOCH,PERIOD",
      "the star's linear ephemeris: EPOCH a full Julian date of a\n"
-     "primary minimum, PERIOD the orbital period in days",
+     "primary minimum, PERIOD the orbital period in days; adds\n"
+     "the columns cycle and oc (O-C in days) to the report",
      ApplyEphemeris},
+    {"--minima", "", "FILE",
+     "earlier minima for the O-C analysis: a CSV file with the\n"
+     "header time,error,type,timeStandard,source",
+     ApplyMinima},
+    {"--fit", "", "MODEL",
+     "fit a linear or quadratic ephemeris (MODEL) to the O-C\n"
+     "of the Fourier times (else the first method run) and of\n"
+     "the earlier minima; prints epoch=, period= (quadratic also\n"
+     "dPdE=, dPdt_s_per_yr=) with their errors, chi2dof=,\n"
+     "error_scale=, points= lines to standard output",
+     ApplyFit},
+    {"--oc-list", "", "FILE",
+     "write this run's minima (of the fit's method) and the\n"
+     "earlier minima, sorted, with cycle and O-C, as CSV",
+     ApplyOcList},
+    {"--oc-plot", "", "FILE.png",
+     "draw the O-C diagram (every method, the earlier minima,\n"
+     "the fitted ephemeris) into a PNG image",
+     ApplyOcPlot},
+    {"--import", "", "FORMAT",
+     "read DATAFILE as an observer's light curve: aavso (AAVSO\n"
+     "Extended Format), aij (AstroImageJ table), columns (plain\n"
+     "columns of numbers) or fits (TESS or Kepler/K2 light\n"
+     "curve); needs --ephemeris, whose EPOCH is then on the\n"
+     "--output-time standard",
+     ApplyImport},
+    {"--ra", "", "RA",
+     "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
+     "(with --import; needed to convert times, unless the\n"
+     "file gives it)",
+     ApplyRa},
+    {"--dec", "", "DEC", "the star's J2000 declination, degrees or +-DD:MM:SS", ApplyDec},
+    {"--time-column", "", "C",
+     "the time column, by 1-based number or header name\n"
+     "(default: the format's)",
+     ApplyTimeColumn},
+    {"--time-standard", "", "S",
+     "the time column's standard: jd-utc, hjd-utc, bjd-tdb,\n"
+     "btjd (BJD_TDB - 2457000) or bkjd (BJD_TDB - 2454833)\n"
+     "(default: as the file states it)",
+     ApplyTimeStandard},
+    {"--time-offset", "", "X", "days added to the time column's values (default 0)",
+     ApplyTimeOffset},
+    {"--mag-column", "", "C", "the magnitude column, by number or header name", ApplyMagColumn},
+    {"--flux-column", "", "C",
+     "the flux column, by number or header name; magnitudes\n"
+     "are -2.5 log10(flux / median flux)",
+     ApplyFluxColumn},
+    {"--filter", "", "F",
+     "AAVSO: the filter to take (default: the one with the\n"
+     "most rows)",
+     ApplyFilter},
+    {"--observer", "", "TEXT", "the observer code of column B (default: #OBSCODE)", ApplyObserver},
+    {"--target", "", "TEXT", "the star's name (default: the file's)", ApplyTarget},
+    {"--from", "", "JD", "import only times from JD on (the file's own standard)", ApplyFrom},
+    {"--to", "", "JD", "import only times up to JD (the file's own standard)", ApplyTo},
+    {"--output-time", "", "S",
+     "the standard of the imported table: hjd-utc (default),\n"
+     "bjd-tdb or jd-utc",
+     ApplyOutputTime},
+    {"--save-data", "", "FILE",
+     "also write the loaded table as a 16-column data file\n"
+     "to FILE",
+     ApplySaveData},
     {"--help", "-h", "", "show this text", ApplyHelp},
     {"--version", "", "", "show the version", ApplyVersion},
 };
@@ -232,9 +468,10 @@ std::string BatchHelpText() {
   }
   text +=
       "\n"
-      "Messages go to standard error. Exit status: 0 success, 1 the data file could not be\n"
-      "loaded or the results file (or the report, or a plot) could not be written, 2 a bad\n"
-      "command line.\n";
+      "Messages go to standard error. Exit status: 0 success, 1 the data file (or the light\n"
+      "curve, or the --minima list) could not be loaded, the results file (or the report, a\n"
+      "plot, the O-C list or the saved data file) could not be written, or the ephemeris could\n"
+      "not be fitted, 2 a bad command line.\n";
   return text;
 }
 
@@ -288,6 +525,24 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     problem = "no DATAFILE given";
     return std::nullopt;
   }
+  if (line.showHelp || line.showVersion) return line;
+  if (!line.importFormat && !line.firstImportOption.empty()) {
+    problem = line.firstImportOption + " needs --import FORMAT";
+    return std::nullopt;
+  }
+  if (line.importFormat && !line.ephemeris) {
+    problem = "--import needs --ephemeris EPOCH,PERIOD";
+    return std::nullopt;
+  }
+  if (line.ra.has_value() != line.dec.has_value()) {
+    problem = "--ra and --dec go together";
+    return std::nullopt;
+  }
+  if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
+    problem = "--mag-column and --flux-column exclude each other";
+    return std::nullopt;
+  }
+  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
   return line;
 }
 

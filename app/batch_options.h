@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
 #include "core/program_state.h"
+#include "import/import_light_curve.h"
 
 namespace kelvara {
 
@@ -23,6 +25,20 @@ struct BatchCommandLine {
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  // O - C analysis (issue 16).
+  std::string minimaFile;             // --minima FILE: earlier minima to merge
+  std::optional<EphemerisModel> fit;  // --fit linear|quadratic
+  std::string ocListFile;             // --oc-list FILE
+  std::string ocPlotFile;             // --oc-plot FILE.png
+  // --import FORMAT and the options that go with it; the settings' format and ephemeris are
+  // filled when the job is made.
+  std::optional<LightCurveFormat> importFormat;
+  ImportSettings import;
+  std::optional<double> ra, dec;      // --ra, --dec, in degrees
+  std::string firstImportOption;      // the first option given that needs --import
+  bool magnitudeColumnGiven = false;  // --mag-column
+  bool fluxColumnGiven = false;       // --flux-column
+  std::string saveDataFile;           // --save-data FILE; empty: none
   bool showHelp = false;
   bool showVersion = false;
 };
@@ -44,7 +60,11 @@ std::span<const BatchOption> BatchOptions();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] DATAFILE";
+    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE] "
+    "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
+    "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
+    "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
+    "[--output-time S]] [--save-data FILE] DATAFILE";
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

@@ -197,6 +197,118 @@ TEST(ParseBatchArguments, ReadsTheEphemeris) {
   }
 }
 
+TEST(ParseBatchArguments, ReadsTheImportOptions) {
+  std::string problem;
+  const auto line = ParseBatchArguments(
+      {"--import",      "columns",    "--ephemeris",     "2458739.9291169,1.2683899",
+       "--ra",          "18:20:04.8", "--dec",           "+64:39:36",
+       "--time-column", "BJD",        "--time-standard", "btjd",
+       "--time-offset", "0.5",        "--flux-column",   "3",
+       "--filter",      "V",          "--observer",      "ABC",
+       "--target",      "CM Dra",     "--from",          "2458739.5",
+       "--to",          "2458740.5",  "--output-time",   "bjd-tdb",
+       "--save-data",   "t.csv",      "lc.txt"},
+      problem);
+  ASSERT_TRUE(line) << problem;
+  ASSERT_TRUE(line->importFormat);
+  EXPECT_EQ(*line->importFormat, LightCurveFormat::Columns);
+  const ImportSettings& s = line->import;
+  ASSERT_TRUE(s.direction);
+  EXPECT_NEAR(s.direction->raDegrees, 275.02, 1e-12);
+  EXPECT_NEAR(s.direction->decDegrees, 64.66, 1e-12);
+  EXPECT_EQ(s.read.timeColumn, "BJD");
+  ASSERT_TRUE(s.timeStandard);
+  EXPECT_EQ(s.timeStandard->offset, 2457000.0);
+  EXPECT_EQ(s.timeOffset, 0.5);
+  EXPECT_EQ(s.read.brightnessColumn, "3");
+  EXPECT_EQ(s.read.brightnessKind, BrightnessKind::Flux);
+  EXPECT_EQ(s.read.filter, "V");
+  EXPECT_EQ(s.observer, "ABC");
+  EXPECT_EQ(s.target, "CM Dra");
+  EXPECT_EQ(s.from, 2458739.5);
+  EXPECT_EQ(s.to, 2458740.5);
+  EXPECT_EQ(s.outputStandard, TimeStandard::BjdTdb);
+  EXPECT_EQ(line->saveDataFile, "t.csv");
+  // Without --import nothing of it is set, and --save-data alone is a data file's save.
+  const auto plain = ParseBatchArguments({"--save-data", "t.csv", "a.csv"}, problem);
+  ASSERT_TRUE(plain) << problem;
+  EXPECT_FALSE(plain->importFormat);
+}
+
+TEST(ParseBatchArguments, RefusesBadImportOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string problem;
+  };
+  const std::vector<std::string> e = {"--ephemeris", "2458739.9,1.27"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = {"--import", "columns"};
+    all.insert(all.end(), e.begin(), e.end());
+    all.insert(all.end(), more.begin(), more.end());
+    all.push_back("lc.txt");
+    return all;
+  };
+  const Case cases[] = {
+      {{"--import", "csv", "lc.txt"}, "--import takes aavso, aij, columns or fits, not 'csv'"},
+      {{"--import", "aavso", "lc.txt"}, "--import needs --ephemeris EPOCH,PERIOD"},
+      {{"--ra", "10", "--dec", "10", "a.csv"}, "--ra needs --import FORMAT"},
+      {{"--output-time", "bjd-tdb", "a.csv"}, "--output-time needs --import FORMAT"},
+      {with({"--ra", "10"}), "--ra and --dec go together"},
+      {with({"--ra", "25:00:00", "--dec", "0"}),
+       "--ra takes degrees (0 to 360) or HH:MM:SS.s, not '25:00:00'"},
+      {with({"--ra", "1", "--dec", "91"}),
+       "--dec takes degrees (-90 to 90) or +-DD:MM:SS, not '91'"},
+      {with({"--time-standard", "mjd"}),
+       "--time-standard takes one of jd-utc, hjd-utc, bjd-tdb, btjd, bkjd, not 'mjd'"},
+      {with({"--output-time", "btjd"}),
+       "--output-time takes hjd-utc, bjd-tdb or jd-utc, not 'btjd'"},
+      {with({"--time-offset", "2,4e6"}), "--time-offset takes a number of days, not '2,4e6'"},
+      {with({"--from", "x"}), "--from takes a Julian date, not 'x'"},
+      {with({"--mag-column", "2", "--flux-column", "3"}),
+       "--mag-column and --flux-column exclude each other"},
+      {with({"--time-column", ""}), "--time-column needs a column number or name"},
+      {with({"--save-data", ""}), "--save-data needs a file name"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(ParseBatchArguments(c.arguments, problem)) << c.problem;
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+TEST(ParseBatchArguments, ReadsTheOcOptions) {
+  std::string problem;
+  const auto line =
+      ParseBatchArguments({"--minima", "old.csv", "--fit", "quadratic", "--oc-list=m.csv",
+                           "--oc-plot", "o-c.png", "--ephemeris", "60212.41835,0.3721034", "a.csv"},
+                          problem);
+  ASSERT_TRUE(line) << problem;
+  EXPECT_EQ(line->minimaFile, "old.csv");
+  EXPECT_EQ(line->fit, EphemerisModel::Quadratic);
+  EXPECT_EQ(line->ocListFile, "m.csv");
+  EXPECT_EQ(line->ocPlotFile, "o-c.png");
+  // An epoch without the leading "24" is the full date.
+  EXPECT_EQ(line->ephemeris->epoch, 2460212.41835);
+  EXPECT_EQ(ParseBatchArguments({"--fit", "linear", "a.csv"}, problem)->fit,
+            EphemerisModel::Linear);
+  EXPECT_FALSE(ParseBatchArguments({"a.csv"}, problem)->fit);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* problem;
+  } bad[] = {
+      {{"--fit", "cubic", "a.csv"}, "--fit takes linear or quadratic, not 'cubic'"},
+      {{"--fit", "", "a.csv"}, "--fit takes linear or quadratic, not ''"},
+      {{"--minima=", "a.csv"}, "--minima needs a file name"},
+      {{"--oc-list", "", "a.csv"}, "--oc-list needs a file name"},
+      {{"--oc-plot=", "a.csv"}, "--oc-plot needs a file name"},
+      {{"a.csv", "--fit"}, "option '--fit' needs a value"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(ParseBatchArguments(b.arguments, problem)) << b.problem;
+    EXPECT_EQ(problem, b.problem);
+  }
+}
+
 // The option names in a line of the manual page's source, where a minus is written \-:
 // \-o, \-\-events and so on, each followed by a letter and then letters and minuses.
 std::vector<std::string> OptionNamesIn(const std::string& line) {

@@ -8,7 +8,9 @@
 
 #include "core/bootstrap_run.h"
 #include "core/data_file_reader.h"
+#include "core/data_file_writer.h"
 #include "core/event_report.h"
+#include "core/minima_list.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
 
@@ -42,11 +44,110 @@ void FlushMessages(FoldedMessages& messages, std::ostream& out) {
   messages.texts.clear();
 }
 
+// What the O - C analysis needs before anything is written: the ephemeris, the earlier minima
+// list, one time standard. False after saying what is missing or wrong.
+bool PrepareOc(const BatchJob& job, const ProgramState& state, const MessageSink& report,
+               std::vector<TimedMinimum>& earlier) {
+  const std::optional<Ephemeris> ephemeris = StateEphemeris(state);
+  if (!ephemeris) {
+    report(
+        {"kelvara-batch: --minima, --fit, --oc-list and --oc-plot need the star's ephemeris: "
+         "give --ephemeris EPOCH,PERIOD, or state it in a comment line of the data file "
+         "(such as \"Epoch (HJD): 2451571.1676, Period (d): 0.4967951\")"});
+    return false;
+  }
+  if (job.minimaFile.empty()) return true;
+  std::optional<std::vector<TimedMinimum>> list = ReadMinimaList(job.minimaFile, report);
+  if (!list) return false;
+  const std::string mixed =
+      MixedStandardsProblem(*list, ephemeris->standard, job.minimaFile.string());
+  if (!mixed.empty()) {
+    report({mixed, job.minimaFile.string()});
+    return false;
+  }
+  earlier = std::move(*list);
+  return true;
+}
+
+// The merged list, the diagram and the fit, in that order; the first failure ends them.
+BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
+                      const std::vector<TimedMinimum>& earlier, std::ostream& results,
+                      const MessageSink& report, const OcPlotWriter& writeOcPlot) {
+  const Ephemeris ephemeris = *StateEphemeris(state);
+  const TimingMethod method = DefaultFitMethod(state.lastRunSelection).value_or(Fourier);
+  std::vector<TimedMinimum> minima = RunMinima(state);
+  minima.insert(minima.end(), earlier.begin(), earlier.end());
+
+  OcDiagram diagram;
+  diagram.ephemeris = ephemeris;
+  diagram.points = OcPointsOf(ephemeris, minima);
+  diagram.fitMethod = method;
+  diagram.title = state.targetName.empty() ? state.dataFileName : state.targetName;
+  EphemerisFitOutcome outcome;
+  if (job.fit) {
+    const std::vector<FitPoint> points = FitPointsOf(diagram.points, method);
+    outcome = FitEphemeris(points, *job.fit, ephemeris.epoch, ephemeris.period);
+    diagram.fit = outcome.fit;
+  }
+
+  if (!job.ocListFile.empty()) {
+    // One time per minimum of this run, by the fit's method, beside the earlier minima.
+    std::vector<TimedMinimum> list;
+    for (const TimedMinimum& minimum : minima) {
+      if (!minimum.fromRun || minimum.method == TimingMethodKey(method)) list.push_back(minimum);
+    }
+    if (!WriteMinimaList(list, ephemeris, job.ocListFile, report)) return BatchOutcome::NotWritten;
+  }
+  if (!job.ocPlotFile.empty() && !writeOcPlot(diagram, job.ocPlotFile, report)) {
+    return BatchOutcome::NotWritten;
+  }
+  if (!job.fit) return BatchOutcome::Done;
+  if (!outcome.fit) {
+    const int usable = UsableFitPoints(FitPointsOf(diagram.points, method));
+    report({"kelvara-batch: " + FitProblemText(outcome.problem, *job.fit, usable)});
+    return BatchOutcome::NotFitted;
+  }
+  const EphemerisFit& fit = *outcome.fit;
+  if (!fit.weighted) {
+    report(
+        {"kelvara-batch: no minimum has an error: the fit weights them alike and takes its "
+         "errors from the scatter"});
+  } else if (fit.withoutError > 0) {
+    report({"kelvara-batch: " + std::to_string(fit.withoutError) +
+            " minima without an error are left out of the fit"});
+  }
+  const std::string lines = EphemerisFitLines(fit, method);
+  results.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  results.flush();
+  return BatchOutcome::Done;
+}
+
 }  // namespace
 
+std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method) {
+  const auto withError = [](const char* name, double value, double error) {
+    return std::string(name) + "=" + ShortestNumberText(value) + " \u00b1" +
+           ShortestNumberText(error) + "\n";
+  };
+  std::string text = std::string("model=") + EphemerisModelName(fit.model) + "\n";
+  text += "method=" + std::string(TimingMethodKey(method)) + "\n";
+  text += withError("epoch", fit.epoch, fit.epochError);
+  text += withError("period", fit.period, fit.periodError);
+  if (fit.model == EphemerisModel::Quadratic) {
+    text += withError("dPdE", fit.dPdE, fit.dPdEError);
+    text += withError("dPdt_s_per_yr", fit.dPdtSecondsPerYear, fit.dPdtError);
+  }
+  text += "chi2dof=" + ShortestNumberText(fit.chi2PerDof) + "\n";
+  text += "error_scale=" + ShortestNumberText(fit.errorScale) + "\n";
+  text += "points=" + std::to_string(fit.points) + "\n";
+  return text;
+}
+
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
-                         std::ostream& messages, const PlotWriter& writePlots) {
+                         std::ostream& messages, const PlotWriter& writePlots,
+                         const OcPlotWriter& writeOcPlot) {
   assert(job.plotsDirectory.empty() || writePlots);
+  assert(job.ocPlotFile.empty() || writeOcPlot);
   FoldedMessages folded;
   const MessageSink report = [&folded](const Message& message) {
     AddMessage(folded, message.text);
@@ -54,10 +155,22 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
 
   state.dataFileName = job.dataFile.filename().string();
   state.dataDirectory = job.dataFile.parent_path().string();
-  const bool loaded = ReadDataFile(state, job.dataFile, report);
+  const bool loaded =
+      job.load ? job.load(state, report) : ReadDataFile(state, job.dataFile, report);
   FlushMessages(folded, messages);
   if (!loaded) return BatchOutcome::NotLoaded;
   if (job.ephemeris) state.ephemeris = job.ephemeris;
+  std::vector<TimedMinimum> earlier;
+  if (job.WantsOc()) {
+    const bool ready = PrepareOc(job, state, report, earlier);
+    FlushMessages(folded, messages);
+    if (!ready) return BatchOutcome::NotLoaded;
+  }
+  if (!job.dataOutputFile.empty()) {
+    const bool saved = WriteDataFile(state, job.dataOutputFile, report);
+    FlushMessages(folded, messages);
+    if (!saved) return BatchOutcome::NotWritten;
+  }
 
   RunAll(state, job.phaseWindows, job.selection, report);
   FlushMessages(folded, messages);
@@ -82,16 +195,21 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   // messages are not shown.
   const bool wantReport = !job.reportFile.empty();
   const bool wantPlots = !job.plotsDirectory.empty();
-  if (wantReport || wantPlots) ComputeBootstrapErrors(state);
+  if (wantReport || wantPlots || job.WantsOc()) ComputeBootstrapErrors(state);
   if (wantReport) {
     const bool written = WriteEventReport(state, job.reportFile, report);
     FlushMessages(folded, messages);
     if (!written) return BatchOutcome::NotWritten;
   }
-  if (!wantPlots) return BatchOutcome::Done;
-  const bool drawn = writePlots(state, job.plotsDirectory, report);
+  if (wantPlots) {
+    const bool drawn = writePlots(state, job.plotsDirectory, report);
+    FlushMessages(folded, messages);
+    if (!drawn) return BatchOutcome::NotWritten;
+  }
+  if (!job.WantsOc()) return BatchOutcome::Done;
+  const BatchOutcome outcome = FinishOc(job, state, earlier, results, report, writeOcPlot);
   FlushMessages(folded, messages);
-  return drawn ? BatchOutcome::Done : BatchOutcome::NotWritten;
+  return outcome;
 }
 
 }  // namespace kelvara

@@ -9,11 +9,17 @@
 #include <iosfwd>
 #include <optional>
 
+#include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
+#include "core/oc_points.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
 
 namespace kelvara {
+
+// Loads the job's observations in place of the data-file reader (an imported light curve: the
+// core cannot read those formats, the command passes the import in); false after reporting why.
+using ObservationLoader = std::function<bool(ProgramState& state, const MessageSink& report)>;
 
 struct BatchJob {
   // Relative paths are taken as the operating system takes them: from the directory the command
@@ -25,13 +31,26 @@ struct BatchJob {
   std::filesystem::path reportFile;      // empty: no event report
   std::filesystem::path plotsDirectory;  // empty: no plots
   std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
+  ObservationLoader load;                // empty: the data file is read by ReadDataFile
+  std::filesystem::path dataOutputFile;  // empty: the loaded table is not saved as a data file
+  // The O - C analysis, against the state's ephemeris (this one, or a data file's comment line).
+  std::filesystem::path minimaFile;   // empty: no earlier minima
+  std::optional<EphemerisModel> fit;  // fit and print the elements to the results stream
+  std::filesystem::path ocListFile;   // empty: no merged minima list
+  std::filesystem::path ocPlotFile;   // empty: no O-C diagram
+
+  // Whether the job asks for anything of the O - C analysis beyond the report's columns.
+  bool WantsOc() const {
+    return !minimaFile.empty() || fit.has_value() || !ocListFile.empty() || !ocPlotFile.empty();
+  }
 };
 
 // How a job ended.
 enum class BatchOutcome {
   Done,
   NotLoaded,   // the data file could not be loaded: nothing was written
-  NotWritten,  // the results file, the report or a plot could not be written
+  NotWritten,  // the results file, the report, a plot or the saved data file could not be written
+  NotFitted,   // the ephemeris fit could not be made (too few minima, a singular design)
 };
 
 // Draws the plots of the last run's events into a directory, reporting a failure to the sink;
@@ -40,12 +59,32 @@ enum class BatchOutcome {
 using PlotWriter = std::function<bool(
     const ProgramState& state, const std::filesystem::path& directory, const MessageSink& report)>;
 
-// Runs `job` on `state`: loads the data file, runs, writes the results file (or its bytes to
+// Draws an O-C diagram into an image file, reporting a failure to the sink; false on failure.
+using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::filesystem::path& file,
+                                        const MessageSink& report)>;
+
+// Runs `job` on `state`: loads the data file (by `job.load` where given), runs, writes the
+// results file (or its bytes to
 // `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
 // computed once). The first failure ends the job. Messages go to `messages`, one line each; the
 // repeats of one text within a stage (load, run, save) are folded into one line with a count.
 // A job with a plots directory needs `writePlots`.
+//
+// The O - C analysis comes last: the earlier minima list is read, and the ephemeris and the time
+// standards checked, right after the load, so that a fault there writes nothing; after the
+// plots, the merged list is written, the O-C diagram drawn by `writeOcPlot` (a job with an
+// O-C plot file needs it), and the fitted elements printed to `results`, after the results
+// file's bytes when those go there too, as lines "name=value" (see PrintEphemerisFit).
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
-                         std::ostream& messages, const PlotWriter& writePlots = {});
+                         std::ostream& messages, const PlotWriter& writePlots = {},
+                         const OcPlotWriter& writeOcPlot = {});
+
+// The fitted elements as the batch command prints them, one "name=value" line each:
+//   model=linear|quadratic, method=kwee|fourier|si,
+//   epoch=E ±e (a full Julian date), period=P ±p (days),
+//   quadratic only: dPdE=… ±… (days per cycle), dPdt_s_per_yr=… ±… (seconds per year),
+//   chi2dof=…, error_scale=… (the factor the errors were multiplied by, 1 when none), points=N
+// Numbers are the shortest texts that read back as the same doubles.
+std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method);
 
 }  // namespace kelvara

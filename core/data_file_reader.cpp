@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "core/ephemeris_text.h"
 #include "core/observation_rows.h"
 #include "core/text_file.h"
 
@@ -200,6 +202,13 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
   ReplaceObservations(rows, state.observations);
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
   state.haveSolution = false;
+  // An ephemeris stated in a comment line ("Epoch (HJD): 2451571.1676, Period (d): 0.4967951")
+  // is the star's; a file that states none keeps the one the user gave.
+  if (std::optional<Ephemeris> ephemeris =
+          EphemerisInCommentLines(std::span<const std::string>(headLines).first(
+              static_cast<std::size_t>(*commentLineCount)))) {
+    state.ephemeris = ephemeris;
+  }
   return true;
 }
 

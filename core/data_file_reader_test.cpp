@@ -182,6 +182,28 @@ TEST_F(ReadDataFileTest, LoadsGeneratedFile) {
   EXPECT_EQ(t.orbit[1], 0);
 }
 
+TEST_F(ReadDataFileTest, ACommentLineStatingTheEphemerisSetsIt) {
+  testsupport::ObservingRun run;
+  run.commentLines = 3;
+  run.note = "Epoch (HJD): 2451571.1676, Period (d): 0.4967951";
+  ASSERT_TRUE(Load(testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text));
+  ASSERT_TRUE(state.ephemeris);
+  EXPECT_EQ(state.ephemeris->epoch, 2451571.1676);
+  EXPECT_EQ(state.ephemeris->period, 0.4967951);
+  // A file that states none keeps the ephemeris the user gave; a data line never states one.
+  state.ephemeris = Ephemeris{2458000.3217, 0.3721};
+  run.note.clear();
+  ASSERT_TRUE(Load(testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text));
+  ASSERT_TRUE(state.ephemeris);
+  EXPECT_EQ(state.ephemeris->period, 0.3721);
+  // A refused file changes nothing.
+  run.note = "Epoch (HJD): 2451571.1676, Period (d): 0.4967951";
+  std::string text = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text;
+  text += "1,2,3\r\n";
+  EXPECT_FALSE(Load(text));
+  EXPECT_EQ(state.ephemeris->period, 0.3721);
+}
+
 TEST_F(ReadDataFileTest, TenLinesWithOnlyLineTenData) {
   ASSERT_TRUE(Load(FileText(9, 1)));
   EXPECT_EQ(state.commentLineCount, 9);

@@ -8,6 +8,8 @@
 #include "core/bootstrap_run.h"
 #include "core/event_flags.h"
 #include "core/file_error.h"
+#include "core/oc_analysis.h"
+#include "core/oc_points.h"
 #include "core/results_writer.h"
 
 namespace kelvara {
@@ -20,18 +22,6 @@ const char* TypeText(int eventType) {
   return eventType == 1 ? "I" : "II";
 }
 
-const char* MethodText(TimingMethod method) {
-  switch (method) {
-    case Kwee:
-      return "kwee";
-    case Fourier:
-      return "fourier";
-    case SI:
-      return "si";
-  }
-  return "";
-}
-
 // The texts of the values that are not finite numbers, as the results file writes them.
 const char* NonFiniteText(double value) {
   if (std::isnan(value)) return "NaN";
@@ -42,7 +32,8 @@ bool HaveBootstrapError(const ProgramState& state, int e, int n, TimingMethod m)
   return state.haveBootstrapErrors && state.eventDetails[e][n].haveBootstrapError[m];
 }
 
-void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m, std::string& text) {
+void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m,
+                      const std::optional<Ephemeris>& ephemeris, std::string& text) {
   const EventDetails& details = state.eventDetails[e][n];
   text += CsvField(state.results.nightId[e][n]);
   text += ',';
@@ -52,7 +43,7 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m, s
   text += ',';
   text += TypeText(e);
   text += ',';
-  text += MethodText(m);
+  text += TimingMethodKey(m);
   text += ',';
   text += FixedNumberText(state.results.time[m][e][n], TimeDecimals);
   text += ',';
@@ -65,6 +56,17 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m, s
   text += std::to_string(state.windows.lastRow[e][n] - state.windows.firstRow[e][n] + 1);
   text += ',';
   text += EventFlagsText(EventFlagsOf(state, e, n, m));
+  if (ephemeris) {
+    const std::optional<CycleAndOc> position =
+        CycleAndOcOf(*ephemeris, state.results.time[m][e][n],
+                     e == 1 ? MinimumType::Primary : MinimumType::Secondary);
+    text += ',';
+    if (position) text += ShortestNumberText(position->cycle);
+    text += ',';
+    if (position) text += ShortestNumberText(position->oc);
+  }
+  text += ',';
+  text += TimeStandardName(state.timeStandard);
 }
 
 }  // namespace
@@ -96,7 +98,11 @@ std::string FixedNumberText(double value, int decimals) {
 }
 
 std::string ComposeEventReport(const ProgramState& state) {
+  // The cycle number and O - C of each time, where the star's ephemeris is known.
+  const std::optional<Ephemeris> ephemeris = StateEphemeris(state);
   std::string text = EventReportHeader;
+  if (ephemeris) text += EventReportOcColumns;
+  text += EventReportTimeStandardColumn;
   text += LineEnd;
   if (!state.haveRun || !state.haveSolution) return text;
   for (int e = 1; e <= TimedEventTypeCount; ++e) {
@@ -106,7 +112,7 @@ std::string ComposeEventReport(const ProgramState& state) {
     for (int n = 1; n <= count; ++n) {
       for (TimingMethod m : {Kwee, Fourier, SI}) {
         if (!state.lastRunSelection.RunsMethod(m)) continue;
-        AppendReportLine(state, e, n, m, text);
+        AppendReportLine(state, e, n, m, ephemeris, text);
         text += LineEnd;
       }
     }

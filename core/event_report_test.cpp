@@ -9,10 +9,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bootstrap_run.h"
 #include "core/event_flags.h"
+#include "format/number_from_text.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -70,15 +72,49 @@ TEST(ComposeEventReport, HeaderAndOneLinePerEventAndMethodInResultsOrder) {
   hand.state.eventDetails[2][1].noise = 0.02;
   const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
   const std::vector<std::string> expected = {
-      "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags",
-      "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,I,fourier,61295.41290000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,I,si,61295.41300000,0.00012,0.00015,0.0081,31,",
-      "12,3,0912,II,kwee,61295.41280000,0.00012,0.00015,0.02,6,",
-      "12,3,0912,II,fourier,61295.41290000,0.00012,0.00015,0.02,6,",
-      "12,3,0912,II,si,61295.41300000,2.5e-07,0.00015,0.02,6,",
+      "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
+      "timeStandard",
+      "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,I,fourier,61295.41290000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,I,si,61295.41300000,0.00012,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,II,kwee,61295.41280000,0.00012,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,II,fourier,61295.41290000,0.00012,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,II,si,61295.41300000,2.5e-07,0.00015,0.02,6,,hjd-utc",
   };
   EXPECT_EQ(lines, expected);
+}
+
+// The cycle and O - C fields of a line: the two before its last (the time standard).
+std::pair<std::string, std::string> CycleAndOcFields(const std::string& withStandard) {
+  const std::string line = withStandard.substr(0, withStandard.rfind(','));
+  const std::size_t last = line.rfind(',');
+  const std::size_t before = line.rfind(',', last - 1);
+  return {line.substr(before + 1, last - before - 1), line.substr(last + 1)};
+}
+
+TEST(ComposeEventReport, CycleAndOcFollowTheFlagsWhenAnEphemerisIsKnown) {
+  HandState hand;
+  // Epoch HJD 2461295.41, period 0.5 d: the kwee time 61295.4128 lies 0.0028 d after cycle 0;
+  // as a secondary minimum its nearest half cycle is 0.5, 0.0028 - 0.25 = -0.2472 d away.
+  hand.state.ephemeris = Ephemeris{2461295.41, 0.5};
+  const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0],
+            "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
+            "cycle,oc,timeStandard");
+  const struct {
+    int line;
+    const char* cycle;
+    double oc;
+  } expected[] = {{1, "0", 0.0028},    {2, "0", 0.0029},    {3, "0", 0.0030},
+                  {4, "0.5", -0.2472}, {5, "0.5", -0.2471}, {6, "0.5", -0.2470}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(lines[static_cast<std::size_t>(e.line)]);
+    const auto [cycle, oc] = CycleAndOcFields(lines[static_cast<std::size_t>(e.line)]);
+    EXPECT_EQ(cycle, e.cycle);
+    EXPECT_NEAR(NumberFromText(oc), e.oc, 1e-9);
+  }
+  EXPECT_EQ(lines[1].substr(0, 56), "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,3");
 }
 
 TEST(ComposeEventReport, OnlyWhatTheLastRunTimed) {
@@ -92,7 +128,8 @@ TEST(ComposeEventReport, OnlyWhatTheLastRunTimed) {
 
   // No solution held (before a run, or after a further load): the header alone.
   hand.state.haveSolution = false;
-  EXPECT_EQ(ComposeEventReport(hand.state), std::string(EventReportHeader) + "\r\n");
+  EXPECT_EQ(ComposeEventReport(hand.state),
+            std::string(EventReportHeader) + EventReportTimeStandardColumn + "\r\n");
 }
 
 TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
@@ -101,14 +138,28 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   hand.state.eventDetails[2][1].haveNoise = false;
   hand.state.eventDetails[2][1].haveBootstrapError = {};
   std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
-  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,no-bootstrap");
-  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,no-bootstrap");
+  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,no-bootstrap,hjd-utc");
+  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,no-bootstrap,hjd-utc");
 
   // Bootstrap errors of an earlier run are never shown.
   HandState stale;
   stale.state.haveBootstrapErrors = false;
   lines = Lines(ComposeEventReport(stale.state));
-  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,");
+  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,,hjd-utc");
+}
+
+// The last column names the table's standard, so that HJD and BJD times are never mixed up.
+TEST(ComposeEventReport, TheLastColumnIsTheTablesTimeStandard) {
+  for (TimeStandard standard : {TimeStandard::JdUtc, TimeStandard::HjdUtc, TimeStandard::BjdTdb}) {
+    HandState hand;
+    hand.state.timeStandard = standard;
+    const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(lines[0].ends_with(",flags,timeStandard"));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].ends_with("," + std::string(TimeStandardName(standard)))) << lines[i];
+    }
+  }
 }
 
 TEST(EventFlags, FallbackNoErrorDisagreeAndNoBootstrapInThatOrder) {

@@ -21,4 +21,13 @@ std::optional<TimeStandard> TimeStandardFromName(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<ColumnTimeStandard> ColumnTimeStandardFromName(std::string_view name) {
+  if (const std::optional<TimeStandard> standard = TimeStandardFromName(name)) {
+    return ColumnTimeStandard{*standard, 0.0};
+  }
+  if (name == "btjd") return ColumnTimeStandard{TimeStandard::BjdTdb, 2457000.0};
+  if (name == "bkjd") return ColumnTimeStandard{TimeStandard::BjdTdb, 2454833.0};
+  return std::nullopt;
+}
+
 }  // namespace kelvara

@@ -21,4 +21,18 @@ std::string_view TimeStandardName(TimeStandard standard);
 // The standard of one of those names (exactly as written), or nothing.
 std::optional<TimeStandard> TimeStandardFromName(std::string_view name);
 
+// The standard of a time column in a file: one of the standards above, read as `offset` plus
+// the column's value. The missions' forms are barycentric: "btjd" (TESS, BJD_TDB - 2457000) and
+// "bkjd" (Kepler and K2, BJD_TDB - 2454833).
+struct ColumnTimeStandard {
+  TimeStandard standard = TimeStandard::JdUtc;
+  double offset = 0.0;  // days added to the column's values
+};
+
+// "jd-utc", "hjd-utc", "bjd-tdb" (offset 0), "btjd", "bkjd", exactly as written; or nothing.
+std::optional<ColumnTimeStandard> ColumnTimeStandardFromName(std::string_view name);
+
+// Every name ColumnTimeStandardFromName takes, joined by ", " (for messages and help).
+inline constexpr const char* ColumnTimeStandardNames = "jd-utc, hjd-utc, bjd-tdb, btjd, bkjd";
+
 }  // namespace kelvara

@@ -17,6 +17,27 @@ TEST(TimeStandard, NamesReadBack) {
   }
 }
 
+TEST(ColumnTimeStandard, MissionFormsAreBarycentricWithTheirOffsets) {
+  struct Case {
+    const char* name;
+    TimeStandard standard;
+    double offset;  // TESS and Kepler archive manuals: BTJD = BJD - 2457000, BKJD = BJD - 2454833
+  };
+  const Case cases[] = {{"jd-utc", TimeStandard::JdUtc, 0.0},
+                        {"hjd-utc", TimeStandard::HjdUtc, 0.0},
+                        {"bjd-tdb", TimeStandard::BjdTdb, 0.0},
+                        {"btjd", TimeStandard::BjdTdb, 2457000.0},
+                        {"bkjd", TimeStandard::BjdTdb, 2454833.0}};
+  for (const Case& c : cases) {
+    const auto column = ColumnTimeStandardFromName(c.name);
+    ASSERT_TRUE(column) << c.name;
+    EXPECT_EQ(column->standard, c.standard) << c.name;
+    EXPECT_EQ(column->offset, c.offset) << c.name;
+  }
+  EXPECT_FALSE(ColumnTimeStandardFromName("BTJD"));
+  EXPECT_FALSE(ColumnTimeStandardFromName("mjd"));
+}
+
 TEST(Ephemeris, IsValidOnlyWithAPositiveFinitePeriodAndAFiniteEpoch) {
   EXPECT_TRUE((Ephemeris{2451571.1676, 0.4967951}).IsValid());
   EXPECT_FALSE((Ephemeris{2451571.1676, 0.0}).IsValid());

@@ -78,8 +78,13 @@ binaries=("$usr/bin/kelvara-batch")
 expected=(
   "$usr/share/man/man1/kelvara-batch.1.gz"
   "$usr/share/kelvara/examples/sample_observations.csv"
+  "$usr/share/kelvara/examples/multi_season_observations.csv"
+  "$usr/share/kelvara/examples/sample_minima.csv"
   "$usr/share/doc/kelvara/copyright"
   "$usr/share/doc/kelvara/changelog.gz")
+# Both programs import light curves: ERFA for the time scales, cfitsio for FITS files.
+check "the import's time library is a dependency" grep -q 'liberfa1' <<<"$depends"
+check "the FITS reader's library is a dependency" grep -q 'libcfitsio' <<<"$depends"
 if $has_desktop_program; then
   binaries+=("$usr/bin/kelvara")
   expected+=(

@@ -159,6 +159,8 @@ SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun&
   for (int line = 1; line <= commentLines; ++line) {
     if (line == 1) {
       file.text += OneCellRow("V1234 Cyg photometry");
+    } else if (line == 3 && !run.note.empty()) {
+      file.text += OneCellRow("\"" + run.note + "\"");
     } else if (line == 2) {
       file.text +=
           "Night,Obs,MonthDay,Local time,JD,Comp,Check,Var,HJD,Orbit,Phase,V-C,C-K,SD C-K,"
@@ -170,8 +172,12 @@ SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun&
   }
 
   const double halfWidthDays = star.eclipseHalfWidth * star.period;
-  for (int k = 0; k < run.nights; ++k) {
-    const double start = run.firstNightStart + k * run.nightSpacing;
+  const int nightCount = run.nights * std::max(run.seasons, 1);
+  for (int k = 0; k < nightCount; ++k) {
+    const int season = k / run.nights;
+    const int nightOfSeason = k % run.nights;
+    const double start =
+        run.firstNightStart + season * run.seasonSpacing + nightOfSeason * run.nightSpacing;
     const double end = start + run.nightLength;
     const std::string night = std::to_string(k + 1);
     const std::string monthDay = MonthDayText(start);
@@ -255,6 +261,48 @@ ObservingRun SampleObservingRun() {
   run.commentLines = 2;
   run.seed = 2026;
   return run;
+}
+
+EclipsingBinary MultiSeasonStar() {
+  EclipsingBinary star;
+  star.period = 0.3721034;
+  star.epoch = 60212.41835;  // 2023-09-28
+  return star;
+}
+
+ObservingRun MultiSeasonRun(std::uint32_t seed) {
+  ObservingRun run;
+  run.firstNightStart = 60563.33;  // 2024-09-09, 21:49 local time
+  run.nights = 3;
+  run.seasons = 3;
+  run.seasonSpacing = 365.0;
+  run.nightLength = 0.36;
+  run.commentLines = 3;
+  run.seed = seed;
+  // An older ephemeris whose period is 0.34 s short: the O - C grow by some 5.5 minutes a year.
+  run.note = "Epoch (HJD): 2460212.4180, Period (d): 0.3720995";
+  return run;
+}
+
+std::string MultiSeasonMinimaList(int count, std::uint32_t seed) {
+  const EclipsingBinary star = MultiSeasonStar();
+  Random random(seed);
+  std::string text = "time,error,type,timeStandard,source\r\n";
+  const double first = MultiSeasonRun().firstNightStart - 3652.5;
+  for (int i = 0; i < count; ++i) {
+    // Spread over ten years, one in four a secondary minimum.
+    const double around = first + 3652.5 * (i + 0.5 * random.Uniform()) / count;
+    double cycle = std::floor((around - star.epoch) / star.period);
+    const bool secondary = i % 4 == 3;
+    if (secondary) cycle += 0.5;
+    const double error = 0.0002 + 0.0013 * random.Uniform();
+    const double time = star.epoch + star.period * cycle + error * random.Gaussian();
+    text += Fixed(2400000.0 + time, 5) + "," + Fixed(error, 5) + "," + (secondary ? "II" : "I") +
+            ",hjd-utc,";
+    text += i % 3 == 0 ? "BAV Mitt." : (i % 3 == 1 ? "IBVS" : "OEJV");
+    text += "\r\n";
+  }
+  return text;
 }
 
 SyntheticWindow MakeMinimumWindow(int count, double noise, std::uint32_t seed, double depth) {

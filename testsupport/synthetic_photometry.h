@@ -40,6 +40,13 @@ struct ObservingRun {
   int commentLines = 2;        // 0..9 leading comment lines (a one-cell title row, a header row)
   std::uint32_t seed = 1;
   std::string observer = "3";
+  // Several observing seasons: `nights` nights in each, the seasons' first nights
+  // `seasonSpacing` days apart; the nights are numbered on through the seasons.
+  int seasons = 1;
+  double seasonSpacing = 365.25;
+  // A comment line (the third; needs commentLines >= 3) that states this text, such as the
+  // star's ephemeris "Epoch (HJD): 2458000.3217, Period (d): 0.3721"; empty: none.
+  std::string note;
 };
 
 struct SyntheticRow {
@@ -66,6 +73,19 @@ SyntheticFile MakeLargestSyntheticFile(std::size_t maxRows);
 // SampleObservingRun()).text is that file byte for byte (kelvara_make_sample writes it).
 EclipsingBinary SampleStar();
 ObservingRun SampleObservingRun();
+
+// The multi-season example examples/multi_season_observations.csv (three seasons of three
+// nights, 2024 to 2026, with an ephemeris comment line), written by
+// kelvara_make_sample --multi-season. The true period is MultiSeasonStar().period; the comment's
+// ephemeris is an older, slightly wrong one, so the O - C drift.
+EclipsingBinary MultiSeasonStar();
+ObservingRun MultiSeasonRun(std::uint32_t seed = 2024);
+
+// Earlier minima of the multi-season star, as a minima list (header time,error,type,
+// timeStandard,source): `count` minima from the ten years before the example's first night,
+// with Gaussian errors of 0.0002 to 0.0015 d, on hjd-utc. The file examples/sample_minima.csv
+// (kelvara_make_sample --minima).
+std::string MultiSeasonMinimaList(int count = 24, std::uint32_t seed = 7);
 
 // One observed minimum for the timing methods: rows 1..last of `time` and `mag` (element 0
 // unused) on a night-relative scale, covering the eclipse of the given depth centred on

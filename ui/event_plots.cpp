@@ -4,7 +4,6 @@
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
@@ -13,6 +12,7 @@
 #include "core/event_flags.h"
 #include "core/file_error.h"
 #include "core/run_driver.h"
+#include "ui/plot_axes.h"
 
 namespace kelvara {
 namespace {
@@ -153,6 +153,7 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
   EventPlotData data;
   data.title = EventTitle(state, event);
   data.baseDay = EventBaseDay(state, event);
+  data.timeScale = TimeScaleLabel(state.timeStandard);
 
   const RowRange rows = EventRows(state, event);
   if (rows.last >= rows.first)
@@ -208,6 +209,18 @@ std::string FullPrecisionText(double value) {
   return std::string(buffer, result.ptr);
 }
 
+QString TimeScaleLabel(TimeStandard standard) {
+  switch (standard) {
+    case TimeStandard::JdUtc:
+      return QStringLiteral("JD_UTC");
+    case TimeStandard::HjdUtc:
+      return QStringLiteral("HJD");
+    case TimeStandard::BjdTdb:
+      return QStringLiteral("BJD_TDB");
+  }
+  return QStringLiteral("HJD");
+}
+
 std::string FullHjdText(double hjdTime) {
   // Adding 2400000 in floating point would round away digits; adding it to the whole part of
   // the text keeps every digit of the time. Negative or enormous times are added numerically.
@@ -248,17 +261,10 @@ QImage RenderEventPlot(const EventPlotData& data, QSize size) {
 }
 
 bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
-  if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-    // One page the size of the plot, at 72 units per inch: one pixel of the layout is one point.
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Kelvara"));
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    DrawEventPlot(painter, data, QSizeF(size));
-    return painter.end();
+  if (IsPdfName(path)) {
+    return SavePlotPdf(size, path, [&data](QPainter& painter, QSizeF plotSize) {
+      DrawEventPlot(painter, data, plotSize);
+    });
   }
   return RenderEventPlot(data, size).save(path, "PNG");
 }

@@ -69,6 +69,10 @@ std::string FullPrecisionText(double value);
 // of the time kept exactly; 2400000 added to its whole part).
 std::string FullHjdText(double hjdTime);
 
+// How the table's times are named on the axes and in tooltips: "HJD" (a data file, hjd-utc),
+// "BJD_TDB" or "JD_UTC" (an imported light curve), so that a plot never calls BJD heliocentric.
+QString TimeScaleLabel(TimeStandard standard);
+
 // The file name of event number `position` (1-based, results-file order) of the last run, for
 // example "event-0003-II-night12.png": the position padded to four digits so names sort by
 // event (up to 2 x 1000 events), the EventType, and the night text with every character other

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/plot_axes.h"
+
 namespace kelvara {
 namespace {
 
@@ -33,48 +35,8 @@ const QColor CurveColour(235, 125, 15);
 const QColor GridColour(232, 232, 232);
 const QColor FrameColour(90, 90, 90);
 
-QFont PixelFont(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
 bool Finite(double x) {
   return std::isfinite(x);
-}
-
-// Tick values at a round step (1, 2 or 5 times a power of ten), about `count` of them over
-// [lo, hi], and the number of decimals their labels need.
-struct Ticks {
-  std::vector<double> values;
-  int decimals = 0;
-};
-
-Ticks NiceTicks(double lo, double hi, int count) {
-  Ticks ticks;
-  const double raw = (hi - lo) / count;
-  if (!(raw > 0.0) || !Finite(raw)) return ticks;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  const double normalised = raw / power;
-  double step = 10.0 * power;
-  if (normalised <= 1.0) {
-    step = power;
-  } else if (normalised <= 2.0) {
-    step = 2.0 * power;
-  } else if (normalised <= 5.0) {
-    step = 5.0 * power;
-  }
-  ticks.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  const double first = std::ceil(lo / step) * step;
-  for (int i = 0; i < 60; ++i) {
-    double value = first + i * step;
-    if (value > hi + step * 1e-9) break;
-    if (std::fabs(value) < step * 1e-6) value = 0.0;  // no "-0.00"
-    ticks.values.push_back(value);
-  }
-  return ticks;
 }
 
 // The range [lo, hi] of the finite values of one coordinate; false when there is none.
@@ -257,7 +219,8 @@ void DrawAxes(QPainter& painter, const EventPlotData& data, const PlotGeometry& 
 
   painter.setFont(PixelFont(12));
   painter.setPen(Qt::black);
-  const QString timeLabel = QStringLiteral("days since the night's base day, HJD %1")
+  const QString timeLabel = QStringLiteral("days since the night's base day, %1 %2")
+                                .arg(data.timeScale)
                                 .arg(QString::number(2400000.0 + data.baseDay, 'f', 0));
   painter.drawText(
       QRectF(g.mainPanel.left(), g.residualPanel.bottom() + 18, g.mainPanel.width(), 18),

@@ -38,6 +38,7 @@ struct MethodMark {
 struct EventPlotData {
   QString title;
   double baseDay = 0.0;                       // hjd-scale whole day the times are counted from
+  QString timeScale = QStringLiteral("HJD");  // the table's standard: HJD, BJD_TDB or JD_UTC
   std::vector<QPointF> observations;          // (days since base day, V-C)
   std::vector<QPointF> reflected;             // observations mirrored about the Kwee time
   bool haveCurve = false;                     // the Fourier fit ran for this event

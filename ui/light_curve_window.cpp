@@ -150,7 +150,8 @@ void LightCurveWindow::fillTable() {
     for (TimingMethod m : methods) {
       const double time = state_.results.time[m][e][n];
       QTableWidgetItem* timeItem = TextItem(QString::fromStdString(FullPrecisionText(time)), true);
-      timeItem->setToolTip(QStringLiteral("HJD ") + QString::fromStdString(FullHjdText(time)));
+      timeItem->setToolTip(TimeScaleLabel(state_.timeStandard) + QStringLiteral(" ") +
+                           QString::fromStdString(FullHjdText(time)));
       table_->setItem(row, column++, timeItem);
       const QString unit = m == SI ? QStringLiteral("magnitude times day") : QStringLiteral("days");
       QTableWidgetItem* errorItem =

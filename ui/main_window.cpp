@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,15 +17,19 @@
 #include <set>
 
 #include "core/data_file_reader.h"
+#include "core/data_file_writer.h"
+#include "core/ephemeris_text.h"
 #include "core/event_windows.h"
 #include "core/results_writer.h"
 #include "core/run_driver.h"
 #include "ui/about_window.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
+#include "ui/import_dialog.h"
 #include "ui/light_curve_window.h"
 #include "ui/load_data_dialog.h"
 #include "ui/message_box.h"
+#include "ui/oc_window.h"
 #include "ui/save_results_dialog.h"
 #include "ui/twips.h"
 
@@ -147,6 +153,8 @@ MainWindow::~MainWindow() {
   delete helpWindow_.data();
   delete aboutWindow_.data();
   delete lightCurvesWindow_.data();
+  delete ocWindow_.data();
+  delete importDialog_.data();
 }
 
 LoadDataDialog* MainWindow::loadDialog() const {
@@ -163,6 +171,12 @@ AboutWindow* MainWindow::aboutWindow() const {
 }
 LightCurveWindow* MainWindow::lightCurvesWindow() const {
   return lightCurvesWindow_;
+}
+OcWindow* MainWindow::ocWindow() const {
+  return ocWindow_;
+}
+ImportDialog* MainWindow::importDialog() const {
+  return importDialog_;
 }
 
 void MainWindow::BuildControls() {
@@ -232,9 +246,71 @@ void MainWindow::BuildControls() {
                         SansSerifFont(9.75, true), Qt::AlignLeft);
   saveButton_ = AddButton(client, scale, "Command2", "Save File ...", {240, 5400, 2055, 495});
 
+  BuildEphemerisBoxes(client);
+
   connect(loadButton_, &QPushButton::clicked, this, &MainWindow::ShowLoadDialog);
   connect(runButton_, &QPushButton::clicked, this, &MainWindow::RunTimings);
   connect(saveButton_, &QPushButton::clicked, this, &MainWindow::ShowSaveDialog);
+}
+
+// The star's ephemeris, beside "Run !" and "DONE !!" where the design leaves room: two captions
+// and two boxes, the epoch on the table's time standard (a full Julian date, or without the
+// leading "24") and the period in days.
+void MainWindow::BuildEphemerisBoxes(QWidget* client) {
+  const TwipScale scale = TwipScale::Of(*this);
+  const QFont captionFont = SansSerifFont(9.75, true);
+  AddLabel(client, scale, "ephemerisEpochLabel", "Epoch:", {3240, 4620, 1095, 255}, captionFont,
+           Qt::AlignLeft);
+  AddLabel(client, scale, "ephemerisPeriodLabel", "Period (d):", {3240, 4980, 1095, 255},
+           captionFont, Qt::AlignLeft);
+  epochBox_ = new QLineEdit(client);
+  epochBox_->setObjectName("ephemerisEpoch");
+  epochBox_->setGeometry(scale.Rect(4440, 4590, 2655, 285));
+  epochBox_->setPlaceholderText("e.g. 2451571.1676");
+  epochBox_->setToolTip(
+      "The Julian date of a primary minimum, on the data's time standard (HJD for a data file)");
+  periodBox_ = new QLineEdit(client);
+  periodBox_->setObjectName("ephemerisPeriod");
+  periodBox_->setGeometry(scale.Rect(4440, 4950, 2655, 285));
+  periodBox_->setPlaceholderText("e.g. 0.4967951");
+  periodBox_->setToolTip("The orbital period in days");
+  // A finished edit that makes a valid ephemeris is taken at once (an open O-C diagram follows);
+  // a faulty one is reported when the diagram is asked for.
+  for (QLineEdit* box : {epochBox_, periodBox_}) {
+    connect(box, &QLineEdit::editingFinished, this, [this] {
+      std::string problem;
+      if (EphemerisFromTexts(epochBox_->text().toStdString(), periodBox_->text().toStdString(),
+                             problem)) {
+        ApplyEphemerisBoxes();
+      }
+    });
+  }
+}
+
+void MainWindow::ShowEphemeris() {
+  if (!state_->ephemeris) return;
+  epochBox_->setText(Qs(EpochText(*state_->ephemeris)));
+  periodBox_->setText(Qs(PeriodText(*state_->ephemeris)));
+}
+
+bool MainWindow::ApplyEphemerisBoxes() {
+  const std::string epoch = epochBox_->text().trimmed().toStdString();
+  const std::string period = periodBox_->text().trimmed().toStdString();
+  std::optional<Ephemeris> ephemeris;
+  if (!epoch.empty() || !period.empty()) {
+    std::string problem;
+    ephemeris = EphemerisFromTexts(epoch, period, problem);
+    if (!ephemeris) {
+      ShowMessage(Qs(problem));
+      return false;
+    }
+  }
+  const bool changed = ephemeris.has_value() != state_->ephemeris.has_value() ||
+                       (ephemeris && (ephemeris->epoch != state_->ephemeris->epoch ||
+                                      ephemeris->period != state_->ephemeris->period));
+  state_->ephemeris = ephemeris;
+  if (changed && ocWindow_ != nullptr) ocWindow_->refresh();
+  return true;
 }
 
 void MainWindow::BuildMenus() {
@@ -246,6 +322,12 @@ void MainWindow::BuildMenus() {
   saveAction_ = fileMenu_->addAction("Save ...", this, &MainWindow::ShowSaveDialog);
   saveAction_->setObjectName("mSave");
   fileMenu_->addSeparator();
+  importAction_ =
+      fileMenu_->addAction("Import Light Curve ...", this, &MainWindow::ShowImportDialog);
+  importAction_->setObjectName("mImport");
+  saveDataAction_ = fileMenu_->addAction("Save Data As ...", this, &MainWindow::SaveDataFileAs);
+  saveDataAction_->setObjectName("mSaveData");
+  fileMenu_->addSeparator();
   exitAction_ = fileMenu_->addAction("Exit", this, &MainWindow::ExitProgram);
   exitAction_->setObjectName("mExit");
 
@@ -254,6 +336,8 @@ void MainWindow::BuildMenus() {
   viewMenu_->setObjectName("mView");
   lightCurvesAction_ = viewMenu_->addAction("Light Curves ...", this, &MainWindow::ShowLightCurves);
   lightCurvesAction_->setObjectName("mLightCurves");
+  ocDiagramAction_ = viewMenu_->addAction("O\u2013C Diagram ...", this, &MainWindow::ShowOcDiagram);
+  ocDiagramAction_->setObjectName("mOcDiagram");
 
   helpMenu_ = menuBar()->addMenu("Help");
   helpMenu_->setObjectName("mHelp");
@@ -347,14 +431,32 @@ void MainWindow::ShowLightCurves() {
   ShowInFront(*lightCurvesWindow_);
 }
 
+void MainWindow::ShowOcDiagram() {
+  if (!ApplyEphemerisBoxes()) return;
+  if (!state_->ephemeris) {
+    ShowMessage(
+        "Type the star's ephemeris first: the epoch (the Julian date of a primary minimum) and "
+        "the period in days, in the boxes beside Run !.");
+    return;
+  }
+  if (ocWindow_ == nullptr) {
+    ocWindow_ = new OcWindow(*state_, this);
+    ocWindow_->messageHook = [this](const QString& text) { ShowMessage(text); };
+  } else {
+    ocWindow_->refresh();
+  }
+  ShowInFront(*ocWindow_);
+}
+
 void MainWindow::ExitProgram() {
   close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Ends the program at once: nothing is asked and nothing is saved.
-  for (QWidget* window : std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_,
-                                                         aboutWindow_, lightCurvesWindow_}) {
+  for (QWidget* window :
+       std::initializer_list<QWidget*>{loadDialog_, saveDialog_, helpWindow_, aboutWindow_,
+                                       lightCurvesWindow_, ocWindow_, importDialog_}) {
     if (window != nullptr) window->close();
   }
   event->accept();
@@ -375,6 +477,8 @@ void MainWindow::LoadDataFile(const QString& directory, const QString& name) {
   runButton_->setEnabled(true);
   saveButton_->setEnabled(false);
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();  // no events until a run
+  ShowEphemeris();  // a comment line of the file may state the star's ephemeris
+  if (ocWindow_ != nullptr) ocWindow_->refresh();
 }
 
 void MainWindow::RunTimings() {
@@ -389,6 +493,7 @@ void MainWindow::RunTimings() {
   doneLabel_->show();
   saveButton_->setEnabled(true);
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
+  if (ocWindow_ != nullptr) ocWindow_->refresh();
 }
 
 void MainWindow::SaveResultsFile(const QString& directory, const QString& name) {
@@ -397,6 +502,48 @@ void MainWindow::SaveResultsFile(const QString& directory, const QString& name) 
   FollowDirectory(state_->resultsDirectory);
   if (!WriteResultsFile(*state_, ResultsFilePath(*state_), CurrentSelection(), Sink())) return;
   resultsFileLabel_->setText(QFile::decodeName(state_->resultsFileName.c_str()));
+}
+
+void MainWindow::ShowImportDialog() {
+  if (importDialog_ == nullptr) {
+    importDialog_ = new ImportDialog(workingDirectory_, this);
+    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFile);
+    connect(importDialog_, &ImportDialog::message, this, &MainWindow::ShowMessage);
+  }
+  ShowInFront(*importDialog_);
+}
+
+void MainWindow::ImportLightCurveFile(const QString& path, const ImportSettings& settings) {
+  const QFileInfo file(path);
+  FollowDirectory(QFile::encodeName(file.absolutePath()).toStdString());
+  // On a refusal nothing changes, "DONE !!" included.
+  if (!ImportLightCurve(*state_, QFile::encodeName(path).toStdString(), settings, Sink())) return;
+  doneLabel_->hide();
+  // Kept as a loaded file's name and directory are, for the label and the next dialogs.
+  state_->dataDirectory = QFile::encodeName(file.absolutePath()).toStdString();
+  state_->dataFileName = QFile::encodeName(file.fileName()).toStdString();
+  dataFileLabel_->setText(file.fileName());
+  resultsFileLabel_->clear();
+  runButton_->setEnabled(true);
+  saveButton_->setEnabled(false);
+  if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
+  ShowEphemeris();  // the import's ephemeris, on the table's standard, into the boxes
+  if (ocWindow_ != nullptr) ocWindow_->refresh();
+}
+
+void MainWindow::SaveDataFileAs() {
+  if (state_->observations.rowCount < 1) {
+    ShowMessage("There is no data to save.");
+    return;
+  }
+  const QString path = QFileDialog::getSaveFileName(this, "Save Data As", workingDirectory_,
+                                                    "Data files (*.csv);;All files (*)");
+  if (!path.isEmpty()) SaveDataFile(path);
+}
+
+void MainWindow::SaveDataFile(const QString& path) {
+  FollowDirectory(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
+  WriteDataFile(*state_, QFile::encodeName(path).toStdString(), Sink());
 }
 
 }  // namespace kelvara

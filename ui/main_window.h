@@ -9,7 +9,8 @@
 // that docs/windows.md and the window tests can name them: Label3 the data file's name, Label7
 // the results file's name, Label12 "DONE !!", Command1 "Load File ...", Command3 "Run !",
 // Command2 "Save File ...", Check5 .. Check7 the methods, menus mFile, mView, mHelp with the
-// entries mOpen, mSave, mExit, mLightCurves, mIntro, mAbout. Members of an indexed group are
+// entries mOpen, mSave, mImport, mSaveData, mExit, mLightCurves, mOcDiagram, mIntro, mAbout; the
+// star's ephemeris in ephemerisEpoch and ephemerisPeriod. Members of an indexed group are
 // named group_index: "Check1_1" .. "Check1_4" (the EventType boxes), "Text1_1" .. "Text1_4" (the
 // start phases), "Text2_1" .. "Text2_4" (the end phases), where the index is the EventType (1
 // primary minimum, 2 secondary minimum, 3 and 4 the maxima).
@@ -24,6 +25,7 @@
 
 #include "core/event_windows.h"
 #include "core/program_state.h"
+#include "import/import_light_curve.h"
 #include "methods/message_sink.h"
 
 class QAction;
@@ -37,9 +39,11 @@ namespace kelvara {
 
 class AboutWindow;
 class HelpWindow;
+class ImportDialog;
 class LoadDataDialog;
 class SaveResultsDialog;
 class LightCurveWindow;
+class OcWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -58,13 +62,16 @@ class MainWindow : public QMainWindow {
   std::function<void(const QString&)> messageHook;
 
   // The commands, as the buttons and the menu call them.
-  void ShowLoadDialog();   // "Load File ..." and menu "Open ..."
-  void RunTimings();       // "Run !"
-  void ShowSaveDialog();   // "Save File ..." and menu "Save ..."
-  void ShowHelpWindow();   // menu "Help - Data Input"
-  void ShowAboutWindow();  // menu "About"
-  void ShowLightCurves();  // menu "Light Curves ..."
-  void ExitProgram();      // menu "Exit"
+  void ShowLoadDialog();    // "Load File ..." and menu "Open ..."
+  void RunTimings();        // "Run !"
+  void ShowSaveDialog();    // "Save File ..." and menu "Save ..."
+  void ShowHelpWindow();    // menu "Help - Data Input"
+  void ShowAboutWindow();   // menu "About"
+  void ShowLightCurves();   // menu "Light Curves ..."
+  void ShowOcDiagram();     // menu "O–C Diagram ..."
+  void ExitProgram();       // menu "Exit"
+  void ShowImportDialog();  // menu "Import Light Curve ..."
+  void SaveDataFileAs();    // menu "Save Data As ...": asks for a name, then SaveDataFile
 
   // What the dialogs' OK buttons hand over: a file name as the name box holds it (a bare name,
   // a relative or a full path) and the directory the dialog shows, in which a name that is not a
@@ -76,6 +83,11 @@ class MainWindow : public QMainWindow {
   // The save: the names go into the state and the results are written for the selections shown
   // now.
   void SaveResultsFile(const QString& directory, const QString& name);
+  // What the import dialog's OK hands over: the light curve is imported in place of the loaded
+  // table; on success the window is ready for a run as after a load, on failure nothing changes.
+  void ImportLightCurveFile(const QString& path, const kelvara::ImportSettings& settings);
+  // Writes the loaded table as a 16-column data file at `path`.
+  void SaveDataFile(const QString& path);
 
   // The secondary windows while they exist (null once closed by their frame).
   LoadDataDialog* loadDialog() const;
@@ -83,6 +95,12 @@ class MainWindow : public QMainWindow {
   HelpWindow* helpWindow() const;
   AboutWindow* aboutWindow() const;
   LightCurveWindow* lightCurvesWindow() const;
+  ImportDialog* importDialog() const;
+  OcWindow* ocWindow() const;
+
+  // The ephemeris boxes into the state: true when both are empty (no ephemeris) or make a valid
+  // ephemeris; otherwise says what is wrong and changes nothing.
+  bool ApplyEphemerisBoxes();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -96,6 +114,9 @@ class MainWindow : public QMainWindow {
 
   // The next file dialog starts in `directory`, if it is one.
   void FollowDirectory(const std::string& directory);
+  void BuildEphemerisBoxes(QWidget* client);
+  // The state's ephemeris into the boxes (after a load that states one).
+  void ShowEphemeris();
 
   std::unique_ptr<ProgramState> state_;
   QString workingDirectory_;  // where a file dialog starts
@@ -112,14 +133,19 @@ class MainWindow : public QMainWindow {
   QCheckBox* kweeCheck_ = nullptr;                     // Kwee and van Woerden
   QCheckBox* fourierCheck_ = nullptr;                  // Fourier fit
   QCheckBox* slidingIntegrationsCheck_ = nullptr;      // sliding integrations
+  QLineEdit* epochBox_ = nullptr;                      // the ephemeris: epoch (Julian date)
+  QLineEdit* periodBox_ = nullptr;                     // and period (days)
 
   // The menus, in menu-bar order.
   QMenu* fileMenu_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* saveAction_ = nullptr;
+  QAction* importAction_ = nullptr;    // "Import Light Curve ..."
+  QAction* saveDataAction_ = nullptr;  // "Save Data As ..."
   QAction* exitAction_ = nullptr;
   QMenu* viewMenu_ = nullptr;
   QAction* lightCurvesAction_ = nullptr;
+  QAction* ocDiagramAction_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   QAction* dataInputHelpAction_ = nullptr;
   QAction* aboutAction_ = nullptr;
@@ -129,6 +155,8 @@ class MainWindow : public QMainWindow {
   QPointer<HelpWindow> helpWindow_;
   QPointer<AboutWindow> aboutWindow_;
   QPointer<LightCurveWindow> lightCurvesWindow_;
+  QPointer<OcWindow> ocWindow_;
+  QPointer<ImportDialog> importDialog_;
 };
 
 }  // namespace kelvara

@@ -235,9 +235,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(Menu("mFile")->title(), QString("File"));
     QCOMPARE(Menu("mView")->title(), QString("View"));
     QCOMPARE(Menu("mHelp")->title(), QString("Help"));
-    check(Menu("mFile"),
-          {{"mOpen", "Open ..."}, {"mSave", "Save ..."}, {nullptr, ""}, {"mExit", "Exit"}});
-    check(Menu("mView"), {{"mLightCurves", "Light Curves ..."}});
+    check(Menu("mFile"), {{"mOpen", "Open ..."},
+                          {"mSave", "Save ..."},
+                          {nullptr, ""},
+                          {"mImport", "Import Light Curve ..."},
+                          {"mSaveData", "Save Data As ..."},
+                          {nullptr, ""},
+                          {"mExit", "Exit"}});
+    check(Menu("mView"),
+          {{"mLightCurves", "Light Curves ..."}, {"mOcDiagram", "O\u2013C Diagram ..."}});
     check(Menu("mHelp"), {{"mIntro", "Help - Data Input"}, {nullptr, ""}, {"mAbout", "About"}});
   }
 

@@ -3,22 +3,29 @@
 // scripts/screenshots does this under Xvfb. Not installed; the desktop program itself takes no
 // command line.
 //
-//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE]
+//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE [SEASONS_FILE MINIMA_LIST [LIGHT_CURVE]]]
 //
 // With a data file the main window is shown after loading it and making a run, as a user sees it
 // then, and the "Light Curves" window of that run follows; without one the main window is shown
-// as it opens.
+// as it opens. With a multi-season file and a minima list, the "O–C Diagram" window of a run on
+// that file (the ephemeris of its comment line) with the list loaded and a linear fit follows.
+// With a light curve (an AAVSO report) the import dialog is shown for it last, filled as a user
+// fills it (an ephemeris about its eclipse, on jd-utc), with its preview.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
 #include <cstdio>
 
 #include "ui/fonts.h"
 #include "ui/help_window.h"
+#include "ui/import_dialog.h"
 #include "ui/light_curve_window.h"
 #include "ui/main_window.h"
+#include "ui/oc_window.h"
 
 namespace {
 
@@ -70,6 +77,35 @@ int main(int argc, char* argv[]) {
     view->selectEvent(1);
     if (!Save(*view, output + "/light-curves.png")) return 1;
     std::printf("%s/light-curves.png\n", qPrintable(output));
+  }
+
+  if (argc >= 5) {
+    const QFileInfo seasons(QString::fromLocal8Bit(argv[3]));
+    window.LoadDataFile(seasons.absolutePath(), seasons.fileName());
+    window.RunTimings();
+    window.ShowOcDiagram();
+    kelvara::OcWindow* diagram = window.ocWindow();
+    if (diagram == nullptr) return 1;
+    diagram->findChild<QLineEdit*>("starBox")->setText("V1234 Cyg");
+    if (!diagram->loadMinimaList(QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath())) {
+      return 1;
+    }
+    diagram->resize(1000, 780);
+    if (!Save(*diagram, output + "/oc-diagram.png")) return 1;
+    std::printf("%s/oc-diagram.png\n", qPrintable(output));
+  }
+
+  if (argc >= 6) {
+    window.ShowImportDialog();
+    kelvara::ImportDialog* dialog = window.importDialog();
+    if (dialog == nullptr) return 1;
+    dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("jd-utc");
+    dialog->findChild<QLineEdit*>("epochBox")->setText("2461261.4264");
+    dialog->findChild<QLineEdit*>("periodBox")->setText("1");
+    dialog->ChooseFile(QFileInfo(QString::fromLocal8Bit(argv[5])).absoluteFilePath());
+    dialog->resize(960, 560);
+    if (!Save(*dialog, output + "/import-dialog.png")) return 1;
+    std::printf("%s/import-dialog.png\n", qPrintable(output));
   }
   return 0;
 }

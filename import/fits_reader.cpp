@@ -1,0 +1,234 @@
+#include "import/fits_reader.h"
+
+#include <fitsio.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/text_table.h"
+
+namespace kelvara {
+namespace {
+
+struct FitsCloser {
+  void operator()(fitsfile* file) const {
+    int status = 0;
+    fits_close_file(file, &status);
+  }
+};
+using FitsFile = std::unique_ptr<fitsfile, FitsCloser>;
+
+std::string CfitsioText(int status) {
+  char text[FLEN_STATUS] = {};
+  fits_get_errstatus(status, text);
+  return text;
+}
+
+std::optional<std::string> StringKey(fitsfile* file, const char* name) {
+  char value[FLEN_VALUE] = {};
+  int status = 0;
+  if (fits_read_key(file, TSTRING, name, value, nullptr, &status) != 0) return std::nullopt;
+  return std::string(Trimmed(value));
+}
+
+std::optional<double> NumberKey(fitsfile* file, const char* name) {
+  double value = 0.0;
+  int status = 0;
+  if (fits_read_key(file, TDOUBLE, name, &value, nullptr, &status) != 0) return std::nullopt;
+  return value;
+}
+
+// A whole day and its fraction, as the FITS time keywords split a reference day.
+std::optional<double> SplitKey(fitsfile* file, const char* whole, const char* fraction,
+                               const char* single) {
+  const std::optional<double> w = NumberKey(file, whole);
+  if (w) return *w + NumberKey(file, fraction).value_or(0.0);
+  return NumberKey(file, single);
+}
+
+// The reference day the TIME column counts from, or nothing.
+std::optional<double> ReferenceDay(fitsfile* file) {
+  if (const auto bjd = SplitKey(file, "BJDREFI", "BJDREFF", "BJDREF")) return bjd;
+  if (const auto jd = SplitKey(file, "JDREFI", "JDREFF", "JDREF")) return jd;
+  if (const auto mjd = SplitKey(file, "MJDREFI", "MJDREFF", "MJDREF")) return *mjd + 2400000.5;
+  return std::nullopt;
+}
+
+std::optional<TimeStandard> StandardOfHeader(const std::string& timesys,
+                                             const std::string& timeref) {
+  if (EqualsNoCase(timesys, "TDB") && EqualsNoCase(timeref, "SOLARSYSTEM")) {
+    return TimeStandard::BjdTdb;
+  }
+  if (EqualsNoCase(timesys, "UTC")) {
+    if (EqualsNoCase(timeref, "HELIOCENTER")) return TimeStandard::HjdUtc;
+    if (EqualsNoCase(timeref, "LOCAL") || EqualsNoCase(timeref, "TOPOCENTER") ||
+        EqualsNoCase(timeref, "GEOCENTER")) {
+      return TimeStandard::JdUtc;
+    }
+  }
+  return std::nullopt;
+}
+
+// The column a choice names: a 1-based number or a name (any case); 0 when there is none.
+int ColumnNumber(fitsfile* file, const std::string& choice) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(choice.data(), choice.data() + choice.size(), number);
+  int columns = 0;
+  int status = 0;
+  fits_get_num_cols(file, &columns, &status);
+  if (error == std::errc() && end == choice.data() + choice.size()) {
+    return number >= 1 && number <= columns ? number : 0;
+  }
+  status = 0;
+  std::string name = choice;
+  if (fits_get_colnum(file, CASEINSEN, name.data(), &number, &status) != 0) return 0;
+  return number;
+}
+
+std::vector<std::string> ColumnNames(fitsfile* file) {
+  int columns = 0;
+  int status = 0;
+  fits_get_num_cols(file, &columns, &status);
+  std::vector<std::string> names;
+  for (int i = 1; i <= columns; ++i) {
+    char key[FLEN_KEYWORD] = {};
+    char value[FLEN_VALUE] = {};
+    status = 0;
+    fits_make_keyn("TTYPE", i, key, &status);
+    status = 0;
+    fits_read_key(file, TSTRING, key, value, nullptr, &status);
+    names.emplace_back(Trimmed(value));
+  }
+  return names;
+}
+
+bool ReadDoubles(fitsfile* file, int column, long rows, std::vector<double>& values) {
+  values.assign(static_cast<std::size_t>(rows), 0.0);
+  double missing = std::numeric_limits<double>::quiet_NaN();
+  int anyMissing = 0;
+  int status = 0;
+  if (rows == 0) return true;
+  return fits_read_col(file, TDOUBLE, column, 1, 1, rows, &missing, values.data(), &anyMissing,
+                       &status) == 0;
+}
+
+}  // namespace
+
+std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
+                                       const ReadChoices& choices, const MessageSink& report) {
+  const auto fail = [&](const std::string& what) {
+    ReportReadFailure(report, path, "", 0, what);
+    return std::nullopt;
+  };
+  fitsfile* opened = nullptr;
+  int status = 0;
+  // A disk file by its name alone: cfitsio's extended names ("file.fits[2]") are not wanted.
+  if (fits_open_diskfile(&opened, path.c_str(), READONLY, &status) != 0) {
+    return fail("not a FITS file that can be read (" + CfitsioText(status) + ")");
+  }
+  const FitsFile file(opened);
+
+  LightCurve curve;
+  const auto primaryObject = StringKey(file.get(), "OBJECT");
+  const auto primaryRa = NumberKey(file.get(), "RA_OBJ");
+  const auto primaryDec = NumberKey(file.get(), "DEC_OBJ");
+  char extension[] = "LIGHTCURVE";
+  if (fits_movnam_hdu(file.get(), BINARY_TBL, extension, 0, &status) != 0) {
+    return fail("no LIGHTCURVE extension (this is not a TESS or Kepler light-curve file)");
+  }
+  curve.columnNames = ColumnNames(file.get());
+
+  const int timeColumn =
+      ColumnNumber(file.get(), choices.timeColumn.empty() ? "TIME" : choices.timeColumn);
+  if (timeColumn == 0) {
+    return fail(
+        "the LIGHTCURVE extension has no column " +
+        (choices.timeColumn.empty() ? std::string("TIME") : "\"" + choices.timeColumn + "\"") +
+        " (the columns are " + JoinedNames(curve.columnNames) + ")");
+  }
+  int fluxColumn = 0;
+  if (!choices.brightnessColumn.empty()) {
+    fluxColumn = ColumnNumber(file.get(), choices.brightnessColumn);
+    if (fluxColumn == 0) {
+      return fail("the LIGHTCURVE extension has no column \"" + choices.brightnessColumn +
+                  "\" (the columns are " + JoinedNames(curve.columnNames) + ")");
+    }
+  } else {
+    for (const char* name : {"PDCSAP_FLUX", "KSPSAP_FLUX", "SAP_FLUX"}) {
+      fluxColumn = ColumnNumber(file.get(), name);
+      if (fluxColumn != 0) break;
+    }
+    if (fluxColumn == 0) {
+      return fail(
+          "the LIGHTCURVE extension has no column PDCSAP_FLUX, KSPSAP_FLUX or SAP_FLUX "
+          "(the columns are " +
+          JoinedNames(curve.columnNames) + ")");
+    }
+  }
+  const int qualityColumn = ColumnNumber(file.get(), "QUALITY");
+  curve.timeColumnName = curve.columnNames[static_cast<std::size_t>(timeColumn - 1)];
+  curve.brightnessColumnName = curve.columnNames[static_cast<std::size_t>(fluxColumn - 1)];
+  curve.brightnessIsFlux = choices.brightnessKind != BrightnessKind::Magnitude;
+
+  // The star and the time keywords: the extension's header, else the primary one.
+  curve.targetName = StringKey(file.get(), "OBJECT").value_or(primaryObject.value_or(""));
+  const auto ra = NumberKey(file.get(), "RA_OBJ") ? NumberKey(file.get(), "RA_OBJ") : primaryRa;
+  const auto dec = NumberKey(file.get(), "DEC_OBJ") ? NumberKey(file.get(), "DEC_OBJ") : primaryDec;
+  if (ra && dec && std::isfinite(*ra) && std::isfinite(*dec))
+    curve.direction = SkyDirection{*ra, *dec};
+  const std::string timesys = StringKey(file.get(), "TIMESYS").value_or("UTC");
+  const std::string timeref = StringKey(file.get(), "TIMEREF").value_or("LOCAL");
+  const std::string timeunit = StringKey(file.get(), "TIMEUNIT").value_or("d");
+  const std::optional<double> reference = ReferenceDay(file.get());
+  const std::optional<TimeStandard> standard = StandardOfHeader(timesys, timeref);
+  if (!EqualsNoCase(timeunit, "d")) {
+    curve.standardProblem = "TIMEUNIT is '" + timeunit + "', not days";
+  } else if (!standard) {
+    curve.standardProblem = "TIMESYS '" + timesys + "' with TIMEREF '" + timeref +
+                            "' is not a standard Kelvara converts";
+  } else if (!reference) {
+    curve.standardProblem = "the header has no BJDREFI/BJDREFF (nor JDREF or MJDREF)";
+  } else {
+    curve.timeStandard = ColumnTimeStandard{*standard, *reference};
+  }
+
+  long rows = 0;
+  status = 0;
+  fits_get_num_rows(file.get(), &rows, &status);
+  std::vector<double> time, flux, quality;
+  if (!ReadDoubles(file.get(), timeColumn, rows, time) ||
+      !ReadDoubles(file.get(), fluxColumn, rows, flux) ||
+      (qualityColumn != 0 && !ReadDoubles(file.get(), qualityColumn, rows, quality))) {
+    return fail("the LIGHTCURVE table cannot be read");
+  }
+  int flagged = 0;
+  int notFinite = 0;
+  for (long r = 0; r < rows; ++r) {
+    const std::size_t i = static_cast<std::size_t>(r);
+    if (qualityColumn != 0 && quality[i] != 0.0) {
+      ++flagged;
+      continue;
+    }
+    if (!std::isfinite(time[i]) || !std::isfinite(flux[i])) {
+      ++notFinite;
+      continue;
+    }
+    curve.time.push_back(time[i]);
+    curve.brightness.push_back(flux[i]);
+    curve.line.push_back(static_cast<int>(r + 1));
+  }
+  const std::string dropped = std::to_string(flagged) + " rows with a QUALITY flag and " +
+                              std::to_string(notFinite) + " without a finite time or " +
+                              curve.brightnessColumnName + " left out";
+  if (curve.time.empty()) {
+    return fail(rows == 0 ? "the LIGHTCURVE table has no rows" : "no rows left: " + dropped);
+  }
+  if (flagged + notFinite > 0) curve.notes.push_back(dropped);
+  return curve;
+}
+
+}  // namespace kelvara

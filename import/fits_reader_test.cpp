@@ -1,0 +1,196 @@
+// Small light-curve files in the SPOC (TESS) and Kepler layouts, written here with cfitsio.
+#include "import/fits_reader.h"
+
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "import/import_light_curve.h"
+#include "testsupport/synthetic_photometry.h"
+
+namespace kelvara {
+namespace {
+
+using testsupport::TemporaryDirectory;
+
+struct Layout {
+  const char* extension = "LIGHTCURVE";
+  std::vector<std::string> columns = {"TIME", "SAP_FLUX", "PDCSAP_FLUX", "QUALITY"};
+  const char* timesys = "TDB";
+  const char* timeref = "SOLARSYSTEM";
+  double bjdrefi = 2457000.0;  // TESS; Kepler and K2: 2454833
+  double bjdreff = 0.0;
+  std::vector<double> time = {1700.1, 1700.2, 1700.3, 1700.4, NAN, 1700.6};
+  std::vector<double> flux = {100.0, NAN, 102.0, 103.0, 104.0, 105.0};
+  std::vector<int> quality = {0, 0, 128, 0, 0, 0};
+};
+
+void WriteLightCurve(const std::string& path, const Layout& layout) {
+  fitsfile* file = nullptr;
+  int status = 0;
+  fits_create_file(&file, ("!" + path).c_str(), &status);
+  fits_create_img(file, 8, 0, nullptr, &status);
+  char object[] = "TIC 272822330";
+  fits_update_key(file, TSTRING, "OBJECT", object, nullptr, &status);
+  double ra = 275.02, dec = 64.66;
+  fits_update_key(file, TDOUBLE, "RA_OBJ", &ra, nullptr, &status);
+  fits_update_key(file, TDOUBLE, "DEC_OBJ", &dec, nullptr, &status);
+  std::vector<char*> names, formats;
+  std::vector<std::string> formatTexts;
+  for (const std::string& name : layout.columns) {
+    formatTexts.push_back(name == "TIME" ? "D" : name == "QUALITY" ? "J" : "E");
+  }
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    names.push_back(const_cast<char*>(layout.columns[i].c_str()));
+    formats.push_back(formatTexts[i].data());
+  }
+  fits_create_tbl(file, BINARY_TBL, 0, static_cast<int>(names.size()), names.data(), formats.data(),
+                  nullptr, layout.extension, &status);
+  fits_update_key(file, TSTRING, "TIMESYS", const_cast<char*>(layout.timesys), nullptr, &status);
+  fits_update_key(file, TSTRING, "TIMEREF", const_cast<char*>(layout.timeref), nullptr, &status);
+  char unit[] = "d";
+  fits_update_key(file, TSTRING, "TIMEUNIT", unit, nullptr, &status);
+  double refi = layout.bjdrefi, reff = layout.bjdreff;
+  fits_update_key(file, TDOUBLE, "BJDREFI", &refi, nullptr, &status);
+  fits_update_key(file, TDOUBLE, "BJDREFF", &reff, nullptr, &status);
+  const long rows = static_cast<long>(layout.time.size());
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    const int column = static_cast<int>(i) + 1;
+    const std::string& name = layout.columns[i];
+    if (name == "TIME") {
+      std::vector<double> values = layout.time;
+      fits_write_col(file, TDOUBLE, column, 1, 1, rows, values.data(), &status);
+    } else if (name == "QUALITY") {
+      std::vector<int> values = layout.quality;
+      fits_write_col(file, TINT, column, 1, 1, rows, values.data(), &status);
+    } else {
+      std::vector<double> values = layout.flux;
+      fits_write_col(file, TDOUBLE, column, 1, 1, rows, values.data(), &status);
+    }
+  }
+  fits_close_file(file, &status);
+  ASSERT_EQ(status, 0) << "cfitsio status " << status;
+}
+
+TEST(ReadFitsFile, SpocLayoutDropsFlaggedAndNonFiniteRows) {
+  TemporaryDirectory directory;
+  const std::string path = directory.File("tess_lc.fits");
+  WriteLightCurve(path, {});
+  const std::optional<LightCurve> curve = ReadFitsFile(path, {}, nullptr);
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(curve->time, (std::vector<double>{1700.1, 1700.4, 1700.6}));
+  EXPECT_EQ(curve->brightness, (std::vector<double>{100.0, 103.0, 105.0}));
+  EXPECT_EQ(curve->line, (std::vector<int>{1, 4, 6}));
+  EXPECT_EQ(curve->brightnessColumnName, "PDCSAP_FLUX");
+  EXPECT_TRUE(curve->brightnessIsFlux);
+  ASSERT_TRUE(curve->timeStandard);
+  EXPECT_EQ(curve->timeStandard->standard, TimeStandard::BjdTdb);
+  EXPECT_EQ(curve->timeStandard->offset, 2457000.0);
+  ASSERT_TRUE(curve->direction);
+  EXPECT_EQ(curve->direction->raDegrees, 275.02);
+  EXPECT_EQ(curve->targetName, "TIC 272822330");
+  EXPECT_EQ(curve->notes,
+            (std::vector<std::string>{"1 rows with a QUALITY flag and 2 without a finite time or "
+                                      "PDCSAP_FLUX left out"}));
+}
+
+// Kepler's reference day, with a fraction to show both keywords are added; SAP_FLUX on request.
+TEST(ReadFitsFile, KeplerLayoutTakesBjdrefiPlusBjdreff) {
+  TemporaryDirectory directory;
+  const std::string path = directory.File("kplr_llc.fits");
+  Layout kepler;
+  kepler.bjdrefi = 2454833.0;
+  kepler.bjdreff = 0.25;
+  WriteLightCurve(path, kepler);
+  ReadChoices choices;
+  choices.brightnessColumn = "sap_flux";
+  const std::optional<LightCurve> curve = ReadFitsFile(path, choices, nullptr);
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(curve->brightnessColumnName, "SAP_FLUX");
+  ASSERT_TRUE(curve->timeStandard);
+  EXPECT_EQ(curve->timeStandard->offset, 2454833.25);
+  // Imported on bjd-tdb: BJD_TDB - 2400000 = 54833.25 + TIME.
+  ImportSettings settings;
+  settings.format = LightCurveFormat::Fits;
+  settings.outputStandard = TimeStandard::BjdTdb;
+  settings.ephemeris = Ephemeris{2456533.0, 1.0, TimeStandard::BjdTdb};
+  ProgramState state;
+  ASSERT_TRUE(ImportLightCurve(state, path, settings, nullptr));
+  EXPECT_EQ(state.observations.rowCount, 3);
+  EXPECT_EQ(state.observations.hjd[1], 54833.25 + 1700.1);
+  EXPECT_EQ(state.targetName, "TIC 272822330");
+}
+
+TEST(ReadFitsFile, RefusalsNameTheFileAndWhatIsMissing) {
+  struct Case {
+    const char* what;
+    Layout layout;
+    const char* brightnessColumn;
+    std::string message;
+  };
+  Layout noTime;
+  noTime.columns = {"PDCSAP_FLUX", "QUALITY"};
+  Layout noExtension;
+  noExtension.extension = "APERTURE";
+  Layout allFlagged;
+  allFlagged.quality = {1, 1, 1, 1, 1, 1};
+  Layout noFlux;
+  noFlux.columns = {"TIME", "QUALITY"};
+  const Case cases[] = {
+      {"no TIME column", noTime, "",
+       "lc.fits: the LIGHTCURVE extension has no column TIME (the columns are PDCSAP_FLUX, "
+       "QUALITY)"},
+      {"no LIGHTCURVE extension", noExtension, "",
+       "lc.fits: no LIGHTCURVE extension (this is not a TESS or Kepler light-curve file)"},
+      {"every row flagged", allFlagged, "",
+       "lc.fits: no rows left: 6 rows with a QUALITY flag and 0 without a finite time or "
+       "PDCSAP_FLUX left out"},
+      {"a missing flux column", Layout{}, "KSPSAP_FLUX",
+       "lc.fits: the LIGHTCURVE extension has no column \"KSPSAP_FLUX\" (the columns are TIME, "
+       "SAP_FLUX, PDCSAP_FLUX, QUALITY)"},
+      {"no flux column at all", noFlux, "",
+       "lc.fits: the LIGHTCURVE extension has no column PDCSAP_FLUX, KSPSAP_FLUX or SAP_FLUX (the "
+       "columns are TIME, QUALITY)"},
+  };
+  TemporaryDirectory directory;
+  for (const Case& c : cases) {
+    const std::string path = directory.File("lc.fits");
+    WriteLightCurve(path, c.layout);
+    ReadChoices choices;
+    choices.brightnessColumn = c.brightnessColumn;
+    std::vector<std::string> messages;
+    EXPECT_FALSE(ReadFitsFile(path, choices, [&](const Message& m) { messages.push_back(m.text); }))
+        << c.what;
+    EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.what;
+  }
+}
+
+// A time system the header states but Kelvara does not convert: the user must choose.
+TEST(ReadFitsFile, AnUnknownTimeSystemAsksForTheStandard) {
+  TemporaryDirectory directory;
+  const std::string path = directory.File("tt.fits");
+  Layout tt;
+  tt.timesys = "TT";
+  tt.timeref = "LOCAL";
+  WriteLightCurve(path, tt);
+  ImportSettings settings;
+  settings.format = LightCurveFormat::Fits;
+  settings.outputStandard = TimeStandard::BjdTdb;
+  settings.ephemeris = Ephemeris{2458700.0, 1.0, TimeStandard::BjdTdb};
+  ProgramState state;
+  std::vector<std::string> messages;
+  EXPECT_FALSE(ImportLightCurve(state, path, settings,
+                                [&](const Message& m) { messages.push_back(m.text); }));
+  EXPECT_EQ(messages, std::vector<std::string>{
+                          "tt.fits: the time standard of column TIME is not known (TIMESYS 'TT' "
+                          "with TIMEREF 'LOCAL' is not a standard Kelvara converts): give it "
+                          "(jd-utc, hjd-utc, bjd-tdb, btjd, bkjd)"});
+  settings.timeStandard = ColumnTimeStandardFromName("btjd");
+  EXPECT_TRUE(ImportLightCurve(state, path, settings, nullptr));
+}
+
+}  // namespace
+}  // namespace kelvara

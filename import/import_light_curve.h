@@ -1,0 +1,77 @@
+// Importing an observer's light curve: a reader of import/ makes a LightCurve of the file, and
+// MakeObservations turns it into the rows of an observation table, the same table the data-file
+// reader fills:
+//   - each time is the column's value plus the standard's and the user's offsets, converted to
+//     the table's standard (core/time_conversion.h); the table's column I holds it less 2400000;
+//   - rows are sorted by time; a gap of more than 0.4 d starts a new night, numbered from 1;
+//   - phase = frac((T - epoch) / period) on the table's standard; the cycle number
+//     E = floor((T - epoch) / period) goes into column J, which holds -32768..32767: a cycle
+//     number outside that range is reduced modulo 65536 into it (E - 65536 k), so that nearby
+//     cycles keep their differences and the saved data file loads back;
+//   - magnitudes as given, or -2.5 log10(flux / median flux) for fluxes;
+//   - column A the night, B the observer, C the month and day (MMDD) of the UTC date of the
+//     night's first observation, D the UTC date and time, E the geocentric JD_UTC less 2400000,
+//     F and G the comparison and check star magnitudes (AAVSO; else 0), H and L the magnitude;
+//     M to P are 0.
+// ImportLightCurve does both and puts the rows in place with ReplaceObservations, the one place
+// a table is replaced; every failure leaves the loaded table and results as they were.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ephemeris.h"
+#include "core/observation_rows.h"
+#include "core/program_state.h"
+#include "core/time_conversion.h"
+#include "import/light_curve.h"
+#include "methods/message_sink.h"
+
+namespace kelvara {
+
+struct ImportSettings {
+  LightCurveFormat format = LightCurveFormat::Columns;
+  ReadChoices read;
+  // The time column's standard as the user states it; without it, the file's.
+  std::optional<ColumnTimeStandard> timeStandard;
+  double timeOffset = 0.0;                // days added to the column's values
+  std::optional<SkyDirection> direction;  // the user's; without it, the file's
+  std::string observer;                   // the user's; without it, the file's
+  std::string target;                     // the user's; without it, the file's
+  std::optional<double> from, to;         // full JDs on the file's own standard, inclusive
+  TimeStandard outputStandard = TimeStandard::HjdUtc;
+  std::optional<Ephemeris> ephemeris;  // epoch a full JD on outputStandard; required
+};
+
+// Reads the file with the reader of `format`; nothing after reporting why.
+std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
+                                         const ReadChoices& choices, const MessageSink& report);
+
+// The format a file looks like: FITS by its first bytes, AAVSO by a #TYPE= line, AstroImageJ by
+// a tab-separated header naming rel_flux_ or Source_AMag_ or JD_UTC columns; else plain
+// columns.
+LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path);
+
+// The rows of an imported table and the characters their text cells point into.
+struct ImportedObservations {
+  NewObservations rows;
+  std::string texts;
+  std::string target;
+  std::vector<std::string> notes;  // what was decided or left out, for the user
+};
+
+// Makes the table's rows from `curve`, or reports why not (naming `path`) and returns false.
+bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
+                      const std::filesystem::path& path, ImportedObservations& imported,
+                      const MessageSink& report);
+
+// Reads `path` and replaces the loaded table by its rows; sets the state's time standard,
+// ephemeris and target, clears haveSolution. On failure reports one message and changes
+// nothing. `notes` (if given) receives the readers' and the import's notes.
+bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes = nullptr);
+
+}  // namespace kelvara

@@ -1,0 +1,39 @@
+#include "import/light_curve.h"
+
+#include "import/text_table.h"
+
+namespace kelvara {
+
+const char* LightCurveFormatName(LightCurveFormat format) {
+  switch (format) {
+    case LightCurveFormat::Aavso:
+      return "aavso";
+    case LightCurveFormat::Aij:
+      return "aij";
+    case LightCurveFormat::Columns:
+      return "columns";
+    case LightCurveFormat::Fits:
+      return "fits";
+  }
+  return "";
+}
+
+std::optional<LightCurveFormat> LightCurveFormatFromName(const std::string& name) {
+  for (LightCurveFormat format : {LightCurveFormat::Aavso, LightCurveFormat::Aij,
+                                  LightCurveFormat::Columns, LightCurveFormat::Fits}) {
+    if (name == LightCurveFormatName(format)) return format;
+  }
+  return std::nullopt;
+}
+
+std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName) {
+  std::string name(Trimmed(columnName));
+  for (char& c : name) {
+    if (c == '_') c = '-';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (name == "j.d.-2400000") return ColumnTimeStandard{TimeStandard::JdUtc, 2400000.0};
+  return ColumnTimeStandardFromName(name);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,70 @@
+// A light curve as an observer's file holds it, before it becomes an observation table: the
+// times as the file writes them, the brightness (magnitudes or fluxes), and what the file says
+// about itself (the time standard, the star, the observer). The readers of import/ make one; the
+// import (import/import_light_curve.h) turns it into the table's rows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/time_conversion.h"
+#include "core/time_standard.h"
+
+namespace kelvara {
+
+enum class LightCurveFormat { Aavso, Aij, Columns, Fits };
+
+// "aavso", "aij", "columns", "fits".
+const char* LightCurveFormatName(LightCurveFormat format);
+std::optional<LightCurveFormat> LightCurveFormatFromName(const std::string& name);
+
+// The standard a column's header name states, where it states one unambiguously: JD_UTC,
+// HJD_UTC, BJD_TDB (any case, "-" or "_"), BTJD, BKJD, and AstroImageJ's "J.D.-2400000"
+// (JD_UTC less 2400000).
+std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName);
+
+// Whether the brightness column holds magnitudes or fluxes.
+enum class BrightnessKind { FromFile, Magnitude, Flux };
+
+// What the user chose about how a file is read. Empty texts and FromFile take the format's
+// defaults (see each reader).
+struct ReadChoices {
+  std::string timeColumn;        // a 1-based column number or a header name
+  std::string brightnessColumn;  // a 1-based column number or a header name
+  BrightnessKind brightnessKind = BrightnessKind::FromFile;
+  std::string filter;  // AAVSO: the filter whose rows are taken
+  // The table's standard: AstroImageJ's default time column is the one on it, where there is
+  // one, so that no conversion is needed.
+  TimeStandard preferredStandard = TimeStandard::HjdUtc;
+};
+
+struct LightCurve {
+  // One entry per point, in the file's order.
+  std::vector<double> time;        // the time column's value as written (no offset added)
+  std::vector<double> brightness;  // magnitudes (larger is fainter), or fluxes
+  std::vector<int> line;           // the file's line (text) or the table's row (FITS)
+  // AAVSO's comparison and check star magnitudes (0 where the file gives none); empty for the
+  // other formats.
+  std::vector<double> compMag;
+  std::vector<double> checkMag;
+
+  bool brightnessIsFlux = false;
+  std::string timeColumnName;  // as the file names it (or "column N")
+  std::string brightnessColumnName;
+  // The time column's standard, where the file states it.
+  std::optional<ColumnTimeStandard> timeStandard;
+  // Why the file's standard could not be taken, where it says something about it (a FITS header
+  // without its reference day); the user must then choose the standard.
+  std::string standardProblem;
+  std::string targetName;                 // where the file names the star
+  std::string observer;                   // where the file names the observer
+  std::optional<SkyDirection> direction;  // where the file gives the star's coordinates
+
+  std::vector<std::string> columnNames;  // the header's names, for the user to choose from
+  std::vector<std::string> notes;        // what the reader decided or left out, for the user
+
+  int size() const { return static_cast<int>(time.size()); }
+};
+
+}  // namespace kelvara

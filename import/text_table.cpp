@@ -1,0 +1,182 @@
+#include "import/text_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
+
+namespace kelvara {
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+void SplitFields(std::string_view line, FieldSeparator separator,
+                 std::vector<std::string_view>& fields) {
+  fields.clear();
+  if (separator.whitespace) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && IsSpace(line[i])) ++i;
+      const std::size_t start = i;
+      while (i < line.size() && !IsSpace(line[i])) ++i;
+      if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = line.find(separator.character, start);
+    fields.push_back(Trimmed(line.substr(start, end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+}
+
+std::optional<double> FieldNumber(std::string_view field) {
+  // from_chars takes no leading "+", which photometry programs write ("+0.0056").
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  if (field.empty() || field.front() == '+') return std::nullopt;
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int> FindColumn(const std::string& choice, const std::vector<std::string>& names,
+                              int fieldCount, std::string& problem) {
+  const std::string_view text = Trimmed(choice);
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (!text.empty() && error == std::errc() && end == text.data() + text.size()) {
+    if (number >= 1 && number <= fieldCount) return number - 1;
+    problem = "column " + std::string(text) + " does not exist (the rows have " +
+              std::to_string(fieldCount) + " columns)";
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == text) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (EqualsNoCase(names[i], text)) return static_cast<int>(i);
+  }
+  problem = "no column \"" + std::string(text) + "\"";
+  problem += names.empty() ? " (the file has no header row: name the column by its number)"
+                           : " (the columns are " + JoinedNames(names) + ")";
+  return std::nullopt;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool ReportReadFailure(const MessageSink& report, const std::filesystem::path& path,
+                       const std::string& where, int line, const std::string& what) {
+  std::string text = path.filename().string();
+  if (!where.empty()) text += ", " + where;
+  text += ": " + what;
+  if (report) report({text, path.string(), line});
+  return false;
+}
+
+std::string LineWhere(int line) {
+  return "line " + std::to_string(line);
+}
+
+bool ReadTextFile(const std::filesystem::path& path, FileContents& contents, std::string_view& text,
+                  const MessageSink& report) {
+  if (const FileError error = ReadWholeFile(path, contents); error != FileError::None) {
+    const std::string_view reason = FileErrorText(error);
+    return ReportReadFailure(report, path, "", 0,
+                             reason.empty() ? "the file cannot be read" : std::string(reason));
+  }
+  text = WithoutByteOrderMark(contents.Text());
+  return true;
+}
+
+bool ReadTimeAndBrightnessRows(std::string_view text, FieldSeparator separator, int firstDataLine,
+                               int timeIndex, int valueIndex, LightCurve& curve,
+                               const std::filesystem::path& path, const MessageSink& report) {
+  const int needed = std::max(timeIndex, valueIndex) + 1;
+  int missing = 0;
+  std::vector<std::string_view> fields;
+  LineReader rows{text};
+  std::string_view line;
+  int lineNumber = 0;
+  while (rows.Next(line)) {
+    ++lineNumber;
+    const std::string_view trimmed = Trimmed(line);
+    if (lineNumber < firstDataLine || trimmed.empty() || trimmed.front() == '#') continue;
+    SplitFields(line, separator, fields);
+    if (static_cast<int>(fields.size()) < needed) {
+      return ReportReadFailure(report, path, LineWhere(lineNumber), lineNumber,
+                               "the row has " + std::to_string(fields.size()) + " columns, " +
+                                   std::to_string(needed) + " are needed");
+    }
+    const std::string_view timeText = fields[static_cast<std::size_t>(timeIndex)];
+    const std::string_view valueText = fields[static_cast<std::size_t>(valueIndex)];
+    const std::optional<double> time = FieldNumber(timeText);
+    const std::optional<double> value = FieldNumber(valueText);
+    if (!time || !value) {
+      const bool badTime = !time;
+      return ReportReadFailure(
+          report, path,
+          LineWhere(lineNumber) + ", column " +
+              (badTime ? curve.timeColumnName : curve.brightnessColumnName),
+          lineNumber, "\"" + std::string(badTime ? timeText : valueText) + "\" is not a number");
+    }
+    if (!std::isfinite(*time) || !std::isfinite(*value)) {
+      ++missing;
+      continue;
+    }
+    curve.time.push_back(*time);
+    curve.brightness.push_back(*value);
+    curve.line.push_back(lineNumber);
+  }
+  if (missing > 0) {
+    curve.notes.push_back(std::to_string(missing) +
+                          " rows without a number in the time or brightness (nan) left out");
+  }
+  return true;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (EqualsNoCase(text.substr(i, word.size()), word)) return true;
+  }
+  return false;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,383 @@
+#include "ui/import_dialog.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/ephemeris_text.h"
+#include "format/number_from_text.h"
+#include "import/sky_coordinates.h"
+
+namespace kelvara {
+namespace {
+
+constexpr int PreviewRows = 10;
+
+// The formats in the order of the format box.
+constexpr LightCurveFormat kFormats[] = {LightCurveFormat::Aavso, LightCurveFormat::Aij,
+                                         LightCurveFormat::Columns, LightCurveFormat::Fits};
+const char* const kFormatTexts[] = {"AAVSO Extended Format", "AstroImageJ table", "Plain columns",
+                                    "TESS/Kepler FITS"};
+// The time column's standards: the first takes the file's.
+const char* const kColumnStandards[] = {
+    "as the file states", "jd-utc", "hjd-utc", "bjd-tdb", "btjd", "bkjd"};
+const char* const kOutputStandards[] = {"hjd-utc", "bjd-tdb", "jd-utc"};
+
+QString Qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// A whole text that is a decimal number ("." as the point), or nothing; an empty text is
+// nothing too.
+std::optional<double> NumberOfBox(const QLineEdit* box) {
+  const std::string text = box->text().trimmed().toStdString();
+  std::size_t consumed = 0;
+  const double value = NumberFromText(text, consumed);
+  if (text.empty() || consumed != text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+QLineEdit* AddLine(QWidget* parent, const char* name, const char* placeholder = "") {
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(name);
+  box->setPlaceholderText(placeholder);
+  return box;
+}
+
+QComboBox* AddCombo(QWidget* parent, const char* name, bool editable) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  box->setEditable(editable);
+  return box;
+}
+
+}  // namespace
+
+FoldedCurve::FoldedCurve(QWidget* parent) : QWidget(parent) {
+  setObjectName("foldedCurve");
+  setMinimumSize(300, 180);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+}
+
+void FoldedCurve::SetPoints(std::vector<double> phase, std::vector<double> magnitude) {
+  phase_ = std::move(phase);
+  magnitude_ = std::move(magnitude);
+  update();
+}
+
+void FoldedCurve::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRectF area = QRectF(rect()).adjusted(36, 8, -8, -22);
+  painter.setPen(Qt::gray);
+  painter.drawRect(area);
+  const auto x = [&](double phase) { return area.left() + (phase + 0.25) / 1.5 * area.width(); };
+  for (double phase : {0.0, 0.5, 1.0}) {
+    painter.drawLine(QPointF(x(phase), area.top()), QPointF(x(phase), area.bottom()));
+    painter.drawText(QPointF(x(phase) - 8, rect().bottom() - 6), QString::number(phase));
+  }
+  painter.drawText(QPointF(2, area.top() + 12), "mag");
+  if (magnitude_.empty()) return;
+  const auto [low, high] = std::minmax_element(magnitude_.begin(), magnitude_.end());
+  const double span = *high - *low > 0.0 ? *high - *low : 1.0;
+  const auto y = [&](double m) { return area.top() + (m - *low) / span * area.height(); };
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(30, 60, 160));
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (std::size_t i = 0; i < phase_.size(); ++i) {
+    // Each point once at its phase and, near the ends, once a cycle over.
+    for (double p : {phase_[i] - 1.0, phase_[i], phase_[i] + 1.0}) {
+      if (p < -0.25 || p > 1.25) continue;
+      painter.drawEllipse(QPointF(x(p), y(magnitude_[i])), 1.6, 1.6);
+    }
+  }
+}
+
+ImportDialog::ImportDialog(const QString& startDirectory, QWidget* parent)
+    : QDialog(parent), startDirectory_(startDirectory) {
+  setObjectName("ImportDialog");
+  setWindowTitle("Import Light Curve");
+  setAttribute(Qt::WA_DeleteOnClose);
+  BuildControls();
+}
+
+void ImportDialog::BuildControls() {
+  auto* columns = new QHBoxLayout(this);
+  auto* form = new QFormLayout;
+  columns->addLayout(form);
+
+  fileBox_ = AddLine(this, "fileBox", "the light-curve file");
+  browseButton_ = new QPushButton("Browse ...", this);
+  browseButton_->setObjectName("browseButton");
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(fileBox_);
+  fileRow->addWidget(browseButton_);
+  form->addRow("File:", fileRow);
+
+  formatBox_ = AddCombo(this, "formatBox", false);
+  for (const char* text : kFormatTexts) formatBox_->addItem(text);
+  formatBox_->setCurrentIndex(2);
+  form->addRow("Format:", formatBox_);
+
+  timeColumnBox_ = AddCombo(this, "timeColumnBox", true);
+  timeColumnBox_->setToolTip("a header name or a 1-based column number; empty: the format's");
+  form->addRow("Time column:", timeColumnBox_);
+  timeStandardBox_ = AddCombo(this, "timeStandardBox", false);
+  for (const char* text : kColumnStandards) timeStandardBox_->addItem(text);
+  timeOffsetBox_ = AddLine(this, "timeOffsetBox", "0");
+  timeOffsetBox_->setToolTip("days added to the column's values (2400000 for HJD - 2400000)");
+  auto* standardRow = new QHBoxLayout;
+  standardRow->addWidget(timeStandardBox_);
+  standardRow->addWidget(new QLabel("+", this));
+  standardRow->addWidget(timeOffsetBox_);
+  form->addRow("Its standard:", standardRow);
+
+  brightnessColumnBox_ = AddCombo(this, "brightnessColumnBox", true);
+  brightnessKindBox_ = AddCombo(this, "brightnessKindBox", false);
+  for (const char* text : {"as the file states", "magnitude", "flux"}) {
+    brightnessKindBox_->addItem(text);
+  }
+  auto* brightnessRow = new QHBoxLayout;
+  brightnessRow->addWidget(brightnessColumnBox_, 1);
+  brightnessRow->addWidget(brightnessKindBox_);
+  form->addRow("Brightness:", brightnessRow);
+  filterBox_ = AddLine(this, "filterBox", "AAVSO: the one with most rows");
+  form->addRow("Filter:", filterBox_);
+
+  outputStandardBox_ = AddCombo(this, "outputStandardBox", false);
+  for (const char* text : kOutputStandards) outputStandardBox_->addItem(text);
+  outputStandardBox_->setToolTip(
+      "hjd-utc: the classic minima lists; bjd-tdb: the modern standard; jd-utc: no correction");
+  form->addRow("Table's times:", outputStandardBox_);
+
+  targetBox_ = AddLine(this, "targetBox");
+  form->addRow("Target:", targetBox_);
+  raBox_ = AddLine(this, "raBox", "degrees or HH:MM:SS.s");
+  decBox_ = AddLine(this, "decBox", "degrees or +DD:MM:SS");
+  auto* coordinates = new QHBoxLayout;
+  coordinates->addWidget(raBox_);
+  coordinates->addWidget(decBox_);
+  form->addRow("RA, Dec (J2000):", coordinates);
+  epochBox_ = AddLine(this, "epochBox", "JD of a primary minimum");
+  periodBox_ = AddLine(this, "periodBox", "days");
+  auto* ephemeris = new QHBoxLayout;
+  ephemeris->addWidget(epochBox_);
+  ephemeris->addWidget(periodBox_);
+  form->addRow("Epoch, period:", ephemeris);
+  observerBox_ = AddLine(this, "observerBox");
+  form->addRow("Observer:", observerBox_);
+  fromBox_ = AddLine(this, "fromBox", "JD, the file's standard");
+  toBox_ = AddLine(this, "toBox", "JD");
+  auto* range = new QHBoxLayout;
+  range->addWidget(fromBox_);
+  range->addWidget(toBox_);
+  form->addRow("From, to:", range);
+
+  auto* right = new QVBoxLayout;
+  columns->addLayout(right, 1);
+  previewTable_ = new QTableWidget(0, 4, this);
+  previewTable_->setObjectName("previewTable");
+  previewTable_->setHorizontalHeaderLabels({"night", "time", "phase", "mag"});
+  previewTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  previewTable_->verticalHeader()->setVisible(false);
+  previewTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  right->addWidget(previewTable_, 1);
+  foldedCurve_ = new FoldedCurve(this);
+  right->addWidget(foldedCurve_, 1);
+  notesLabel_ = new QLabel(this);
+  notesLabel_->setObjectName("notesLabel");
+  notesLabel_->setWordWrap(true);
+  notesLabel_->setTextFormat(Qt::PlainText);
+  right->addWidget(notesLabel_);
+  auto* buttons = new QHBoxLayout;
+  previewButton_ = new QPushButton("Preview", this);
+  previewButton_->setObjectName("previewButton");
+  okButton_ = new QPushButton("OK", this);
+  okButton_->setObjectName("okButton");
+  cancelButton_ = new QPushButton("Cancel", this);
+  cancelButton_->setObjectName("cancelButton");
+  buttons->addWidget(previewButton_);
+  buttons->addStretch();
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
+  right->addLayout(buttons);
+
+  connect(browseButton_, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, "Import Light Curve", startDirectory_);
+    if (!path.isEmpty()) ChooseFile(path);
+  });
+  connect(fileBox_, &QLineEdit::editingFinished, this, [this] {
+    if (!fileBox_->text().isEmpty()) ChooseFile(fileBox_->text());
+  });
+  connect(previewButton_, &QPushButton::clicked, this, &ImportDialog::Preview);
+  connect(okButton_, &QPushButton::clicked, this, &ImportDialog::Ok);
+  connect(cancelButton_, &QPushButton::clicked, this, &ImportDialog::Cancel);
+}
+
+void ImportDialog::FillColumns(const LightCurve& curve) {
+  for (QComboBox* box : {timeColumnBox_, brightnessColumnBox_}) {
+    box->clear();
+    box->addItem("");  // the format's default
+    for (const std::string& name : curve.columnNames) box->addItem(Qs(name));
+  }
+  timeColumnBox_->setCurrentText(Qs(curve.timeColumnName));
+  brightnessColumnBox_->setCurrentText(Qs(curve.brightnessColumnName));
+  // Columns without header names go by number.
+  if (curve.columnNames.empty()) {
+    timeColumnBox_->setCurrentText("");
+    brightnessColumnBox_->setCurrentText("");
+  }
+  if (targetBox_->text().isEmpty()) targetBox_->setText(Qs(curve.targetName));
+  if (observerBox_->text().isEmpty()) observerBox_->setText(Qs(curve.observer));
+  if (curve.direction && raBox_->text().isEmpty() && decBox_->text().isEmpty()) {
+    raBox_->setText(QString::number(curve.direction->raDegrees, 'f', 6));
+    decBox_->setText(QString::number(curve.direction->decDegrees, 'f', 6));
+  }
+}
+
+void ImportDialog::ChooseFile(const QString& path) {
+  fileBox_->setText(path);
+  const std::filesystem::path file = QFile::encodeName(path).toStdString();
+  const LightCurveFormat format = DetectLightCurveFormat(file);
+  for (int i = 0; i < 4; ++i) {
+    if (kFormats[i] == format) formatBox_->setCurrentIndex(i);
+  }
+  // The file's own columns, read with the format's defaults.
+  ReadChoices choices;
+  choices.preferredStandard =
+      *TimeStandardFromName(outputStandardBox_->currentText().toStdString());
+  if (const std::optional<LightCurve> curve = ReadLightCurve(file, format, choices, nullptr)) {
+    FillColumns(*curve);
+  }
+  Preview();
+}
+
+std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem) const {
+  ImportSettings settings;
+  settings.format = kFormats[std::max(0, formatBox_->currentIndex())];
+  settings.read.timeColumn = timeColumnBox_->currentText().trimmed().toStdString();
+  settings.read.brightnessColumn = brightnessColumnBox_->currentText().trimmed().toStdString();
+  settings.read.brightnessKind = static_cast<BrightnessKind>(brightnessKindBox_->currentIndex());
+  settings.read.filter = filterBox_->text().trimmed().toStdString();
+  if (timeStandardBox_->currentIndex() > 0) {
+    settings.timeStandard =
+        ColumnTimeStandardFromName(timeStandardBox_->currentText().toStdString());
+  }
+  settings.outputStandard = *TimeStandardFromName(outputStandardBox_->currentText().toStdString());
+  if (!timeOffsetBox_->text().trimmed().isEmpty()) {
+    const std::optional<double> offset = NumberOfBox(timeOffsetBox_);
+    if (!offset) {
+      problem = "The time offset must be a number of days.";
+      return std::nullopt;
+    }
+    settings.timeOffset = *offset;
+  }
+  const bool haveRa = !raBox_->text().trimmed().isEmpty();
+  const bool haveDec = !decBox_->text().trimmed().isEmpty();
+  if (haveRa || haveDec) {
+    const auto ra = RightAscensionDegrees(raBox_->text().toStdString());
+    const auto dec = DeclinationDegrees(decBox_->text().toStdString());
+    if (!ra || !dec) {
+      problem =
+          "RA must be degrees (0 to 360) or HH:MM:SS.s, Dec degrees (-90 to 90) or +DD:MM:SS.";
+      return std::nullopt;
+    }
+    settings.direction = SkyDirection{*ra, *dec};
+  }
+  // The ephemeris as the main window's boxes take it (an epoch without its leading "24" too).
+  const QString epochText = epochBox_->text().trimmed();
+  const QString periodText = periodBox_->text().trimmed();
+  if (epochText.isEmpty() && periodText.isEmpty()) {
+    problem = "Give the ephemeris: the epoch (a Julian date) and the period in days.";
+    return std::nullopt;
+  }
+  const std::optional<Ephemeris> ephemeris =
+      EphemerisFromTexts(epochText.toStdString(), periodText.toStdString(), problem);
+  if (!ephemeris) return std::nullopt;
+  settings.ephemeris = Ephemeris{ephemeris->epoch, ephemeris->period, settings.outputStandard};
+  for (auto [box, bound] : {std::pair{fromBox_, &settings.from}, std::pair{toBox_, &settings.to}}) {
+    if (box->text().trimmed().isEmpty()) continue;
+    *bound = NumberOfBox(box);
+    if (!*bound) {
+      problem = "From and To must be Julian dates.";
+      return std::nullopt;
+    }
+  }
+  settings.target = targetBox_->text().trimmed().toStdString();
+  settings.observer = observerBox_->text().trimmed().toStdString();
+  return settings;
+}
+
+void ImportDialog::Preview() {
+  previewTable_->setRowCount(0);
+  foldedCurve_->SetPoints({}, {});
+  std::string problem;
+  std::optional<ImportSettings> settings = CurrentSettings(problem);
+  const std::filesystem::path file = QFile::encodeName(fileBox_->text()).toStdString();
+  if (!settings) {
+    notesLabel_->setText(Qs(problem));
+    return;
+  }
+  std::string failure;
+  const MessageSink sink = [&failure](const Message& m) { failure = m.text; };
+  ReadChoices choices = settings->read;
+  choices.preferredStandard = settings->outputStandard;
+  const std::optional<LightCurve> curve = ReadLightCurve(file, settings->format, choices, sink);
+  auto imported = std::make_unique<ImportedObservations>();
+  if (!curve || !MakeObservations(*curve, *settings, file, *imported, sink)) {
+    notesLabel_->setText(Qs(failure));
+    return;
+  }
+  const NewObservations& rows = imported->rows;
+  previewTable_->setRowCount(std::min(rows.rowCount, PreviewRows));
+  for (int r = 1; r <= std::min(rows.rowCount, PreviewRows); ++r) {
+    const QString cells[] = {
+        Qs(std::string(rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount].Text())),
+        QString::number(rows.hjd[r], 'f', 6), QString::number(rows.phase[r], 'f', 4),
+        QString::number(rows.vMinusC[r], 'f', 4)};
+    for (int c = 0; c < 4; ++c) previewTable_->setItem(r - 1, c, new QTableWidgetItem(cells[c]));
+  }
+  std::vector<double> phase, magnitude;
+  for (int r = 1; r <= rows.rowCount; ++r) {
+    phase.push_back(rows.phase[r]);
+    magnitude.push_back(rows.vMinusC[r]);
+  }
+  foldedCurve_->SetPoints(std::move(phase), std::move(magnitude));
+  QString notes = QString("%1 rows on %2, times JD - 2400000.")
+                      .arg(rows.rowCount)
+                      .arg(QString::fromLatin1(TimeStandardName(settings->outputStandard).data()));
+  for (const std::string& note : imported->notes) notes += "\n" + Qs(note);
+  notesLabel_->setText(notes);
+}
+
+void ImportDialog::Ok() {
+  std::string problem;
+  const std::optional<ImportSettings> settings = CurrentSettings(problem);
+  if (!settings) {
+    emit message(Qs(problem));
+    return;
+  }
+  hide();
+  emit importChosen(fileBox_->text(), *settings);
+}
+
+void ImportDialog::Cancel() {
+  hide();
+}
+
+}  // namespace kelvara

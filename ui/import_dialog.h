@@ -1,0 +1,105 @@
+// The "Import Light Curve" dialog: picks an observer's light-curve file (AAVSO, AstroImageJ,
+// plain columns, TESS/Kepler FITS), detects its format and shows its columns, and gathers how to
+// read it and what the table is to be: the time and brightness columns, the time standards, the
+// star's name and coordinates (filled from the file where it has them), the ephemeris, the
+// observer, a time range. "Preview" (and choosing a file) shows the first rows of the table the
+// import would make and the light curve folded on the ephemeris, or why it cannot be made.
+// OK hides the dialog and hands the file and the settings on (importChosen); the main window
+// imports, so that a refusal appears with the dialog closed and the loaded data kept.
+//
+// Object names for the window tests: fileBox, browseButton, formatBox, timeColumnBox,
+// timeStandardBox, timeOffsetBox, brightnessColumnBox, brightnessKindBox, filterBox,
+// outputStandardBox, targetBox, raBox, decBox, epochBox, periodBox, observerBox, fromBox, toBox,
+// previewButton, notesLabel, previewTable, foldedCurve, okButton, cancelButton.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/import_light_curve.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace kelvara {
+
+class FoldedCurve;
+
+class ImportDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  ImportDialog(const QString& startDirectory, QWidget* parent);
+
+  // Takes `path` as the chosen file: detects its format, lists its columns, fills the star's
+  // name, coordinates and observer where the file gives them and the boxes are empty, previews.
+  void ChooseFile(const QString& path);
+  // Shows the first rows and the folded light curve of the settings now, or why not.
+  void Preview();
+  // The settings the boxes hold, or nothing with `problem` set (a box that cannot be read).
+  std::optional<ImportSettings> CurrentSettings(std::string& problem) const;
+
+  void Ok();
+  void Cancel();
+
+ signals:
+  void importChosen(const QString& path, const kelvara::ImportSettings& settings);
+  // A message for the user (a box that cannot be read).
+  void message(const QString& text);
+
+ private:
+  void BuildControls();
+  void FillColumns(const LightCurve& curve);
+
+  QString startDirectory_;
+  QLineEdit* fileBox_ = nullptr;
+  QPushButton* browseButton_ = nullptr;
+  QComboBox* formatBox_ = nullptr;
+  QComboBox* timeColumnBox_ = nullptr;
+  QComboBox* timeStandardBox_ = nullptr;
+  QLineEdit* timeOffsetBox_ = nullptr;
+  QComboBox* brightnessColumnBox_ = nullptr;
+  QComboBox* brightnessKindBox_ = nullptr;
+  QLineEdit* filterBox_ = nullptr;
+  QComboBox* outputStandardBox_ = nullptr;
+  QLineEdit* targetBox_ = nullptr;
+  QLineEdit* raBox_ = nullptr;
+  QLineEdit* decBox_ = nullptr;
+  QLineEdit* epochBox_ = nullptr;
+  QLineEdit* periodBox_ = nullptr;
+  QLineEdit* observerBox_ = nullptr;
+  QLineEdit* fromBox_ = nullptr;
+  QLineEdit* toBox_ = nullptr;
+  QPushButton* previewButton_ = nullptr;
+  QLabel* notesLabel_ = nullptr;
+  QTableWidget* previewTable_ = nullptr;
+  FoldedCurve* foldedCurve_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+};
+
+// The light curve folded on the ephemeris: magnitude (fainter downward) against phase, -0.25 to
+// 1.25 so that a minimum at phase 0 shows whole.
+class FoldedCurve : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FoldedCurve(QWidget* parent);
+  void SetPoints(std::vector<double> phase, std::vector<double> magnitude);
+  int pointCount() const { return static_cast<int>(phase_.size()); }
+  QSize sizeHint() const override { return {360, 220}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<double> phase_, magnitude_;
+};
+
+}  // namespace kelvara

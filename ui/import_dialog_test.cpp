@@ -1,0 +1,167 @@
+// The import dialog and the main window's import and data-file save, driven through their
+// controls offscreen.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "core/data_file_reader.h"
+#include "testsupport/synthetic_photometry.h"
+#include "ui/event_plots.h"
+#include "ui/import_dialog.h"
+#include "ui/main_window.h"
+#include "ui/window_test_support.h"
+
+namespace kelvara {
+namespace {
+
+using namespace testsupport;
+
+// Two nights of an AAVSO report (JD, UTC) around primary minima of a star of period 0.5 d.
+std::string AavsoReport() {
+  std::string text = "#TYPE=Extended\n#OBSCODE=KLV\n#SOFTWARE=test\n#DELIM=,\n#DATE=JD\n";
+  for (int night = 0; night < 2; ++night) {
+    for (int i = 0; i < 60; ++i) {
+      const double t = 2461261.30 + night + i * 0.004;
+      const double phase = (t - 2461261.42) / 0.5 - std::floor((t - 2461261.42) / 0.5 + 0.5);
+      const double mag = 11.0 + 0.6 * std::exp(-phase * phase / (2 * 0.02 * 0.02));
+      char line[120];
+      std::snprintf(line, sizeof line, "AB Cde,%.6f,%.4f,0.01,V,NO,STD,C,na,K,na,na,na,X,na\n", t,
+                    mag);
+      text += line;
+    }
+  }
+  return text;
+}
+
+class ImportDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    window_ = std::make_unique<MainWindow>(QString::fromStdString(directory_.path()));
+    log_.Attach(*window_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    WriteTextFile(directory_.File("ab.txt"), AavsoReport());
+  }
+  void cleanup() { window_.reset(); }
+
+  // The menu opens the dialog; choosing a file detects its format and fills what the file says.
+  void menuOpensTheDialogAndAFileFillsIt() {
+    auto* file = window_->findChild<QMenu*>("mFile");
+    PickMenu(*window_, file, window_->findChild<QAction*>("mImport"));
+    ImportDialog* dialog = window_->importDialog();
+    QVERIFY(dialog != nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
+    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
+    dialog->ChooseFile(QString::fromStdString(directory_.File("ab.txt")));
+    QCOMPARE(dialog->findChild<QComboBox*>("formatBox")->currentText(),
+             QString("AAVSO Extended Format"));
+    QCOMPARE(dialog->findChild<QLineEdit*>("targetBox")->text(), QString("AB Cde"));
+    QCOMPARE(dialog->findChild<QLineEdit*>("observerBox")->text(), QString("KLV"));
+    // Without coordinates the default hjd-utc table cannot be made: the preview says why.
+    QVERIFY(
+        dialog->findChild<QLabel*>("notesLabel")->text().contains("needs the star's coordinates"));
+    QCOMPARE(dialog->findChild<QTableWidget*>("previewTable")->rowCount(), 0);
+    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
+    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    Click(dialog->findChild<QPushButton*>("previewButton"));
+    QCOMPARE(dialog->findChild<QTableWidget*>("previewTable")->rowCount(), 10);
+    QCOMPARE(dialog->findChild<FoldedCurve*>("foldedCurve")->pointCount(), 120);
+    QVERIFY(dialog->findChild<QLabel*>("notesLabel")->text().startsWith("120 rows on hjd-utc"));
+
+    Click(dialog->findChild<QPushButton*>("okButton"));
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(log_.Take(), QStringList());
+    const ProgramState& state = window_->state();
+    QCOMPARE(int(state.observations.rowCount), 120);
+    QCOMPARE(state.timeStandard, TimeStandard::HjdUtc);
+    QCOMPARE(state.targetName, std::string("AB Cde"));
+    QCOMPARE(window_->findChild<QLabel*>("Label3")->text(), QString("ab.txt"));
+    QVERIFY(window_->findChild<QPushButton*>("Command3")->isEnabled());
+    QVERIFY(!window_->findChild<QPushButton*>("Command2")->isEnabled());
+    // And it runs like a data file: two primary minima.
+    Click(window_->findChild<QPushButton*>("Command3"));
+    QCOMPARE(int(window_->state().windows.windowCount[1]), 2);
+  }
+
+  // A refused import shows its message and keeps the data loaded before, and its results.
+  void aRefusedImportKeepsTheLoadedData() {
+    const SyntheticFile nights = MakeSyntheticFile(EclipsingBinary{}, ObservingRun{});
+    WriteTextFile(directory_.File("data.csv"), nights.text);
+    window_->LoadDataFile(QString::fromStdString(directory_.path()), "data.csv");
+    window_->RunTimings();
+    const int rows = window_->state().observations.rowCount;
+    const double first = window_->state().results.time[Kwee][1][1];
+    ImportSettings settings;
+    settings.format = LightCurveFormat::Aavso;
+    settings.ephemeris = Ephemeris{2461261.42, 0.5};
+    window_->ImportLightCurveFile(QString::fromStdString(directory_.File("ab.txt")), settings);
+    QCOMPARE(log_.Take(), QStringList{"ab.txt: converting jd-utc times to hjd-utc needs the star's "
+                                      "coordinates: give its RA and Dec"});
+    QCOMPARE(int(window_->state().observations.rowCount), rows);
+    QCOMPARE(window_->state().results.time[Kwee][1][1], first);
+    QVERIFY(window_->state().haveSolution);
+    QCOMPARE(window_->findChild<QLabel*>("Label3")->text(), QString("data.csv"));
+    QVERIFY(window_->findChild<QLabel*>("Label12")->isVisible());  // "DONE !!" stays
+  }
+
+  // A box that cannot be read is said at OK, and the dialog stays open.
+  void anUnreadableBoxIsSaidAtOk() {
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->findChild<QLineEdit*>("fileBox")->setText(
+        QString::fromStdString(directory_.File("ab.txt")));
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
+    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "half a day");
+    Click(dialog->findChild<QPushButton*>("okButton"));
+    QCOMPARE(log_.Take(), QStringList{"The period 'half a day' is not a number of days above 0, "
+                                      "such as 0.4967951."});
+    QVERIFY(dialog->isVisible());
+  }
+
+  // File > Save Data As ... writes the table as a data file that loads back.
+  void saveDataWritesALoadableDataFile() {
+    ImportSettings settings;
+    settings.format = LightCurveFormat::Aavso;
+    settings.outputStandard = TimeStandard::JdUtc;
+    settings.ephemeris = Ephemeris{2461261.42, 0.5, TimeStandard::JdUtc};
+    window_->ImportLightCurveFile(QString::fromStdString(directory_.File("ab.txt")), settings);
+    QCOMPARE(log_.Take(), QStringList());
+    // The plots name the table's standard.
+    window_->RunTimings();
+    QCOMPARE(MakeEventPlotData(window_->state(), EventRef{1, 1}).timeScale, QString("JD_UTC"));
+    const std::string saved = directory_.File("saved.csv");
+    window_->SaveDataFile(QString::fromStdString(saved));
+    QCOMPARE(log_.Take(), QStringList());
+    auto back = std::make_unique<ProgramState>();
+    QVERIFY(ReadDataFile(*back, saved, nullptr));
+    QCOMPARE(int(back->observations.rowCount), 120);
+    QCOMPARE(back->observations.hjd[7], window_->state().observations.hjd[7]);
+    // Nothing loaded: nothing to save.
+    MainWindow empty(QString::fromStdString(directory_.path()));
+    MessageLog log;
+    log.Attach(empty);
+    empty.SaveDataFileAs();
+    QCOMPARE(log.Take(), QStringList{"There is no data to save."});
+  }
+
+ private:
+  TemporaryDirectory directory_;
+  std::unique_ptr<MainWindow> window_;
+  MessageLog log_;
+};
+
+}  // namespace
+}  // namespace kelvara
+
+QTEST_MAIN(kelvara::ImportDialogTest)
+#include "import_dialog_test.moc"

@@ -1,0 +1,284 @@
+// The "O–C Diagram" window, driven from the main window as a user does: the ephemeris read from a
+// data file's comment line into the main window's boxes, the diagram of a run's minima, a minima
+// list loaded beside them (and bad ones refused), a fit chosen and its text, points left out by
+// a click and taken back, the axis switched, and the list, table and picture written.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+#include <memory>
+
+#include "format/number_from_text.h"
+#include "testsupport/synthetic_photometry.h"
+#include "ui/fonts.h"
+#include "ui/main_window.h"
+#include "ui/oc_plot.h"
+#include "ui/oc_window.h"
+#include "ui/window_test_support.h"
+
+namespace kelvara {
+namespace {
+
+using testsupport::MessageLog;
+
+// Picks entry `entry` of a combo box from the keyboard, as a user tabbing to it does (Home,
+// then Down). (A click into the list of one box right after another's closed is not reliable on
+// the offscreen platform.)
+void PickEntry(QComboBox* box, int entry) {
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Home);
+  for (int i = 0; i < entry; ++i) QTest::keyClick(box, Qt::Key_Down);
+  QCOMPARE(box->currentIndex(), entry);
+}
+
+// The number after "Period = " in a fit's text.
+double PeriodInFitText(const QString& text) {
+  const int at = text.indexOf(QStringLiteral("Period = "));
+  if (at < 0) return 0.0;
+  return NumberFromText(text.mid(at + 9).toStdString());
+}
+
+}  // namespace
+
+class OcWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<testsupport::TemporaryDirectory> directory_;
+  std::unique_ptr<MainWindow> window_;
+  MessageLog messages_;
+
+  OcWindow* Diagram() { return window_->ocWindow(); }
+  template <typename T>
+  T* Control(const char* name) {
+    T* control = Diagram()->findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) qFatal("no control %s", name);
+    return control;
+  }
+  QLineEdit* MainBox(const char* name) {
+    return window_->findChild<QLineEdit*>(QString::fromLatin1(name));
+  }
+  void OpenDiagram() {
+    testsupport::PickMenu(*window_, window_->findChild<QMenu*>("mView"),
+                          window_->findChild<QAction*>("mOcDiagram"));
+  }
+  std::string File(const char* name) { return directory_->File(name); }
+
+ private slots:
+  void initTestCase() { RegisterFontSubstitutions(); }
+
+  // The multi-season example (9 nights, 7 primary and 7 secondary minima, true period
+  // 0.3721034 d, a comment line stating an older ephemeris), loaded and run with every method.
+  void init() {
+    directory_ = std::make_unique<testsupport::TemporaryDirectory>();
+    const testsupport::SyntheticFile file = testsupport::MakeSyntheticFile(
+        testsupport::MultiSeasonStar(), testsupport::MultiSeasonRun());
+    testsupport::WriteTextFile(File("seasons.csv"), file.text);
+    testsupport::WriteTextFile(File("earlier.csv"), testsupport::MultiSeasonMinimaList());
+    window_ = std::make_unique<MainWindow>(testsupport::DialogPath(directory_->path()));
+    messages_.Attach(*window_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->LoadDataFile(testsupport::DialogPath(directory_->path()), "seasons.csv");
+    window_->RunTimings();
+    QVERIFY(messages_.Take().isEmpty());
+  }
+  void cleanup() {
+    window_.reset();
+    directory_.reset();
+  }
+
+  void theEphemerisOfTheCommentLineFillsTheBoxes() {
+    QCOMPARE(MainBox("ephemerisEpoch")->text(), QString("2460212.418"));
+    QCOMPARE(MainBox("ephemerisPeriod")->text(), QString("0.3720995"));
+    QVERIFY(window_->state().ephemeris.has_value());
+  }
+
+  void theDiagramShowsEveryMethodsMinimaAndTheFourierFit() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr && Diagram()->isVisible());
+    QCOMPARE(Diagram()->windowTitle(), QString::fromUtf8("O\u2013C Diagram"));
+    OcPlot* plot = Diagram()->plot();
+    QVERIFY(plot->hasDiagram());
+    QCOMPARE(plot->diagram().points.size(), std::size_t{3 * 14});
+    QCOMPARE(plot->diagram().fitMethod, Fourier);
+    QVERIFY(plot->diagram().fit.has_value());
+    const QString text = Diagram()->fitText();
+    QVERIFY2(text.startsWith("Linear ephemeris from 14 minima, weights 1/sigma^2"),
+             qPrintable(text));
+    QVERIFY2(text.contains("Fitted: Fourier times of this run"), qPrintable(text));
+    // Three seasons alone fix the period to some 1e-7 d.
+    const double period = PeriodInFitText(text);
+    QVERIFY2(std::fabs(period - 0.3721034) < 5e-7, qPrintable(text));
+    // Every point has its bootstrap error as its error bar.
+    for (const OcPoint& point : plot->diagram().points) QVERIFY(point.minimum.error.has_value());
+    // The cycles: primary whole, secondary half.
+    for (const OcPoint& point : plot->diagram().points) {
+      const double twice = 2.0 * point.position.cycle;
+      QCOMPARE(std::fmod(std::fabs(twice), 2.0) == 1.0,
+               point.minimum.type == MinimumType::Secondary);
+    }
+    // The copy button puts the fit's text on the clipboard.
+    testsupport::Click(Control<QPushButton>("copyFitButton"));
+    QCOMPARE(QApplication::clipboard()->text(), text);
+  }
+
+  void aMinimaListJoinsTheDiagramAndTheFit() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    QVERIFY(Diagram()->loadMinimaList(QString::fromStdString(File("earlier.csv"))));
+    QCOMPARE(Control<QLabel>("listFileLabel")->text(), QString("earlier.csv (24 minima)"));
+    QCOMPARE(Diagram()->plot()->diagram().points.size(), std::size_t{3 * 14 + 24});
+    const QString text = Diagram()->fitText();
+    QVERIFY2(text.startsWith("Linear ephemeris from 38 minima"), qPrintable(text));
+    QVERIFY2(text.contains("and the minima list"), qPrintable(text));
+    // Twelve years fix the period ten times better.
+    QVERIFY2(std::fabs(PeriodInFitText(text) - 0.3721034) < 5e-8, qPrintable(text));
+    QVERIFY(messages_.Take().isEmpty());
+  }
+
+  void aClickLeavesAPointOutOfTheFitAndAnotherTakesItBack() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    Diagram()->resize(1000, 760);
+    QTest::qWait(10);
+    OcPlot* plot = Diagram()->plot();
+    // The first Fourier point.
+    int index = -1;
+    for (std::size_t i = 0; i < plot->diagram().points.size(); ++i) {
+      if (plot->diagram().points[i].minimum.method == "fourier") {
+        index = static_cast<int>(i);
+        break;
+      }
+    }
+    QVERIFY(index >= 0);
+    const QPoint at = plot->pointPixel(index).toPoint();
+    // The three methods' times of one minimum lie within a pixel or two: a click takes the
+    // nearest, so ask which one a click there finds.
+    const int found = NearestOcPoint(plot->diagram(), QSizeF(plot->size()), QPointF(at));
+    QVERIFY(found >= 0);
+    const TimedMinimum clicked = plot->diagram().points[static_cast<std::size_t>(found)].minimum;
+    QTest::mouseClick(plot, Qt::LeftButton, {}, at);
+    QVERIFY(plot->diagram().points[static_cast<std::size_t>(found)].excluded);
+    const bool countsInFit = clicked.method == "fourier";
+    QVERIFY2(Diagram()->fitText().startsWith(countsInFit ? "Linear ephemeris from 13 minima"
+                                                         : "Linear ephemeris from 14 minima"),
+             qPrintable(Diagram()->fitText()));
+    QTest::mouseClick(plot, Qt::LeftButton, {}, at);
+    QVERIFY(!plot->diagram().points[static_cast<std::size_t>(found)].excluded);
+    QVERIFY(Diagram()->fitText().startsWith("Linear ephemeris from 14 minima"));
+    // Left out again, it stays out when the window follows a new run.
+    QTest::mouseClick(plot, Qt::LeftButton, {}, at);
+    window_->RunTimings();
+    QVERIFY(plot->diagram().points[static_cast<std::size_t>(found)].excluded);
+    // A click far from every point changes nothing.
+    QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(plot->width() - 3, plot->height() - 3));
+    QVERIFY(plot->diagram().points[static_cast<std::size_t>(found)].excluded);
+  }
+
+  void theFitModelTheMethodAndTheAxisAreChosen() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    testsupport::ChooseEntry(Control<QComboBox>("fitModelBox"), 2);
+    QString text = Diagram()->fitText();
+    QVERIFY2(text.startsWith("Quadratic ephemeris from 14 minima"), qPrintable(text));
+    QVERIFY2(text.contains("dP/dt  = "), qPrintable(text));
+    PickEntry(Control<QComboBox>("fitMethodBox"), 0);
+    QCOMPARE(Diagram()->plot()->diagram().fitMethod, Kwee);
+    QVERIFY(Diagram()->fitText().contains("Fitted: Kwee times"));
+    PickEntry(Control<QComboBox>("fitModelBox"), 0);
+    QVERIFY(!Diagram()->plot()->diagram().fit.has_value());
+    QCOMPARE(Diagram()->fitText(), QString());
+    QVERIFY(!Diagram()->plot()->diagram().againstDate);
+    PickEntry(Control<QComboBox>("xAxisBox"), 1);
+    QVERIFY(Diagram()->plot()->diagram().againstDate);
+    const OcPoint& first = Diagram()->plot()->diagram().points.front();
+    QCOMPARE(OcPointX(Diagram()->plot()->diagram(), first), first.minimum.time);
+  }
+
+  void badListsAreRefusedAndTheLoadedOneKept() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    QVERIFY(Diagram()->loadMinimaList(QString::fromStdString(File("earlier.csv"))));
+    testsupport::WriteTextFile(File("bad.csv"), "time,error,type,source\n2456933.07086,,I,x\n");
+    QVERIFY(!Diagram()->loadMinimaList(QString::fromStdString(File("bad.csv"))));
+    QCOMPARE(
+        messages_.Take(),
+        QStringList{QString::fromStdString(
+            File("bad.csv") + ", line 1: the header row has no column 'timeStandard' (it needs "
+                              "time,error,type,timeStandard,source).")});
+    testsupport::WriteTextFile(File("bjd.csv"),
+                               "time,error,type,timeStandard,source\n"
+                               "2456933.07086,0.0003,I,hjd-utc,x\n"
+                               "2456933.07086,0.0003,I,bjd-tdb,y\n");
+    QVERIFY(!Diagram()->loadMinimaList(QString::fromStdString(File("bjd.csv"))));
+    const QStringList mixed = messages_.Take();
+    QCOMPARE(mixed.size(), 1);
+    QVERIFY2(mixed[0].startsWith("Mixed time standards: the ephemeris and this run's times are on "
+                                 "hjd-utc, the minimum on line 3 of "),
+             qPrintable(mixed[0]));
+    QCOMPARE(Diagram()->plot()->diagram().points.size(), std::size_t{3 * 14 + 24});
+    QCOMPARE(Control<QLabel>("listFileLabel")->text(), QString("earlier.csv (24 minima)"));
+  }
+
+  void theListTheTableAndThePictureAreWritten() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    QVERIFY(Diagram()->loadMinimaList(QString::fromStdString(File("earlier.csv"))));
+    Control<QLineEdit>("starBox")->setText("V1234 Cyg");
+    Control<QLineEdit>("filterBox")->setText("V");
+    QVERIFY(Diagram()->saveMinimaList(QString::fromStdString(File("merged.csv"))));
+    const std::vector<std::string> lines =
+        testsupport::CrLfLines(testsupport::ReadBytes(File("merged.csv")));
+    QCOMPARE(lines.size(), std::size_t{1 + 14 + 24});  // the Fourier times and the list
+    QCOMPARE(lines[0], std::string(MinimaListHeader));
+    QVERIFY(Diagram()->exportMinimaTable(QString::fromStdString(File("table.txt"))));
+    const std::vector<std::string> table =
+        testsupport::CrLfLines(testsupport::ReadBytes(File("table.txt")));
+    QCOMPARE(table.size(), std::size_t{14 + 24});
+    for (const std::string& line : table) {
+      QCOMPARE(line.size(), std::size_t{96});
+      QCOMPARE(line.substr(0, 12), std::string("V1234 Cyg   "));
+    }
+    QVERIFY(Diagram()->exportPlot(QString::fromStdString(File("o-c.png"))));
+    const QImage image(QString::fromStdString(File("o-c.png")));
+    QCOMPARE(image.size(), QSize(OcImageWidth, OcImageHeight));
+    // A list that cannot be written says so.
+    QVERIFY(!Diagram()->saveMinimaList(QString::fromStdString(File("no/such/merged.csv"))));
+    QCOMPARE(messages_.Take(), QStringList{"Error!!Error: Path not found."});
+  }
+
+  void withoutAValidEphemerisTheDiagramIsNotShown() {
+    testsupport::TypeInto(MainBox("ephemerisPeriod"), "-0.37");
+    OpenDiagram();
+    QCOMPARE(messages_.Take(),
+             QStringList{"The period '-0.37' is not a number of days above 0, such as "
+                         "0.4967951."});
+    QVERIFY(Diagram() == nullptr);
+    testsupport::TypeInto(MainBox("ephemerisPeriod"), "");
+    testsupport::TypeInto(MainBox("ephemerisEpoch"), "");
+    OpenDiagram();
+    QCOMPARE(messages_.Take(),
+             QStringList{"Type the star's ephemeris first: the epoch (the Julian date of a "
+                         "primary minimum) and the period in days, in the boxes beside "
+                         "Run !."});
+    QVERIFY(Diagram() == nullptr);
+    QVERIFY(!window_->state().ephemeris.has_value());
+    // Typed again (without the leading "24"), the diagram opens on it.
+    testsupport::TypeInto(MainBox("ephemerisEpoch"), "60212.41835");
+    testsupport::TypeInto(MainBox("ephemerisPeriod"), "0.3721034");
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    QCOMPARE(Diagram()->plot()->diagram().ephemeris.epoch, 2460212.41835);
+    QVERIFY(messages_.Take().isEmpty());
+  }
+};
+
+}  // namespace kelvara
+
+QTEST_MAIN(kelvara::OcWindowTest)
+#include "oc_window_test.moc"
