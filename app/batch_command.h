@@ -3,8 +3,10 @@
 // (core/batch_run.h) and turns its outcome into the exit status.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,15 @@ enum class BatchExit : int {
   Usage = 2,    // a bad command line (printed with the usage line)
 };
 
+// What the command takes from the process it runs in, besides its arguments (main reads them).
+struct BatchProcess {
+  // The value of KELVARA_THREADS, when it is set: the threads to use unless --threads is given.
+  std::optional<std::string> threadsVariable;
+  // When the process's main began: --timings counts its total from there.
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  bool errorIsTerminal = false;  // standard error is a terminal: --output-dir shows progress
+};
+
 // Runs the command for `arguments` (those after the program name). Relative names are taken from
 // `startDirectory`, the directory the command was started in. The results file's bytes go to
 // `out` when no -o is given; messages go to `err`. Without `writePlots` (a build without the
@@ -27,6 +38,6 @@ enum class BatchExit : int {
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
                        std::ostream& err, const PlotWriter& writePlots = {},
-                       const OcPlotWriter& writeOcPlot = {});
+                       const OcPlotWriter& writeOcPlot = {}, const BatchProcess& process = {});
 
 }  // namespace kelvara

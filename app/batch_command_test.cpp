@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/data_file_reader.h"
@@ -289,10 +292,384 @@ TEST_F(BatchRunTest, AReportFailureIsReportedAndExits1AfterTheResults) {
   EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv")));
 }
 
-TEST_F(BatchRunTest, TheReportMayNotReplaceTheResultsFile) {
-  EXPECT_EQ(Batch({"-o", "results.csv", "--report", "./results.csv", "data.csv"}), 2);
-  EXPECT_NE(err.str().find("--report and -o name the same file"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
+// One absurd magnitude (the example file's line 100 with V-C 1e22) gives an absurd Fourier time:
+// the results file keeps its layout (the time in the exponent form), and the report flags the
+// time "outside" its window.
+TEST_F(BatchRunTest, AnAbsurdMagnitudeGivesAFlaggedTime) {
+  std::vector<std::string> lines = testsupport::CrLfLines(
+      testsupport::MakeSyntheticFile(testsupport::SampleStar(), testsupport::SampleObservingRun())
+          .text);
+  std::string& line = lines[99];
+  std::size_t field = 0;
+  for (int comma = 0; comma < 11; ++comma) field = line.find(',', field) + 1;
+  line.replace(field, line.find(',', field) - field, "1e22");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  testsupport::WriteTextFile(directory.File("absurd.csv"), text);
+
+  ASSERT_EQ(Batch({"-o", "results.csv", "--report", "report.csv", "absurd.csv"}), 0) << err.str();
+  const std::string results = ReadBytes(directory.File("results.csv"));
+  EXPECT_NE(results.find(",II,    61295.575979,  0.000112, .3114197084D+20,  0.000000,"),
+            std::string::npos)
+      << results;
+  std::vector<std::string> flagged;
+  for (const std::string& l : ReportLines(ReadBytes(directory.File("report.csv")))) {
+    // The fields (the identification texts hold no comma here): the eleventh is the flags field.
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = l.find(',', start);
+      fields.push_back(l.substr(start, end == std::string::npos ? end : end - start));
+    }
+    const std::string flags = fields.size() > 10 ? ";" + fields[10] + ";" : "";
+    if (flags.find(";outside;") == std::string::npos) continue;
+    flagged.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] + "," +
+                      fields[4]);
+  }
+  EXPECT_EQ(flagged, std::vector<std::string>{"1,3,0911,II,fourier"});
+}
+
+// No output is written over another: the names are compared as the files they reach (through
+// "..", symbolic links to files and directories, hard links), also before the files exist. Each
+// case is refused before anything is read or written.
+TEST_F(BatchRunTest, NoOutputMayReplaceAnother) {
+  std::filesystem::create_directory(directory.File("out"));
+  std::error_code error;
+  std::filesystem::create_directory_symlink(directory.File("out"), directory.File("linked"), error);
+  std::filesystem::create_symlink("results.csv", directory.File("out/link.csv"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  struct Case {
+    const char* what;
+    bool earlierResults;  // out/results.csv is there from an earlier run
+    std::vector<std::string> arguments;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"the same name",
+       false,
+       {"-o", "out/results.csv", "--report", "./out/results.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"a link to the results file",
+       true,
+       {"-o", "out/results.csv", "--report", "out/link.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"a link to a results file not made yet",
+       false,
+       {"-o", "out/results.csv", "--report", "out/link.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"a linked directory",
+       true,
+       {"-o", "out/results.csv", "--report", "linked/results.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"a linked directory, nothing made yet",
+       false,
+       {"-o", "linked/results.csv", "--report", "out/results.csv", "data.csv"},
+       "--report and -o name the same file"},
+      {"plots into the results file",
+       true,
+       {"-o", "out/results.csv", "--plots", "linked/results.csv", "data.csv"},
+       "--plots and -o name the same file"},
+      {"plots into the report",
+       false,
+       {"--report", "out/r.csv", "--plots", "linked/r.csv", "data.csv"},
+       "--plots and --report name the same file"},
+      {"plots into the data file",
+       false,
+       {"--plots", "./data.csv", "data.csv"},
+       "--plots names the data file"},
+      {"the saved data file over the data file",
+       false,
+       {"--save-data", "out/../data.csv", "data.csv"},
+       "--save-data names the data file"},
+      {"the saved data file over the results file",
+       true,
+       {"-o", "out/results.csv", "--save-data", "out/link.csv", "data.csv"},
+       "--save-data and -o name the same file"},
+  };
+  const PlotWriter neverCalled = [](const ProgramState&, const std::filesystem::path&,
+                                    const MessageSink&) {
+    ADD_FAILURE() << "plots drawn";
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(directory.File("out/results.csv"));
+    if (c.earlierResults) testsupport::WriteTextFile(directory.File("out/results.csv"), "earlier");
+    EXPECT_EQ(Batch(c.arguments, neverCalled), 2);
+    EXPECT_NE(err.str().find(c.problem), std::string::npos) << err.str();
+    EXPECT_EQ(ReadBytes(directory.File("out/results.csv")), c.earlierResults ? "earlier" : "");
+    EXPECT_FALSE(std::filesystem::exists(directory.File("out/r.csv")));
+    EXPECT_EQ(ReadBytes(directory.File("data.csv")), file.text);
+  }
+}
+
+// A file of eight nights and, ten days later, a night with a one-row secondary window whose
+// Fourier fit raises "Singular matrix 2" in each of its 503 steps: many windows and a message.
+std::string ManyWindowsAndAMessage() {
+  testsupport::ObservingRun run;
+  run.nights = 8;
+  std::string text = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text;
+  for (int k = 0; k < 12; ++k) {
+    text += DataLine(58100.5 + 0.002 * k, k == 6 ? 0.65 : 0.35 - 0.001 * (6 - k % 6), 0.5);
+  }
+  return text;
+}
+
+TEST_F(BatchRunTest, OneThreadAndManyThreadsWriteTheSameBytesAndMessages) {
+  testsupport::WriteTextFile(directory.File("many.csv"), ManyWindowsAndAMessage());
+  ASSERT_EQ(Batch({"--threads", "1", "-o", "one.csv", "--report", "one-report.csv", "many.csv"}),
+            0);
+  const std::string oneMessages = err.str();
+  EXPECT_EQ(oneMessages, "Singular matrix 2 (503 times)\n");
+  for (const char* threads : {"2", "5", "16"}) {
+    ASSERT_EQ(Batch({"--threads", threads, "-o", "many-threads.csv", "--report",
+                     "many-threads-report.csv", "many.csv"}),
+              0);
+    EXPECT_EQ(err.str(), oneMessages) << threads;
+    EXPECT_EQ(ReadBytes(directory.File("many-threads.csv")), ReadBytes(directory.File("one.csv")))
+        << threads << " threads";
+    EXPECT_EQ(ReadBytes(directory.File("many-threads-report.csv")),
+              ReadBytes(directory.File("one-report.csv")))
+        << threads << " threads";
+  }
+  // The number may also come from the environment; the command line wins over it.
+  BatchProcess process;
+  process.threadsVariable = "7";
+  out.str("");
+  err.str("");
+  ASSERT_EQ(BatchCommand({"-o", "from-environment.csv", "many.csv"}, directory.path(), out, err, {},
+                         {}, process),
+            BatchExit::Success);
+  EXPECT_EQ(ReadBytes(directory.File("from-environment.csv")),
+            ReadBytes(directory.File("one.csv")));
+}
+
+TEST_F(BatchRunTest, ABadThreadCountIsABadCommandLine) {
+  for (const char* bad : {"0", "-1", "x", "2.5", "1025", ""}) {
+    EXPECT_EQ(Batch({"--threads", bad, "data.csv"}), 2) << bad;
+    EXPECT_NE(err.str().find("--threads takes a whole number from 1 to 1024"), std::string::npos)
+        << err.str();
+  }
+  BatchProcess process;
+  process.threadsVariable = "many";
+  EXPECT_EQ(BatchCommand({"data.csv"}, directory.path(), out, err, {}, {}, process),
+            BatchExit::Usage);
+  EXPECT_NE(err.str().find("KELVARA_THREADS takes a whole number"), std::string::npos);
+  process.threadsVariable = "";  // set but empty: as if not set
+  err.str("");
+  EXPECT_EQ(BatchCommand({"data.csv"}, directory.path(), out, err, {}, {}, process),
+            BatchExit::Success);
+  process.threadsVariable = "many";  // --threads given: the variable is not read
+  EXPECT_EQ(
+      BatchCommand({"--threads", "2", "data.csv"}, directory.path(), out, err, {}, {}, process),
+      BatchExit::Success);
+}
+
+// The stages of a --timings line, by name, in milliseconds.
+std::vector<std::pair<std::string, double>> TimingStages(const std::string& line) {
+  std::vector<std::pair<std::string, double>> stages;
+  std::istringstream words(line);
+  std::string word;
+  words >> word;
+  EXPECT_EQ(word, "timings:");
+  while (words >> word && word != "ms") {
+    const std::size_t equals = word.find('=');
+    EXPECT_NE(equals, std::string::npos) << word;
+    const std::string number = word.substr(equals + 1);
+    EXPECT_EQ(number.size() - number.find('.'), 2u) << "one decimal: " << word;
+    stages.emplace_back(word.substr(0, equals), std::stod(number));
+  }
+  EXPECT_EQ(word, "ms");
+  return stages;
+}
+
+TEST_F(BatchRunTest, TimingsAreOneLineOfEveryStageThatSumsSensibly) {
+  testsupport::WriteTextFile(directory.File("many.csv"), ManyWindowsAndAMessage());
+  ASSERT_EQ(Batch({"many.csv"}), 0);
+  const std::string plainResults = out.str();
+
+  struct Case {
+    std::vector<std::string> arguments;
+    bool bootstrap;
+  };
+  const Case cases[] = {
+      {{"--timings", "--threads", "1", "many.csv"}, false},
+      {{"--timings", "--threads", "4", "--report", "r.csv", "many.csv"}, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Batch(c.arguments), 0);
+    EXPECT_EQ(out.str(), plainResults) << "the results do not change";
+    // The run's message, then the timings as the last line.
+    const std::string text = err.str();
+    ASSERT_TRUE(text.starts_with("Singular matrix 2 (503 times)\ntimings: ")) << text;
+    ASSERT_TRUE(text.ends_with(" ms\n")) << text;
+    const std::string line = text.substr(text.find("timings: "), text.size() - 1);
+    const auto stages = TimingStages(line.substr(0, line.size() - 1));
+    const std::vector<std::string> names = {"read", "windows",   "run",   "kwee", "fourier",
+                                            "si",   "bootstrap", "write", "total"};
+    ASSERT_EQ(stages.size(), names.size()) << line;
+    std::map<std::string, double> ms;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(stages[i].first, names[i]);
+      EXPECT_GE(stages[i].second, 0.0) << names[i];
+      ms[stages[i].first] = stages[i].second;
+    }
+    // The stages follow one another within the command: together no more than the whole (each
+    // shown rounded to 0.05).
+    EXPECT_LE(ms["read"] + ms["windows"] + ms["run"] + ms["bootstrap"] + ms["write"],
+              ms["total"] + 0.25)
+        << line;
+    EXPECT_GT(ms["fourier"], 0.0) << line;
+    EXPECT_GT(ms["read"], 0.0) << line;
+    EXPECT_EQ(ms["bootstrap"] > 0.0, c.bootstrap) << line;
+    if (c.arguments[2] == "1") {
+      // On one thread the methods' time lies within the run's.
+      EXPECT_LE(ms["kwee"] + ms["fourier"] + ms["si"], ms["run"] + 0.15) << line;
+    }
+  }
+}
+
+TEST(TimingsLine, GivesEveryStageWithOneDecimal) {
+  BatchTimings timings;
+  timings.read = 12.06;
+  timings.windows = 0.3;
+  timings.run = 3.249;
+  timings.kwee = 0.9;
+  timings.fourier = 9.8;
+  timings.si = 0.7;
+  timings.write = 1.94;
+  EXPECT_EQ(TimingsLine(timings, 25.66),
+            "timings: read=12.1 windows=0.3 run=3.2 kwee=0.9 fourier=9.8 si=0.7 bootstrap=0.0 "
+            "write=1.9 total=25.7 ms");
+}
+
+// --output-dir: many files in one call.
+class ManyFilesTest : public BatchRunTest {
+ protected:
+  void SetUp() override {
+    BatchRunTest::SetUp();
+    for (int k = 1; k <= 5; ++k) {
+      testsupport::ObservingRun run;
+      run.nights = 1 + k % 3;
+      run.seed = static_cast<std::uint32_t>(k);
+      testsupport::WriteTextFile(
+          directory.File("sky-" + std::to_string(k) + ".csv"),
+          testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text);
+    }
+    std::string notes;
+    for (int k = 0; k < 10; ++k) notes += "just a note\r\n";
+    testsupport::WriteTextFile(directory.File("notes.csv"), notes);
+    testsupport::WriteTextFile(directory.File("many.csv"), ManyWindowsAndAMessage());
+  }
+};
+
+TEST_F(ManyFilesTest, EveryFileGetsTheBytesOfAOneFileRunAndFailuresAreNamed) {
+  const std::vector<std::string> inputs = {"sky-1.csv", "missing.csv", "sky-2.csv", "many.csv",
+                                           "notes.csv", "sky-3.csv",   "sky-4.csv", "sky-5.csv"};
+  std::vector<std::string> arguments = {"--output-dir", "out", "--report", "reports"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  std::string firstMessages;
+  for (const char* threads : {"1", "3"}) {
+    std::vector<std::string> withThreads = {"--threads", threads};
+    withThreads.insert(withThreads.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(Batch(withThreads), 1) << "two files failed";
+    EXPECT_EQ(out.str(), "");
+    // Each message after its file's name, in the order of the files.
+    EXPECT_EQ(err.str(),
+              "missing.csv: Error!!Error: File not found.\n"
+              "many.csv: Singular matrix 2 (503 times)\n"
+              "notes.csv: Sorry - your data file needs to be in the Comma Separated Variables "
+              "format.  See [menu] Help > Help - Data Files for details.\n")
+        << threads << " threads";
+    if (firstMessages.empty()) firstMessages = err.str();
+    EXPECT_EQ(err.str(), firstMessages);
+
+    for (const std::string& input : inputs) {
+      const std::string name = input.substr(0, input.size() - 4);
+      const std::string results = directory.File("out/" + name + ".results.csv");
+      const std::string report = directory.File("reports/" + name + ".report.csv");
+      if (name == "missing" || name == "notes") {
+        EXPECT_FALSE(std::filesystem::exists(results)) << results;
+        EXPECT_FALSE(std::filesystem::exists(report)) << report;
+        continue;
+      }
+      const std::string many = ReadBytes(results);
+      const std::string manyReport = ReadBytes(report);
+      std::ostringstream oneOut, oneErr;
+      ASSERT_EQ(BatchCommand({"-o", "one.csv", "--report", "one-report.csv", input},
+                             directory.path(), oneOut, oneErr),
+                BatchExit::Success);
+      EXPECT_EQ(many, ReadBytes(directory.File("one.csv"))) << input;
+      EXPECT_EQ(manyReport, ReadBytes(directory.File("one-report.csv"))) << input;
+      EXPECT_FALSE(many.empty());
+    }
+  }
+  // All good: exit 0, nothing on standard error.
+  EXPECT_EQ(Batch({"--output-dir", "all-good", "sky-1.csv", "sky-2.csv"}), 0);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_TRUE(std::filesystem::exists(directory.File("all-good/sky-2.results.csv")));
+}
+
+TEST_F(ManyFilesTest, RefusesNamesThatWouldCollideAndAnOutputFile) {
+  std::filesystem::create_directory(directory.File("other"));
+  std::filesystem::copy_file(directory.File("sky-1.csv"), directory.File("other/sky-1.csv"));
+  EXPECT_EQ(Batch({"--output-dir", "out", "sky-1.csv", "other/sky-1.csv"}), 2);
+  EXPECT_NE(err.str().find("'sky-1.csv' and 'other/sky-1.csv' would both write sky-1.results.csv"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(Batch({"--output-dir", "out", "-o", "r.csv", "sky-1.csv"}), 2);
+  EXPECT_NE(err.str().find("-o and --output-dir"), std::string::npos) << err.str();
+  EXPECT_EQ(Batch({"sky-1.csv", "sky-2.csv"}), 2) << "several files need --output-dir";
+  EXPECT_FALSE(std::filesystem::exists(directory.File("out")));
+}
+
+TEST_F(ManyFilesTest, PlotsGoIntoADirectoryPerFileAndTimingsSumTheFiles) {
+  std::vector<std::string> plotted;
+  std::mutex guard;
+  const PlotWriter writer = [&](const ProgramState&, const std::filesystem::path& plots,
+                                const MessageSink&) {
+    const std::lock_guard<std::mutex> lock(guard);
+    plotted.push_back(plots.filename().string());
+    return true;
+  };
+  ASSERT_EQ(
+      Batch({"--timings", "--output-dir", "out", "--plots", "plots", "sky-1.csv", "sky-2.csv"},
+            writer),
+      0)
+      << err.str();
+  std::sort(plotted.begin(), plotted.end());
+  EXPECT_EQ(plotted, (std::vector<std::string>{"sky-1-plots", "sky-2-plots"}));
+  EXPECT_TRUE(err.str().starts_with("timings: read=")) << err.str();
+  EXPECT_GT(TimingStages(err.str().substr(0, err.str().size() - 1))[8].second, 0.0);
+}
+
+TEST_F(ManyFilesTest, ImportedLightCurvesToo) {
+  // The light curves of two data files as plain columns (HJD, V-C).
+  std::vector<std::string> arguments = {"--threads", "2", "--import", "columns", "--ephemeris"};
+  const testsupport::EclipsingBinary star;
+  char epoch[64];
+  std::snprintf(epoch, sizeof epoch, "%.10f,%.10f", 2400000.0 + star.epoch, star.period);
+  arguments.insert(arguments.end(), {epoch, "--output-dir", "out", "lc-1.txt", "lc-2.txt"});
+  for (const char* k : {"1", "2"}) {
+    ProgramState state;
+    ASSERT_TRUE(ReadDataFile(state, directory.File(std::string("sky-") + k + ".csv"), nullptr));
+    std::string columns = "# HJD_UTC mag\n";
+    for (int r = 1; r <= state.observations.rowCount; ++r) {
+      char line[80];
+      std::snprintf(line, sizeof line, "%.17g %.17g\n", 2400000.0 + state.observations.hjd[r],
+                    state.observations.vMinusC[r]);
+      columns += line;
+    }
+    testsupport::WriteTextFile(directory.File(std::string("lc-") + k + ".txt"), columns);
+  }
+  ASSERT_EQ(Batch(arguments), 0) << err.str();
+  for (const char* k : {"1", "2"}) {
+    const std::string name = std::string("lc-") + k;
+    ASSERT_EQ(Batch({"--import", "columns", "--ephemeris", epoch, "-o", "one.csv", name + ".txt"}),
+              0);
+    EXPECT_EQ(ReadBytes(directory.File("out/" + name + ".results.csv")),
+              ReadBytes(directory.File("one.csv")))
+        << name;
+  }
 }
 
 // The O - C options on the multi-season example (14 minima, true period 0.3721034 d, a comment

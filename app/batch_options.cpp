@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "core/oc_analysis.h"
 #include "format/number_from_text.h"
@@ -298,6 +299,26 @@ bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string
   return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
 }
 
+bool ApplyOutputDirectory(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.outputDirectory, "--output-dir needs a directory name", problem);
+}
+
+bool ApplyThreads(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  const std::optional<int> count = ThreadCountFromText(value);
+  if (!count) {
+    problem = "--threads takes a whole number from 1 to " + std::to_string(MaxBatchThreads) +
+              ", not '" + value + "'";
+    return false;
+  }
+  line.threadCount = *count;
+  return true;
+}
+
+bool ApplyTimings(const std::string&, BatchCommandLine& line, std::string&) {
+  line.showTimings = true;
+  return true;
+}
+
 bool ApplyHelp(const std::string&, BatchCommandLine& line, std::string&) {
   line.showHelp = true;
   return true;
@@ -408,6 +429,21 @@ constexpr BatchOption kOptions[] = {
      "also write the loaded table as a 16-column data file\n"
      "to FILE",
      ApplySaveData},
+    {"--output-dir", "", "DIR",
+     "time every DATAFILE (several may be given, timed in parallel)\n"
+     "and write DIR/NAME.results.csv for each, NAME its file name\n"
+     "without the extension; --report and --plots then name\n"
+     "directories for NAME.report.csv and NAME-plots/",
+     ApplyOutputDirectory},
+    {"--threads", "", "N",
+     "threads to time with (default: KELVARA_THREADS, or as many as\n"
+     "the machine runs, one for a small file); the results are the\n"
+     "same on any number",
+     ApplyThreads},
+    {"--timings", "", "",
+     "after the run, print the milliseconds of each stage to\n"
+     "standard error",
+     ApplyTimings},
     {"--help", "-h", "", "show this text", ApplyHelp},
     {"--version", "", "", "show the version", ApplyVersion},
 };
@@ -423,6 +459,17 @@ const BatchOption* FindOption(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<int> ThreadCountFromText(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + (c - '0');
+  }
+  if (count < 1 || count > MaxBatchThreads) return std::nullopt;
+  return count;
+}
 
 std::span<const BatchOption> BatchOptions() {
   return kOptions;
@@ -468,10 +515,11 @@ std::string BatchHelpText() {
   }
   text +=
       "\n"
-      "Messages go to standard error. Exit status: 0 success, 1 the data file (or the light\n"
-      "curve, or the --minima list) could not be loaded, the results file (or the report, a\n"
-      "plot, the O-C list or the saved data file) could not be written, or the ephemeris could\n"
-      "not be fitted, 2 a bad command line.\n";
+      "Messages go to standard error (with --output-dir each after its DATAFILE's name).\n"
+      "Exit status: 0 success, 1 the data file (or the light curve, or the --minima list;\n"
+      "with --output-dir any data file) could not be loaded, the results file (or the report,\n"
+      "a plot, the O-C list or the saved data file) could not be written, or the ephemeris\n"
+      "could not be fitted, 2 a bad command line.\n";
   return text;
 }
 
@@ -483,12 +531,8 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-') {
-      if (haveDataFile) {
-        problem =
-            "only one DATAFILE may be given ('" + line.dataFile + "', then '" + argument + "')";
-        return std::nullopt;
-      }
-      line.dataFile = argument;
+      if (!haveDataFile) line.dataFile = argument;
+      line.dataFiles.push_back(argument);
       haveDataFile = true;
       continue;
     }
@@ -523,6 +567,25 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
   }
   if (!haveDataFile && !line.showHelp && !line.showVersion) {
     problem = "no DATAFILE given";
+    return std::nullopt;
+  }
+  if (line.dataFiles.size() > 1 && line.outputDirectory.empty()) {
+    problem = "only one DATAFILE may be given ('" + line.dataFiles[0] + "', then '" +
+              line.dataFiles[1] + "'), or --output-dir for several";
+    return std::nullopt;
+  }
+  if (!line.outputDirectory.empty() && !line.outputFile.empty()) {
+    problem = "-o and --output-dir cannot be given together";
+    return std::nullopt;
+  }
+  // The O - C analysis is one star's, its list, diagram and fitted elements one file each; a
+  // saved data file is one file too.
+  if (!line.outputDirectory.empty() &&
+      (!line.minimaFile.empty() || line.fit || !line.ocListFile.empty() ||
+       !line.ocPlotFile.empty() || !line.saveDataFile.empty())) {
+    problem =
+        "--minima, --fit, --oc-list, --oc-plot and --save-data are for one DATAFILE, not "
+        "--output-dir";
     return std::nullopt;
   }
   if (line.showHelp || line.showVersion) return line;

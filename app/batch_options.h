@@ -18,8 +18,9 @@ namespace kelvara {
 
 // What the command line asks for; names as typed.
 struct BatchCommandLine {
-  std::string dataFile;
-  std::string outputFile;  // empty: standard output
+  std::string dataFile;                // the first (with --output-dir maybe not the only) DATAFILE
+  std::vector<std::string> dataFiles;  // every DATAFILE, in the order given
+  std::string outputFile;              // empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
   std::string reportFile;                       // empty: no report
@@ -39,6 +40,11 @@ struct BatchCommandLine {
   bool magnitudeColumnGiven = false;  // --mag-column
   bool fluxColumnGiven = false;       // --flux-column
   std::string saveDataFile;           // --save-data FILE; empty: none
+  // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
+  // --report and --plots then name directories. Empty: the one-file command.
+  std::string outputDirectory;
+  int threadCount = 0;       // --threads N; 0: not given
+  bool showTimings = false;  // --timings
   bool showHelp = false;
   bool showVersion = false;
 };
@@ -64,7 +70,15 @@ inline constexpr std::string_view BatchUsageLine =
     "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
-    "[--output-time S]] [--save-data FILE] DATAFILE";
+    "[--output-time S]] [--save-data FILE] [--threads N] [--timings] [--output-dir DIR] "
+    "DATAFILE...";
+
+// The most threads that --threads and KELVARA_THREADS take.
+inline constexpr int MaxBatchThreads = 1024;
+
+// A count of threads as --threads and KELVARA_THREADS take it: a whole number from 1 to
+// MaxBatchThreads, or nothing.
+std::optional<int> ThreadCountFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

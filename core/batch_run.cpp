@@ -1,6 +1,8 @@
 #include "core/batch_run.h"
 
 #include <cassert>
+#include <charconv>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -42,6 +44,23 @@ void FlushMessages(FoldedMessages& messages, std::ostream& out) {
   }
   out.flush();
   messages.texts.clear();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// " name=12.3": one decimal, rounded to nearest, never in the locale's form.
+void AppendStage(std::string& line, const char* name, double milliseconds) {
+  char digits[64];
+  const std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, milliseconds, std::chars_format::fixed, 1);
+  line += ' ';
+  line += name;
+  line += '=';
+  line.append(digits, end.ptr);
 }
 
 // What the O - C analysis needs before anything is written: the ephemeris, the earlier minima
@@ -124,6 +143,32 @@ BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
 
 }  // namespace
 
+BatchTimings& BatchTimings::operator+=(const BatchTimings& other) {
+  read += other.read;
+  windows += other.windows;
+  run += other.run;
+  kwee += other.kwee;
+  fourier += other.fourier;
+  si += other.si;
+  bootstrap += other.bootstrap;
+  write += other.write;
+  return *this;
+}
+
+std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds) {
+  std::string line = "timings:";
+  AppendStage(line, "read", timings.read);
+  AppendStage(line, "windows", timings.windows);
+  AppendStage(line, "run", timings.run);
+  AppendStage(line, "kwee", timings.kwee);
+  AppendStage(line, "fourier", timings.fourier);
+  AppendStage(line, "si", timings.si);
+  AppendStage(line, "bootstrap", timings.bootstrap);
+  AppendStage(line, "write", timings.write);
+  AppendStage(line, "total", totalMilliseconds);
+  return line + " ms";
+}
+
 std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method) {
   const auto withError = [](const char* name, double value, double error) {
     return std::string(name) + "=" + ShortestNumberText(value) + " \u00b1" +
@@ -153,10 +198,16 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
     AddMessage(folded, message.text);
   };
 
+  BatchTimings unused;
+  BatchTimings& timings = job.timings != nullptr ? *job.timings : unused;
+  timings = {};
+
   state.dataFileName = job.dataFile.filename().string();
   state.dataDirectory = job.dataFile.parent_path().string();
+  const Clock::time_point readStart = Clock::now();
   const bool loaded =
       job.load ? job.load(state, report) : ReadDataFile(state, job.dataFile, report);
+  timings.read = MillisecondsSince(readStart);
   FlushMessages(folded, messages);
   if (!loaded) return BatchOutcome::NotLoaded;
   if (job.ephemeris) state.ephemeris = job.ephemeris;
@@ -172,13 +223,25 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
     if (!saved) return BatchOutcome::NotWritten;
   }
 
-  RunAll(state, job.phaseWindows, job.selection, report);
+  RunTimings run;
+  RunAll(state, job.phaseWindows, job.selection, report,
+         {.threadCount = job.threadCount, .timings = job.timings != nullptr ? &run : nullptr});
+  timings.windows = run.windows;
+  timings.run = run.run;
+  timings.kwee = run.method[Kwee];
+  timings.fourier = run.method[Fourier];
+  timings.si = run.method[SI];
   FlushMessages(folded, messages);
+
+  // The write stage: the results file, the report and the plots, not the bootstrap between.
+  Clock::time_point writeStart = Clock::now();
+  const auto writeDone = [&] { timings.write += MillisecondsSince(writeStart); };
 
   if (job.resultsFile.empty()) {
     const std::string bytes = ComposeResultsFile(state, job.selection);
     results.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     results.flush();
+    writeDone();
     if (!results) {
       messages << "kelvara-batch: could not write the results to standard output\n";
       return BatchOutcome::NotWritten;
@@ -187,6 +250,7 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
     state.resultsFileName = job.resultsFile.filename().string();
     state.resultsDirectory = job.resultsFile.parent_path().string();
     const bool saved = WriteResultsFile(state, job.resultsFile, job.selection, report);
+    writeDone();
     FlushMessages(folded, messages);
     if (!saved) return BatchOutcome::NotWritten;
   }
@@ -195,19 +259,30 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   // messages are not shown.
   const bool wantReport = !job.reportFile.empty();
   const bool wantPlots = !job.plotsDirectory.empty();
-  if (wantReport || wantPlots || job.WantsOc()) ComputeBootstrapErrors(state);
+  if (wantReport || wantPlots || job.WantsOc()) {
+    const Clock::time_point bootstrapStart = Clock::now();
+    ComputeBootstrapErrors(state, job.threadCount);
+    timings.bootstrap = MillisecondsSince(bootstrapStart);
+  }
   if (wantReport) {
+    writeStart = Clock::now();
     const bool written = WriteEventReport(state, job.reportFile, report);
+    writeDone();
     FlushMessages(folded, messages);
     if (!written) return BatchOutcome::NotWritten;
   }
   if (wantPlots) {
+    writeStart = Clock::now();
     const bool drawn = writePlots(state, job.plotsDirectory, report);
+    writeDone();
     FlushMessages(folded, messages);
     if (!drawn) return BatchOutcome::NotWritten;
   }
   if (!job.WantsOc()) return BatchOutcome::Done;
+  // The merged list, the diagram and the fit's lines are written too.
+  writeStart = Clock::now();
   const BatchOutcome outcome = FinishOc(job, state, earlier, results, report, writeOcPlot);
+  writeDone();
   FlushMessages(folded, messages);
   return outcome;
 }

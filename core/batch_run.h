@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 #include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
@@ -16,6 +17,28 @@
 #include "methods/message_sink.h"
 
 namespace kelvara {
+
+// Where the time of one job went, in milliseconds of the steady clock; a stage that did not run
+// stays 0.
+struct BatchTimings {
+  double read = 0.0;     // loading the data file
+  double windows = 0.0;  // finding the event windows
+  double run = 0.0;      // wall time of timing every window by every selected method
+  // The time spent inside each method, summed over the windows and the threads.
+  double kwee = 0.0;
+  double fourier = 0.0;
+  double si = 0.0;
+  double bootstrap = 0.0;  // the bootstrap errors, for the report and the plots
+  double write = 0.0;      // the results file, the report and the plots
+
+  // Adds another job's stages (the many-file command sums its files).
+  BatchTimings& operator+=(const BatchTimings& other);
+};
+
+// The line --timings prints: every stage with one decimal, then `totalMilliseconds`, as in
+// "timings: read=12.1 windows=0.3 run=3.2 kwee=0.9 fourier=9.8 si=0.7 bootstrap=0.0 write=1.9
+// total=25.7 ms" (one line, no line end); the point is "." whatever the locale.
+std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds);
 
 // Loads the job's observations in place of the data-file reader (an imported light curve: the
 // core cannot read those formats, the command passes the import in); false after reporting why.
@@ -43,6 +66,11 @@ struct BatchJob {
   bool WantsOc() const {
     return !minimaFile.empty() || fit.has_value() || !ocListFile.empty() || !ocPlotFile.empty();
   }
+
+  // The threads of the run and of the bootstrap: 0 chooses by the size of the file and the
+  // machine. No result depends on it.
+  int threadCount = 0;
+  BatchTimings* timings = nullptr;  // filled when given
 };
 
 // How a job ended.

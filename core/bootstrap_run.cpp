@@ -1,12 +1,16 @@
 #include "core/bootstrap_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "core/machine_threads.h"
 #include "methods/observation_window.h"
 #include "methods/window_curve.h"
 
@@ -228,13 +232,16 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
 
   // Every window's bootstrap depends on that window and its night alone (the methods keep no
   // state between calls, and each thread has its own BootstrapWork), so the windows are shared
-  // out over threads, each taking every T-th one; the figures are the same to the bit whatever
-  // the number of threads.
+  // out over threads, each taking the next window not yet taken (windows differ in cost, so that
+  // no thread is left with several while the others wait); the figures are the same to the bit
+  // whatever the number of threads.
   const TimingMethodSet timing = RealTimingMethods();
   const Selection methods = state.lastRunSelection;
-  const auto work = [&](std::size_t start, std::size_t step) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
     BootstrapWork storage;
-    for (std::size_t i = start; i < jobs.size(); i += step) {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
       const Job& job = jobs[i];
       const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
       const WindowBootstrap b =
@@ -244,23 +251,33 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
       StoreWindowBootstrap(b, *job.details);
     }
   };
-  const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t machine = static_cast<std::size_t>(MachineThreads());
   const std::size_t threads = std::min(
       {threadCount > 0 ? static_cast<std::size_t>(threadCount) : machine,
        static_cast<std::size_t>(MaxBootstrapThreads), std::max<std::size_t>(jobs.size(), 1)});
-  std::vector<std::thread> helpers;
-  std::size_t started = 1;  // share 0 is the calling thread's
-  for (; started < threads; ++started) {
+  // Work that runs out of memory must not end the program, as an exception that leaves a thread
+  // (or a thread left running when the calling thread's exception unwinds) would: every share
+  // notes it, and once all threads have joined the calling thread throws it on.
+  std::atomic<bool> outOfMemory{false};
+  const auto share = [&] {
     try {
-      helpers.emplace_back(work, started, threads);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the calling thread does the rest
+      work();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads);
+  for (std::size_t started = 1; started < threads; ++started) {
+    try {
+      helpers.emplace_back(share);
+    } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
+      break;  // no more threads to be had: those started and the calling thread do the rest
     }
   }
-  // The calling thread takes share 0, and the shares of the threads that could not be started.
-  for (std::size_t share = started; share < threads; ++share) work(share, threads);
-  work(0, threads);
+  share();
   for (std::thread& helper : helpers) helper.join();
+  if (outOfMemory) throw std::bad_alloc();
   state.haveBootstrapErrors = true;
 }
 

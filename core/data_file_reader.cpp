@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -149,7 +151,7 @@ ReadFailure ReadRecords(std::string_view text, int commentLineCount, NewObservat
 
 }  // namespace
 
-std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount>& headLines,
+std::optional<int> CountCommentLines(const std::array<std::string_view, HeadLineCount>& headLines,
                                      const MessageSink& report, const std::string& fileName) {
   for (int i = HeadLineCount; i >= 1; --i) {
     const LineShape shape = MeasureLine(headLines[static_cast<std::size_t>(i - 1)]);
@@ -168,46 +170,92 @@ std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount
   return 0;
 }
 
-bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
-                  const MessageSink& report) {
-  const std::string fileName = path.string();
-  const auto fail = [&](FileError error, int line = 0) {
-    Report(report, {FileErrorMessage(error), fileName, line});
-    return false;
-  };
+namespace {
 
+// The first ephemeris stated in the comment lines. A note of one is a short line: a longer comment
+// line (a file may be little else) is not searched, since the search holds a lower-case copy of
+// the line.
+constexpr std::size_t MaxEphemerisLineLength = 4096;
+std::optional<Ephemeris> EphemerisInComments(std::span<const std::string_view> lines) {
+  for (const std::string_view line : lines) {
+    if (line.size() > MaxEphemerisLineLength) continue;
+    if (std::optional<Ephemeris> ephemeris = EphemerisFromComment(line)) return ephemeris;
+  }
+  return std::nullopt;
+}
+
+// How far a load got: the stage decides what an allocation failure leaves behind.
+enum class LoadStage { Reading, Replacing };
+
+// Reads the whole file and, when every record reads, puts its rows in place of the loaded ones.
+// Returns the failure to report (none after a refusal CountCommentLines has reported itself, with
+// `reported` set). The file's bytes are held once, in one buffer, while the rows are made: the
+// head lines and the text cells are views into it.
+ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
+                     const std::string& fileName, const MessageSink& report, bool& reported,
+                     LoadStage& stage) {
   FileContents contents;
   if (const FileError error = ReadWholeFile(path, contents); error != FileError::None) {
-    return fail(error);
+    return {error, 0};
   }
   const std::string_view text = WithoutByteOrderMark(contents.Text());
 
-  std::array<std::string, HeadLineCount> headLines;
+  std::array<std::string_view, HeadLineCount> headLines;
   LineReader head{text};
-  for (std::string& headLine : headLines) {
-    std::string_view line;
-    if (!head.Next(line)) return fail(FileError::InputPastEndOfFile);
-    headLine.assign(line);
+  for (std::string_view& headLine : headLines) {
+    if (!head.Next(headLine)) return {FileError::InputPastEndOfFile, 0};
   }
   const std::optional<int> commentLineCount = CountCommentLines(headLines, report, fileName);
-  if (!commentLineCount) return false;
+  if (!commentLineCount) {
+    reported = true;
+    return {};
+  }
 
   NewObservations rows;
   if (const ReadFailure failure = ReadRecords(text, *commentLineCount, rows);
       failure.error != FileError::None) {
-    return fail(failure.error, failure.line);
+    return failure;
   }
   DeriveNightTime(rows);
+  const std::optional<Ephemeris> stated =
+      EphemerisInComments(std::span<const std::string_view>(headLines).first(
+          static_cast<std::size_t>(*commentLineCount)));
 
+  stage = LoadStage::Replacing;
   ReplaceObservations(rows, state.observations);
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
   state.haveSolution = false;
   // An ephemeris stated in a comment line ("Epoch (HJD): 2451571.1676, Period (d): 0.4967951")
   // is the star's; a file that states none keeps the one the user gave.
-  if (std::optional<Ephemeris> ephemeris =
-          EphemerisInCommentLines(std::span<const std::string>(headLines).first(
-              static_cast<std::size_t>(*commentLineCount)))) {
-    state.ephemeris = ephemeris;
+  if (stated) state.ephemeris = stated;
+  return {};
+}
+
+}  // namespace
+
+bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
+                  const MessageSink& report) {
+  const std::string fileName = path.string();
+  bool reported = false;
+  LoadStage stage = LoadStage::Reading;
+  ReadFailure failure;
+  // Any allocation of a load can fail (a file larger than the memory left, a limit on the
+  // process): the load then ends as "Out of memory.", its buffers already released. While the
+  // file is read the loaded table is untouched; should the copy of the new rows into it fail, the
+  // table is emptied rather than left holding rows of two files.
+  try {
+    failure = LoadRows(state, path, fileName, report, reported, stage);
+  } catch (const std::bad_alloc&) {
+    failure = {FileError::OutOfMemory, 0};
+    if (stage == LoadStage::Replacing) {
+      state.observations.rowCount = 0;
+      state.haveSolution = false;
+    }
+  }
+  if (reported) return false;
+  if (failure.error != FileError::None) {
+    Report(report, {FileErrorMessage(failure.error), fileName, failure.line});
+    return false;
   }
   return true;
 }

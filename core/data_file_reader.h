@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/program_state.h"
 #include "methods/message_sink.h"
@@ -21,8 +22,9 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
                   const MessageSink& report);
 
 // The number of leading comment lines (0..9) judged from the first ten lines, or nothing after
-// reporting why the file is refused (with the line that decided it, and `fileName`).
-std::optional<int> CountCommentLines(const std::array<std::string, HeadLineCount>& headLines,
+// reporting why the file is refused (with the line that decided it, and `fileName`). The lines
+// are views into the file's text: a head line may be the whole of a file without line ends.
+std::optional<int> CountCommentLines(const std::array<std::string_view, HeadLineCount>& headLines,
                                      const MessageSink& report, const std::string& fileName = {});
 
 }  // namespace kelvara

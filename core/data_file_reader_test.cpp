@@ -18,6 +18,7 @@
 
 #include "core/text_file.h"
 #include "format/number_from_text.h"
+#include "testsupport/child_process.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -74,8 +75,9 @@ class ReadDataFileTest : public ::testing::Test {
   std::vector<Message> received;  // the same messages with where they arose
 };
 
-std::array<std::string, HeadLineCount> Head(std::vector<std::string> lines) {
-  std::array<std::string, HeadLineCount> head;
+// Views of the first ten of `lines` (which must outlive them), empty ones where there are fewer.
+std::array<std::string_view, HeadLineCount> Head(const std::vector<std::string>& lines) {
+  std::array<std::string_view, HeadLineCount> head;
   for (std::size_t i = 0; i < head.size() && i < lines.size(); ++i) head[i] = lines[i];
   return head;
 }
@@ -538,33 +540,86 @@ TEST_F(ReadDataFileTest, DeviceError) {
   EXPECT_EQ(messages, std::vector<std::string>{"Error!!Error: Device I/O error."});
 }
 
-// A file too large for the memory the program may use is a failure like any other, reported
-// with the table's "Out of memory." entry, never an end of the program. The child process of the
-// death test lets its address space grow by 1 GiB at most and reads a sparse file of 64 GiB.
-TEST_F(ReadDataFileTest, FileLargerThanMemoryIsOutOfMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves far more address space than any limit";
-#endif
-  std::ifstream statm("/proc/self/statm");
-  unsigned long long pages = 0;
-  if (!(statm >> pages)) GTEST_SKIP() << "no /proc/self/statm";
-  const rlim_t addressSpace =
-      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
-  const std::string name = dir.File("huge.csv");
-  WriteTextFile(name, "");
-  std::error_code error;
-  std::filesystem::resize_file(name, std::uintmax_t{64} << 30, error);
-  if (error) GTEST_SKIP() << "cannot make a sparse 64 GiB file here: " << error.message();
-  state.dataFileName = "huge.csv";
-  const auto loadWithLittleMemory = [this, addressSpace] {
-    const rlimit limit{addressSpace, addressSpace};
-    setrlimit(RLIMIT_AS, &limit);
-    const bool loaded = LoadAsIs();
-    std::fputs(messages.empty() ? "no message" : messages[0].c_str(), stderr);
-    std::fflush(stderr);
-    std::_Exit(loaded ? 1 : 0);
+// Memory limits. Each case runs in a child process whose address space may grow by `headroom`
+// beyond what the test process holds, and loads one file there: the load must end in its
+// message (never in an end of the program), whatever the file holds and however little memory is
+// left. A file is held once, in its own buffer: a 60 MB file without a line end (one line, which
+// the head lines must not copy) ends in its message in 100 MB more, a file with a 60 MB comment
+// line loads there, a sparse 64 GiB file is refused.
+TEST_F(ReadDataFileTest, LittleMemoryEndsInAMessage) {
+  if (testsupport::SanitizerReservesMemory()) {
+    GTEST_SKIP() << "this sanitizer build does not honour address-space limits";
+  }
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  struct Case {
+    const char* what;
+    std::uintmax_t size;  // of a sparse file of zero bytes, or 0: of `text`
+    std::string text;
+    std::size_t headroom;
+    const char* message;  // empty: the file loads
   };
-  EXPECT_EXIT(loadWithLittleMemory(), ::testing::ExitedWithCode(0), "^Error!!Out of memory\\.$");
+  // A 60 MB comment line above nine data lines: neither the head lines nor the search of the
+  // comment lines for an ephemeris copy it.
+  std::string longComment = "note," + std::string(60'000'000, 'x') + "\r\n";
+  for (int i = 0; i < 9; ++i) longComment += DataLine() + "\r\n";
+  const Case cases[] = {
+      {"60 MB of fields without a line end", 0, std::string(60'000'000, ','), 100 * MiB,
+       "Error!!Error: Input past end of file."},
+      {"60 MB of zero bytes", 60'000'000, "", 100 * MiB, "Error!!Error: Input past end of file."},
+      {"a sparse 64 GiB file", std::uintmax_t{64} << 30, "", 1024 * MiB, "Error!!Out of memory."},
+      {"a 60 MB comment line", 0, longComment, 100 * MiB, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = dir.File("big.csv");
+    WriteTextFile(name, c.text);
+    if (c.size > 0) {
+      std::error_code error;
+      std::filesystem::resize_file(name, c.size, error);
+      if (error) GTEST_SKIP() << "cannot make a sparse file here: " << error.message();
+    }
+    state.dataFileName = "big.csv";
+    const std::size_t inUse = testsupport::AddressSpaceInUse();
+    if (inUse == 0) GTEST_SKIP() << "no /proc/self/statm";
+    testsupport::ChildLimits limits;
+    limits.addressSpace = inUse + c.headroom;
+    const testsupport::ChildOutcome outcome = testsupport::RunInChild(
+        [this] {
+          const bool loaded = LoadAsIs();
+          if (!messages.empty()) std::fputs(messages[0].c_str(), stderr);
+          return loaded ? 1 : 0;
+        },
+        limits, std::chrono::seconds(60));
+    EXPECT_TRUE(outcome.exited && outcome.exitCode == (*c.message == 0 ? 1 : 0))
+        << outcome.Describe();
+    EXPECT_EQ(outcome.err, c.message);
+    std::filesystem::remove(name);
+  }
+}
+
+// Without a limit the load of a file without line ends holds the file once: the peak resident
+// size grows by little more than the file's size.
+TEST_F(ReadDataFileTest, ALongFirstLineIsNotCopied) {
+  if (testsupport::SanitizerReservesMemory()) {
+    GTEST_SKIP() << "this sanitizer build's shadow memory counts in the resident size";
+  }
+  const std::string text(60'000'000, '7');
+  WriteTextFile(dir.File("long.csv"), text);
+  state.dataFileName = "long.csv";
+  const testsupport::ChildOutcome outcome = testsupport::RunInChild(
+      [this] {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        LoadAsIs();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        std::printf("%ld", after.ru_maxrss - before.ru_maxrss);  // KiB
+        return 0;
+      },
+      {}, std::chrono::seconds(60));
+  ASSERT_TRUE(outcome.exited) << outcome.Describe();
+  const long grownKiB = std::stol(outcome.out);
+  EXPECT_LT(grownKiB * 1024L, 80'000'000L) << "the line was held twice";
 }
 
 // The reader's quick reading of plain decimals must give bit for bit the number the general

@@ -1,5 +1,6 @@
 #include "core/event_flags.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "methods/observation_window.h"
@@ -41,6 +42,19 @@ bool PoorFit(const EventEvidence& ev, TimingMethod m) {
   return m == Fourier && ScatterWellAboveNoise(d.haveMethodCurveScatter, d.methodCurveScatter, d);
 }
 
+// The time lies before the window's first observation or after its last one (whichever is the
+// earlier, should the rows not be in time order); a time that is no number is "no-error" alone.
+// No time of minimum can lie
+// there: such a time comes of a value the curve cannot describe (one absurd magnitude drives the
+// Fourier fit far away), or of a window that holds one branch only. The times are on one scale:
+// a method that returns an observation's own time gives that observation's time exactly.
+bool OutsideTheWindow(std::span<const double> windowTime, double time) {
+  if (windowTime.empty() || std::isnan(time)) return false;
+  const double first = windowTime.front();
+  const double last = windowTime.back();
+  return !(time >= std::min(first, last) && time <= std::max(first, last));
+}
+
 }  // namespace
 
 std::string_view EventFlagName(EventFlag flag) {
@@ -59,6 +73,8 @@ std::string_view EventFlagName(EventFlag flag) {
       return "poor-fit";
     case EventFlag::Partial:
       return "partial";
+    case EventFlag::Outside:
+      return "outside";
   }
   return {};
 }
@@ -118,6 +134,7 @@ EventFlags DecideEventFlags(const EventEvidence& ev, TimingMethod m) {
                        d.eclipseHalfWidth)) {
     flags.Add(EventFlag::Partial);
   }
+  if (OutsideTheWindow(ev.windowTime, ev.time[m])) flags.Add(EventFlag::Outside);
   return flags;
 }
 
@@ -125,7 +142,10 @@ EventFlags EventFlagsOf(const ProgramState& state, int e, int n, TimingMethod m)
   EventEvidence ev;
   const int f = state.windows.firstRow[e][n];
   const int l = state.windows.lastRow[e][n];
-  ev.windowTime = WindowSpan(state.observations.hjd.span(), f, l);
+  // The window's rows in the loaded table (none for a window that does not describe it).
+  if (f >= 1 && l >= f && l <= state.observations.rowCount) {
+    ev.windowTime = WindowSpan(state.observations.hjd.span(), f, l);
+  }
   for (TimingMethod k : {Kwee, Fourier, SI}) {
     ev.time[k] = state.results.time[k][e][n];
     ev.error[k] = state.results.error[k][e][n];

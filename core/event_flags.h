@@ -22,10 +22,11 @@ enum class EventFlag : std::uint8_t {
   WalkLimit,    // Kwee: the walk ended at its move limit without a bracket
   PoorFit,      // the Fourier curve does not describe the window: residuals well above the noise
   Partial,      // the observations do not cover both branches of the minimum about the time
+  Outside,      // the time lies before the window's first or after its last observation
 };
 inline constexpr EventFlag AllEventFlags[] = {
     EventFlag::Fallback,  EventFlag::NoError, EventFlag::Disagree, EventFlag::NoBootstrap,
-    EventFlag::WalkLimit, EventFlag::PoorFit, EventFlag::Partial};
+    EventFlag::WalkLimit, EventFlag::PoorFit, EventFlag::Partial,  EventFlag::Outside};
 
 // A curve's residual scatter above this many times the noise estimate is a poor fit.
 inline constexpr double PoorFitScatterRatio = 3.0;
@@ -48,7 +49,8 @@ class EventFlags {
   std::uint32_t bits_ = 0;
 };
 
-// "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit", "poor-fit", "partial".
+// "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit", "poor-fit", "partial",
+// "outside".
 std::string_view EventFlagName(EventFlag flag);
 
 // What one event's flags are decided from: its window's observation times, each method's time
@@ -65,6 +67,8 @@ struct EventEvidence {
 
 // The flags of method m's time. "disagree" compares the bootstrap errors; "no-bootstrap",
 // "poor-fit" and "partial" rest on the bootstrap's evidence: all four need haveBootstrap.
+// "outside" compares the time with the window's first and last observation time (a time equal to
+// either is inside).
 EventFlags DecideEventFlags(const EventEvidence& evidence, TimingMethod method);
 
 // The flags of method m's time of event (e, n) of the last run.

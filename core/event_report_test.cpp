@@ -207,6 +207,52 @@ TEST(EventFlags, FallbackNoErrorDisagreeAndNoBootstrapInThatOrder) {
   }
 }
 
+// A time outside its window's first and last observation is flagged "outside", in the report
+// and for the view; the bounds themselves are inside. The window here: rows 3..33 of a night
+// from hjd 61295.30 in steps of 0.002 day, so 61295.304 to 61295.364.
+TEST(EventFlags, ATimeOutsideItsWindowIsFlagged) {
+  HandState hand;
+  ProgramState& s = hand.state;
+  s.haveBootstrapErrors = false;  // no "disagree" here
+  s.observations.rowCount = 50;
+  for (int r = 1; r <= 50; ++r) {
+    s.observations.hjd[r] = 61295.30 + 0.002 * (r - 1);
+    s.observations.nightTime[r] = s.observations.hjd[r] - 61295.0;
+  }
+  const double first = 61295.0 + s.observations.nightTime[3];
+  const double last = 61295.0 + s.observations.nightTime[33];
+  struct Case {
+    double time;
+    const char* flags;
+  };
+  const Case cases[] = {
+      {first, ""},
+      {last, ""},
+      {61295.3301, ""},
+      {std::nextafter(first, 0.0), "outside"},
+      {std::nextafter(last, 1e9), "outside"},
+      {3.114197084e19, "outside"},  // an absurd magnitude's Fourier time
+      {-1e10, "outside"},
+      {-Inf, "no-error;outside"},
+      {NaN, "no-error"},  // no time at all
+  };
+  for (const Case& c : cases) {
+    for (TimingMethod m : {Kwee, Fourier, SI}) s.results.time[m][1][1] = 61295.3301;
+    s.results.time[Fourier][1][1] = c.time;
+    EXPECT_EQ(EventFlagsText(EventFlagsOf(s, 1, 1, Fourier)), c.flags) << c.time;
+    EXPECT_EQ(EventFlagsText(EventFlagsOf(s, 1, 1, Kwee)), "") << c.time;
+  }
+  // The report's flags field: the time as it is, flagged.
+  s.results.time[Fourier][1][1] = 3.114197084e19;
+  const std::vector<std::string> lines = Lines(ComposeEventReport(s));
+  EXPECT_TRUE(lines[2].starts_with("12,3,0912,I,fourier,31141970840000000000.00000000,"))
+      << lines[2];
+  // The eleventh field (after night .. points) is the flags field.
+  std::size_t flags = 0;
+  for (int comma = 0; comma < 10; ++comma) flags = lines[2].find(',', flags) + 1;
+  EXPECT_EQ(lines[2].substr(flags, lines[2].find(',', flags) - flags), "outside") << lines[2];
+}
+
 TEST(EventFlags, AMethodTheRunDidNotRunTakesNoPart) {
   HandState hand;
   ProgramState& s = hand.state;

@@ -21,6 +21,7 @@ void DeriveNightTime(NewObservations& rows) {
 void ReplaceObservations(NewObservations& rows, ObservationTable& table) {
   OneBased<std::string, MaxObservationRows>* const textColumns[] = {
       &table.night, &table.observer, &table.monthDay, &table.localTime};
+  for (auto* column : textColumns) column->Prepare(rows.rowCount);
   for (int r = 1; r <= rows.rowCount; ++r) {
     const TextCell* const texts = rows.RowTexts(r);
     for (int column = 0; column < TextColumnCount; ++column) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/large_block.h"
 #include "core/one_based.h"
 #include "core/program_state.h"
 
@@ -28,8 +29,8 @@ struct TextCell {
 struct NewObservations {
   int rowCount = 0;
   // [(r - 1) * TextColumnCount + column]; written before it is read, so left uninitialised.
-  std::unique_ptr<TextCell[]> texts = std::make_unique_for_overwrite<TextCell[]>(
-      static_cast<std::size_t>(MaxObservationRows) * TextColumnCount);
+  LargeBlock<TextCell> texts =
+      AllocateLargeBlock<TextCell>(static_cast<std::size_t>(MaxObservationRows) * TextColumnCount);
   OneBased<double, MaxObservationRows> julianDate, compMag, checkMag, varMag, hjd;
   OneBased<std::int16_t, MaxObservationRows> orbit;
   OneBased<double, MaxObservationRows> phase, vMinusC, cMinusK, cMinusKStdDev, milliphase,

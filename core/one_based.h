@@ -4,44 +4,135 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
+
+#include "core/large_block.h"
 
 namespace kelvara {
 
-// Holds cells 1..Capacity, allocated once and never resized. Element 0 exists but is unused, so
-// that span() hands the timing methods a column in which row r is element r.
+// Holds cells 1..Capacity, allocated once and never resized; every cell reads as a default T
+// (0 for a number) until it is written. Element 0 exists but is unused, so that span() hands the
+// timing methods a column in which row r is element r.
+//
+// A fresh table costs only what is used of it: most files fill a few hundred of the 30000 rows,
+// and a program that makes a table per file (kelvara-batch --output-dir) would otherwise spend
+// its time clearing megabytes it never reads. The cells are made (a number set to 0, a text
+// made empty) when a cell at or above them is first written; a cell above the highest written so
+// far reads as `unwritten_`. So writing a cell above all written before must not happen while
+// another thread reads the table; reading, and writing cells at or below the highest written,
+// may.
 template <typename T, int Capacity>
 class OneBased {
+  static constexpr std::size_t Size = static_cast<std::size_t>(Capacity) + 1;
+  static constexpr bool Trivial = std::is_trivially_default_constructible_v<T> &&
+                                  std::is_trivially_destructible_v<T> &&
+                                  std::is_trivially_copyable_v<T>;
+
  public:
   static constexpr int capacity = Capacity;
 
-  OneBased() : cells_(std::make_unique<T[]>(Capacity + 1)) {}
+  OneBased() : cells_(Allocate()) {}
   OneBased(const OneBased& other) : OneBased() {
-    std::copy(other.cells_.get(), other.cells_.get() + Capacity + 1, cells_.get());
+    if constexpr (Trivial) {
+      std::copy(other.cells_.get(), other.cells_.get() + other.made_, cells_.get());
+      made_ = other.made_;
+    } else {
+      for (; made_ < other.made_; ++made_) new (cells_.get() + made_) T(other.cells_[made_]);
+    }
   }
   OneBased& operator=(const OneBased& other) {
     if (this != &other) {
-      std::copy(other.cells_.get(), other.cells_.get() + Capacity + 1, cells_.get());
+      OneBased copy(other);
+      swap(copy);
     }
     return *this;
   }
-  OneBased(OneBased&&) noexcept = default;
-  OneBased& operator=(OneBased&&) noexcept = default;
+  OneBased(OneBased&& other) noexcept
+      : cells_(std::move(other.cells_)), made_(std::exchange(other.made_, 0)) {}
+  OneBased& operator=(OneBased&& other) noexcept {
+    if (this != &other) {
+      OneBased taken(std::move(other));
+      swap(taken);
+    }
+    return *this;
+  }
+  ~OneBased() {
+    if constexpr (!Trivial) {
+      if (cells_) std::destroy_n(cells_.get(), made_);
+    }
+  }
 
   T& operator[](int i) {
     assert(i >= 1 && i <= Capacity);
-    return cells_[static_cast<std::size_t>(i)];
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (at >= made_) [[unlikely]]
+      Make(at + 1);
+    return cells_[at];
   }
   const T& operator[](int i) const {
     assert(i >= 1 && i <= Capacity);
-    return cells_[static_cast<std::size_t>(i)];
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (at >= made_) return unwritten_;
+    return cells_[at];
   }
 
-  std::span<const T> span() const { return {cells_.get(), static_cast<std::size_t>(Capacity) + 1}; }
+  // Makes cells 1..count now, for a caller about to write them all. Storage of a megabyte or
+  // so that no cell of has been made yet is first taken afresh in huge pages where the system
+  // offers them (core/large_block.h): one page fault instead of hundreds.
+  void Prepare(int count) {
+    assert(count >= 0 && count <= Capacity);
+    const std::size_t cells = static_cast<std::size_t>(count) + 1;
+    if (made_ == 0 && cells * sizeof(T) >= LargeBlockBytes) {
+      cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size * sizeof(T))));
+    }
+    if (cells > made_) Make(cells);
+  }
+
+  // Elements 0 up to the highest cell written so far: the rows of a column as far as they were
+  // filled (the rows of the loaded observations, for a column of the observation table).
+  std::span<const T> span() const requires Trivial { return {cells_.get(), made_}; }
 
  private:
-  std::unique_ptr<T[]> cells_;
+  struct Release {
+    void operator()(T* cells) const { std::free(cells); }
+  };
+
+  static std::unique_ptr<T[], Release> Allocate() {
+    void* const storage = std::malloc(Size * sizeof(T));
+    if (storage == nullptr) throw std::bad_alloc();
+    return std::unique_ptr<T[], Release>(static_cast<T*>(storage));
+  }
+
+  // Makes cells made_..count-1: a number 0, anything else a default T.
+  void Make(std::size_t count) {
+    if constexpr (Trivial) {
+      // Most often the next cell of a column filled row by row.
+      if (count == made_ + 1) {
+        cells_[made_] = T{};
+      } else {
+        std::fill(cells_.get() + made_, cells_.get() + count, T{});
+      }
+      made_ = count;
+    } else {
+      for (; made_ < count; ++made_) new (cells_.get() + made_) T();
+    }
+  }
+
+  void swap(OneBased& other) noexcept {
+    std::swap(cells_, other.cells_);
+    std::swap(made_, other.made_);
+  }
+
+  static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must serve a cell");
+
+  std::unique_ptr<T[], Release> cells_;
+  std::size_t made_ = 0;  // cells 0..made_-1 hold a T
+  T unwritten_{};
 };
 
 }  // namespace kelvara

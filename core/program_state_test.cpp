@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 namespace kelvara {
@@ -32,6 +33,34 @@ TEST(OneBased, RowsAreElementsOfTheSpanAndCopiesAreDeep) {
   EXPECT_EQ(column[3], 4.5);
   OneBased<double, 5> moved = std::move(copy);
   EXPECT_EQ(moved[3], -1.0);
+}
+
+TEST(OneBased, CellsAboveTheHighestWrittenReadAsDefaultsAndAreMadeWhenWritten) {
+  OneBased<double, 30000> numbers;
+  OneBased<std::string, 30000> texts;
+  const auto& readOnly = texts;
+  EXPECT_EQ(numbers.span().size(), 0u) << "nothing written yet";
+  EXPECT_EQ(std::as_const(numbers)[30000], 0.0);
+  EXPECT_TRUE(readOnly[17].empty());
+  numbers[7] = 2.5;  // cells 0..6 are made as 0 on the way
+  texts[3] = "night 3";
+  EXPECT_EQ(numbers.span().size(), 8u);
+  EXPECT_EQ(numbers.span()[6], 0.0);
+  EXPECT_EQ(numbers.span()[7], 2.5);
+  EXPECT_TRUE(readOnly[2].empty());
+  EXPECT_EQ(readOnly[3], "night 3");
+  EXPECT_TRUE(readOnly[4].empty());
+
+  // Prepared cells (in huge pages, this large) read as made and keep what was written.
+  OneBased<std::string, 30000> prepared;
+  prepared.Prepare(30000);
+  EXPECT_TRUE(std::as_const(prepared)[30000].empty());
+  prepared[29999] = "late";
+  texts.Prepare(30000);
+  EXPECT_EQ(readOnly[3], "night 3");
+  EXPECT_EQ(std::as_const(prepared)[29999], "late");
+  OneBased<std::string, 30000> copy = prepared;
+  EXPECT_EQ(std::as_const(copy)[29999], "late");
 }
 
 }  // namespace

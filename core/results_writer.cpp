@@ -1,9 +1,17 @@
 #include "core/results_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <random>
 
 #include "core/file_error.h"
 #include "format/number_text.h"
@@ -53,21 +61,6 @@ std::error_code LastFailure() {
   return {errno, std::generic_category()};
 }
 
-// Creates a temporary file beside `target` that did not exist before (so that no other file is
-// ever overwritten by it) and returns it open for writing, or null with `failure` set.
-std::FILE* CreateTemporaryFile(const std::filesystem::path& target, std::string& temporaryName,
-                               std::error_code& failure) {
-  for (int attempt = 1; attempt <= 100; ++attempt) {
-    temporaryName = target.string() + ".kelvara-" + std::to_string(attempt) + ".tmp";
-    errno = 0;
-    // "x": fail if the name exists, create it otherwise.
-    if (std::FILE* file = std::fopen(temporaryName.c_str(), "wbx")) return file;
-    failure = LastFailure();
-    if (failure != std::errc::file_exists) return nullptr;
-  }
-  return nullptr;
-}
-
 // Writes `bytes` to the open `file` and closes it; returns the first failure.
 std::error_code WriteAndClose(std::FILE* file, const std::string& bytes) {
   std::error_code failure;
@@ -91,26 +84,145 @@ std::error_code WriteIntoFile(const std::filesystem::path& target, const std::st
   return failure;
 }
 
-// Writes `bytes` to a fresh temporary file beside `target` and renames it over `target`. On any
-// failure removes the temporary file, leaves `target` as it was and returns the failure.
+// Writes all of `bytes` to the open file `descriptor`.
+std::error_code WriteAll(int descriptor, const std::string& bytes) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = write(descriptor, next, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return LastFailure();
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+// The directory a file of `target`'s name is made in.
+std::filesystem::path DirectoryOf(const std::filesystem::path& target) {
+  const std::filesystem::path parent = target.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// A name beside `target` for a temporary file: the target's name, ".kelvara-", 16 random hex
+// digits and ".tmp". With 64 random bits two saves (in this process, others, or left over by
+// saves ended by force) never pick the same name in practice, and one that is taken is skipped.
+std::string TemporaryName(const std::filesystem::path& target) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::uint64_t bits = 0;
+  try {
+    std::random_device entropy;
+    bits = (std::uint64_t{entropy()} << 32) ^ entropy();
+  } catch (const std::exception&) {
+    // No source of entropy: the clock and the process number still differ between saves.
+    bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
+               0x9E3779B97F4A7C15u ^
+           static_cast<std::uint64_t>(getpid());
+  }
+  std::string name = target.string() + ".kelvara-";
+  for (int i = 0; i < 16; ++i, bits >>= 4) name += Hex[bits & 0xF];
+  return name + ".tmp";
+}
+
+// Creates a file of a fresh temporary name beside `target` (never an existing file: O_EXCL) and
+// returns it open for writing with the default permission bits (0666 less the umask), or -1
+// with `failure` set.
+int CreateNamedTemporaryFile(const std::filesystem::path& target, std::string& temporaryName,
+                             std::error_code& failure) {
+  constexpr int Attempts = 100;
+  for (int attempt = 1; attempt <= Attempts; ++attempt) {
+    temporaryName = TemporaryName(target);
+    const int descriptor =
+        open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) return descriptor;
+    failure = LastFailure();
+    if (failure != std::errc::file_exists) return -1;
+  }
+  return -1;
+}
+
+// Gives the new file the permission bits of the file it replaces, and, where this process may
+// (run as root, or for the group when the user belongs to it), its owner and group. The owner
+// first: changing it clears bits such as set-user-ID. A failure leaves the default, as a new file
+// would have.
+void KeepPermissionsOf(const struct stat& earlier, int descriptor) {
+  struct stat now {};
+  if (fstat(descriptor, &now) != 0) return;
+  if (now.st_uid != earlier.st_uid || now.st_gid != earlier.st_gid) {
+    if (fchown(descriptor, earlier.st_uid, earlier.st_gid) != 0 && now.st_gid != earlier.st_gid) {
+      (void)fchown(descriptor, static_cast<uid_t>(-1), earlier.st_gid);
+    }
+  }
+  (void)fchmod(descriptor, earlier.st_mode & 0777);
+}
+
+#if defined(O_TMPFILE)
+// Where the file system has them, the bytes go to an unnamed file in the target's directory
+// (O_TMPFILE), which gets a name only once it is complete: a save ended by force while it writes
+// (a kill, a crash, a power cut) leaves nothing behind. The name it then gets is a fresh
+// temporary one, renamed over the target: a link cannot replace a file. Returns -1 when the
+// file system makes no unnamed files, or /proc, through which the file is named, is missing.
+int CreateUnnamedFile(const std::filesystem::path& target) {
+  if (access("/proc/self/fd", X_OK) != 0) return -1;
+  return open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the unnamed file `descriptor` a fresh temporary name beside `target` (through its entry
+// in /proc, which needs no privilege) and sets `temporaryName` to it.
+std::error_code NameUnnamedFile(int descriptor, const std::filesystem::path& target,
+                                std::string& temporaryName) {
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  std::error_code failure = std::make_error_code(std::errc::file_exists);
+  for (int attempt = 1; attempt <= 100 && failure == std::errc::file_exists; ++attempt) {
+    const std::string name = TemporaryName(target);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporaryName = name;
+      return {};
+    }
+    failure = LastFailure();
+  }
+  return failure;
+}
+#endif
+
+// Writes `bytes` to a fresh temporary file beside `target` and renames it over `target`, keeping
+// the permission bits (and where it may, the owner) of a file it replaces. On any failure removes
+// the temporary file, leaves `target` as it was and returns the failure.
 std::error_code ReplaceFile(const std::filesystem::path& target, const std::string& bytes) {
   // An earlier results file that may not be written (one the user made read-only) is refused as
   // opening it for writing would be: the rename alone would replace it all the same. Opening it
   // for appending tests that right without changing a byte of it.
-  std::error_code unknown;
-  if (std::filesystem::is_regular_file(target, unknown)) {
+  struct stat earlier {};
+  const bool replaces = stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+  if (replaces) {
     errno = 0;
-    std::FILE* existing = std::fopen(target.c_str(), "ab");
-    if (existing == nullptr) return LastFailure();
-    std::fclose(existing);
+    const int existing = open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (existing < 0) return LastFailure();
+    close(existing);
   }
 
-  std::string temporaryName;
+  std::string temporaryName;  // the temporary file's name, once it has one
   std::error_code failure;
-  std::FILE* file = CreateTemporaryFile(target, temporaryName, failure);
-  if (file == nullptr) return failure;
+  int descriptor = -1;
+#if defined(O_TMPFILE)
+  descriptor = CreateUnnamedFile(target);
+#endif
+  const bool unnamed = descriptor >= 0;
+  // Any failure of the unnamed file (a file system without them, a missing directory, ...) is
+  // met again, and reported, by a named one.
+  if (!unnamed) descriptor = CreateNamedTemporaryFile(target, temporaryName, failure);
+  if (descriptor < 0) return failure;
 
-  failure = WriteAndClose(file, bytes);
+  failure = WriteAll(descriptor, bytes);
+  if (!failure && replaces) KeepPermissionsOf(earlier, descriptor);
+#if defined(O_TMPFILE)
+  if (!failure && unnamed) failure = NameUnnamedFile(descriptor, target, temporaryName);
+#endif
+  // Closing can be where a full disk (or a network file system) first reports the failure.
+  errno = 0;
+  if (close(descriptor) != 0 && !failure) failure = LastFailure();
   if (!failure) {
     errno = 0;
     if (std::rename(temporaryName.c_str(), target.c_str()) != 0) failure = LastFailure();
@@ -118,7 +230,7 @@ std::error_code ReplaceFile(const std::filesystem::path& target, const std::stri
   if (failure) {
     // A write that failed without setting errno still is a failure.
     if (failure.value() == 0) failure = std::make_error_code(std::errc::io_error);
-    std::remove(temporaryName.c_str());
+    if (!temporaryName.empty()) std::remove(temporaryName.c_str());
   }
   return failure;
 }

@@ -28,8 +28,11 @@ inline constexpr const char* ResultsHeader =
 std::string ComposeResultsFile(const ProgramState& state, const Selection& atSave);
 
 // Writes the results file at `path`, replacing a file of that name. The bytes go to a temporary
-// file in the same directory first, which is renamed over the target only once it is complete,
-// so a failed save leaves an earlier file intact. Returns true on success; on failure reports
+// file in the same directory first (an unnamed one where the file system has them, otherwise one
+// of a fresh random name), which is renamed over the target only once it is complete, so a
+// failed save leaves an earlier file intact and no temporary file behind. A replaced file keeps
+// its permission bits (and, where this process may set them, its owner and group); another hard
+// link to it keeps the earlier bytes. Returns true on success; on failure reports
 // "Error!!" followed by the text of the failure (naming `path`) to `report` and returns false.
 // (The caller keeps the file's name and directory in the state.)
 bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& path,
@@ -38,6 +41,7 @@ bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& pa
 // Writes `bytes` as the file `name` the way the results file is written: through a temporary file
 // beside it renamed over it, so that a failure leaves an earlier file intact; a symbolic link is
 // followed and kept, and a pipe or device is written into. Returns the failure, or no error.
+// Safe to call from several threads at once, also for files in one directory.
 std::error_code SaveFileBytes(const std::filesystem::path& name, const std::string& bytes);
 
 }  // namespace kelvara

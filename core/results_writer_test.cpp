@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testsupport/child_process.h"
 #include "testsupport/synthetic_photometry.h"
 
 #if defined(__unix__)
@@ -17,6 +20,7 @@
 #endif
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -260,6 +264,142 @@ TEST_F(WriteResultsFileTest, AWriteThatFailsHalfWayLeavesTheEarlierFileIntact) {
   EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Disk full."}));
   EXPECT_EQ(ReadBytes(directory.File("results.csv")), "earlier results");
   EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
+}
+#endif
+
+// Leftovers of earlier saves that were ended by force (by any program that names its temporary
+// files after the target, this one's earlier versions among them) never stand in the way of a
+// save, and are left alone: one of them may be another save's that is still running.
+TEST_F(WriteResultsFileTest, LeftoverTemporaryFilesNeverBlockASave) {
+  std::vector<std::string> leftovers;
+  for (int n = 1; n <= 100; ++n) {
+    leftovers.push_back(directory.File("results.csv.kelvara-" + std::to_string(n) + ".tmp"));
+    testsupport::WriteTextFile(leftovers.back(), "partial");
+  }
+  ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{})) << messages.front();
+  EXPECT_EQ(ReadBytes(directory.File("results.csv")), ComposeResultsFile(state, Selection{}));
+  for (const std::string& leftover : leftovers) EXPECT_EQ(ReadBytes(leftover), "partial");
+  EXPECT_EQ(TemporaryFilesLeft(directory.path()).size(), leftovers.size());
+}
+
+#if defined(__linux__)
+// The permission bits of a file that is replaced stay as the user set them (the new file would
+// otherwise take the default bits); a new file gets the default bits, 0666 less the umask.
+TEST_F(WriteResultsFileTest, AReplacedFileKeepsItsPermissionBits) {
+  const mode_t umaskNow = umask(022);
+  umask(umaskNow);
+  struct Case {
+    const char* what;
+    bool earlier;
+    mode_t mode;      // of the earlier file
+    mode_t expected;  // of the saved one
+  };
+  const Case cases[] = {
+      {"private", true, 0600, 0600},
+      {"group may read", true, 0640, 0640},
+      {"group may write", true, 0664, 0664},
+      {"executable bits too", true, 0750, 0750},
+      {"a new file", false, 0, 0666 & ~umaskNow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = directory.File("results.csv");
+    std::filesystem::remove(target);
+    if (c.earlier) {
+      testsupport::WriteTextFile(target, "earlier");
+      ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+    }
+    ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{}));
+    struct stat saved {};
+    ASSERT_EQ(stat(target.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, c.expected);
+    EXPECT_EQ(ReadBytes(target), ComposeResultsFile(state, Selection{}));
+  }
+}
+
+// Run as root, a replaced file keeps its owner and group too (another user's file stays theirs).
+TEST_F(WriteResultsFileTest, AsRootAReplacedFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string target = directory.File("results.csv");
+  testsupport::WriteTextFile(target, "earlier");
+  ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{}));
+  struct stat saved {};
+  ASSERT_EQ(stat(target.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_uid, 65534u);
+  EXPECT_EQ(saved.st_gid, 65534u);
+}
+
+// The file is replaced by a new one: a second name (hard link) of the earlier file keeps the
+// earlier bytes, as with every program that saves through a temporary file.
+TEST_F(WriteResultsFileTest, AHardLinkKeepsTheEarlierBytes) {
+  const std::string target = directory.File("results.csv");
+  testsupport::WriteTextFile(target, "earlier");
+  ASSERT_EQ(link(target.c_str(), directory.File("second name.csv").c_str()), 0);
+  ASSERT_TRUE(Save(directory.path(), "results.csv", Selection{}));
+  EXPECT_EQ(ReadBytes(target), ComposeResultsFile(state, Selection{}));
+  EXPECT_EQ(ReadBytes(directory.File("second name.csv")), "earlier");
+}
+
+// Whether the directory's file system makes unnamed files (O_TMPFILE).
+bool MakesUnnamedFiles(const std::string& directory) {
+#if defined(O_TMPFILE)
+  const int probe = open(directory.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) return false;
+  close(probe);
+  return true;
+#else
+  (void)directory;
+  return false;
+#endif
+}
+
+// A save ended by force half-way through its write (here by the file-size signal, which ends the
+// process as a kill would) leaves the earlier file whole and, where the file system makes unnamed
+// files, nothing beside it: the bytes go to a file without a name until they are complete.
+TEST_F(WriteResultsFileTest, ASaveEndedDuringItsWriteLeavesNoTemporaryFile) {
+  const std::string target = directory.File("results.csv");
+  testsupport::WriteTextFile(target, "earlier results");
+  testsupport::ChildLimits limits;
+  limits.fileSize = 4096;
+  limits.endOnFileSizeSignal = true;
+  const std::string bytes(1 << 20, 'x');
+  const testsupport::ChildOutcome outcome = testsupport::RunInChild(
+      [&] { return SaveFileBytes(target, bytes) ? 2 : 0; }, limits, std::chrono::seconds(30));
+  EXPECT_TRUE(outcome.signalled && outcome.signal == SIGXFSZ) << outcome.Describe();
+  EXPECT_EQ(ReadBytes(target), "earlier results");
+  if (!MakesUnnamedFiles(directory.path())) {
+    GTEST_SKIP() << "this file system has no unnamed files: a named temporary file may be left";
+  }
+  EXPECT_TRUE(TemporaryFilesLeft(directory.path()).empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// A full disk: a small file system of its own where the test may mount one (root), and the
+// device that is always full.
+TEST_F(WriteResultsFileTest, AFullDiskIsReportedAndLeavesNothingBehind) {
+  EXPECT_FALSE(Save("/dev", "full", Selection{}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Disk full."}));
+
+  const std::string small = directory.File("small");
+  std::filesystem::create_directory(small);
+  if (mount("kelvara-test", small.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  testsupport::WriteTextFile(small + "/results.csv", "earlier");
+  testsupport::WriteTextFile(small + "/filler", std::string(12 * 1024, 'f'));
+  state.results.nightId[1][1] = std::string(8000, 'n');  // a results file of some 8 KB
+  messages.clear();
+  const bool saved = Save(small, "results.csv", Selection{});
+  const std::string earlier = ReadBytes(small + "/results.csv");
+  const std::vector<std::string> left = TemporaryFilesLeft(small);
+  umount(small.c_str());
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Disk full."}));
+  EXPECT_EQ(earlier, "earlier");
+  EXPECT_TRUE(left.empty());
 }
 #endif
 

@@ -1,11 +1,18 @@
 #include "core/run_driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/event_windows.h"
+#include "core/machine_threads.h"
 #include "methods/kwee_van_woerden.h"
 #include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
@@ -51,19 +58,122 @@ void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
   StoreIdentification(state, eventType, n, f);
 }
 
-// The driver of method m: every timed window's rows through TimeEventWindow, the result stored.
-void MethodDriver(ProgramState& state, const Selection& selection, const TimingMethodSet& methods,
-                  TimingMethod method, const MessageSink& report) {
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// One call of one method on one window, and what it gave back.
+struct WindowTask {
+  TimingMethod method;
+  int eventType, number, first, last;
+  WindowTiming timing{};
+  std::vector<Message> messages{};  // what the call raised, passed on once every call is done
+  Clock::duration spent{};
+};
+
+// Every call the drivers make, in their order: all Kwee calls, then all Fourier calls, then all
+// sliding-integrations calls, each over the timed windows in results-file order.
+std::vector<WindowTask> DriverCalls(const ProgramState& state, const Selection& selection) {
+  std::vector<WindowTask> tasks;
+  for (TimingMethod method : {Kwee, Fourier, SI}) {
+    if (!selection.RunsMethod(method)) continue;
+    ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
+      tasks.push_back({method, e, n, f, l});
+    });
+  }
+  return tasks;
+}
+
+// A row of a Fourier fit costs about twenty times what it costs the other two methods: the fit
+// evaluates the model and its derivatives at every row in each of its passes (measured on windows
+// of about 120 rows: some 150 microseconds a fit, 8 a Kwee and van Woerden, 4 a sliding
+// integration).
+constexpr std::size_t FourierRowWeight = 20;
+
+// The rows handed to the methods in all, a Fourier fit's weighted: what the run's cost grows with.
+std::size_t WorkRows(const std::vector<WindowTask>& tasks) {
+  std::size_t rows = 0;
+  for (const WindowTask& task : tasks) {
+    if (task.last < task.first) continue;
+    const std::size_t count = static_cast<std::size_t>(task.last - task.first + 1);
+    rows += task.method == Fourier ? FourierRowWeight * count : count;
+  }
+  return rows;
+}
+
+// Makes one call. Its messages are kept with it rather than reported, so that they can reach
+// the sink later on the calling thread, in the order of the calls.
+void TimeTask(WindowTask& task, const TimingMethodSet& methods, std::span<const double> nightTime,
+              std::span<const double> vMinusC, bool measure) {
+  const MessageSink keep = [&task](const Message& message) { task.messages.push_back(message); };
+  const FourierFitOptions fourierOptions{keep};
+  const Clock::time_point start = measure ? Clock::now() : Clock::time_point{};
+  task.timing = TimeEventWindow(methods, task.method, WindowSpan(nightTime, task.first, task.last),
+                                WindowSpan(vMinusC, task.first, task.last), fourierOptions);
+  if (measure) task.spent = Clock::now() - start;
+}
+
+// Makes every call on `threadCount` threads, each taking the next call not yet taken. A call
+// depends on its window alone (the methods keep no state between calls) and writes only its own
+// task, so the results do not depend on which thread made it.
+void TimeTasks(std::vector<WindowTask>& tasks, const TimingMethodSet& methods,
+               const ProgramState& state, int threadCount, bool measure) {
   const std::span<const double> nightTime = state.observations.nightTime.span();
   const std::span<const double> vMinusC = state.observations.vMinusC.span();
-  const FourierFitOptions fourierOptions{report};
-  ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
-    const WindowTiming timing = TimeEventWindow(methods, method, WindowSpan(nightTime, f, l),
-                                                WindowSpan(vMinusC, f, l), fourierOptions);
-    if (method == Fourier) state.eventDetails[e][n].fourierParameters = timing.fourierParameters;
-    StoreResult(state, method, e, n, timing.result);
-  });
+  // The calls are taken in the order of their likely cost, the Fourier fits (an iteration over
+  // every point, up to 501 passes) first and long windows before short ones, so that no thread is
+  // left with a long call after the others have run out of work. The order in which calls are
+  // made changes nothing in what they return.
+  std::vector<std::size_t> order(tasks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (threadCount > 1) {
+    const auto cost = [&](std::size_t i) {
+      const WindowTask& task = tasks[i];
+      return std::pair(task.method == Fourier, task.last - task.first);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return cost(a) > cost(b); });
+  }
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < tasks.size();
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      TimeTask(tasks[order[i]], methods, nightTime, vMinusC, measure);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int k = 1; k < threadCount; ++k) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those started and the calling thread do the rest
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
 }
+
+// Passes on each call's messages and stores its result, call by call in the drivers' order.
+void StoreTasks(ProgramState& state, const std::vector<WindowTask>& tasks,
+                const MessageSink& report, RunTimings* timings) {
+  for (const WindowTask& task : tasks) {
+    for (const Message& message : task.messages) report(message);
+    if (task.method == Fourier) {
+      state.eventDetails[task.eventType][task.number].fourierParameters =
+          task.timing.fourierParameters;
+    }
+    StoreResult(state, task.method, task.eventType, task.number, task.timing.result);
+    if (timings != nullptr) timings->method[task.method] += Milliseconds(task.spent);
+  }
+}
+
+// How many (weighted) rows of method calls make it worth starting one more thread: some 500
+// microseconds of work, ten times what starting and joining a thread was measured to cost on a
+// virtual machine. A one-night file, or Kwee and van Woerden alone on a large file, stays on one
+// thread.
+constexpr std::size_t RowsPerThread = 7500;
 
 // With no method checked the run still stores the identification texts of every window of a
 // selected EventType, so that the results file never shows the texts of an earlier file.
@@ -94,6 +204,16 @@ double NightBaseDay(const ObservationTable& observations, int row) {
   return std::nearbyint(observations.hjd[row] - observations.nightTime[row]);
 }
 
+int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int machineThreads) {
+  const std::size_t limit = std::max<std::size_t>(tasks, 1);
+  if (requested > 0)
+    return static_cast<int>(std::min<std::size_t>(std::min(requested, MaxRunThreads), limit));
+  const std::size_t worthwhile = std::max<std::size_t>(workRows / RowsPerThread, 1);
+  const std::size_t machine =
+      static_cast<std::size_t>(std::clamp(machineThreads, 1, MaxRunThreads));
+  return static_cast<int>(std::min({worthwhile, machine, limit}));
+}
+
 TimingMethodSet RealTimingMethods() {
   return {KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime};
 }
@@ -115,23 +235,35 @@ WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method
 }
 
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
-            const MessageSink& report) {
-  RunAll(state, phaseWindows, selection, report, RealTimingMethods());
+            const MessageSink& report, const RunOptions& options) {
+  RunAll(state, phaseWindows, selection, report, RealTimingMethods(), options);
 }
 
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
-            const MessageSink& givenReport, const TimingMethodSet& methods) {
+            const MessageSink& givenReport, const TimingMethodSet& methods,
+            const RunOptions& options) {
   // The numeric routines always report; a caller without a sink simply does not see the texts.
   const MessageSink report = givenReport ? givenReport : [](const Message&) {};
+  RunTimings* const timings = options.timings;
+  if (timings != nullptr) *timings = {};
+  const Clock::time_point start = Clock::now();
   state.phaseWindows = phaseWindows;
   FindEventWindows(state);
+  const Clock::time_point found = Clock::now();
 
   state.haveBootstrapErrors = false;  // they belong to the run they were computed for
-  if (selection.kwee) MethodDriver(state, selection, methods, Kwee, report);
-  if (selection.fourier) MethodDriver(state, selection, methods, Fourier, report);
-  if (selection.slidingIntegrations) MethodDriver(state, selection, methods, SI, report);
+  std::vector<WindowTask> tasks = DriverCalls(state, selection);
+  const int machine = options.threadCount > 0 ? options.threadCount : MachineThreads();
+  TimeTasks(tasks, methods, state,
+            RunThreadCount(options.threadCount, tasks.size(), WorkRows(tasks), machine),
+            timings != nullptr);
+  StoreTasks(state, tasks, report, timings);
   if (!selection.kwee && !selection.fourier && !selection.slidingIntegrations) {
     IdentificationOnly(state, selection);
+  }
+  if (timings != nullptr) {
+    timings->windows = Milliseconds(found - start);
+    timings->run = Milliseconds(Clock::now() - found);
   }
   ReportWindowsLeftOut(state, selection, report);
 

@@ -9,6 +9,7 @@
 // result tables.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <span>
 
@@ -49,17 +50,49 @@ WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method
                              std::span<const double> time, std::span<const double> mag,
                              const FourierFitOptions& fourierOptions);
 
+// Where the time of one run went, in milliseconds of the steady clock.
+struct RunTimings {
+  double windows = 0.0;  // finding the event windows
+  double run = 0.0;      // wall time of timing every window by every selected method
+  // [m]: the time spent inside method m, summed over its windows and over the threads
+  // (element 0 unused).
+  std::array<double, TimingMethodCount + 1> method{};
+};
+
+// How a run is carried out; none of it changes a result.
+struct RunOptions {
+  // The threads that time the windows: 0 chooses by the size of the run (one thread for a run
+  // too small to gain from more, at most the machine's threads and MaxRunThreads).
+  int threadCount = 0;
+  RunTimings* timings = nullptr;  // filled when given
+};
+
+// At most this many threads time the windows of one run.
+inline constexpr int MaxRunThreads = 16;
+
 // Keeps `phaseWindows` as the state's phase windows, finds the event windows, runs the Kwee,
 // Fourier and sliding-integrations drivers for the methods of `selection` (in that order), keeps
 // the selection as what the last run computed, and sets haveSolution. Messages of the numeric
 // routines, and the note that windows beyond the 1000th of an EventType were left out, go to
 // `report`.
+//
+// The windows may be timed on several threads (`options`); the results are the same to the bit
+// on any number of them, and the messages reach `report` on the calling thread, in the order
+// and number in which one thread timing the windows one after another would raise them.
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
-            const MessageSink& report);
+            const MessageSink& report, const RunOptions& options = {});
 
-// The same run with the given methods.
+// The same run with the given methods, which must then be safe to call from several threads at
+// once unless `options` asks for one thread.
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
-            const MessageSink& report, const TimingMethodSet& methods);
+            const MessageSink& report, const TimingMethodSet& methods,
+            const RunOptions& options = {});
+
+// The number of threads a run of `tasks` method calls over windows of `workRows` rows in all
+// (each window's rows counted once per method, twenty times for the Fourier fit, whose rows cost
+// that much more) uses when `requested` of them are asked for (0: as many as pay off, on a
+// machine that runs `machineThreads` at once).
+int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int machineThreads);
 
 // The whole day from which the night-relative times of row `row`'s night are counted: the nearest
 // whole number to hjd - nightTime of that row.

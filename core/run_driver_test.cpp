@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,8 @@ class RunDriverTest : public ::testing::Test {
   MessageSink sink = [this](const Message& message) { messages.push_back(message.text); };
 
   void Run(const Selection& selection) {
-    RunAll(state, DefaultPhaseWindows(), selection, sink, recorder.Methods());
+    // The recorder is not made for calls from several threads at once.
+    RunAll(state, DefaultPhaseWindows(), selection, sink, recorder.Methods(), {.threadCount = 1});
   }
 };
 
@@ -277,6 +280,91 @@ TEST(RunAllRealMethods, ToleratesAMissingSink) {
   RunAll(state, DefaultPhaseWindows(), Selection{}, MessageSink{});
   EXPECT_TRUE(state.haveSolution);
   EXPECT_TRUE(std::isfinite(state.results.time[Kwee][1][1]));
+}
+
+// A run of real windows, several nights of them, and a one-row window between them whose Fourier
+// fit raises "Singular matrix 2" in each of its steps.
+void FillWithNightsAndAOneRowWindow(ProgramState& state) {
+  TableBuilder table{state};
+  testsupport::ObservingRun run;
+  run.nights = 8;
+  const testsupport::SyntheticFile file = testsupport::MakeSyntheticFile({}, run);
+  for (std::size_t i = 0; i < file.rows.size(); ++i) {
+    const testsupport::SyntheticRow& row = file.rows[i];
+    table.Row(row.hjd, row.phase, row.vMinusC, row.night);
+    if (i == file.rows.size() / 2) {  // a night of its own, ten days later, then the rest
+      for (int k = 0; k < 12; ++k) {
+        table.Row(58100.5 + 0.002 * k, k == 6 ? 0.65 : 0.35 - 0.001 * (6 - k % 6), 0.5, "x");
+      }
+    }
+  }
+  table.DeriveNightTime();
+}
+
+TEST(RunAllRealMethods, AnyNumberOfThreadsGivesTheSameBitsAndTheSameMessagesInTheSameOrder) {
+  ProgramState one;
+  FillWithNightsAndAOneRowWindow(one);
+  std::vector<std::string> oneMessages;
+  RunAll(one, DefaultPhaseWindows(), Selection{},
+         [&](const Message& message) { oneMessages.push_back(message.text); }, {.threadCount = 1});
+  ASSERT_GE(one.windows.windowCount[1] + one.windows.windowCount[2], 10);
+  ASSERT_EQ(oneMessages.size(), 503u);  // the Fourier fit of the one-row window
+
+  for (int threads : {2, 3, 8}) {
+    ProgramState many;
+    FillWithNightsAndAOneRowWindow(many);
+    std::vector<std::string> messages;
+    RunTimings timings;
+    RunAll(many, DefaultPhaseWindows(), Selection{},
+           [&](const Message& message) { messages.push_back(message.text); },
+           {.threadCount = threads, .timings = &timings});
+    EXPECT_EQ(messages, oneMessages) << threads << " threads";
+    for (int e = 1; e <= 2; ++e) {
+      ASSERT_EQ(many.windows.windowCount[e], one.windows.windowCount[e]);
+      for (int n = 1; n <= one.windows.windowCount[e]; ++n) {
+        for (int m = Kwee; m <= SI; ++m) {
+          // Compared as bits: equal doubles are not enough where a NaN could stand.
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(many.results.time[m][e][n]),
+                    std::bit_cast<std::uint64_t>(one.results.time[m][e][n]))
+              << threads << " threads, method " << m << ", window " << e << "/" << n;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(many.results.error[m][e][n]),
+                    std::bit_cast<std::uint64_t>(one.results.error[m][e][n]));
+          EXPECT_EQ(many.eventDetails[e][n].fellBack[m], one.eventDetails[e][n].fellBack[m]);
+        }
+        EXPECT_EQ(many.eventDetails[e][n].fourierParameters,
+                  one.eventDetails[e][n].fourierParameters);
+        EXPECT_EQ(many.results.nightId[e][n], one.results.nightId[e][n]);
+      }
+    }
+    // The time inside the methods is at least there; the wall time covers the calls.
+    EXPECT_GT(timings.method[Fourier], 0.0);
+    EXPECT_GT(timings.run, 0.0);
+  }
+}
+
+TEST(RunThreadCount, OneThreadForSmallRunsAndNeverMoreThreadsThanCalls) {
+  struct Case {
+    int requested;
+    std::size_t tasks, rows;
+    int machine, expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      // Rows weighted as the run weighs them (a Fourier fit's twenty times).
+      {0, 6, 2 * 30 * 22, 8, 1, "one night: threads would cost more than they save"},
+      {0, 77, 77 * 120, 8, 1, "Kwee alone on 30000 rows: threads would cost more"},
+      {0, 231, 77 * 120 * 22, 8, 8, "30000 rows, all methods: every thread of the machine"},
+      {0, 600, 72000 * 22, 64, MaxRunThreads, "at most MaxRunThreads"},
+      {0, 30, 30000, 8, 4, "one thread per RowsPerThread rows"},
+      {0, 0, 0, 8, 1, "nothing to do: the calling thread"},
+      {0, 231, 77 * 120 * 22, 0, 1, "a machine that does not say: one thread"},
+      {1, 231, 77 * 120 * 22, 8, 1, "asked for one"},
+      {3, 6, 180, 8, 3, "asked for three: also for a small run"},
+      {12, 5, 500, 2, 5, "never more than the calls"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunThreadCount(c.requested, c.tasks, c.rows, c.machine), c.expected) << c.why;
+  }
 }
 
 }  // namespace

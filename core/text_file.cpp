@@ -52,7 +52,7 @@ FileError ReadWholeFile(const std::filesystem::path& path, FileContents& content
   // A file larger than the memory the program may take (or an endless device) is refused as
   // "Out of memory." rather than ending the program.
   try {
-    contents.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    contents.bytes = AllocateLargeBlock<char>(capacity);
     for (;;) {
       const std::size_t wanted = capacity - contents.size;
       errno = 0;
@@ -64,7 +64,7 @@ FileError ReadWholeFile(const std::filesystem::path& path, FileContents& content
         return FileError::None;  // end of file
       }
       capacity *= 2;
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      LargeBlock<char> larger = AllocateLargeBlock<char>(capacity);
       std::memcpy(larger.get(), contents.bytes.get(), contents.size);
       contents.bytes = std::move(larger);
     }

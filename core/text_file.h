@@ -12,12 +12,13 @@
 #include <string_view>
 
 #include "core/file_error.h"
+#include "core/large_block.h"
 
 namespace kelvara {
 
 // The bytes of a whole file, held without the zero-filling a string would do first.
 struct FileContents {
-  std::unique_ptr<char[]> bytes;
+  LargeBlock<char> bytes;
   std::size_t size = 0;
   std::string_view Text() const { return {bytes.get(), size}; }
 };

@@ -1,5 +1,6 @@
 #include "import/fits_reader.h"
 
+#include <dlfcn.h>
 #include <fitsio.h>
 
 #include <charconv>
@@ -14,31 +15,80 @@
 namespace kelvara {
 namespace {
 
+// The cfitsio calls of the reader, from the library loaded when the first FITS file is read
+// rather than when the program starts: with cfitsio come curl, TLS and Kerberos, some thirty
+// libraries that every start of kelvara-batch would otherwise load and set up, whether or not it
+// reads a FITS file. The types are those of fitsio.h (the names behind its fits_* macros).
+struct CfitsioCalls {
+  decltype(&ffdkopn) openDiskFile = nullptr;
+  decltype(&ffclos) closeFile = nullptr;
+  decltype(&ffgerr) errorText = nullptr;
+  decltype(&ffgky) readKey = nullptr;
+  decltype(&ffmnhd) moveToNamedHdu = nullptr;
+  decltype(&ffgncl) numberOfColumns = nullptr;
+  decltype(&ffgcno) columnNumber = nullptr;
+  decltype(&ffkeyn) makeKeyName = nullptr;
+  decltype(&ffgnrw) numberOfRows = nullptr;
+  decltype(&ffgcv) readColumn = nullptr;
+  std::string problem;  // why they could not be had, if so
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+CfitsioCalls LoadCfitsio() {
+  CfitsioCalls calls;
+  // Kept loaded for the program's life, as a linked library would be.
+  void* const library = dlopen(KELVARA_CFITSIO_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    calls.problem = std::string("cfitsio could not be loaded: ") + dlerror();
+    return calls;
+  }
+  const bool all =
+      Bind(library, "ffdkopn", calls.openDiskFile) && Bind(library, "ffclos", calls.closeFile) &&
+      Bind(library, "ffgerr", calls.errorText) && Bind(library, "ffgky", calls.readKey) &&
+      Bind(library, "ffmnhd", calls.moveToNamedHdu) &&
+      Bind(library, "ffgncl", calls.numberOfColumns) &&
+      Bind(library, "ffgcno", calls.columnNumber) && Bind(library, "ffkeyn", calls.makeKeyName) &&
+      Bind(library, "ffgnrw", calls.numberOfRows) && Bind(library, "ffgcv", calls.readColumn);
+  if (!all) calls.problem = "cfitsio lacks a function the reader calls";
+  return calls;
+}
+
+// Loaded once, on the first call, whichever thread makes it.
+const CfitsioCalls& Fits() {
+  static const CfitsioCalls calls = LoadCfitsio();
+  return calls;
+}
+
 struct FitsCloser {
   void operator()(fitsfile* file) const {
     int status = 0;
-    fits_close_file(file, &status);
+    Fits().closeFile(file, &status);
   }
 };
 using FitsFile = std::unique_ptr<fitsfile, FitsCloser>;
 
 std::string CfitsioText(int status) {
   char text[FLEN_STATUS] = {};
-  fits_get_errstatus(status, text);
+  Fits().errorText(status, text);
   return text;
 }
 
 std::optional<std::string> StringKey(fitsfile* file, const char* name) {
   char value[FLEN_VALUE] = {};
   int status = 0;
-  if (fits_read_key(file, TSTRING, name, value, nullptr, &status) != 0) return std::nullopt;
+  if (Fits().readKey(file, TSTRING, name, value, nullptr, &status) != 0) return std::nullopt;
   return std::string(Trimmed(value));
 }
 
 std::optional<double> NumberKey(fitsfile* file, const char* name) {
   double value = 0.0;
   int status = 0;
-  if (fits_read_key(file, TDOUBLE, name, &value, nullptr, &status) != 0) return std::nullopt;
+  if (Fits().readKey(file, TDOUBLE, name, &value, nullptr, &status) != 0) return std::nullopt;
   return value;
 }
 
@@ -79,28 +129,28 @@ int ColumnNumber(fitsfile* file, const std::string& choice) {
   const auto [end, error] = std::from_chars(choice.data(), choice.data() + choice.size(), number);
   int columns = 0;
   int status = 0;
-  fits_get_num_cols(file, &columns, &status);
+  Fits().numberOfColumns(file, &columns, &status);
   if (error == std::errc() && end == choice.data() + choice.size()) {
     return number >= 1 && number <= columns ? number : 0;
   }
   status = 0;
   std::string name = choice;
-  if (fits_get_colnum(file, CASEINSEN, name.data(), &number, &status) != 0) return 0;
+  if (Fits().columnNumber(file, CASEINSEN, name.data(), &number, &status) != 0) return 0;
   return number;
 }
 
 std::vector<std::string> ColumnNames(fitsfile* file) {
   int columns = 0;
   int status = 0;
-  fits_get_num_cols(file, &columns, &status);
+  Fits().numberOfColumns(file, &columns, &status);
   std::vector<std::string> names;
   for (int i = 1; i <= columns; ++i) {
     char key[FLEN_KEYWORD] = {};
     char value[FLEN_VALUE] = {};
     status = 0;
-    fits_make_keyn("TTYPE", i, key, &status);
+    Fits().makeKeyName("TTYPE", i, key, &status);
     status = 0;
-    fits_read_key(file, TSTRING, key, value, nullptr, &status);
+    Fits().readKey(file, TSTRING, key, value, nullptr, &status);
     names.emplace_back(Trimmed(value));
   }
   return names;
@@ -112,8 +162,8 @@ bool ReadDoubles(fitsfile* file, int column, long rows, std::vector<double>& val
   int anyMissing = 0;
   int status = 0;
   if (rows == 0) return true;
-  return fits_read_col(file, TDOUBLE, column, 1, 1, rows, &missing, values.data(), &anyMissing,
-                       &status) == 0;
+  return Fits().readColumn(file, TDOUBLE, column, 1, 1, rows, &missing, values.data(), &anyMissing,
+                           &status) == 0;
 }
 
 }  // namespace
@@ -124,10 +174,11 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
     ReportReadFailure(report, path, "", 0, what);
     return std::nullopt;
   };
+  if (!Fits().problem.empty()) return fail(Fits().problem);
   fitsfile* opened = nullptr;
   int status = 0;
   // A disk file by its name alone: cfitsio's extended names ("file.fits[2]") are not wanted.
-  if (fits_open_diskfile(&opened, path.c_str(), READONLY, &status) != 0) {
+  if (Fits().openDiskFile(&opened, path.c_str(), READONLY, &status) != 0) {
     return fail("not a FITS file that can be read (" + CfitsioText(status) + ")");
   }
   const FitsFile file(opened);
@@ -137,7 +188,7 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
   const auto primaryRa = NumberKey(file.get(), "RA_OBJ");
   const auto primaryDec = NumberKey(file.get(), "DEC_OBJ");
   char extension[] = "LIGHTCURVE";
-  if (fits_movnam_hdu(file.get(), BINARY_TBL, extension, 0, &status) != 0) {
+  if (Fits().moveToNamedHdu(file.get(), BINARY_TBL, extension, 0, &status) != 0) {
     return fail("no LIGHTCURVE extension (this is not a TESS or Kepler light-curve file)");
   }
   curve.columnNames = ColumnNames(file.get());
@@ -198,7 +249,7 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
 
   long rows = 0;
   status = 0;
-  fits_get_num_rows(file.get(), &rows, &status);
+  Fits().numberOfRows(file.get(), &rows, &status);
   std::vector<double> time, flux, quality;
   if (!ReadDoubles(file.get(), timeColumn, rows, time) ||
       !ReadDoubles(file.get(), fluxColumn, rows, flux) ||

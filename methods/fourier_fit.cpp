@@ -50,6 +50,19 @@ void RowsToFit(std::optional<int> faintest, int& first, int& last) {
   last = start + MaxFitPoints - 1;
 }
 
+// Whether the accepted parameters have left the window's time scale: some fitted time lies more
+// than MaxFourierPhase radians of the first harmonic from the centre, |w (t - T0)| >
+// MaxFourierPhase (or that is no number). The curve then turns many thousands of times between
+// neighbouring observations, with the centre far outside the window: no step leads back from
+// there, and every model value needs the slow reduction of an enormous trigonometric argument.
+// Ordinary fits keep |w (t - T0)| below some ten radians.
+bool FitHasLeftTheWindow(const FitWorkspace& s, int n) {
+  for (int j = 1; j <= n; ++j) {
+    if (!(std::fabs((s.x[j] - s.a[8]) * s.a[7]) <= MaxFourierPhase)) return true;
+  }
+  return false;
+}
+
 void Step(FitWorkspace& s, int n, const MessageSink& report) {
   LevenbergMarquardtStep(s.x, s.y, s.sigma, n, s.a, FourierParameterCount, s.lista,
                          FourierParameterCount, View(s.covariance), View(s.curvature), s.chiSquare,
@@ -120,7 +133,8 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
 
   // Initialise and take the first step, then step until chi-square settles or the passes run
   // out. A rejected step, or an accepted one that changes nothing, leaves chi-square as it was
-  // and does not end the loop.
+  // and does not end the loop. A fit that has left the window's time scale (an absurd magnitude
+  // drives it there) ends at once: it has nothing left to find.
   s.lambda = -1.0;
   Step(s, n, options.report);
   int passes = 0;
@@ -130,6 +144,7 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
     Step(s, n, options.report);
     if (detail::ChiSquareSettled(previous, s.chiSquare)) break;
     if (passes > MaxFourierPasses) break;
+    if (FitHasLeftTheWindow(s, n)) break;
   }
 
   // The covariance matrix at the final parameters; A and chi-square stay as they are.

@@ -34,6 +34,10 @@ static_assert(FourierParameterCount <= MaxFitParameters);
 inline constexpr double FourierFitSigma = 0.01;
 // Iteration passes after the initialising step end once the pass counter exceeds this.
 inline constexpr int MaxFourierPasses = 500;
+// ... or once a fitted time lies this many radians of the first harmonic from the centre,
+// |w (t - T0)|: the fit has left the window's time scale (ordinary fits stay below some ten
+// radians; one absurd magnitude drives them beyond 1e20).
+inline constexpr double MaxFourierPhase = 1.0e6;
 
 // A1..A8, element 0 unused.
 using FourierParameters = std::array<double, FourierParameterCount + 1>;
@@ -57,6 +61,10 @@ double FourierModel(double t, std::span<const double> a, std::span<double> deriv
 // Times the window whose rows' times and V-C magnitudes are `time` and `mag` (equal length; see
 // methods/observation_window.h). Returns T0 and its standard error, in days on the scale of
 // `time`; the fit itself shows nothing and always returns a time.
+//
+// The iteration stops at the first step that lowers chi-square by less than a tenth, after at
+// most MaxFourierPasses + 1 passes, or once the fit has left the window's time scale (see
+// MaxFourierPhase); the time is then wherever the fit left it, far outside the window.
 //
 // A window of more than MaxFitPoints observations is timed on the MaxFitPoints consecutive ones
 // centred on its faintest observation. A fit that ends with a time or an error that is not a

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -206,51 +208,121 @@ TEST(FourierFitTime, RecoversTheCentreOfANoiseFreeModelCurve) {
   }
 }
 
-// The fit as a caller would drive the step by hand: start values, all eight parameters fitted,
-// sigma 0.01, the initialising call, passes until the stopping rule, the covariance call. The fit
-// must agree bit for bit.
-TEST(FourierFitTime, AgreesBitForBitWithTheStepDrivenByHand) {
-  const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(60, 0.008, 7);
-  const FourierFitResult result = FourierFitTime(w.timeRows(), w.magRows());
-
-  const int n = w.last - w.first + 1;
+// The fit as a caller would drive the step by hand, with nothing but the stopping rule: start
+// values, all eight parameters fitted, sigma 0.01, the initialising call, passes until the
+// chi-square drops by less than a tenth (at most 501), the covariance call.
+struct FitByHand {
+  int passes = 0;
+  Parameters a{};
+  double error = 0.0;
+};
+FitByHand FitDrivenByHand(std::span<const double> time, std::span<const double> mag) {
+  const int n = static_cast<int>(time.size());
   std::vector<double> x(static_cast<std::size_t>(n) + 1), y(x.size()), sigma(x.size(), 0.01);
   for (int j = 1; j <= n; ++j) {
-    x[static_cast<std::size_t>(j)] = w.time[static_cast<std::size_t>(w.first + j - 1)];
-    y[static_cast<std::size_t>(j)] = w.mag[static_cast<std::size_t>(w.first + j - 1)];
+    x[static_cast<std::size_t>(j)] = time[static_cast<std::size_t>(j - 1)];
+    y[static_cast<std::size_t>(j)] = mag[static_cast<std::size_t>(j - 1)];
   }
-  int f = w.first;  // the earliest faintest observation
-  for (int r = w.first; r <= w.last; ++r) {
-    if (w.mag[static_cast<std::size_t>(r)] > w.mag[static_cast<std::size_t>(f)]) f = r;
+  int f = -1;  // the earliest faintest observation
+  double faintest = -99.0;
+  for (int r = 0; r < n; ++r) {
+    if (mag[static_cast<std::size_t>(r)] > faintest) {
+      faintest = mag[static_cast<std::size_t>(r)];
+      f = r;
+    }
   }
-  std::array<double, 9> a = {0.0, 0.2, 0.1, 0.05, 0.01, 0.005, w.mag[f], 25.0, w.time[f]};
+  FitByHand fit;
+  fit.a = {0.0,      0.2,  0.1,
+           0.05,     0.01, 0.005,
+           faintest, 25.0, f >= 0 ? time[static_cast<std::size_t>(f)] : 0.0};
   std::array<int, 9> lista = {0, 1, 2, 3, 4, 5, 6, 7, 8};
   std::array<double, 64> c{}, alpha{};
   double chiSquare = 0.0;
   double lambda = -1.0;
   LevenbergMarquardtState state;
   const auto step = [&] {
-    LevenbergMarquardtStep(x, y, sigma, n, a, 8, lista, 8, MatrixView{c.data(), 8},
+    LevenbergMarquardtStep(x, y, sigma, n, fit.a, 8, lista, 8, MatrixView{c.data(), 8},
                            MatrixView{alpha.data(), 8}, chiSquare, FourierModel, lambda, state,
                            nullptr);
   };
   step();
-  int passes = 0;
   while (true) {
-    ++passes;
+    ++fit.passes;
     const double previous = chiSquare;
     step();
     if (chiSquare < previous && chiSquare > 0.9 * previous) break;
-    if (passes > 500) break;
+    if (fit.passes > 500) break;
   }
   lambda = 0.0;
   step();
+  fit.error = std::sqrt(std::abs(c[7 * 8 + 7]));
+  return fit;
+}
 
-  EXPECT_EQ(result.summary.passes, passes);
-  EXPECT_LT(passes, 501);
-  EXPECT_EQ(result.parameters, a);
-  EXPECT_EQ(result.time, a[8]);
-  EXPECT_EQ(result.error, std::sqrt(std::abs(c[7 * 8 + 7])));
+// On every kind of ordinary window (clean and noisy minima, shallow and deep, short and long,
+// partial ones that hold only one branch, a flat one, one of a single observation) the fit
+// agrees bit for bit, pass for pass, with the stopping rule driven by hand.
+TEST(FourierFitTime, AgreesBitForBitWithTheStoppingRuleOnOrdinaryWindows) {
+  struct Case {
+    std::string what;
+    std::vector<double> time, mag;
+  };
+  std::vector<Case> cases;
+  const auto add = [&cases](std::string what, const testsupport::SyntheticWindow& w, int from,
+                            int to) {
+    cases.push_back({std::move(what),
+                     std::vector<double>(w.time.begin() + from, w.time.begin() + to + 1),
+                     std::vector<double>(w.mag.begin() + from, w.mag.begin() + to + 1)});
+  };
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    const int count = 10 + 47 * static_cast<int>(seed);
+    const testsupport::SyntheticWindow w =
+        testsupport::MakeMinimumWindow(count, 0.001 * seed, seed, 0.05 + 0.1 * seed);
+    add("minimum " + std::to_string(seed), w, w.first, w.last);
+    add("first half of minimum " + std::to_string(seed), w, w.first, w.first + count / 2 - 1);
+    add("last third of minimum " + std::to_string(seed), w, w.last - count / 3, w.last);
+  }
+  cases.push_back({"flat", {0.40, 0.41, 0.42, 0.43, 0.44}, {0.5, 0.5, 0.5, 0.5, 0.5}});
+  cases.push_back({"one observation", {0.4125}, {1.1}});
+  cases.push_back({"two observations", {0.4125, 0.42}, {1.1, 1.0}});
+  int fullLength = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FourierFitResult result = FourierFitTime(c.time, c.mag);
+    const FitByHand hand = FitDrivenByHand(c.time, c.mag);
+    EXPECT_EQ(result.summary.passes, hand.passes);
+    EXPECT_EQ(result.parameters, hand.a);
+    if (!result.fellBack) {
+      EXPECT_EQ(result.time, hand.a[8]);
+      EXPECT_EQ(result.error, hand.error);
+    }
+    fullLength += hand.passes == MaxFourierPasses + 1;
+  }
+  // Windows whose fit runs every pass are among them, so the loop's own end is compared too.
+  EXPECT_GT(fullLength, 0);
+}
+
+// One absurd magnitude (1e22 in a window of 1028 observations) drives the fit's frequency and
+// centre far beyond the window's time scale. Such a fit has nothing left to find: the loop ends
+// at the first pass that leaves the window's time scale instead of running its 501 passes (each
+// of which, with trigonometric arguments of 1e20 and more, costs five times an ordinary one), so
+// that the fit and the bootstrap's fits of the curve it leaves take milliseconds, not seconds.
+TEST(FourierFitTime, AnAbsurdMagnitudeEndsTheFitAtOnce) {
+  const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(1028, 0.008, 5);
+  std::vector<double> time = w.time, mag = w.mag;
+  mag[450] = 1e22;
+  const std::span<const double> rows = WindowSpan(time, w.first, w.last);
+  const FourierFitResult absurd = FourierFitTime(rows, WindowSpan(mag, w.first, w.last));
+  EXPECT_TRUE(absurd.time < w.time[1] || absurd.time > w.time.back()) << absurd.time;
+  EXPECT_LT(absurd.summary.passes, 10);
+
+  // The bootstrap fits the curve the fit left (plus noise far below its rounding).
+  std::vector<double> curve(time.size());
+  double d[FourierParameterCount + 1];
+  for (std::size_t i = 1; i < time.size(); ++i)
+    curve[i] = FourierModel(time[i], absurd.parameters, d);
+  const FourierFitResult refit = FourierFitTime(rows, WindowSpan(curve, w.first, w.last));
+  EXPECT_LT(refit.summary.passes, 10) << "the loop ran on with the curve far off the window";
 }
 
 // A window at rows 101..160 of longer columns is timed exactly as the same observations alone.

@@ -67,6 +67,7 @@ check "a maintainer" test -n "$(field Maintainer)"
 depends=$(field Depends)
 echo "Depends: $depends"
 check "dependencies computed from the binaries (libc6)" grep -q 'libc6 (>=' <<<"$depends"
+check "cfitsio, loaded when a FITS file is read, is a dependency" grep -q 'libcfitsio' <<<"$depends"
 
 root="$scratch/root"
 dpkg -x "$deb" "$root" || { echo "FAILED: dpkg -x"; exit 1; }
@@ -165,6 +166,25 @@ if "$batch" -o "$results" "$usr/share/kelvara/examples/sample_observations.csv" 
 else
   cat "$scratch/batch.err"
   fail "installed kelvara-batch on the installed example"
+fi
+
+# The plots come from a plug-in that the installed command finds in the install tree; the command
+# itself links no windowing toolkit.
+if $has_desktop_program; then
+  plugin=$(find "$usr/lib" -name kelvara-batch-plots.so | head -1)
+  check "the plot plug-in is installed under /usr/lib" test -n "$plugin"
+  if [[ -n "$plugin" ]]; then
+    check "the plot plug-in has no RPATH or RUNPATH" \
+      bash -c '! readelf -d "$1" | grep -qE "\((RPATH|RUNPATH)\)"' _ "$plugin"
+    check "the plot plug-in finds all its libraries" bash -c '! ldd "$1" | grep -q "not found"' _ \
+      "$plugin"
+    check "the plot plug-in is not executable" test ! -x "$plugin"
+  fi
+  check "installed kelvara-batch links no Qt library" \
+    bash -c '! readelf -d "$1" | grep -q "NEEDED.*Qt"' _ "$batch"
+  check "installed kelvara-batch --plots draws through the installed plug-in" \
+    bash -c '"$1" -o "$2/plotted.csv" --plots "$2/plots" "$3" && ls "$2"/plots/*.png >/dev/null' \
+    _ "$batch" "$scratch" "$usr/share/kelvara/examples/sample_observations.csv"
 fi
 
 # The manual pages render without a warning, and every option of --help is in kelvara-batch(1).

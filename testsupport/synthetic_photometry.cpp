@@ -245,6 +245,28 @@ SyntheticFile MakeLargestSyntheticFile(std::size_t maxRows) {
   return file;
 }
 
+ObservingRun SurveyObservingRun() {
+  ObservingRun run;
+  run.nights = 64;
+  run.cadence = 0.000625;  // 54 s: a primary window of 0.2 in phase holds about 120 points
+  return run;
+}
+
+std::string SurveyFileText() {
+  const ObservingRun run = SurveyObservingRun();
+  return FirstDataRows(MakeSyntheticFile(EclipsingBinary{}, run).text, run.commentLines, 30000);
+}
+
+std::string FirstDataRows(const std::string& text, int commentLines, std::size_t rows) {
+  std::size_t end = 0;
+  for (std::size_t line = 0; line < rows + static_cast<std::size_t>(commentLines); ++line) {
+    const std::size_t next = text.find('\n', end);
+    if (next == std::string::npos) return text;
+    end = next + 1;
+  }
+  return text.substr(0, end);
+}
+
 EclipsingBinary SampleStar() {
   EclipsingBinary star;
   // A primary minimum 4000 cycles before the one on the first night, so that the orbit numbers

@@ -68,6 +68,15 @@ SyntheticFile MakeSyntheticFile(const EclipsingBinary& star, const ObservingRun&
 // (some 250 nights for the program's 30000 rows): the largest file the benchmarks load.
 SyntheticFile MakeLargestSyntheticFile(std::size_t maxRows);
 
+// A season of dense survey photometry: 64 nights at a 54-second cadence, whose event windows
+// hold about 120 observations each. Its first 30000 data rows (SurveyFileText) are the file of
+// the speed measurements (bench/): some 77 windows of about 120 observations.
+ObservingRun SurveyObservingRun();
+std::string SurveyFileText();
+
+// The first `rows` data lines of a generated file's text, with its comment lines.
+std::string FirstDataRows(const std::string& text, int commentLines, std::size_t rows);
+
 // The star and the observing run of the shipped example examples/sample_observations.csv (five
 // nights from 11 September 2026, two comment lines): MakeSyntheticFile(SampleStar(),
 // SampleObservingRun()).text is that file byte for byte (kelvara_make_sample writes it).

@@ -123,7 +123,7 @@ TEST(MakeSyntheticFile, CommentLineCounts) {
   for (int comments = 0; comments <= 9; ++comments) {
     run.commentLines = comments;
     const std::vector<std::string> lines = Lines(MakeSyntheticFile(star, run).text);
-    std::array<std::string, HeadLineCount> head;
+    std::array<std::string_view, HeadLineCount> head;
     std::copy_n(lines.begin(), HeadLineCount, head.begin());
     EXPECT_EQ(CountCommentLines(head, [](const Message& m) { FAIL() << m.text; }), comments);
   }

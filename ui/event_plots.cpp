@@ -1,5 +1,7 @@
 #include "ui/event_plots.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QMarginsF>
 #include <QPageSize>
@@ -8,11 +10,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <system_error>
 
 #include "core/event_flags.h"
 #include "core/file_error.h"
+#include "core/results_writer.h"
 #include "core/run_driver.h"
+#include "core/same_file.h"
 #include "ui/plot_axes.h"
+#include "ui/plot_files.h"
 
 namespace kelvara {
 namespace {
@@ -131,6 +139,8 @@ QString EventFlagMeaning(EventFlag flag) {
       return QStringLiteral("the Fourier curve does not describe the window");
     case EventFlag::Partial:
       return QStringLiteral("the observations do not cover both branches of the minimum");
+    case EventFlag::Outside:
+      return QStringLiteral("the time lies outside the window's observations");
   }
   return {};
 }
@@ -253,6 +263,7 @@ QString EventPlotFileName(const ProgramState& state, EventRef event, int positio
 
 QImage RenderEventPlot(const EventPlotData& data, QSize size) {
   QImage image(size, QImage::Format_RGB32);
+  if (image.isNull()) return image;  // no memory for it
   image.fill(Qt::white);
   QPainter painter(&image);
   DrawEventPlot(painter, data, QSizeF(size));
@@ -260,13 +271,14 @@ QImage RenderEventPlot(const EventPlotData& data, QSize size) {
   return image;
 }
 
+FileError WriteEventPlotFile(const EventPlotData& data, QSize size, const QString& path) {
+  return WritePlotFile(size, path, [&data](QPainter& painter, QSizeF plotSize) {
+    DrawEventPlot(painter, data, plotSize);
+  });
+}
+
 bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path) {
-  if (IsPdfName(path)) {
-    return SavePlotPdf(size, path, [&data](QPainter& painter, QSizeF plotSize) {
-      DrawEventPlot(painter, data, plotSize);
-    });
-  }
-  return RenderEventPlot(data, size).save(path, "PNG");
+  return WriteEventPlotFile(data, size, path) == FileError::None;
 }
 
 bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& directory,
@@ -282,8 +294,20 @@ bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& dir
   const QSize size(PlotImageWidth, PlotImageHeight);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const QString file = dir.filePath(EventPlotFileName(state, events[i], static_cast<int>(i) + 1));
-    if (!SaveEventPlot(MakeEventPlotData(state, events[i]), size, file)) {
-      report({FileErrorMessage(FileError::PathFileAccess), file.toStdString()});
+    const std::string name = file.toStdString();
+    // A plot never replaces the observations or the results they gave.
+    FileError error = SameFile(name, DataFilePath(state)) || SameFile(name, ResultsFilePath(state))
+                          ? FileError::FileAlreadyExists
+                          : FileError::None;
+    if (error == FileError::None) {
+      try {
+        error = WriteEventPlotFile(MakeEventPlotData(state, events[i]), size, file);
+      } catch (const std::bad_alloc&) {
+        error = FileError::OutOfMemory;
+      }
+    }
+    if (error != FileError::None) {
+      report({FileErrorMessage(error), name});
       return false;
     }
   }

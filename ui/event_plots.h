@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/event_flags.h"
+#include "core/file_error.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
 #include "ui/light_curve_plot.h"
@@ -87,14 +88,20 @@ inline constexpr int PlotImageHeight = 640;
 QImage RenderEventPlot(const EventPlotData& data, QSize size);
 
 // Writes the plot to `path`: a PDF page when the name ends in ".pdf" (any case), a PNG image
-// otherwise. False when the file could not be written.
+// otherwise. The file is made in memory and written whole as the results file is, through a
+// temporary file renamed over `path` (core/results_writer.h), so a failure never leaves an empty
+// or partial plot under its name. Returns the failure: OutOfMemory when the plot could not be
+// drawn or encoded, otherwise that of the file layer (DiskFull for a full disk, ...).
+FileError WriteEventPlotFile(const EventPlotData& data, QSize size, const QString& path);
+// The same; false when the file could not be written.
 bool SaveEventPlot(const EventPlotData& data, QSize size, const QString& path);
 
 // Writes one PNG per event of the last run into `directory` (created when missing), named by
 // EventPlotFileName. A failure is reported once to `report` as "Error!!" and the file-error text
-// ("Path not found." for a directory that cannot be made, "Path/file access error." for a file
-// that cannot be written) and ends the
-// writing; returns false then. With no events it writes nothing and returns true.
+// ("Path not found." for a directory that cannot be made, the failure of WriteEventPlotFile for
+// a plot, "File already exists." for a plot name that is the data file or the results file, which
+// are never replaced) and ends the writing; returns false then. With no events it writes nothing
+// and returns true.
 bool WriteEventPlots(const ProgramState& state, const std::filesystem::path& directory,
                      const MessageSink& report);
 

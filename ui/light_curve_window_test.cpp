@@ -349,14 +349,23 @@ class LightCurveWindowTest : public QObject {
         {0.5000, 0.0003, 0.5000, 0.0, true, 0.0003, 0.0004, 0.0012, "Fourier: fallback, no-error"},
         // A time that is no number has no error worth the name.
         {std::nan(""), 0.0003, 0.5, 0.0004, false, 0.0003, 0.0004, 0.0012, "Kwee: no-error"},
+        // A time outside the window's observations (here half a day before them), which the
+        // others' bootstrap errors also tell from theirs.
+        {0.0, 0.0003, 0.5, 0.0004, false, 0.0003, 0.0004, 0.0012,
+         "Kwee: disagree, outside; Fourier: disagree; SI: disagree"},
     };
     const EventRef event{1, 1};
+    // Times counted so that 0.5 lies amid the window's observations.
+    const ObservationTable& obs = state->observations;
+    const double origin =
+        0.5 * (obs.hjd[state->windows.firstRow[1][1]] + obs.hjd[state->windows.lastRow[1][1]]) -
+        0.502;
     for (const Case& c : cases) {
-      state->results.time[Kwee][1][1] = 58000.0 + c.kweeTime;
+      state->results.time[Kwee][1][1] = origin + c.kweeTime;
       state->results.error[Kwee][1][1] = c.kweeError;
-      state->results.time[Fourier][1][1] = 58000.0 + c.fourierTime;
+      state->results.time[Fourier][1][1] = origin + c.fourierTime;
       state->results.error[Fourier][1][1] = c.fourierError;
-      state->results.time[SI][1][1] = 58000.5;
+      state->results.time[SI][1][1] = origin + 0.5;
       state->eventDetails[1][1].fellBack[Fourier] = c.fourierFellBack;
       const double bootstrap[] = {0.0, c.kweeBootstrap, c.fourierBootstrap, c.siBootstrap};
       for (TimingMethod m : {Kwee, Fourier, SI}) {
@@ -366,8 +375,8 @@ class LightCurveWindowTest : public QObject {
       QCOMPARE(EventCheckText(*state, event), QString::fromLatin1(c.expected));
     }
     // Bootstrap errors of an earlier run are not used.
-    state->results.time[Kwee][1][1] = 58000.5;
-    state->results.time[Fourier][1][1] = 58000.6;
+    state->results.time[Kwee][1][1] = origin + 0.5;
+    state->results.time[Fourier][1][1] = origin + 0.52;
     QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("disagree")));
     state->haveBootstrapErrors = false;
     QCOMPARE(EventCheckText(*state, event), QString());
@@ -564,6 +573,46 @@ class LightCurveWindowTest : public QObject {
                              [&](const Message& m) { messages.push_back(m.text); }));
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(QString::fromStdString(messages[0]), QStringLiteral("Error!!Error: Path not found."));
+  }
+
+  // A plot is never written over the data file or the results file, whatever their names; the
+  // file is left as it was and the writing ends with the message.
+  void aPlotNeverReplacesTheDataOrTheResults() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    QTemporaryDir dir;
+    const QString first = EventPlotFileName(*state, TimedEvents(*state).front(), 1);
+    for (const bool dataFile : {true, false}) {
+      const std::string taken = dir.filePath(first).toStdString();
+      testsupport::WriteTextFile(taken, "observations or results");
+      state->dataDirectory = dataFile ? dir.path().toStdString() : std::string("/nowhere");
+      state->dataFileName = dataFile ? first.toStdString() : std::string("data.csv");
+      state->resultsDirectory = dataFile ? std::string() : dir.path().toStdString();
+      state->resultsFileName = dataFile ? std::string() : first.toStdString();
+      std::vector<std::string> messages;
+      QVERIFY(!WriteEventPlots(*state, dir.path().toStdString(),
+                               [&](const Message& m) { messages.push_back(m.text); }));
+      QCOMPARE(messages, std::vector<std::string>{"Error!!Error: File already exists."});
+      QCOMPARE(testsupport::ReadBytes(taken), std::string("observations or results"));
+    }
+  }
+
+  // A plot file is made whole before it takes its name: one that cannot be written leaves an
+  // earlier file of that name as it was, and no temporary file.
+  void aPlotThatCannotBeWrittenKeepsTheEarlierFile() {
+    const SyntheticFile file = GeneratedFile();
+    auto state = SolvedState(file);
+    LightCurveWindow window(*state);
+    QTemporaryDir dir;
+    const std::string earlier = dir.filePath("plot.png").toStdString();
+    testsupport::WriteTextFile(earlier, "earlier");
+    QCOMPARE(WriteEventPlotFile(window.plot()->plot(), QSize(640, 440), "/dev/full"),
+             FileError::DiskFull);
+    QCOMPARE(WriteEventPlotFile(window.plot()->plot(), QSize(640, 440),
+                                dir.filePath("no such dir/plot.png")),
+             FileError::PathNotFound);
+    QCOMPARE(testsupport::ReadBytes(earlier), std::string("earlier"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"plot.png"});
   }
 
   void fileNamesSortByEventAndStayInTheDirectory() {

@@ -9,6 +9,7 @@
 #include "core/file_error.h"
 #include "ui/light_curve_plot.h"
 #include "ui/plot_axes.h"
+#include "ui/plot_files.h"
 
 namespace kelvara {
 namespace {
@@ -327,22 +328,24 @@ QImage RenderOcDiagram(const OcDiagram& diagram, QSize size) {
   return image;
 }
 
+// The diagram's file is made whole in memory and written through a temporary file
+// (ui/plot_files.h).
+FileError WriteOcDiagram(const OcDiagram& diagram, QSize size, const QString& path) {
+  return WritePlotFile(size, path, [&diagram](QPainter& painter, QSizeF plotSize) {
+    DrawOcDiagram(painter, diagram, plotSize);
+  });
+}
+
 bool SaveOcDiagram(const OcDiagram& diagram, QSize size, const QString& path) {
-  if (IsPdfName(path)) {
-    return SavePlotPdf(size, path, [&diagram](QPainter& painter, QSizeF plotSize) {
-      DrawOcDiagram(painter, diagram, plotSize);
-    });
-  }
-  return RenderOcDiagram(diagram, size).save(path, "PNG");
+  return WriteOcDiagram(diagram, size, path) == FileError::None;
 }
 
 bool WriteOcDiagramFile(const OcDiagram& diagram, const std::filesystem::path& file,
                         const MessageSink& report) {
-  const QString path = QString::fromStdString(file.string());
-  if (RenderOcDiagram(diagram, QSize(OcImageWidth, OcImageHeight)).save(path, "PNG")) {
-    return true;
-  }
-  if (report) report({FileErrorMessage(FileError::PathFileAccess), file.string()});
+  const FileError error = WriteOcDiagram(diagram, QSize(OcImageWidth, OcImageHeight),
+                                         QString::fromStdString(file.string()));
+  if (error == FileError::None) return true;
+  if (report) report({FileErrorMessage(error), file.string()});
   return false;
 }
 

@@ -51,11 +51,13 @@ inline constexpr int OcImageHeight = 640;
 
 QImage RenderOcDiagram(const OcDiagram& diagram, QSize size);
 
-// A PDF page when the name ends in ".pdf" (any case), a PNG image otherwise; false on failure.
+// A PDF page when the name ends in ".pdf" (any case), a PNG image otherwise, written whole
+// through a temporary file (ui/plot_files.h); false on failure.
 bool SaveOcDiagram(const OcDiagram& diagram, QSize size, const QString& path);
 
-// The batch command's --oc-plot: a PNG of OcImageWidth x OcImageHeight; a failure is reported
-// as "Error!!Error: Path/file access error." naming the file.
+// The batch command's --oc-plot: a PNG of OcImageWidth x OcImageHeight, written whole through a
+// temporary file; a failure is reported as "Error!!" and the file-error text ("Out of memory.",
+// "Error: Disk full.", ...) naming the file.
 bool WriteOcDiagramFile(const OcDiagram& diagram, const std::filesystem::path& file,
                         const MessageSink& report);
 

@@ -1,7 +1,6 @@
 #include "ui/plot_axes.h"
 
 #include <QPainter>
-#include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
 
@@ -42,20 +41,6 @@ QFont PixelFont(int pixels, bool bold) {
 
 bool IsPdfName(const QString& path) {
   return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
-}
-
-bool SavePlotPdf(QSize size, const QString& path,
-                 const std::function<void(QPainter& painter, QSizeF size)>& draw) {
-  // At 72 units per inch one pixel of the layout is one point.
-  QPdfWriter writer(path);
-  writer.setCreator(QStringLiteral("Kelvara"));
-  writer.setResolution(72);
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  draw(painter, QSizeF(size));
-  return painter.end();
 }
 
 }  // namespace kelvara

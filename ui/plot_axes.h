@@ -29,9 +29,6 @@ QFont PixelFont(int pixels, bool bold = false);
 // Whether a plot is saved to `path` as a PDF page: the name ends in ".pdf" (any case).
 bool IsPdfName(const QString& path);
 
-// Draws a plot of `size` pixels by `draw` into a PDF file at `path`, one page of that size in
-// points. False when the file could not be written.
-bool SavePlotPdf(QSize size, const QString& path,
-                 const std::function<void(QPainter& painter, QSizeF size)>& draw);
+// (A plot is written to a file, PNG or PDF, by WritePlotFile of ui/plot_files.h.)
 
 }  // namespace kelvara

@@ -1,0 +1,244 @@
+#include "app/batch_files.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "core/file_error.h"
+
+namespace kelvara {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What one file's job left to be shown.
+struct FileOutcome {
+  std::string messages;  // its message lines, each after the file's name
+  bool failed = false;
+  bool finished = false;
+  BatchTimings timings;
+};
+
+// Every line of `lines` after "NAME: ".
+std::string AfterName(const std::string& name, const std::string& lines) {
+  std::string shown;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size() - 1;
+    shown += name;
+    shown += ": ";
+    shown.append(lines, start, end - start + 1);
+    if (shown.back() != '\n') shown += '\n';
+    start = end + 1;
+  }
+  return shown;
+}
+
+FileOutcome RunOneFile(const BatchFile& file, const PlotWriter& writePlots, bool timed) {
+  FileOutcome outcome;
+  std::ostringstream messages;
+  std::ostringstream unused;  // every job here writes its results to a file
+  BatchJob job = file.job;
+  job.timings = timed ? &outcome.timings : nullptr;
+  try {
+    const auto state = std::make_unique<ProgramState>();
+    outcome.failed = RunBatchJob(job, *state, unused, messages, writePlots) != BatchOutcome::Done;
+  } catch (const std::bad_alloc&) {
+    messages << FileErrorMessage(FileError::OutOfMemory) << '\n';
+    outcome.failed = true;
+  }
+  outcome.messages = AfterName(file.shownName, messages.str());
+  return outcome;
+}
+
+// Shows the files' messages in the order of the files, as far as they are finished, and the
+// progress line.
+class Reporter {
+ public:
+  Reporter(const std::vector<BatchFile>& files, std::vector<FileOutcome>& outcomes,
+           std::ostream& out, bool showProgress)
+      : files_(files), outcomes_(outcomes), out_(out), showProgress_(showProgress) {}
+
+  void Finished(std::size_t index, FileOutcome outcome) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    outcomes_[index] = std::move(outcome);
+    outcomes_[index].finished = true;
+    ++finished_;
+    bool cleared = false;
+    while (shown_ < outcomes_.size() && outcomes_[shown_].finished) {
+      std::string& text = outcomes_[shown_].messages;
+      if (!text.empty()) {
+        if (!cleared) ClearProgress();
+        cleared = true;
+        out_ << text;
+        text.clear();
+        text.shrink_to_fit();
+      }
+      ++shown_;
+    }
+    Progress(files_[index].shownName);
+    out_.flush();
+  }
+
+  // Clears the progress line at the end.
+  void Done() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ClearProgress();
+    out_.flush();
+  }
+
+ private:
+  // "[123/4000] sky-0123.csv" on one terminal line, redrawn at most ten times a second, once
+  // the run has taken more than a second.
+  void Progress(const std::string& name) {
+    if (!showProgress_) return;
+    const Clock::time_point now = Clock::now();
+    if (now - started_ < std::chrono::seconds(1) || now - drawn_ < std::chrono::milliseconds(100))
+      return;
+    drawn_ = now;
+    out_ << "\r[" << finished_ << '/' << files_.size() << "] " << name << "\x1b[K";
+    progressShown_ = true;
+  }
+  void ClearProgress() {
+    if (!progressShown_) return;
+    out_ << "\r\x1b[K";
+    progressShown_ = false;
+  }
+
+  const std::vector<BatchFile>& files_;
+  std::vector<FileOutcome>& outcomes_;
+  std::ostream& out_;
+  const bool showProgress_;
+  std::mutex mutex_;
+  std::size_t finished_ = 0;
+  std::size_t shown_ = 0;
+  const Clock::time_point started_ = Clock::now();
+  Clock::time_point drawn_{};
+  bool progressShown_ = false;
+};
+
+// The plots of every file drawn on the thread that made this object, the main thread: the
+// windowing toolkit wants its application object there, and one made on a passing thread leaves
+// that thread's toolkit data behind when it ends. A file's thread hands its plots over and waits
+// for them (the plots take most of such a file's time anyway, one file at a time).
+class PlotsOnThisThread {
+ public:
+  explicit PlotsOnThisThread(const PlotWriter& draw) : draw_(draw) {}
+
+  // The writer the files' threads call.
+  PlotWriter HandOver() {
+    return [this](const ProgramState& state, const std::filesystem::path& directory,
+                  const MessageSink& report) {
+      Request request{&state, &directory, &report};
+      std::unique_lock<std::mutex> lock(mutex_);
+      waiting_.push_back(&request);
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return request.done; });
+      return request.drawn;
+    };
+  }
+
+  // Draws what is handed over until `workers` threads have said that they are done.
+  void Serve(int workers) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !waiting_.empty() || done_ == workers; });
+      if (waiting_.empty()) return;
+      Request* const request = waiting_.front();
+      waiting_.pop_front();
+      lock.unlock();
+      const bool drawn = draw_(*request->state, *request->directory, *request->report);
+      lock.lock();
+      request->drawn = drawn;
+      request->done = true;
+      changed_.notify_all();
+    }
+  }
+
+  void WorkerDone() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    changed_.notify_all();
+  }
+
+ private:
+  struct Request {
+    const ProgramState* state;
+    const std::filesystem::path* directory;
+    const MessageSink* report;
+    bool done = false;
+    bool drawn = false;
+  };
+  const PlotWriter& draw_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Request*> waiting_;
+  int done_ = 0;
+};
+
+}  // namespace
+
+int RunBatchFiles(const std::vector<BatchFile>& files, std::ostream& messages,
+                  const BatchFilesOptions& options, const PlotWriter& writePlots) {
+  std::vector<FileOutcome> outcomes(files.size());
+  Reporter reporter(files, outcomes, messages, options.showProgress);
+  const bool timed = options.timings != nullptr;
+
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(options.threadCount, 1)),
+                            std::max<std::size_t>(files.size(), 1));
+  // With plots on several threads this thread draws them and the files go to the others.
+  const bool drawHere = writePlots && threads > 1;
+  PlotsOnThisThread plots(writePlots);
+  const PlotWriter filesWriter = drawHere ? plots.HandOver() : writePlots;
+
+  // Each thread takes the next file not yet taken; a file's job depends on that file alone.
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < files.size();
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      reporter.Finished(i, RunOneFile(files[i], filesWriter, timed));
+    }
+    if (drawHere) plots.WorkerDone();
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t k = drawHere ? 0 : 1; k < threads; ++k) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
+      break;  // no more threads to be had: those started and this one do the rest
+    }
+  }
+  if (drawHere && !helpers.empty()) {
+    plots.Serve(static_cast<int>(helpers.size()));
+  } else {
+    const PlotWriter& direct = writePlots;
+    const auto workHere = [&] {
+      for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < files.size();
+           i = next.fetch_add(1, std::memory_order_relaxed)) {
+        reporter.Finished(i, RunOneFile(files[i], direct, timed));
+      }
+    };
+    workHere();
+  }
+  for (std::thread& helper : helpers) helper.join();
+  reporter.Done();
+
+  int failed = 0;
+  for (const FileOutcome& outcome : outcomes) {
+    if (outcome.failed) ++failed;
+    if (timed) *options.timings += outcome.timings;
+  }
+  return failed;
+}
+
+}  // namespace kelvara
