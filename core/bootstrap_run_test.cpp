@@ -425,18 +425,16 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
 // ---- Calibration ------------------------------------------------------------------------------
 
 TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
-  // Windows with known true minima, 150 of each class: for each method z = (T - true) /
+  // Windows with known true minima, 200 of each class: for each method z = (T - true) /
   // bootstrap error; a calibrated error gives a robust spread (1.4826 times the median absolute
   // deviation) of 1. Noise spread evenly in its logarithm over the range given, the sampling
   // shifted and jittered at random. The robust spread of n values itself scatters by some
-  // 1.16 / sqrt(n) of it (0.15 at 60 windows, 0.09 at 150, 0.04 at 1000), so the class figures
+  // 1.16 / sqrt(n) of it (0.15 at 60 windows, 0.08 at 200, 0.04 at 1000), so the class figures
   // below come from 1000 windows (kelvara_error_study --calibration 1000; Kwee, Fourier, SI):
-  // detached dense 0.94, 0.91, 0.96; W UMa dense 0.99, 1.03, 0.96; detached sparse (8 to 30
-  // points) 1.03, 0.88, 1.04, of which 8 to 11 points 0.98, 0.87, 1.02; W UMa sparse 1.02, 0.93,
-  // 1.08; detached long cadence 0.83, 0.80, 1.01. Every class is held to 0.8..1.25, but the
-  // Kwee and Fourier errors at long cadence, which are a fifth too large (the replicate noise
-  // holds the series' misfit of a narrow eclipse in a flat window, 1.2 times the noise) and are
-  // held to 0.7 (these 150 windows: 0.80 and 0.73).
+  // detached dense 0.97, 0.95, 0.98; W UMa dense 0.97, 1.00, 0.96; detached sparse (8 to 30
+  // points) 1.01, 0.87, 1.04, of which 8 to 11 points 0.98, 0.87, 1.02; W UMa sparse 0.95, 0.88,
+  // 1.08; detached long cadence 0.97, 0.96, 1.11. Every class and method is held to 0.8..1.25
+  // (these 200 windows: 0.83 to 1.17).
   const testsupport::EclipsingBinary detached;
   const testsupport::EclipsingBinary contact = testsupport::ContactBinary();
   const testsupport::EclipsingBinary narrow = testsupport::NarrowEclipseBinary();
@@ -497,7 +495,7 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
 // all methods' times lie within 3 of their bootstrap errors (combined with the reference's error)
 // of the reference, none beyond 5, every one beyond 3 carries a flag, and on EK Com each method's
 // median bootstrap error is at most 2.5 times the scatter of its times about the references.
-// Measured: 234 of 237 within 3 (98.7 %; HD 23642: Kwee 55, Fourier 54, SI 53 of 55, the three
+// Measured: 235 of 237 within 3 (99.2 %; HD 23642: Kwee 55, Fourier 54, SI 54 of 55, the two
 // beyond 3 flagged partial: egress or ingress in a thruster gap), the largest 4.21 (HD 23642's
 // 17-point primary, Fourier); EK Com median errors 7.0, 6.6 and 8.9 s against scatters of 7.8,
 // 8.3 and 10.3 s. Skipped without the data folder.
