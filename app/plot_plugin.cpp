@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <string_view>
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <system_error>
 #include <utility>
 
@@ -23,66 +25,61 @@ std::filesystem::path RunningExecutable() {
   return std::filesystem::read_symlink("/proc/self/exe", unknown);
 }
 
+bool LoaderLackedMemory(std::string_view loaderText) {
+  // The loader's own phrases for a failed mmap and for its failed allocations, and the system's
+  // text of ENOMEM that it appends to others.
+  static constexpr std::array<std::string_view, 3> phrases = {
+      "failed to map segment", "cannot map zero-fill pages", "cannot allocate memory"};
+  std::string lower(loaderText);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
+    return lower.find(phrase) != std::string::npos;
+  });
+}
+
 PlotPlugin::PlotPlugin(std::vector<std::filesystem::path> candidates)
     : candidates_(std::move(candidates)) {}
 
-namespace {
-
-// The system's loader says why a library could not be mapped only in words: with the process's
-// memory exhausted (an address-space limit, say) it cannot map a library's segments. That is the
-// program's own "Out of memory.", not a plug-in that is missing or broken.
-bool LoaderRanOutOfMemory(std::string_view loaderText) {
-  return loaderText.find("failed to map segment") != std::string_view::npos ||
-         loaderText.find("annot allocate memory") != std::string_view::npos;
-}
-
-}  // namespace
-
-void* PlotPlugin::Entry(const char* name, PluginProblem& problem) {
+void* PlotPlugin::Entry(const char* name, const char* option, std::string& message) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (handle_ == nullptr) {
     std::string tried;
-    bool outOfMemory = false;
+    bool lackedMemory = false;
     for (const std::filesystem::path& candidate : candidates_) {
       handle_ = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (handle_ != nullptr) break;
-      const std::string loaderText = dlerror();
-      outOfMemory = outOfMemory || LoaderRanOutOfMemory(loaderText);
+      const std::string text = dlerror();
+      lackedMemory = lackedMemory || LoaderLackedMemory(text);
       if (!tried.empty()) tried += "; ";
-      tried += loaderText;
+      tried += text;
     }
     if (handle_ == nullptr) {
-      problem.outOfMemory = outOfMemory;
-      problem.text =
-          "the plot plug-in " KELVARA_PLOT_PLUGIN_FILE " could not be loaded (" + tried + ")";
+      // A plug-in that is there but cannot be mapped for want of memory is the program's
+      // out-of-memory failure, as any allocation of the plots would be.
+      message = lackedMemory ? FileErrorMessage(FileError::OutOfMemory)
+                             : std::string("kelvara-batch: ") + option +
+                                   ": the plot plug-in " KELVARA_PLOT_PLUGIN_FILE
+                                   " could not be loaded (" +
+                                   tried + ")";
       return nullptr;
     }
   }
   void* const entry = dlsym(handle_, name);
   if (entry == nullptr) {
-    problem.text = std::string("the plot plug-in has no entry ") + name;
+    message = std::string("kelvara-batch: ") + option + ": the plot plug-in has no entry " + name;
   }
   return entry;
-}
-
-void PlotPlugin::ReportProblem(const PluginProblem& problem, const char* option,
-                               const std::filesystem::path& target, const MessageSink& report) {
-  if (!report) return;
-  if (problem.outOfMemory) {
-    report({FileErrorMessage(FileError::OutOfMemory), target.string()});
-  } else {
-    report({std::string("kelvara-batch: ") + option + ": " + problem.text});
-  }
 }
 
 PlotWriter PlotPlugin::EventPlotWriter() {
   return [this](const ProgramState& state, const std::filesystem::path& directory,
                 const MessageSink& report) {
-    PluginProblem problem;
+    std::string message;
     const auto write =
-        reinterpret_cast<WriteEventPlotsFunction>(Entry(WriteEventPlotsEntry, problem));
+        reinterpret_cast<WriteEventPlotsFunction>(Entry(WriteEventPlotsEntry, "--plots", message));
     if (write == nullptr) {
-      ReportProblem(problem, "--plots", directory, report);
+      report({message});
       return false;
     }
     const std::lock_guard<std::mutex> lock(drawing_);
@@ -93,10 +90,11 @@ PlotWriter PlotPlugin::EventPlotWriter() {
 OcPlotWriter PlotPlugin::OcDiagramWriter() {
   return [this](const OcDiagram& diagram, const std::filesystem::path& file,
                 const MessageSink& report) {
-    PluginProblem problem;
-    const auto write = reinterpret_cast<WriteOcPlotFunction>(Entry(WriteOcPlotEntry, problem));
+    std::string message;
+    const auto write =
+        reinterpret_cast<WriteOcPlotFunction>(Entry(WriteOcPlotEntry, "--oc-plot", message));
     if (write == nullptr) {
-      ReportProblem(problem, "--oc-plot", file, report);
+      report({message});
       return false;
     }
     const std::lock_guard<std::mutex> lock(drawing_);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/batch_run.h"
@@ -18,11 +19,10 @@ std::vector<std::filesystem::path> PlotPluginCandidates(const std::filesystem::p
 // The running program's own executable file (empty when the system does not say).
 std::filesystem::path RunningExecutable();
 
-// Why the plug-in or one of its entries could not be had.
-struct PluginProblem {
-  bool outOfMemory = false;  // the loader could not map it for want of memory
-  std::string text;          // what was tried and what the loader said
-};
+// Whether the system loader's text for a library it could not load tells of memory it could not
+// have (a segment it could not map, pages or tables it could not allocate), as under a limit on
+// the process's address space, rather than of a missing or broken file.
+bool LoaderLackedMemory(std::string_view loaderText);
 
 class PlotPlugin {
  public:
@@ -32,9 +32,10 @@ class PlotPlugin {
   PlotPlugin(const PlotPlugin&) = delete;
   PlotPlugin& operator=(const PlotPlugin&) = delete;
 
-  // The entry `name` of the plug-in, loading it on the first call; nullptr with `problem` set
-  // when no candidate can be loaded or the entry is missing.
-  void* Entry(const char* name, PluginProblem& problem);
+  // The entry `name` of the plug-in, loading it on the first call; nullptr with `message` set
+  // when no candidate can be loaded or the entry is missing: the line the batch command shows
+  // for `option`, "Error!!Out of memory." when the loader could not have the memory to map it.
+  void* Entry(const char* name, const char* option, std::string& message);
 
   // A PlotWriter that draws through the plug-in's event plots, one call at a time (the toolkit
   // draws on one thread). A plug-in that cannot be loaded is reported as the plots' failure.
@@ -43,11 +44,6 @@ class PlotPlugin {
   OcPlotWriter OcDiagramWriter();
 
  private:
-  // "Out of memory." for `target` when the loader ran out of memory, otherwise what went wrong
-  // under the option's name.
-  static void ReportProblem(const PluginProblem& problem, const char* option,
-                            const std::filesystem::path& target, const MessageSink& report);
-
   std::vector<std::filesystem::path> candidates_;
   std::mutex mutex_;    // guards handle_
   std::mutex drawing_;  // held while the plug-in draws

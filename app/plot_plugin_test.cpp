@@ -115,6 +115,27 @@ TEST(PlotPlugin, APlugInThatCannotBeFoundFailsThePlotsWithItsReason) {
   EXPECT_TRUE(std::filesystem::exists(directory.File("results.csv"))) << "written first";
 }
 
+// The loader's texts under an address-space limit (those of the batch command's memory-limit
+// test) against those of a missing or broken plug-in.
+TEST(PlotPlugin, LoaderTextsOfWantOfMemoryAreToldFromMissingFiles) {
+  const struct {
+    const char* text;
+    bool lackedMemory;
+  } cases[] = {
+      {"libicudata.so.72: failed to map segment from shared object", true},
+      {"libGLdispatch.so.0: failed to map segment from shared object", true},
+      {"libQt6Gui.so.6: cannot map zero-fill pages", true},
+      {"libQt6Core.so.6: cannot create shared object descriptor: Cannot allocate memory", true},
+      {"/opt/kelvara/bin/kelvara-batch-plots.so: cannot open shared object file: No such file or "
+       "directory",
+       false},
+      {"kelvara-batch-plots.so: invalid ELF header", false},
+      {"kelvara-batch-plots.so: undefined symbol: _ZN6kelvara4DrawEv", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoaderLackedMemory(c.text), c.lackedMemory) << c.text;
+}
+
 TEST(PlotPluginCandidates, BesideTheExecutableThenInTheInstallTree) {
   const std::vector<std::filesystem::path> candidates =
       PlotPluginCandidates("/opt/kelvara/bin/kelvara-batch");

@@ -3,6 +3,12 @@
 // times. See the README's bootstrap section for the figures.
 //
 //   kelvara_error_study --write-data DIR   the long real light curves as Kelvara data files
+//   kelvara_error_study --real [--list]     every method's time on the real files (the table)
+//   kelvara_error_study --curves            the window curves of the long real light curves
+//   kelvara_error_study --curve-cost        the model fit's passes on the 30000-row example
+//   kelvara_error_study --calibration N     N generated windows of each class
+//   kelvara_error_study --files N           N generated data files, run as a user runs them
+//   kelvara_error_study --noise             the noise estimates on generated windows
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -157,13 +163,14 @@ void Calibration(int windows) {
       {"W UMa sparse", contact, contactSpan, 8, 30, 0.003, 0.03},
       {"detached long cadence", narrow, narrowSpan, longFew, longMany, 0.0005, 0.005},
   };
-  std::printf("%-22s %-8s %6s %8s %9s %8s %12s\n", "class", "method", "rsd", "|z|<1", "windows",
-              "no error", ">3 flagged");
+  std::printf("%-22s %-8s %6s %8s %9s %8s %12s %8s\n", "class", "method", "rsd", "|z|<1", "windows",
+              "no error", ">3 flagged", "widened");
   for (const WindowClass& c : classes) {
     NormalDeviates pick(2026);
     std::vector<double> z[TimingMethodCount + 1];
     int within[TimingMethodCount + 1] = {}, missing[TimingMethodCount + 1] = {};
     int beyond3[TimingMethodCount + 1] = {}, flagged[TimingMethodCount + 1] = {};
+    int widened[TimingMethodCount + 1] = {};
     std::vector<double> sigmaRatio, tauRatio;
     int flagCounts[std::size(AllEventFlags)] = {};
     int timesFlagged = 0;
@@ -193,6 +200,7 @@ void Calibration(int windows) {
           ++missing[m];
           continue;
         }
+        if (t.widened[m]) ++widened[m];
         const double normalised = (t.time[m] - w.trueMinimum) / t.bootstrapError[m];
         z[m].push_back(normalised);
         if (std::fabs(normalised) < 1.0) ++within[m];
@@ -213,10 +221,10 @@ void Calibration(int windows) {
     }
     std::printf("\n");
     for (TimingMethod m : {Kwee, Fourier, SI}) {
-      std::printf("%-22s %-8s %6.3f %7.1f%% %9zu %8d %8d/%-3d\n", c.name, MethodNames[m],
+      std::printf("%-22s %-8s %6.3f %7.1f%% %9zu %8d %8d/%-3d %8d\n", c.name, MethodNames[m],
                   testsupport::RobustSpread(z[m]),
                   100.0 * within[m] / static_cast<double>(z[m].size()), z[m].size(), missing[m],
-                  flagged[m], beyond3[m]);
+                  flagged[m], beyond3[m], widened[m]);
     }
   }
 }
@@ -276,6 +284,46 @@ void Files(int files) {
     }
     std::printf("\n");
   }
+}
+
+// What the bootstrap's model fit costs on the windows of the 30000-row example of the
+// benchmarks (the largest file the program takes), and how well it fits: the Levenberg-Marquardt
+// passes a window, and the sum of squares it leaves against that of the Fourier method's curve.
+void CurveCost() {
+  testsupport::TemporaryDirectory directory;
+  const std::string name = directory.File("largest.csv");
+  testsupport::WriteTextFile(name, testsupport::MakeLargestSyntheticFile(MaxObservationRows).text);
+  auto state = std::make_unique<ProgramState>();
+  if (!ReadDataFile(*state, name, Ignore)) return;
+  RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
+  std::vector<double> passes, ratios;
+  for (int e = 1; e <= 2; ++e) {
+    for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
+      const int f = state->windows.firstRow[e][n], l = state->windows.lastRow[e][n];
+      const auto t = WindowSpan(state->observations.nightTime.span(), f, l);
+      const auto y = WindowSpan(state->observations.vMinusC.span(), f, l);
+      const FourierFitResult method = FourierFitTime(t, y);
+      const WindowCurve curve =
+          FitWindowCurve(t, y, method.fellBack ? nullptr : &method.parameters);
+      if (!curve.found || method.fellBack) continue;
+      std::array<double, 9> d{};
+      double own = 0.0;
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        const double r = y[k] - FourierModel(t[k], method.parameters, d);
+        own += r * r;
+      }
+      passes.push_back(curve.passes);
+      ratios.push_back(own / curve.sumOfSquares);
+    }
+  }
+  double total = 0.0;
+  for (double p : passes) total += p;
+  std::sort(ratios.begin(), ratios.end());
+  std::printf(
+      "%zu windows: %.1f passes a window; the Fourier method's sum of squares over the model's: "
+      "median %.3f, 10 %% %.3f, 90 %% %.3f\n",
+      passes.size(), total / static_cast<double>(passes.size()), ratios[ratios.size() / 2],
+      ratios[ratios.size() / 10], ratios[9 * ratios.size() / 10]);
 }
 
 int Real(bool list) {
@@ -342,6 +390,10 @@ int main(int argc, char** argv) {
     kelvara::Curves(kelvara::testsupport::LoadEkComTess());
     return 0;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--curve-cost") == 0) {
+    kelvara::CurveCost();
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--calibration") == 0) {
     kelvara::Calibration(std::atoi(argv[2]));
     return 0;
@@ -354,6 +406,8 @@ int main(int argc, char** argv) {
     kelvara::NoiseTable();
     return 0;
   }
-  std::fprintf(stderr, "usage: kelvara_error_study --write-data DIR\n");
+  std::fprintf(stderr,
+               "usage: kelvara_error_study --write-data DIR | --real [--list] | --curves | "
+               "--curve-cost | --calibration WINDOWS | --files FILES | --noise\n");
   return 2;
 }

@@ -35,6 +35,20 @@ bool CurveScatter(std::span<const double> time, std::span<const double> mag,
   return std::isfinite(scatter);
 }
 
+// The replicates are made to be like the data, so the method's time on the data should lie
+// about the model's centre as its replicate times lie about theirs. One that lies further than
+// ModelDistanceRatio errors from it is not like them (the method failed on the data in a way it
+// seldom fails on the replicates, or the model is wrong about where the centre is), and the two
+// centres are independent estimates of one time: its error then covers their distance d as well,
+// sqrt(b^2 + d^2). A time that fell back is flagged as such and keeps its error.
+void WidenByModelDistance(const TimingResult& own, double centre, BootstrapOutcome& outcome) {
+  if (own.fellBack || !std::isfinite(own.time)) return;
+  const double distance = own.time - centre;
+  if (!(std::fabs(distance) > ModelDistanceRatio * outcome.error)) return;
+  outcome.error = std::sqrt(outcome.error * outcome.error + distance * distance);
+  outcome.widened = true;
+}
+
 void SetReasonOfEveryMethod(WindowBootstrap& outcome, NoBootstrapReason reason) {
   for (TimingMethod m : {Kwee, Fourier, SI}) outcome.reasons[m] = reason;
 }
@@ -51,6 +65,9 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
     return outcome;
   }
   if (noiseRows.abscissa.empty()) noiseRows = {time, mag};
+  // Rows of at least two cycles folded by phase lie close enough for the neighbour estimates;
+  // fewer are about the window's own rows, spread over its whole curve.
+  const bool foldedNoise = noiseRows.abscissa.size() >= 2 * time.size();
   const std::optional<double> noise =
       NoiseEstimate(noiseRows.abscissa, noiseRows.mag, work.scratch);
   if (!noise) {
@@ -88,10 +105,23 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   outcome.centre = curve.parameters[8];
   outcome.eclipseHalfWidth = HalfDepthHalfWidth(curve.parameters, time.front(), time.back());
   outcome.haveCurveScatter = CurveScatter(time, mag, curve.parameters, outcome.curveScatter);
-  // The model's own residual scatter where it can be measured: the noise where the curve
-  // describes the window, noise and misfit where it does not; the neighbour estimate, which
-  // reads a sparsely sampled curve's bend as noise, only where it cannot.
-  outcome.replicateNoise = outcome.haveCurveScatter ? outcome.curveScatter : outcome.noise;
+  // Where the window leaves the model degrees of freedom: the residuals that are not symmetric
+  // about its centre where the rows are mirrored (a symmetric misfit, the series' ripples about
+  // a narrow eclipse, does not move a time), else all of them, noise and misfit (a branch in a
+  // gap: nothing shows how the misfit moves the time). Where it does not (fewer than 12 rows),
+  // the neighbour estimate of rows folded from several cycles, or else the scatter about an even
+  // polynomial through the window's own few rows, whose bend the neighbour estimates read as
+  // noise.
+  outcome.replicateNoise = outcome.noise;
+  if (outcome.haveCurveScatter) {
+    outcome.replicateNoise = outcome.curveScatter;
+    const std::optional<double> mirror =
+        MirrorNoiseEstimate(time, mag, work.model, outcome.centre, work.scratch);
+    if (mirror) outcome.replicateNoise = *mirror;
+  } else if (!foldedNoise) {
+    const std::optional<double> polynomial = EvenPolynomialNoise(time, mag, outcome.centre);
+    if (polynomial) outcome.replicateNoise = *polynomial;
+  }
 
   // The curves the data allow: spread about the fit by its covariance, where the window leaves
   // the degrees of freedom to measure it.
@@ -112,6 +142,11 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
                                               work.replicate, timeReplicate);
     outcome.reasons[m] = outcome.outcomes[m].haveError ? NoBootstrapReason::None
                                                        : NoBootstrapReason::TooFewReplicates;
+    if (outcome.outcomes[m].haveError) {
+      const TimingResult own = m == Fourier ? static_cast<const TimingResult&>(fit)
+                                            : TimeEventWindow(timing, m, time, mag, silent).result;
+      WidenByModelDistance(own, outcome.centre, outcome.outcomes[m]);
+    }
   }
   return outcome;
 }

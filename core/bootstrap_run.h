@@ -13,14 +13,24 @@
 //     the window's times the replicates are made of. It is not the Fourier method's result: where
 //     that fit stops early or settles on a wrong curve, the replicates still look like the data,
 //     so the method fails on them as it failed on the data, and its spread shows it.
-//  3. the replicate noise tau: sigma, or the model's residual scatter s = sqrt(SSR / (N - 8)) where
-//     that is larger and the window has at least MinAdequacyDegreesOfFreedom degrees of freedom
-//     left, so that a model that does not describe the window (s well above sigma) widens the
-//     replicates and with them every method's error by its misfit.
+//  3. the replicate noise tau: where the window has at least MinAdequacyDegreesOfFreedom degrees
+//     of freedom beyond the series' eight parameters (12 rows or more), the mirror estimate
+//     (MirrorNoiseEstimate: the residuals about the model that are not symmetric about T_M) where
+//     the rows are mirrored about T_M, else the model's residual scatter s = sqrt(SSR / (N - 8)),
+//     which holds the model's misfit too: where a branch of the minimum lies in a gap nothing
+//     shows how that misfit moves the time, and it widens every method's error. A shorter window
+//     takes sigma where it came from rows folded from several cycles (at least twice the window's
+//     rows), else the scatter about an even polynomial through its own rows
+//     (EvenPolynomialNoise), since a neighbour estimate over a few rows reads the curve's bend as
+//     noise.
 //  4. each method times the same 50 replicates M_k + tau g through TimeEventWindow, the very call
-//     the run makes; the spread of the replicate times about T_M is its bootstrap error, in days
-//     for all three methods (the sliding-integrations method too, whose own figure is in
-//     magnitude times day).
+//     the run makes; the spread of the replicate times about their curves' centres is its
+//     bootstrap error b, in days for all three methods (the sliding-integrations method too, whose
+//     own figure is in magnitude times day).
+//  5. the method's time on the data lies about T_M as its replicate times about theirs; one
+//     further than ModelDistanceRatio b from T_M is not like them (the method failed on the data
+//     in a way it seldom fails on the replicates, or the model's centre is wrong), and its error
+//     becomes sqrt(b^2 + d^2), d its distance from T_M.
 // A window of fewer than 5 observations, no noise estimate, no model, or fewer than 25
 // replicates that did not fall back give no bootstrap error, with the reason kept.
 //
@@ -39,6 +49,10 @@
 #include "methods/fourier_fit.h"
 
 namespace kelvara {
+
+// A method's time on the data further than this many bootstrap errors from the model's centre
+// widens its error by that distance.
+inline constexpr double ModelDistanceRatio = 3.0;
 
 // The model's residual scatter counts once the window keeps this many degrees of freedom beyond
 // the eight parameters of the series (12 rows or more).

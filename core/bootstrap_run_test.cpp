@@ -186,7 +186,9 @@ TEST(BootstrapWindow, FewerThanFiveObservationsGetNoError) {
 // Records what each method was handed; the Fourier fit is the real one (it is also the model).
 struct Recorder {
   std::vector<std::vector<double>> kwee, fourier, si;
-  int kweeFallingBack = 0;  // the first this many Kwee calls fall back
+  int kweeFallingBack = 0;         // the first this many Kwee calls fall back
+  std::vector<double> shiftedMag;  // Kwee's time of these magnitudes is moved by kweeShift
+  double kweeShift = 0.0;
 
   TimingMethodSet Methods() {
     TimingMethodSet set = RealTimingMethods();
@@ -194,6 +196,9 @@ struct Recorder {
       kwee.emplace_back(y.begin(), y.end());
       TimingResult r = KweeVanWoerdenTime(t, y);
       if (static_cast<int>(kwee.size()) <= kweeFallingBack) r.fellBack = true;
+      if (std::equal(y.begin(), y.end(), shiftedMag.begin(), shiftedMag.end())) {
+        r.time += kweeShift;
+      }
       return r;
     };
     set.fourier = [this](std::span<const double> t, std::span<const double> y,
@@ -217,11 +222,15 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
       BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 2), Selection{},
                       recorder.Methods(), work);
   ASSERT_TRUE(b.haveModel);
-  // The model fit on the data first, then 50 replicates for each method.
+  // The Fourier fit of the data first (it also starts the model); for Kwee and sliding
+  // integrations 50 replicates, then the data themselves (their distance from the model's centre).
+  const std::vector<double> data(w.magRows().begin(), w.magRows().end());
   ASSERT_EQ(recorder.fourier.size(), 1u + BootstrapReplicateCount);
-  ASSERT_EQ(recorder.kwee.size(), static_cast<std::size_t>(BootstrapReplicateCount));
-  ASSERT_EQ(recorder.si.size(), static_cast<std::size_t>(BootstrapReplicateCount));
-  EXPECT_EQ(recorder.fourier[0], std::vector<double>(w.magRows().begin(), w.magRows().end()));
+  ASSERT_EQ(recorder.kwee.size(), 1u + BootstrapReplicateCount);
+  ASSERT_EQ(recorder.si.size(), 1u + BootstrapReplicateCount);
+  EXPECT_EQ(recorder.fourier[0], data);
+  EXPECT_EQ(recorder.kwee[BootstrapReplicateCount], data);
+  EXPECT_EQ(recorder.si[BootstrapReplicateCount], data);
   for (int b = 0; b < BootstrapReplicateCount; ++b) {
     EXPECT_EQ(recorder.kwee[b], recorder.fourier[b + 1]) << b;
     EXPECT_EQ(recorder.kwee[b], recorder.si[b]) << b;
@@ -233,7 +242,8 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   double squares = 0.0;
   int count = 0;
   std::array<double, FourierParameterCount + 1> derivatives{};
-  for (const std::vector<double>& y : recorder.kwee) {
+  for (int r = 0; r < BootstrapReplicateCount; ++r) {
+    const std::vector<double>& y = recorder.kwee[static_cast<std::size_t>(r)];
     for (std::size_t k = 0; k < y.size(); ++k) {
       const double d = y[k] - FourierModel(w.timeRows()[k], b.curve, derivatives);
       squares += d * d;
@@ -243,10 +253,82 @@ TEST(BootstrapWindow, EveryMethodTimesTheSameFiftyReplicates) {
   const double ratio = std::sqrt(squares / count) / b.replicateNoise;
   EXPECT_GT(ratio, 0.95);
   EXPECT_LT(ratio, 1.3);
-  // The replicate noise is the curve's residual scatter, about the window's noise of 0.01 mag.
-  ASSERT_TRUE(b.haveCurveScatter);
-  EXPECT_EQ(b.replicateNoise, b.curveScatter);
-  EXPECT_NEAR(b.replicateNoise / 0.01, 1.0, 0.3);
+  // The window is symmetric and covered on both branches: the replicate noise is the mirror
+  // estimate about the model, near the window's noise of 0.01 mag (from some 20 pairs of mirror
+  // images it scatters by about a fifth; this window's is 1.38 times the noise).
+  EXPECT_GT(b.replicateNoise / 0.01, 0.7);
+  EXPECT_LT(b.replicateNoise / 0.01, 1.5);
+}
+
+// The model's values at the window's rows.
+std::vector<double> ModelValues(std::span<const double> time, const FourierParameters& curve) {
+  std::vector<double> values;
+  std::array<double, FourierParameterCount + 1> derivatives{};
+  for (double t : time) values.push_back(FourierModel(t, curve, derivatives));
+  return values;
+}
+
+TEST(BootstrapWindow, ReplicateNoiseByTheWindowsRowsAndCoverage) {
+  // Which estimate the replicates' noise is: the mirror estimate where 12 or more rows are
+  // covered on both branches; the model's residual scatter where a branch lies in a gap; the
+  // scatter about the even polynomial for a short window's own rows; the neighbour estimate of
+  // rows folded from several cycles for a short window.
+  const testsupport::SyntheticWindow whole = HandWindow(40);
+  const std::span<const double> t = whole.timeRows();
+  const std::span<const double> y = whole.magRows();
+  // The rows 26..37 of 40 (the egress) left out.
+  std::vector<double> gapTime(t.begin(), t.begin() + 25), gapMag(y.begin(), y.begin() + 25);
+  gapTime.insert(gapTime.end(), t.begin() + 37, t.end());
+  gapMag.insert(gapMag.end(), y.begin() + 37, y.end());
+  const testsupport::SyntheticWindow shortWindow = HandWindow(10);
+  enum class Source { Mirror, CurveScatter, Polynomial, Neighbours };
+  struct Case {
+    const char* what;
+    std::span<const double> time, mag;
+    NoiseRows noiseRows;
+    Source source;
+  };
+  const Case cases[] = {
+      {"covered", t, y, {}, Source::Mirror},
+      {"egress in a gap", gapTime, gapMag, {}, Source::CurveScatter},
+      {"short", shortWindow.timeRows(), shortWindow.magRows(), {}, Source::Polynomial},
+      {"short, folded rows",
+       shortWindow.timeRows(),
+       shortWindow.magRows(),
+       {t, y},
+       Source::Neighbours},
+  };
+  BootstrapWork work;
+  std::vector<double> scratch;
+  for (const Case& c : cases) {
+    const WindowBootstrap b = BootstrapWindow(c.time, c.mag, c.noiseRows, BootstrapSeed(1, 1),
+                                              Selection{}, RealTimingMethods(), work);
+    ASSERT_TRUE(b.haveModel) << c.what;
+    const std::vector<double> model = ModelValues(c.time, b.curve);
+    const std::optional<double> mirror =
+        MirrorNoiseEstimate(c.time, c.mag, model, b.centre, scratch);
+    const std::optional<double> polynomial = EvenPolynomialNoise(c.time, c.mag, b.centre);
+    switch (c.source) {
+      case Source::Mirror:
+        ASSERT_TRUE(mirror) << c.what;
+        EXPECT_EQ(b.replicateNoise, *mirror) << c.what;
+        break;
+      case Source::CurveScatter:
+        EXPECT_FALSE(mirror) << c.what;
+        ASSERT_TRUE(b.haveCurveScatter) << c.what;
+        EXPECT_EQ(b.replicateNoise, b.curveScatter) << c.what;
+        break;
+      case Source::Polynomial:
+        EXPECT_FALSE(b.haveCurveScatter) << c.what;
+        ASSERT_TRUE(polynomial) << c.what;
+        EXPECT_EQ(b.replicateNoise, *polynomial) << c.what;
+        break;
+      case Source::Neighbours:
+        EXPECT_EQ(b.replicateNoise, b.noise) << c.what;
+        EXPECT_EQ(b.noise, *NoiseEstimate(t, y, scratch)) << c.what;
+        break;
+    }
+  }
 }
 
 TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
@@ -263,6 +345,45 @@ TEST(BootstrapWindow, ReplicatesThatFellBackAreLeftOut) {
                         recorder.Methods(), work);
     EXPECT_EQ(b.outcomes[Kwee].kept, BootstrapReplicateCount - fallingBack);
     EXPECT_EQ(b.outcomes[Kwee].haveError, fallingBack == 25);
+  }
+}
+
+TEST(BootstrapWindow, ATimeFarFromTheModelsCentreHasItsErrorWidenedByTheDistance) {
+  // Kwee's time of the data themselves moved by a given shift (its replicates untouched): within
+  // 3 bootstrap errors of the model's centre the error is the replicates' spread; beyond, it is
+  // sqrt(b^2 + d^2), d the distance of the moved time from the model's centre.
+  const testsupport::SyntheticWindow w = HandWindow(40);
+  const std::vector<double> data(w.magRows().begin(), w.magRows().end());
+  Selection kweeOnly;
+  kweeOnly.fourier = false;
+  kweeOnly.slidingIntegrations = false;
+  BootstrapWork work;
+  const auto bootstrap = [&](double shift) {
+    Recorder recorder;
+    recorder.shiftedMag = data;
+    recorder.kweeShift = shift;
+    return BootstrapWindow(w.timeRows(), w.magRows(), {}, BootstrapSeed(w.first, 1), kweeOnly,
+                           recorder.Methods(), work);
+  };
+  const WindowBootstrap plain = bootstrap(0.0);
+  ASSERT_TRUE(plain.outcomes[Kwee].haveError);
+  const double spread = plain.outcomes[Kwee].error;
+  const double own = KweeVanWoerdenTime(w.timeRows(), w.magRows()).time;
+  ASSERT_LE(std::fabs(own - plain.centre), ModelDistanceRatio * spread);
+  EXPECT_FALSE(plain.outcomes[Kwee].widened);
+
+  struct Case {
+    double distance;  // of the moved time from the model's centre, in spreads
+    bool widened;
+  };
+  const Case cases[] = {{2.9, false}, {-2.9, false}, {3.1, true}, {-10.0, true}, {40.0, true}};
+  for (const Case& c : cases) {
+    const double distance = c.distance * spread;
+    const WindowBootstrap b = bootstrap(distance - (own - plain.centre));
+    ASSERT_TRUE(b.outcomes[Kwee].haveError) << c.distance;
+    EXPECT_EQ(b.outcomes[Kwee].widened, c.widened) << c.distance;
+    const double expected = c.widened ? std::sqrt(spread * spread + distance * distance) : spread;
+    EXPECT_NEAR(b.outcomes[Kwee].error / expected, 1.0, 1e-9) << c.distance;
   }
 }
 
@@ -304,14 +425,16 @@ TEST(BootstrapWindow, AReplicateOfTheDataThemselvesIsTimedAsTheRunTimesThem) {
 // ---- Calibration ------------------------------------------------------------------------------
 
 TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
-  // Windows with known true minima, 60 of each class: for each method z = (T - true) /
+  // Windows with known true minima, 200 of each class: for each method z = (T - true) /
   // bootstrap error; a calibrated error gives a robust spread (1.4826 times the median absolute
   // deviation) of 1. Noise spread evenly in its logarithm over the range given, the sampling
-  // shifted and jittered at random. Measured (kelvara_error_study --calibration 100, Kwee,
-  // Fourier, SI): detached dense 1.15, 1.10, 0.95; W UMa dense 1.01, 1.03, 0.87; detached sparse
-  // 0.75, 0.78, 1.12; W UMa sparse 0.74, 0.88, 1.04; detached long cadence 0.82, 0.68, 1.11.
-  // Dense windows are held to 0.8..1.25; on sparse and long-cadence windows the errors of Kwee
-  // and the Fourier fit are up to a third too large (never too small): 0.6..1.25.
+  // shifted and jittered at random. The robust spread of n values itself scatters by some
+  // 1.16 / sqrt(n) of it (0.15 at 60 windows, 0.08 at 200, 0.04 at 1000), so the class figures
+  // below come from 1000 windows (kelvara_error_study --calibration 1000; Kwee, Fourier, SI):
+  // detached dense 0.97, 0.95, 0.98; W UMa dense 0.97, 1.00, 0.96; detached sparse (8 to 30
+  // points) 1.01, 0.87, 1.04, of which 8 to 11 points 0.98, 0.87, 1.02; W UMa sparse 0.95, 0.88,
+  // 1.08; detached long cadence 0.97, 0.96, 1.11. Every class and method is held to 0.8..1.25
+  // (these 200 windows: 0.83 to 1.17).
   const testsupport::EclipsingBinary detached;
   const testsupport::EclipsingBinary contact = testsupport::ContactBinary();
   const testsupport::EclipsingBinary narrow = testsupport::NarrowEclipseBinary();
@@ -324,21 +447,22 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
     double halfSpan;
     int minCount, maxCount;
     double minNoise, maxNoise;
-    double lowest;  // the lowest robust spread allowed
+    double lowest;  // the lowest robust spread allowed for Kwee and the Fourier fit
   };
   const Class classes[] = {
       {"detached dense", detached, detachedSpan, 30, 110, 0.003, 0.03, 0.8},
       {"W UMa dense", contact, contactSpan, 30, 110, 0.003, 0.03, 0.8},
-      {"detached sparse", detached, detachedSpan, 8, 30, 0.003, 0.03, 0.6},
-      {"W UMa sparse", contact, contactSpan, 8, 30, 0.003, 0.03, 0.6},
-      {"detached long cadence", narrow, narrowSpan, 24, 35, 0.0005, 0.005, 0.6},
+      {"detached sparse", detached, detachedSpan, 8, 30, 0.003, 0.03, 0.8},
+      {"detached 8-11", detached, detachedSpan, 8, 11, 0.003, 0.03, 0.8},
+      {"W UMa sparse", contact, contactSpan, 8, 30, 0.003, 0.03, 0.8},
+      {"detached long cadence", narrow, narrowSpan, 24, 35, 0.0005, 0.005, 0.8},
   };
   const char* names[] = {"", "Kwee", "Fourier", "sliding integrations"};
   for (const Class& c : classes) {
     NormalDeviates pick(2026);
     std::vector<double> z[TimingMethodCount + 1];
     int missing[TimingMethodCount + 1] = {};
-    const int windows = 60;
+    const int windows = 200;
     for (int i = 0; i < windows; ++i) {
       const int count =
           c.minCount + static_cast<int>(pick.Uniform() * (c.maxCount - c.minCount + 1 - 1e-9));
@@ -359,7 +483,7 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
       const double rsd = testsupport::RobustSpread(z[m]);
       std::printf("%-22s %-21s rsd %.3f, %zu windows (%d without)\n", c.name, names[m], rsd,
                   z[m].size(), missing[m]);
-      EXPECT_GE(rsd, c.lowest) << c.name << " " << names[m];
+      EXPECT_GE(rsd, m == SI ? 0.8 : c.lowest) << c.name << " " << names[m];
       EXPECT_LE(rsd, 1.25) << c.name << " " << names[m];
       EXPECT_EQ(missing[m], 0) << c.name << " " << names[m];
     }
@@ -367,14 +491,14 @@ TEST(BootstrapCalibration, NormalisedTimeErrorsHaveUnitSpreadForEveryMethod) {
 }
 
 // Every real file with reference times (CM Dra 7024 and 7023, the gappy CM Dra, V500 Peg,
-// V456 Cyg, EK Com from TESS, HD 23642 from K2), each timed as a user times it: all methods'
-// times lie within 5 of their bootstrap errors (combined with the reference's error) of the
-// reference, every one beyond 3 carries a flag, and on EK Com each method's median bootstrap
-// error is at most 2.5 times the scatter of its times about the references. Measured: 232 of
-// 237 within 3 (97.9 %; HD 23642: Kwee 54, Fourier 53, SI 53 of 55, the five beyond 3 flagged
-// partial or poor-fit), the largest 4.51 (HD 23642's 16-point secondary, Fourier, poor-fit);
-// EK Com median errors 6.0, 6.1 and 8.6 s against scatters of 7.8, 8.3 and 10.3 s. Skipped
-// without the data folder.
+// V456 Cyg, EK Com from TESS, HD 23642 from K2), each timed as a user times it: at least 98 % of
+// all methods' times lie within 3 of their bootstrap errors (combined with the reference's error)
+// of the reference, none beyond 5, every one beyond 3 carries a flag, and on EK Com each method's
+// median bootstrap error is at most 2.5 times the scatter of its times about the references.
+// Measured: 235 of 237 within 3 (99.2 %; HD 23642: Kwee 55, Fourier 54, SI 54 of 55, the two
+// beyond 3 flagged partial: egress or ingress in a thruster gap), the largest 4.21 (HD 23642's
+// 17-point primary, Fourier); EK Com median errors 7.0, 6.6 and 8.9 s against scatters of 7.8,
+// 8.3 and 10.3 s. Skipped without the data folder.
 TEST(BootstrapCalibration, RealFilesLieWithinTheirBootstrapErrors) {
   const std::vector<testsupport::RealTiming> all = testsupport::TimeAllRealData();
   if (all.empty()) GTEST_SKIP() << "no real eclipse data in " << testsupport::RealDataFolder();
@@ -391,7 +515,7 @@ TEST(BootstrapCalibration, RealFilesLieWithinTheirBootstrapErrors) {
   }
   std::printf("%d of %zu times within 3 bootstrap errors of their references\n", within3,
               all.size());
-  EXPECT_GE(within3, 0.975 * static_cast<double>(all.size()));
+  EXPECT_GE(within3, 0.98 * static_cast<double>(all.size()));
 
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     std::vector<double> errors;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "methods/gauss_jordan.h"
+
 namespace kelvara {
 namespace {
 
@@ -76,6 +78,99 @@ std::optional<double> NoiseEstimate(std::span<const double> time, std::span<cons
   const std::optional<double> cubic = CubicNoiseEstimate(time, mag, scratch);
   if (line && cubic) return std::min(*line, *cubic);
   return line ? line : cubic;
+}
+
+std::optional<double> EvenPolynomialNoise(std::span<const double> time, std::span<const double> mag,
+                                          double centre) {
+  constexpr int Terms = 5;  // c0..c4
+  const std::size_t n = time.size();
+  if (n != mag.size() || n < static_cast<std::size_t>(MinPolynomialNoiseObservations)) {
+    return std::nullopt;
+  }
+  double reach = 0.0;
+  for (double t : time) reach = std::max(reach, std::fabs(t - centre));
+  if (!(reach > 0.0) || !std::isfinite(reach)) return std::nullopt;
+  // The normal equations of the basis 1, x^2, x^4, x^6, x^8 (x within [-1, 1]).
+  const auto basis = [&](std::size_t k, double(&f)[Terms]) {
+    const double x = (time[k] - centre) / reach;
+    const double x2 = x * x;
+    f[0] = 1.0;
+    for (int j = 1; j < Terms; ++j) f[j] = f[j - 1] * x2;
+  };
+  double normal[Terms * Terms] = {};
+  double rhs[Terms] = {};
+  for (std::size_t k = 0; k < n; ++k) {
+    double f[Terms];
+    basis(k, f);
+    for (int i = 0; i < Terms; ++i) {
+      rhs[i] = rhs[i] + f[i] * mag[k];
+      for (int j = 0; j < Terms; ++j) normal[i * Terms + j] = normal[i * Terms + j] + f[i] * f[j];
+    }
+  }
+  bool singular = false;
+  const MessageSink watch = [&singular](const Message&) { singular = true; };
+  GaussJordan(MatrixView{normal, Terms}, Terms, MatrixView{rhs, 1}, 1, watch);
+  if (singular) return std::nullopt;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    double f[Terms];
+    basis(k, f);
+    double m = 0.0;
+    for (int j = 0; j < Terms; ++j) m = m + rhs[j] * f[j];
+    const double r = mag[k] - m;
+    sum = sum + r * r;
+  }
+  const double scatter = std::sqrt(sum / static_cast<double>(n - (Terms + 1)));
+  if (!std::isfinite(scatter)) return std::nullopt;
+  return scatter;
+}
+
+std::optional<double> MirrorNoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                          std::span<const double> model, double centre,
+                                          std::vector<double>& scratch) {
+  const std::size_t n = time.size();
+  if (mag.size() != n || model.size() != n || n < 2) return std::nullopt;
+  scratch.clear();
+  for (std::size_t k = 1; k < n; ++k) scratch.push_back(time[k] - time[k - 1]);
+  const double longestStep = MaxMirrorGap * MedianOf(scratch);
+  scratch.clear();
+  std::size_t j = 0;
+  // Rows k from the last to the first have ascending mirror images; j walks up with them.
+  for (std::size_t step = 0; step < n; ++step) {
+    const std::size_t k = n - 1 - step;
+    const double mirror = 2.0 * centre - time[k];
+    if (!(mirror >= time.front() && mirror <= time.back())) continue;
+    while (j + 2 < n && time[j + 1] < mirror) ++j;
+    const double width = time[j + 1] - time[j];
+    if (!(width > 0.0) || width > longestStep) continue;
+    const double u = (mirror - time[j]) / width;
+    // A row is not compared with an interpolation that weighs the row itself.
+    if ((j == k && u < 1.0) || (j + 1 == k && u > 0.0)) continue;
+    const double ek = mag[k] - model[k];
+    const double ej = mag[j] - model[j];
+    const double ej1 = mag[j + 1] - model[j + 1];
+    const double a = ek - ej - u * (ej1 - ej);
+    const double scaled = std::fabs(a) / std::sqrt(1.0 + u * u + (1.0 - u) * (1.0 - u));
+    if (std::isfinite(scaled)) scratch.push_back(scaled);
+  }
+  const double mirrored = static_cast<double>(scratch.size());
+  if (scratch.size() < static_cast<std::size_t>(MinMirroredObservations) ||
+      mirrored < MinMirroredShare * static_cast<double>(n)) {
+    return std::nullopt;
+  }
+  // The smallest MirrorKeptShare of the scaled values, whose mean square for normal noise is
+  // TrimmedNormalSquare sigma^2: nearly as steady as the mean square of all, without the few
+  // large ones where the interpolation between two rows misses a kink of the curve (an eclipse's
+  // contacts).
+  std::sort(scratch.begin(), scratch.end());
+  const std::size_t kept = static_cast<std::size_t>(std::ceil(MirrorKeptShare * mirrored));
+  double squares = 0.0;
+  for (std::size_t i = 0; i < kept; ++i) squares = squares + scratch[i] * scratch[i];
+  // Each pair of mirror images is counted from both of its rows, and the fit of the centre took
+  // one of the pairs' antisymmetric degrees of freedom for itself.
+  const double pairs = mirrored / 2.0;
+  return std::sqrt(squares / static_cast<double>(kept) / TrimmedNormalSquare) *
+         std::sqrt(pairs / (pairs - 1.0));
 }
 
 std::uint64_t BootstrapSeed(int firstRow, int eventType) {

@@ -76,6 +76,60 @@ std::optional<double> CubicNoiseEstimate(std::span<const double> time, std::span
 std::optional<double> NoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                     std::vector<double>& scratch);
 
+// Windows of fewer rows get no even-polynomial noise estimate (it leaves N - 6 degrees of
+// freedom, at least 2).
+inline constexpr int MinPolynomialNoiseObservations = 8;
+
+// The residual scatter of a window about the least-squares even polynomial of degree 8 about
+// `centre` (the centre of the window's model curve),
+//   m(t) = c0 + c1 x^2 + c2 x^4 + c3 x^6 + c4 x^8,   x = (t - centre) / h,
+// h the largest |t - centre| of the window: sqrt(SSR / (N - 6)), five coefficients and the
+// centre taken from the same rows. For the few rows of a short window, where the neighbour
+// estimates read the bend of the minimum as noise (detached eclipses sampled by 8 to 11 points:
+// 1.7 times the noise) and the model curve's eight parameters leave too few degrees of freedom,
+// the polynomial follows the bend and leaves the noise (measured on 400 generated windows each:
+// 1.07 times the noise on detached, 0.96 on contact binaries). Nothing for fewer than
+// MinPolynomialNoiseObservations rows, times and magnitudes of different lengths, all rows at the
+// centre, or a singular system.
+std::optional<double> EvenPolynomialNoise(std::span<const double> time, std::span<const double> mag,
+                                          double centre);
+
+// The mirror estimate needs this share of the window's rows, and at least
+// MinMirroredObservations of them, to have a mirror image within the window; a mirror image
+// lies between two rows no further apart than MaxMirrorGap times the window's median step.
+inline constexpr double MinMirroredShare = 0.8;
+inline constexpr int MinMirroredObservations = 6;
+inline constexpr double MaxMirrorGap = 2.5;
+
+// The mean square of a standard normal variable within the central 80 % of its law,
+// 1 - 2 a phi(a) / 0.8 with a = 1.28155 the 90 % point: how the mirror estimate's trimmed mean
+// square is made a variance.
+inline constexpr double MirrorKeptShare = 0.8;
+inline constexpr double TrimmedNormalSquare = 0.437724594903639;
+
+// The noise of a window from the part of its residuals about a symmetric model curve that is not
+// symmetric about the curve's centre: for each row k whose mirror image t' = 2 centre - t_k lies
+// between rows j and j + 1 at most MaxMirrorGap median steps apart (and is not interpolated with
+// a weight on row k itself),
+//   u = (t' - t_j) / (t_{j+1} - t_j),   a_k = e_k - e_j - u (e_{j+1} - e_j),
+// e the residuals y - model, which for independent noise of deviation sigma has deviation
+// sigma sqrt(1 + u^2 + (1 - u)^2). sigma is the root of the mean square of the smallest
+// MirrorKeptShare of the |a_k| / sqrt(...) over TrimmedNormalSquare, times sqrt(p / (p - 1)),
+// p half the rows mirrored (the pairs; the centre fitted to the same residuals took one of
+// them). A symmetric curve that the series cannot follow (a narrow eclipse in a flat window,
+// which it meets with ripples on both sides) leaves the same misfit at a row and at its mirror
+// image, so the misfit cancels and the noise remains, together with any misfit that is not
+// symmetric (an asymmetric minimum, a centre in the wrong place), which does move a time.
+// Measured on 400 generated windows each (median ratio to the true noise): narrow eclipses at
+// 20 to 30 minutes 1.0 where the model's residual scatter reads 1.21 and the neighbour estimate
+// 1.22; dense and sparse windows 0.93 to 1.0. Nothing where fewer than MinMirroredShare of the
+// rows, or fewer than MinMirroredObservations, have a mirror image (a branch in a gap, or a
+// centre near a window end: what the misfit there does to the time is unknown), or where the
+// lengths differ.
+std::optional<double> MirrorNoiseEstimate(std::span<const double> time, std::span<const double> mag,
+                                          std::span<const double> model, double centre,
+                                          std::vector<double>& scratch);
+
 // The median of the values (the mean of the two middle ones for an even count); reorders them.
 // NaN for no values.
 double MedianOf(std::span<double> values);
@@ -120,6 +174,9 @@ struct BootstrapOutcome {
   bool haveError = false;
   double error = 0.0;  // days, when haveError
   int kept = 0;        // replicates that did not fall back
+  // The error was widened by the distance of the method's time on the data from the model's
+  // centre, which its replicates' spread did not explain (core/bootstrap_run.h).
+  bool widened = false;
 };
 
 // The replicate loop and its spread for one method: fills `replicate` (one cell for each row of

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testsupport/padded_window.h"
+#include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
 namespace {
@@ -113,6 +114,126 @@ TEST(NoiseEstimate, RecoversTheNoiseOfACurvedLightCurve) {
     ASSERT_TRUE(sigma);
     EXPECT_NEAR(*sigma / noise, 1.0, 0.06) << noise;
   }
+}
+
+TEST(EvenPolynomialNoise, NoResidualAboutAnEvenPolynomialOfDegreeEight) {
+  // y = 1 + 2 x^2 - 3 x^4 + 0.5 x^6 + 4 x^8 about the centre 0.3, on uneven rows reaching 0.7
+  // from it (so x = (t - 0.3) / 0.7): the fit reproduces it, leaving nothing.
+  const std::vector<double> t{-0.4, -0.2, -0.05, 0.1, 0.28, 0.35, 0.6, 0.8, 0.95, 1.0};
+  std::vector<double> y;
+  for (double time : t) {
+    const double x = (time - 0.3) / 0.7;
+    const double x2 = x * x;
+    y.push_back(1.0 + x2 * (2.0 + x2 * (-3.0 + x2 * (0.5 + x2 * 4.0))));
+  }
+  const PaddedWindow w(t, y);
+  const std::optional<double> scatter = EvenPolynomialNoise(w.time(), w.mag(), 0.3);
+  ASSERT_TRUE(scatter);
+  EXPECT_LT(*scatter, 1e-12);
+}
+
+TEST(EvenPolynomialNoise, NeedsEightRowsOfEqualLengthAwayFromTheCentre) {
+  struct Case {
+    const char* what;
+    std::vector<double> t, y;
+    bool estimated;
+  };
+  const std::vector<double> eight{0, 1, 2, 3, 4, 5, 6, 7};
+  const std::vector<double> wiggle{0, 1, 0, 2, 0, 1, 3, 0};
+  const Case cases[] = {
+      {"eight rows", eight, wiggle, true},
+      {"seven rows", {0, 1, 2, 3, 4, 5, 6}, {0, 1, 0, 2, 0, 1, 3}, false},
+      {"other lengths", eight, {0, 1, 0, 2, 0, 1, 3}, false},
+      {"all at the centre", std::vector<double>(8, 3.5), wiggle, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvenPolynomialNoise(c.t, c.y, 3.5).has_value(), c.estimated) << c.what;
+  }
+}
+
+TEST(EvenPolynomialNoise, HoldsOnShortWindowsWhereTheNeighboursReadTheBend) {
+  // Detached eclipses sampled by 8 to 11 points inside the window of the eclipse, noise 0.003 to
+  // 0.03 mag: the neighbour estimate reads the bend of the minimum as noise (median 1.7 times the
+  // truth in the error study), the scatter about the even polynomial does not (1.07).
+  const testsupport::EclipsingBinary star;
+  const double halfSpan = 1.1 * star.eclipseHalfWidth * star.period;
+  std::vector<double> polynomial, neighbours, scratch;
+  NormalDeviates pick(11);
+  for (int i = 0; i < 200; ++i) {
+    const int count = 8 + static_cast<int>(4.0 * pick.Uniform() - 1e-9);
+    const double noise = 0.003 * std::pow(10.0, pick.Uniform());
+    const testsupport::SyntheticWindow w =
+        testsupport::MakeSampledMinimum(star, halfSpan, count, noise, 300 + i);
+    polynomial.push_back(
+        EvenPolynomialNoise(w.timeRows(), w.magRows(), w.trueMinimum).value_or(NaN) / noise);
+    neighbours.push_back(NoiseEstimate(w.timeRows(), w.magRows(), scratch).value_or(NaN) / noise);
+  }
+  const double polynomialMedian = MedianOf(polynomial);
+  EXPECT_GT(polynomialMedian, 0.85);
+  EXPECT_LT(polynomialMedian, 1.2);
+  EXPECT_GT(MedianOf(neighbours), 1.4);
+}
+
+TEST(MirrorNoiseEstimate, DifferencesOfEachResidualAndItsMirrorImages) {
+  struct Case {
+    const char* what;
+    std::vector<double> t, y, model;
+    double centre;
+    std::optional<double> sigma;  // worked by hand from the definition
+  };
+  const std::vector<double> seven{-3, -2, -1, 0, 1, 2, 3};
+  const std::vector<double> zero(7, 0.0);
+  const Case cases[] = {
+      // Mirror images fall on rows (u = 0 or 1, scale sqrt(2)); the centre row is its own image
+      // and left out. |a| / sqrt(2) = (1, 1 (rows -3, 3), 0, 0, 2, 2) / sqrt(2); the smallest
+      // ceil(0.8 * 6) = 5 have the mean square (0 + 0 + 1 + 1 + 4) / 2 / 5 = 0.6; three pairs,
+      // one taken by the centre: times sqrt(3 / 2).
+      {"on rows",
+       seven,
+       {1, 0, 2, 5, 0, 0, 0},
+       zero,
+       0.0,
+       std::sqrt(0.6 / TrimmedNormalSquare) * std::sqrt(1.5)},
+      // A symmetric misfit (the model misses a bump that both branches show) cancels.
+      {"symmetric misfit", seven, {0.3, 0.1, 0.2, 0.5, 0.2, 0.1, 0.3}, zero, 0.0, 0.0},
+      // About the centre 0.5 of a grid of 1 the images fall on rows again, those of 0 and 1 on
+      // each other. The residual t - 0.5 is antisymmetric and counts whole: |a| = |2 t - 1| = 9,
+      // 7, 5, 3, 1, 1, 3, 5, 7, 9 (over sqrt(2)); the smallest 8 have the mean square
+      // (2 + 18 + 50 + 98) / 2 / 8 = 10.5; five pairs: times sqrt(5 / 4).
+      {"antisymmetric residual",
+       {-4, -3, -2, -1, 0, 1, 2, 3, 4, 5},
+       {-4.5, -3.5, -2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 3.5, 4.5},
+       std::vector<double>(10, 0.0),
+       0.5,
+       std::sqrt(10.5 / TrimmedNormalSquare) * std::sqrt(5.0 / 4.0)},
+      // One branch only: no image lies within the window.
+      {"one branch",
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       {0, 1, 0, 1, 0, 1, 0, 1},
+       std::vector<double>(8, 0.0),
+       -0.5,
+       std::nullopt},
+      // The images of the rows beyond 2 fall in the gap between 2 and 8, wider than 2.5 median
+      // steps: 4 of 9 rows mirrored.
+      {"branch in a gap",
+       {-4, -3, -2, -1, 0, 1, 2, 8, 9},
+       {1, 0, 1, 0, 1, 0, 1, 0, 1},
+       std::vector<double>(9, 0.0),
+       0.0,
+       std::nullopt},
+  };
+  std::vector<double> scratch;
+  for (const Case& c : cases) {
+    const PaddedWindow w(c.t, c.y);
+    const PaddedWindow m(c.t, c.model);
+    const std::optional<double> sigma =
+        MirrorNoiseEstimate(w.time(), w.mag(), m.mag(), c.centre, scratch);
+    ASSERT_EQ(sigma.has_value(), c.sigma.has_value()) << c.what;
+    if (sigma) {
+      EXPECT_NEAR(*sigma, *c.sigma, 1e-12) << c.what;
+    }
+  }
+  EXPECT_FALSE(MirrorNoiseEstimate(seven, zero, std::vector<double>(6, 0.0), 0.0, scratch));
 }
 
 TEST(NormalDeviates, UniformsComeFromTheStandardsMersenneTwister) {

@@ -11,13 +11,14 @@ namespace kelvara {
 namespace {
 
 constexpr double TwoPi = 6.28318530717958647692;
-constexpr int MaxCurvePasses = 300;
 // The Fourier method's start amplitudes, made for an eclipse of some 0.5 mag (at half a
 // first-harmonic period from the centre the series lies 2 (A1 + A3 + A5) = 0.51 mag higher).
 constexpr double StartShape[6] = {0.0, 0.2, 0.1, 0.05, 0.01, 0.005};
 constexpr double StartShapeDepth = 0.51;
-// First-harmonic periods, in spans of the window, of the made-up starts.
-constexpr double StartPeriods[] = {1.0, 1.5, 2.0, 3.0};
+
+// The parameters of a fit at one first-harmonic frequency (all but A7), and of the free fit.
+constexpr int HeldFrequencyParameters[] = {1, 2, 3, 4, 5, 6, 8};
+constexpr int AllParameters[] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 struct Workspace {
   std::array<double, MaxFitPoints + 1> x;
@@ -33,37 +34,51 @@ MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) 
 
 void Silent(const Message&) {}
 
-// Iterates one start to convergence; the sum of squares of the parameters reached. Leaves the
-// inverse curvature matrix at them in w.covariance; `singular` tells whether its solver met a
-// singular matrix.
-double Converge(Workspace& w, int n, FourierParameters& a, bool& singular) {
+// How one run of Levenberg-Marquardt steps ended.
+struct Refined {
+  double sumOfSquares = 0.0;  // at the parameters reached
+  int passes = 0;
+  bool singular = false;  // the covariance call's solver met a singular matrix
+};
+
+// Iterates the parameters `fitted` of `a` (the others held) by the Levenberg-Marquardt step from
+// its initialising call until an accepted step lowers the sum of squares by less than
+// `tolerance` of it, the damping has grown past any use, or `maxPasses` passes are made; then,
+// when `covariance` is set, leaves the inverse curvature matrix at the parameters reached in
+// w.covariance. A step is accepted when it lowers the damping.
+Refined Refine(Workspace& w, int n, FourierParameters& a, std::span<const int> fitted,
+               int maxPasses, double tolerance, bool covariance) {
   std::array<int, FourierParameterCount + 1> lista{};
-  for (int k = 1; k <= FourierParameterCount; ++k) lista[k] = k;
+  const int mfit = static_cast<int>(fitted.size());
+  for (int k = 1; k <= mfit; ++k) lista[k] = fitted[static_cast<std::size_t>(k - 1)];
   LevenbergMarquardtState state;
+  Refined refined;
   double chiSquare = 0.0;
   double lambda = -1.0;
-  const auto step = [&] {
-    LevenbergMarquardtStep(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista,
-                           FourierParameterCount, View(w.covariance), View(w.curvature), chiSquare,
-                           FourierModel, lambda, state, Silent);
+  const auto step = [&](const MessageSink& report) {
+    LevenbergMarquardtStep(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista, mfit,
+                           View(w.covariance), View(w.curvature), chiSquare, FourierModel, lambda,
+                           state, report);
   };
-  step();
-  for (int pass = 1; pass <= MaxCurvePasses; ++pass) {
-    const double previous = chiSquare;
-    step();
-    if (!std::isfinite(chiSquare)) return chiSquare;
-    const bool accepted = chiSquare < previous;
-    if (accepted && previous - chiSquare <= 1e-9 * previous) break;
-    if (lambda > 1e12) break;
+  step(Silent);
+  for (int pass = 1; pass <= maxPasses; ++pass) {
+    refined.passes = pass;
+    const double previous = state.previousChiSquare;
+    const double damping = lambda;
+    step(Silent);
+    if (!std::isfinite(state.previousChiSquare)) break;
+    if (lambda < damping && previous - state.previousChiSquare <= tolerance * previous) break;
+    if (lambda > 1e10) break;
   }
-  bool met = false;
-  const MessageSink watch = [&met](const Message&) { met = true; };
-  lambda = 0.0;
-  LevenbergMarquardtStep(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista,
-                         FourierParameterCount, View(w.covariance), View(w.curvature), chiSquare,
-                         FourierModel, lambda, state, watch);
-  singular = met;
-  return chiSquare;
+  refined.sumOfSquares = state.previousChiSquare;
+  if (covariance) {
+    bool met = false;
+    const MessageSink watch = [&met](const Message&) { met = true; };
+    lambda = 0.0;
+    step(watch);
+    refined.singular = met;
+  }
+  return refined;
 }
 
 bool CentredInWindow(const FourierParameters& a, double first, double last) {
@@ -82,6 +97,25 @@ bool FaintestAtCentre(const Workspace& w, int n, const FourierParameters& a) {
   }
   return true;
 }
+
+// The best candidate so far: a curve faintest at its centre beats one that is not, and of two
+// alike the smaller sum of squares wins.
+struct Candidate {
+  bool found = false;
+  bool faintest = false;
+  FourierParameters parameters{};
+  double sumOfSquares = 0.0;
+
+  void Offer(const FourierParameters& a, double sum, bool faintestAtCentre) {
+    if (found && faintest && !faintestAtCentre) return;
+    if (!found || (faintestAtCentre && !faintest) || sum < sumOfSquares) {
+      found = true;
+      faintest = faintestAtCentre;
+      parameters = a;
+      sumOfSquares = sum;
+    }
+  }
+};
 
 }  // namespace
 
@@ -134,37 +168,49 @@ WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double>
   if (!(span > 0.0) || !std::isfinite(span)) return curve;
   const double depth = std::max(window::At(mag, *faintest) - brightest, 1e-4);
 
-  std::array<FourierParameters, 6> starts{};
-  int startCount = 0;
-  if (methodParameters != nullptr) starts[startCount++] = *methodParameters;
-  for (double periods : StartPeriods) {
-    FourierParameters& a = starts[startCount++];
+  // A fit at each first-harmonic period of the grid, and at the Fourier method's own frequency,
+  // with that frequency held: with A7 fixed the series is linear in A1..A6 and the fit of them
+  // and T0 settles within a few passes.
+  Candidate best;
+  int passes = 0;
+  const auto tryHeldFrequency = [&](FourierParameters a) {
+    const Refined r = Refine(w, n, a, HeldFrequencyParameters, MaxHeldFrequencyPasses,
+                             HeldFrequencyTolerance, false);
+    passes += r.passes;
+    if (std::isfinite(r.sumOfSquares) && CentredInWindow(a, w.x[1], w.x[n])) {
+      best.Offer(a, r.sumOfSquares, FaintestAtCentre(w, n, a));
+    }
+  };
+  for (double periods : CurveStartPeriods) {
+    FourierParameters a{};
     for (int k = 1; k <= 5; ++k) a[k] = StartShape[k] * depth / StartShapeDepth;
     a[6] = window::At(mag, *faintest);
     a[7] = TwoPi / (periods * span);
     a[8] = window::At(time, *faintest);
+    tryHeldFrequency(a);
   }
+  if (methodParameters != nullptr) tryHeldFrequency(*methodParameters);
+  if (!best.found) return curve;
 
-  // The fits faintest at their centre come first; where none is (a window of about eight rows,
-  // which the eight parameters interpolate, can swing past its centre), the best of those
-  // centred within the window.
-  WindowCurve centred;
-  for (int s = 0; s < startCount; ++s) {
-    FourierParameters a = starts[s];
-    bool singular = false;
-    const double sum = Converge(w, n, a, singular);
-    if (!std::isfinite(sum) || !CentredInWindow(a, w.x[1], w.x[n])) continue;
-    WindowCurve& kept = FaintestAtCentre(w, n, a) ? curve : centred;
-    if (!kept.found || sum < kept.sumOfSquares) {
-      kept.found = true;
-      kept.parameters = a;
-      kept.sumOfSquares = sum;
-      kept.rowsFitted = n;
-      kept.inverseCurvature = w.covariance;
-      kept.haveInverseCurvature = !singular;
-    }
+  // The best of them with every parameter free, and the inverse curvature at the end; kept when
+  // it is still centred in the window (and still faintest there, if it was).
+  FourierParameters a = best.parameters;
+  const Refined polished =
+      Refine(w, n, a, AllParameters, MaxFreeCurvePasses, FreeCurveTolerance, true);
+  passes += polished.passes;
+  curve.found = true;
+  curve.rowsFitted = n;
+  curve.passes = passes;
+  if (std::isfinite(polished.sumOfSquares) && polished.sumOfSquares <= best.sumOfSquares &&
+      CentredInWindow(a, w.x[1], w.x[n]) && (!best.faintest || FaintestAtCentre(w, n, a))) {
+    curve.parameters = a;
+    curve.sumOfSquares = polished.sumOfSquares;
+    curve.inverseCurvature = w.covariance;
+    curve.haveInverseCurvature = !polished.singular;
+  } else {
+    curve.parameters = best.parameters;
+    curve.sumOfSquares = best.sumOfSquares;
   }
-  if (!curve.found) return centred;
   return curve;
 }
 

@@ -83,6 +83,7 @@ WindowTimings TimeWindow(std::span<const double> time, std::span<const double> m
     timings.time[m] = evidence.time[m];
     timings.haveBootstrapError[m] = details.haveBootstrapError[m];
     timings.bootstrapError[m] = details.bootstrapError[m];
+    timings.widened[m] = b.outcomes[m].widened;
     timings.flags[m] = EventFlagsText(DecideEventFlags(evidence, m));
   }
   return timings;

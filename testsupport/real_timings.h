@@ -43,6 +43,8 @@ struct WindowTimings {
   std::array<bool, TimingMethodCount + 1> haveBootstrapError{};
   std::array<double, TimingMethodCount + 1> bootstrapError{};
   std::array<std::string, TimingMethodCount + 1> flags;
+  // The error was widened by the time's distance from the model's centre.
+  std::array<bool, TimingMethodCount + 1> widened{};
   double noise = 0.0;           // the noise estimate sigma
   double replicateNoise = 0.0;  // tau
 };
