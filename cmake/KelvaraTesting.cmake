@@ -9,12 +9,6 @@ function(kelvara_add_gtest)
   add_executable(${TEST_NAME} ${TEST_SOURCES})
   target_link_libraries(${TEST_NAME} PRIVATE ${TEST_LIBRARIES} kelvara::build_flags
                                              GTest::gtest_main)
-  # GoogleTest's headers take most of a small test file's compile time: a program of several
-  # files parses them once, as a precompiled header, instead of once per file.
-  list(LENGTH TEST_SOURCES source_count)
-  if(source_count GREATER 2)
-    target_precompile_headers(${TEST_NAME} PRIVATE <gtest/gtest.h> <filesystem> <string> <vector>)
-  endif()
   gtest_discover_tests(${TEST_NAME} PROPERTIES LABELS ${TEST_NAME})
 endfunction()
 
