@@ -91,7 +91,6 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
     return outcome;
   }
   work.model.resize(time.size());
-  work.replicate.resize(time.size());
   std::array<double, FourierParameterCount + 1> derivatives{};
   for (std::size_t k = 0; k < time.size(); ++k) {
     work.model[k] = FourierModel(time[k], curve.parameters, derivatives);
@@ -129,17 +128,28 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   if (outcome.haveCurveScatter && curve.haveInverseCurvature) {
     spread = CurveSpreadOf(curve.inverseCurvature, outcome.replicateNoise);
   }
+  // Every method times the same replicates, drawn once.
+  std::array<TimingMethod, TimingMethodCount> run{};
+  std::array<ReplicateTiming, TimingMethodCount> timeReplicate;
+  std::size_t count = 0;
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     if (!methods.RunsMethod(m)) {
       outcome.reasons[m] = NoBootstrapReason::NotComputed;
       continue;
     }
-    const ReplicateTiming timeReplicate = [&](std::span<const double> replicateMag) {
+    run[count] = m;
+    timeReplicate[count] = [&, m](std::span<const double> replicateMag) {
       return TimeEventWindow(timing, m, time, replicateMag, silent).result;
     };
-    outcome.outcomes[m] = CurveBootstrapError(time, curve.parameters, spread ? &*spread : nullptr,
-                                              outcome.replicateNoise, seed, work.model,
-                                              work.replicate, timeReplicate);
+    ++count;
+  }
+  std::array<BootstrapOutcome, TimingMethodCount> replicated{};
+  CurveBootstrapErrors(time, curve.parameters, spread ? &*spread : nullptr, outcome.replicateNoise,
+                       seed, std::span(timeReplicate).first(count),
+                       std::span(replicated).first(count), work.curves);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TimingMethod m = run[i];
+    outcome.outcomes[m] = replicated[i];
     outcome.reasons[m] = outcome.outcomes[m].haveError ? NoBootstrapReason::None
                                                        : NoBootstrapReason::TooFewReplicates;
     if (outcome.outcomes[m].haveError) {

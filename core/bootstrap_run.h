@@ -60,9 +60,9 @@ inline constexpr int MinAdequacyDegreesOfFreedom = 4;
 
 // Working storage reused from one window to the next.
 struct BootstrapWork {
-  std::vector<double> model;      // M_k of the window's rows
-  std::vector<double> replicate;  // y*_k of the window's rows
-  std::vector<double> scratch;    // the noise estimate's scaled residuals
+  std::vector<double> model;    // M_k of the window's rows
+  std::vector<double> scratch;  // the noise estimate's scaled residuals
+  CurveReplicateWork curves;    // the replicates, drawn once for every method
 };
 
 // What the bootstrap gives for one window.

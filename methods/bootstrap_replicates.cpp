@@ -248,62 +248,89 @@ std::optional<CurveSpread> CurveSpreadOf(
 
 BootstrapOutcome CurveBootstrapError(std::span<const double> time, const FourierParameters& curve,
                                      const CurveSpread* spread, double noise, std::uint64_t seed,
-                                     std::span<double> model, std::span<double> replicate,
                                      const ReplicateTiming& timeReplicate) {
-  constexpr int P = FourierParameterCount;
   BootstrapOutcome outcome;
-  if (time.empty() || model.size() != time.size() || replicate.size() != time.size()) {
-    return outcome;
-  }
-  NormalDeviates deviates(seed);
+  CurveReplicateWork work;
+  CurveBootstrapErrors(time, curve, spread, noise, seed, {&timeReplicate, 1}, {&outcome, 1}, work);
+  return outcome;
+}
+
+void CurveBootstrapErrors(std::span<const double> time, const FourierParameters& curve,
+                          const CurveSpread* spread, double noise, std::uint64_t seed,
+                          std::span<const ReplicateTiming> timings,
+                          std::span<BootstrapOutcome> outcomes, CurveReplicateWork& work,
+                          std::size_t replicateCells) {
+  constexpr int P = FourierParameterCount;
+  for (BootstrapOutcome& outcome : outcomes) outcome = {};
+  if (time.empty() || timings.size() != outcomes.size()) return;
+  const std::size_t rows = time.size();
+  const std::size_t run =
+      std::clamp<std::size_t>(replicateCells / rows, 1, BootstrapReplicateCount);
   std::array<double, FourierParameterCount + 1> derivatives{};
-  double sum = 0.0;
-  for (int b = 1; b <= BootstrapReplicateCount; ++b) {
-    FourierParameters a = curve;
-    double squares = 0.0;  // z'z
-    if (spread != nullptr) {
-      double z[P];
-      for (double& value : z) {
-        value = deviates.Next();
-        squares = squares + value * value;
-      }
-      for (int i = 0; i < P; ++i) {
-        for (int j = 0; j <= i; ++j) {
-          a[static_cast<std::size_t>(i + 1)] =
-              a[static_cast<std::size_t>(i + 1)] +
-              spread->lower[static_cast<std::size_t>(i * P + j)] * z[j];
+  work.fitted.resize(rows);
+  for (std::size_t k = 0; k < rows; ++k) work.fitted[k] = FourierModel(time[k], curve, derivatives);
+  work.replicates.resize(run * rows);
+  work.centres.resize(run);
+  work.finite.resize(run);
+  std::vector<double> sums(timings.size(), 0.0);
+  NormalDeviates deviates(seed);
+  for (std::size_t first = 0; first < BootstrapReplicateCount; first += run) {
+    const std::size_t count = std::min<std::size_t>(run, BootstrapReplicateCount - first);
+    for (std::size_t b = 0; b < count; ++b) {
+      const std::span<double> replicate(work.replicates.data() + b * rows, rows);
+      FourierParameters a = curve;
+      double squares = 0.0;  // z'z
+      if (spread != nullptr) {
+        double z[P];
+        for (double& value : z) {
+          value = deviates.Next();
+          squares = squares + value * value;
+        }
+        for (int i = 0; i < P; ++i) {
+          for (int j = 0; j <= i; ++j) {
+            a[static_cast<std::size_t>(i + 1)] =
+                a[static_cast<std::size_t>(i + 1)] +
+                spread->lower[static_cast<std::size_t>(i * P + j)] * z[j];
+          }
         }
       }
+      // The drawn curve moves the values at the rows by some noise * |z| in all (the
+      // straight-line approximation of the fit); a draw that moves them far more has left the
+      // range where that approximation holds (a poorly determined frequency makes the series
+      // swing between the observations) and is no curve the data allow: the replicate takes the
+      // fitted curve.
+      double moved = 0.0;
+      for (std::size_t k = 0; k < rows; ++k) {
+        replicate[k] = FourierModel(time[k], a, derivatives);
+        const double d = (replicate[k] - work.fitted[k]) / noise;
+        moved = moved + d * d;
+      }
+      if (spread != nullptr && !(moved <= MaxCurveMove * std::max(squares, double{P}))) {
+        a = curve;
+        std::copy(work.fitted.begin(), work.fitted.end(), replicate.begin());
+      }
+      bool finite = true;
+      for (std::size_t k = 0; k < rows; ++k) {
+        replicate[k] = replicate[k] + noise * deviates.Next();
+        finite = finite && std::isfinite(replicate[k]);
+      }
+      work.centres[b] = a[8];
+      work.finite[b] = finite ? 1 : 0;
     }
-    // The drawn curve moves the values at the rows by some noise * |z| in all (the straight-line
-    // approximation of the fit); a draw that moves them far more has left the range where that
-    // approximation holds (a poorly determined frequency makes the series swing between the
-    // observations) and is no curve the data allow: the replicate takes the fitted curve.
-    double moved = 0.0;
-    for (std::size_t k = 0; k < time.size(); ++k) {
-      model[k] = FourierModel(time[k], a, derivatives);
-      const double d = (model[k] - FourierModel(time[k], curve, derivatives)) / noise;
-      moved = moved + d * d;
-    }
-    if (spread != nullptr && !(moved <= MaxCurveMove * std::max(squares, double{P}))) {
-      a = curve;
-      for (std::size_t k = 0; k < time.size(); ++k) {
-        model[k] = FourierModel(time[k], a, derivatives);
+    // Each method times the run's replicates in order, so its sum is formed as for it alone.
+    for (std::size_t m = 0; m < timings.size(); ++m) {
+      for (std::size_t b = 0; b < count; ++b) {
+        if (work.finite[b] == 0) continue;
+        const TimingResult result =
+            timings[m](std::span<const double>(work.replicates.data() + b * rows, rows));
+        if (result.fellBack || !std::isfinite(result.time)) continue;
+        const double offset = result.time - work.centres[b];
+        sums[m] += offset * offset;
+        ++outcomes[m].kept;
       }
     }
-    bool finite = true;
-    for (std::size_t k = 0; k < time.size(); ++k) {
-      replicate[k] = model[k] + noise * deviates.Next();
-      finite = finite && std::isfinite(replicate[k]);
-    }
-    if (!finite) continue;
-    const TimingResult result = timeReplicate(replicate);
-    if (result.fellBack || !std::isfinite(result.time)) continue;
-    const double offset = result.time - a[8];
-    sum += offset * offset;
-    ++outcome.kept;
   }
-  return WithSpread(outcome, sum);
+  for (std::size_t m = 0; m < timings.size(); ++m) outcomes[m] = WithSpread(outcomes[m], sums[m]);
 }
 
 }  // namespace kelvara

@@ -215,11 +215,34 @@ std::optional<CurveSpread> CurveSpreadOf(
 // from the centre of any curve the data allow: where a gap leaves a branch of the minimum
 // unobserved, the curves the data allow differ in the gap and so do their centres, while a
 // method that follows the observations does not. Replicates that fell back, whose time is no
-// number, or whose curve is not finite at every row, are left out. `model` and `replicate` (one
-// cell for each row) are working storage. No error when their lengths differ from the window's.
+// number, or whose curve is not finite at every row, are left out. No error for a window without
+// rows.
 BootstrapOutcome CurveBootstrapError(std::span<const double> time, const FourierParameters& curve,
                                      const CurveSpread* spread, double noise, std::uint64_t seed,
-                                     std::span<double> model, std::span<double> replicate,
                                      const ReplicateTiming& timeReplicate);
+
+// Working storage of the replicate loops about a curve, reused from one window to the next.
+struct CurveReplicateWork {
+  std::vector<double> fitted;         // the fitted curve's values at the window's rows
+  std::vector<double> replicates;     // the magnitudes of a run of replicates, one after another
+  std::vector<double> centres;        // their curves' centres a_b[8]
+  std::vector<unsigned char> finite;  // whether each is finite at every row
+};
+
+// The replicate values of at most this many cells (replicates times rows) are held at once: the
+// replicates of an ordinary window all together, those of a window of thousands of rows a run at
+// a time.
+inline constexpr std::size_t DefaultReplicateCells = std::size_t{1} << 16;
+
+// CurveBootstrapError for several methods at once, outcomes[i] that of timings[i] (equal
+// lengths): the replicates depend on the curve, spread, noise and seed alone, so each is drawn
+// once and timed by every method in turn, runs of replicates of at most `replicateCells` cells
+// at a time. Each outcome is to the bit what CurveBootstrapError gives for its timing alone,
+// whatever `replicateCells` (at least one replicate is held at a time).
+void CurveBootstrapErrors(std::span<const double> time, const FourierParameters& curve,
+                          const CurveSpread* spread, double noise, std::uint64_t seed,
+                          std::span<const ReplicateTiming> timings,
+                          std::span<BootstrapOutcome> outcomes, CurveReplicateWork& work,
+                          std::size_t replicateCells = DefaultReplicateCells);
 
 }  // namespace kelvara

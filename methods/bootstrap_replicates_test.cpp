@@ -419,5 +419,148 @@ TEST(BootstrapError, NoModelOrAReplicateOfAnotherLengthGivesNoError) {
   EXPECT_EQ(calls, 0);
 }
 
+// A window of 40 rows over a minimum, the curve fitted to it, and a spread of its parameters.
+struct CurveWindow {
+  std::vector<double> time;
+  FourierParameters curve{0.0, 0.3, 0.12, 0.04, 0.01, 0.004, 1.2, 24.0, 0.05};
+  CurveSpread spread;
+  explicit CurveWindow(double spreadScale) {
+    for (int k = 0; k < 40; ++k) time.push_back(0.004 * k);
+    // A lower factor with every entry set, small beside the parameters (the frequency's and the
+    // centre's the largest, as in a fit).
+    constexpr int P = FourierParameterCount;
+    for (int i = 0; i < P; ++i) {
+      for (int j = 0; j <= i; ++j) {
+        spread.lower[static_cast<std::size_t>(i * P + j)] = spreadScale * (i == j ? 1.0 : 0.25) *
+                                                            (i == 6   ? 0.1
+                                                             : i == 7 ? 0.0002
+                                                                      : 0.001);
+      }
+    }
+  }
+};
+
+TEST(CurveBootstrapError, ReplicatesAreTheDrawnCurvesPlusScaledDeviatesInRowOrder) {
+  struct Case {
+    const char* what;
+    double spreadScale;
+    bool withSpread;
+    bool drawsKept;  // the drawn curves pass the move test
+  };
+  const Case cases[] = {
+      {"no spread", 1.0, false, false},
+      {"small spread", 1.0, true, true},
+      {"a spread that swings the curve", 1e4, true, false},
+  };
+  constexpr int P = FourierParameterCount;
+  for (const Case& c : cases) {
+    const CurveWindow w(c.spreadScale);
+    const double noise = 0.01;
+    std::vector<std::vector<double>> seen;
+    std::vector<double> centres;
+    const ReplicateTiming record = [&](std::span<const double> y) {
+      seen.emplace_back(y.begin(), y.end());
+      return TimingResult{w.curve[8], 0.0, false};
+    };
+    const BootstrapOutcome outcome =
+        CurveBootstrapError(w.time, w.curve, c.withSpread ? &w.spread : nullptr, noise, 7, record);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(BootstrapReplicateCount)) << c.what;
+    EXPECT_EQ(outcome.kept, BootstrapReplicateCount) << c.what;
+    // The recipe, replicate by replicate, from the same deviates.
+    NormalDeviates g(7);
+    std::array<double, P + 1> d{};
+    int kept = 0;
+    for (const std::vector<double>& y : seen) {
+      FourierParameters a = w.curve;
+      double squares = 0.0;
+      if (c.withSpread) {
+        double z[P];
+        for (double& value : z) {
+          value = g.Next();
+          squares = squares + value * value;
+        }
+        for (int i = 0; i < P; ++i) {
+          for (int j = 0; j <= i; ++j) a[i + 1] = a[i + 1] + w.spread.lower[i * P + j] * z[j];
+        }
+      }
+      double moved = 0.0;
+      for (double t : w.time) {
+        const double m = (FourierModel(t, a, d) - FourierModel(t, w.curve, d)) / noise;
+        moved = moved + m * m;
+      }
+      if (c.withSpread && !(moved <= MaxCurveMove * std::max(squares, double{P}))) {
+        a = w.curve;
+      } else if (c.withSpread) {
+        ++kept;
+      }
+      for (std::size_t k = 0; k < w.time.size(); ++k) {
+        EXPECT_EQ(y[k], FourierModel(w.time[k], a, d) + noise * g.Next()) << c.what << " row " << k;
+      }
+    }
+    EXPECT_EQ(kept > 0, c.drawsKept) << c.what;
+  }
+}
+
+TEST(CurveBootstrapErrors, EachMethodGetsToTheBitWhatItGetsAloneWhateverTheRun) {
+  const CurveWindow w(1.0);
+  std::array<double, FourierParameterCount + 1> d{};
+  const double fittedAtRow10 = FourierModel(w.time[10], w.curve, d);
+  // Timings of different costs and outcomes: the Fourier method itself, one that falls back on
+  // some replicates, one whose time is the replicate's weighted mean row.
+  const ReplicateTiming timings[] = {
+      [&](std::span<const double> y) -> TimingResult { return FourierFitTime(w.time, y); },
+      [&](std::span<const double> y) {
+        return TimingResult{w.time[5] + y[5], 0.0, y[10] > fittedAtRow10 + 0.01};
+      },
+      [&](std::span<const double> y) {
+        double weighted = 0.0;
+        double sum = 0.0;
+        for (std::size_t k = 0; k < y.size(); ++k) {
+          weighted = weighted + y[k] * w.time[k];
+          sum = sum + y[k];
+        }
+        return TimingResult{weighted / sum, 0.0, false};
+      },
+  };
+  for (const CurveSpread* spread : {static_cast<const CurveSpread*>(nullptr), &w.spread}) {
+    BootstrapOutcome alone[3];
+    for (int m = 0; m < 3; ++m) {
+      alone[m] = CurveBootstrapError(w.time, w.curve, spread, 0.01, 99, timings[m]);
+      EXPECT_TRUE(alone[m].haveError) << "timing " << m << " kept " << alone[m].kept;
+    }
+    EXPECT_LT(alone[1].kept, BootstrapReplicateCount);  // some fell back
+    const std::size_t rows = w.time.size();
+    for (std::size_t cells :
+         {std::size_t{1}, rows, 7 * rows, 3 * rows + 1, 50 * rows, DefaultReplicateCells}) {
+      CurveReplicateWork work;
+      work.replicates.assign(5, NaN);  // what a previous window left
+      BootstrapOutcome together[3];
+      CurveBootstrapErrors(w.time, w.curve, spread, 0.01, 99, timings, together, work, cells);
+      for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(together[m].kept, alone[m].kept) << cells << " cells, timing " << m;
+        EXPECT_EQ(together[m].haveError, alone[m].haveError) << cells << " cells, timing " << m;
+        EXPECT_EQ(together[m].error, alone[m].error) << cells << " cells, timing " << m;
+      }
+    }
+  }
+}
+
+TEST(CurveBootstrapErrors, NoRowsOrUnequalListsGiveNoErrorAndTimeNothing) {
+  const CurveWindow w(1.0);
+  int calls = 0;
+  const ReplicateTiming count = [&](std::span<const double>) {
+    ++calls;
+    return TimingResult{};
+  };
+  const ReplicateTiming two[] = {count, count};
+  CurveReplicateWork work;
+  BootstrapOutcome outcomes[2];
+  CurveBootstrapErrors({}, w.curve, nullptr, 0.01, 1, two, outcomes, work);
+  EXPECT_FALSE(outcomes[0].haveError || outcomes[1].haveError);
+  CurveBootstrapErrors(w.time, w.curve, nullptr, 0.01, 1, two, std::span(outcomes).first(1), work);
+  EXPECT_FALSE(outcomes[0].haveError);
+  EXPECT_EQ(calls, 0);
+}
+
 }  // namespace
 }  // namespace kelvara

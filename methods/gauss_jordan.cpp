@@ -29,31 +29,52 @@ void GaussJordan(MatrixView a, int n, MatrixView b, int m, const MessageSink& re
   int pivotCount[MaxGaussJordanOrder + 1];   // per column: times it has been the pivot column
   int pivotRow[MaxGaussJordanOrder + 1];     // per pass: the pivot's row before the interchange
   int pivotColumn[MaxGaussJordanOrder + 1];  // per pass: the pivot's column
-  for (int j = 1; j <= n; ++j) pivotCount[j] = 0;
+  // The rows and columns not yet used (pivot count 0), in increasing order: the pivot search
+  // looks at these alone.
+  int unused[MaxGaussJordanOrder];
+  int unusedCount = n;
+  for (int j = 1; j <= n; ++j) {
+    pivotCount[j] = 0;
+    unused[j - 1] = j;
+  }
 
   // A pass finds no candidate only when every remaining element is a NaN (a NaN is never >= big).
   // The pivot position then stays where the previous pass left it, which makes that column a
   // column chosen twice; starting at [1][1] keeps the first pass inside the matrix as well.
   int irow = 1;
   int icol = 1;
+  bool chosenTwice = false;
   for (int i = 1; i <= n; ++i) {
-    // Full pivot search over the rows and columns not yet used. ">=" lets the first candidate in
-    // (big starts at 0) and hands a tie to the later element in scan order.
+    // A column chosen twice is a singular matrix, found by the search after the pass that chose
+    // it (there is always a row left to search).
+    if (chosenTwice) {
+      Report(report, "Singular matrix 1");
+      return;
+    }
+    // Full pivot search over the rows and columns not yet used, row by row. ">=" lets the first
+    // candidate in (big starts at 0) and hands a tie to the later element in scan order.
     double big = 0.0;
-    for (int j = 1; j <= n; ++j) {
-      if (pivotCount[j] == 1) continue;
-      for (int k = 1; k <= n; ++k) {
-        if (pivotCount[k] == 0 && std::abs(a(j, k)) >= big) {
-          big = std::abs(a(j, k));
+    for (int u = 0; u < unusedCount; ++u) {
+      const int j = unused[u];
+      for (int v = 0; v < unusedCount; ++v) {
+        const int k = unused[v];
+        const double size = std::abs(a(j, k));
+        if (size >= big) {
+          big = size;
           irow = j;
           icol = k;
-        } else if (pivotCount[k] > 1) {
-          Report(report, "Singular matrix 1");
-          return;
         }
       }
     }
     pivotCount[icol] = pivotCount[icol] + 1;
+    if (pivotCount[icol] > 1) {
+      chosenTwice = true;
+    } else {
+      int u = 0;
+      while (unused[u] != icol) ++u;
+      for (; u + 1 < unusedCount; ++u) unused[u] = unused[u + 1];
+      --unusedCount;
+    }
 
     // Bring the pivot onto the diagonal. The inverse's columns are put back in order at the end.
     if (irow != icol) {

@@ -43,25 +43,33 @@ void CurvatureAndGradient(std::span<const double> x, std::span<const double> y,
   assert(n < static_cast<int>(x.size()) && n < static_cast<int>(y.size()) &&
          n < static_cast<int>(sigma.size()));
 
-  for (int j = 1; j <= mfit; ++j) {
-    for (int k = 1; k <= j; ++k) curvature(j, k) = 0.0;
-    gradient[j] = 0.0;
-  }
-  chiSquare = 0.0;
+  // The sums are kept in the call's own arrays, row j of the lower triangle in sums[j][1..j],
+  // and the fitted parameters' derivatives in list order, so that the compiler may keep them
+  // apart from the caller's storage; each sum takes its terms in point order as before.
+  double sums[MaxFitParameters + 1][MaxFitParameters + 1] = {};
+  double gradientSums[MaxFitParameters + 1] = {};
+  double chiSquareSum = 0.0;
 
   double d[MaxFitParameters + 1] = {};
+  double fitted[MaxFitParameters + 1] = {};
   const std::span<double> derivatives(d, static_cast<std::size_t>(ma) + 1);
   for (int i = 1; i <= n; ++i) {
     const double m = model(x[i], p, derivatives);
     const double w = 1.0 / (sigma[i] * sigma[i]);
     const double r = y[i] - m;
+    for (int j = 1; j <= mfit; ++j) fitted[j] = d[lista[j]];
     for (int j = 1; j <= mfit; ++j) {
-      const double t = w * d[lista[j]];
-      for (int k = 1; k <= j; ++k) curvature(j, k) = curvature(j, k) + d[lista[k]] * t;
-      gradient[j] = gradient[j] + r * t;
+      const double t = w * fitted[j];
+      for (int k = 1; k <= j; ++k) sums[j][k] = sums[j][k] + fitted[k] * t;
+      gradientSums[j] = gradientSums[j] + r * t;
     }
-    chiSquare = chiSquare + w * (r * r);
+    chiSquareSum = chiSquareSum + w * (r * r);
   }
+  for (int j = 1; j <= mfit; ++j) {
+    for (int k = 1; k <= j; ++k) curvature(j, k) = sums[j][k];
+    gradient[j] = gradientSums[j];
+  }
+  chiSquare = chiSquareSum;
 
   // The curvature matrix is symmetric: only the lower triangle was summed.
   for (int j = 2; j <= mfit; ++j) {
