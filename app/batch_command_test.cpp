@@ -582,7 +582,8 @@ TEST_F(BatchRunTest, TimingsAreOneLineOfEveryStageThatSumsSensibly) {
     EXPECT_EQ(out.str(), plainResults) << "the results do not change";
     // The run's message, then the timings as the last line.
     const std::string text = err.str();
-    ASSERT_TRUE(text.starts_with("kelvara-batch: Singular matrix 2 (503 times)\ntimings: ")) << text;
+    ASSERT_TRUE(text.starts_with("kelvara-batch: Singular matrix 2 (503 times)\ntimings: "))
+        << text;
     ASSERT_TRUE(text.ends_with(" ms\n")) << text;
     const std::string line = text.substr(text.find("timings: "), text.size() - 1);
     const auto stages = TimingStages(line.substr(0, line.size() - 1));

@@ -9,8 +9,8 @@
 #include <new>
 #include <ostream>
 #include <sstream>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "core/file_error.h"

@@ -81,7 +81,6 @@ inline constexpr int MaxBatchThreads = 1024;
 // MaxBatchThreads, or nothing.
 std::optional<int> ThreadCountFromText(std::string_view text);
 
-
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();
 

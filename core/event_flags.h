@@ -26,9 +26,9 @@ enum class EventFlag : std::uint8_t {
   Edited,       // the event was re-timed on a window set by hand (core/event_edit.h)
 };
 inline constexpr EventFlag AllEventFlags[] = {
-    EventFlag::Fallback, EventFlag::NoError, EventFlag::Disagree, EventFlag::NoBootstrap,
-    EventFlag::WalkLimit, EventFlag::PoorFit, EventFlag::Partial, EventFlag::Outside,
-    EventFlag::Edited};
+    EventFlag::Fallback,    EventFlag::NoError,   EventFlag::Disagree,
+    EventFlag::NoBootstrap, EventFlag::WalkLimit, EventFlag::PoorFit,
+    EventFlag::Partial,     EventFlag::Outside,   EventFlag::Edited};
 
 // A curve's residual scatter above this many times the noise estimate is a poor fit.
 inline constexpr double PoorFitScatterRatio = 3.0;
