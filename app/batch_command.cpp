@@ -123,6 +123,7 @@ std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& lin
     BatchCommandLine one = line;
     one.dataFile = typed;
     BatchFile file{MakeBatchJob(one, startDirectory), typed};
+    file.job.everyMessageNamesTheDataFile = true;
     file.job.resultsFile = outputDirectory / (name + ".results.csv");
     if (!line.reportFile.empty()) file.job.reportFile = reportDirectory / (name + ".report.csv");
     if (!line.plotsDirectory.empty()) file.job.plotsDirectory = plotsDirectory / (name + "-plots");

@@ -9,7 +9,6 @@
 #include <new>
 #include <ostream>
 #include <sstream>
-#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -28,31 +27,6 @@ struct FileOutcome {
   BatchTimings timings;
 };
 
-// Every message line of `lines` naming the data file `name`: "kelvara-batch: NAME:12: TEXT" as
-// a message about the file already reads, and "kelvara-batch: NAME: TEXT" for one that names no
-// file (a message of the Fourier fit, a warning of the run), so that every line of a run of many
-// files says which file it belongs to.
-std::string NamingTheFile(const std::string& name, const std::string& lines) {
-  const std::string_view prefix = BatchMessagePrefix;
-  std::string shown;
-  std::size_t start = 0;
-  while (start < lines.size()) {
-    std::size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size() - 1;
-    std::string_view line = std::string_view(lines).substr(start, end - start + 1);
-    if (line.starts_with(prefix)) line.remove_prefix(prefix.size());
-    shown += prefix;
-    if (!(line.starts_with(name) && line.substr(name.size()).starts_with(':'))) {
-      shown += name;
-      shown += ": ";
-    }
-    shown += line;
-    if (shown.back() != '\n') shown += '\n';
-    start = end + 1;
-  }
-  return shown;
-}
-
 FileOutcome RunOneFile(const BatchFile& file, const PlotWriter& writePlots, bool timed) {
   FileOutcome outcome;
   std::ostringstream messages;
@@ -63,10 +37,11 @@ FileOutcome RunOneFile(const BatchFile& file, const PlotWriter& writePlots, bool
     const auto state = std::make_unique<ProgramState>();
     outcome.failed = RunBatchJob(job, *state, unused, messages, writePlots) != BatchOutcome::Done;
   } catch (const std::bad_alloc&) {
-    messages << FileErrorMessage(FileError::OutOfMemory) << '\n';
+    messages << BatchMessagePrefix << file.shownName << ": "
+             << FileErrorMessage(FileError::OutOfMemory) << '\n';
     outcome.failed = true;
   }
-  outcome.messages = NamingTheFile(file.shownName, messages.str());
+  outcome.messages = messages.str();
   return outcome;
 }
 

@@ -62,7 +62,12 @@ std::string TypedName(const BatchJob& job, const std::string& file) {
 
 // "kelvara-batch: data.csv:12: Error!!Error: Invalid file format.", with " (503 times)" for a
 // repeated message.
-void PrintMessage(const BatchJob& job, const Message& message, long count, std::ostream& out) {
+void PrintMessage(const BatchJob& job, const Message& given, long count, std::ostream& out) {
+  Message message = given;
+  if (message.file.empty() && job.everyMessageNamesTheDataFile) {
+    message.file = job.dataFile.string();
+    message.line = 0;
+  }
   std::string_view text = message.text;
   // A text that names its place itself ("/path/list.csv, line 3: ...", "lc.txt, line 1, column
   // 2: ...", as the readers write for the window) gets it in the same form as every other message.
@@ -82,8 +87,9 @@ void PrintMessage(const BatchJob& job, const Message& message, long count, std::
       if (text.size() < message.text.size()) break;
     }
   }
-  // A text that already says whose it is keeps its one prefix.
-  if (!text.starts_with(Prefix)) out << Prefix;
+  // A text that already says whose it is keeps its one prefix, at the start.
+  if (text.starts_with(Prefix)) text.remove_prefix(Prefix.size());
+  out << Prefix;
   if (!message.file.empty()) {
     out << TypedName(job, message.file) << ':';
     if (message.line > 0) out << message.line << ':';
@@ -307,9 +313,9 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   FlushMessages(job, folded, messages);
   const RunSummary summary = SummariseRun(state);
   if (summary.total == 0) {
-    messages << Prefix << "warning: " << RunSummaryText(summary) << '\n';
+    PrintMessage(job, {"warning: " + RunSummaryText(summary)}, 1, messages);
   } else if (job.verbose) {
-    messages << Prefix << RunSummaryText(summary) << '\n';
+    PrintMessage(job, {RunSummaryText(summary)}, 1, messages);
   }
 
   // The write stage: the results file, the report and the plots, not the bootstrap between.
@@ -322,7 +328,7 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
     results.flush();
     writeDone();
     if (!results) {
-      messages << Prefix << "could not write the results to standard output\n";
+      PrintMessage(job, {"could not write the results to standard output"}, 1, messages);
       return BatchOutcome::NotWritten;
     }
   } else {

@@ -72,6 +72,9 @@ struct BatchJob {
   // inside a directory) above names it so.
   std::vector<std::pair<std::filesystem::path, std::string>> typedNames;
   bool verbose = false;  // also print the run's summary ("8 minima timed: ...")
+  // A message that concerns no file (the Fourier fit's, the run's summary) names the data file
+  // too, as in "kelvara-batch: sky.csv: Singular matrix 2": one job among many.
+  bool everyMessageNamesTheDataFile = false;
 
   // The threads of the run and of the bootstrap: 0 chooses by the size of the file and the
   // machine. No result depends on it.
