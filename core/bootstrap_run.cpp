@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <exception>
 #include <new>
+#include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/machine_threads.h"
+#include "core/shared_work.h"
 #include "methods/observation_window.h"
 #include "methods/window_curve.h"
 
@@ -55,14 +54,28 @@ void SetReasonOfEveryMethod(WindowBootstrap& outcome, NoBootstrapReason reason) 
 
 }  // namespace
 
-WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
-                                NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
-                                const TimingMethodSet& timing, BootstrapWork& work) {
+namespace {
+
+// A window's bootstrap as far as it goes before its replicates are timed: the outcome so far, the
+// methods that time the replicates, and those methods' times on the data.
+struct WindowPlan {
   WindowBootstrap outcome;
+  bool timesReplicates = false;  // false: the outcome is final, with its reasons
+  std::optional<CurveSpread> spread;
+  std::array<TimingMethod, TimingMethodCount> methods{};
+  std::size_t methodCount = 0;
+  FourierFitResult fit;  // the Fourier method's time on the data
+};
+
+WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const double> mag,
+                               NoiseRows noiseRows, const Selection& methods,
+                               const TimingMethodSet& timing, BootstrapWork& work) {
+  WindowPlan plan;
+  WindowBootstrap& outcome = plan.outcome;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations) ||
       time.size() != mag.size()) {
     SetReasonOfEveryMethod(outcome, NoBootstrapReason::TooFewObservations);
-    return outcome;
+    return plan;
   }
   if (noiseRows.abscissa.empty()) noiseRows = {time, mag};
   // Rows of at least two cycles folded by phase lie close enough for the neighbour estimates;
@@ -72,14 +85,15 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
       NoiseEstimate(noiseRows.abscissa, noiseRows.mag, work.scratch);
   if (!noise) {
     SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoNoiseEstimate);
-    return outcome;
+    return plan;
   }
   outcome.haveNoise = true;
   outcome.noise = *noise;
 
   // The model: the window's best curve, started also from the Fourier method's own fit.
   const FourierFitOptions silent{Silent};
-  const FourierFitResult fit = timing.fourier(time, mag, silent);
+  plan.fit = timing.fourier(time, mag, silent);
+  const FourierFitResult& fit = plan.fit;
   const bool methodFitted = !fit.fellBack && std::isfinite(fit.time);
   if (methodFitted) {
     outcome.haveMethodCurveScatter =
@@ -88,7 +102,7 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   const WindowCurve curve = FitWindowCurve(time, mag, methodFitted ? &fit.parameters : nullptr);
   if (!curve.found) {
     SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
-    return outcome;
+    return plan;
   }
   work.model.resize(time.size());
   std::array<double, FourierParameterCount + 1> derivatives{};
@@ -96,7 +110,7 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
     work.model[k] = FourierModel(time[k], curve.parameters, derivatives);
     if (!std::isfinite(work.model[k])) {
       SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
-      return outcome;
+      return plan;
     }
   }
   outcome.haveModel = true;
@@ -124,41 +138,70 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
 
   // The curves the data allow: spread about the fit by its covariance, where the window leaves
   // the degrees of freedom to measure it.
-  std::optional<CurveSpread> spread;
   if (outcome.haveCurveScatter && curve.haveInverseCurvature) {
-    spread = CurveSpreadOf(curve.inverseCurvature, outcome.replicateNoise);
+    plan.spread = CurveSpreadOf(curve.inverseCurvature, outcome.replicateNoise);
   }
-  // Every method times the same replicates, drawn once.
-  std::array<TimingMethod, TimingMethodCount> run{};
-  std::array<ReplicateTiming, TimingMethodCount> timeReplicate;
-  std::size_t count = 0;
   for (TimingMethod m : {Kwee, Fourier, SI}) {
     if (!methods.RunsMethod(m)) {
       outcome.reasons[m] = NoBootstrapReason::NotComputed;
       continue;
     }
-    run[count] = m;
-    timeReplicate[count] = [&, m](std::span<const double> replicateMag) {
-      return TimeEventWindow(timing, m, time, replicateMag, silent).result;
-    };
-    ++count;
+    plan.methods[plan.methodCount++] = m;
   }
-  std::array<BootstrapOutcome, TimingMethodCount> replicated{};
-  CurveBootstrapErrors(time, curve.parameters, spread ? &*spread : nullptr, outcome.replicateNoise,
-                       seed, std::span(timeReplicate).first(count),
-                       std::span(replicated).first(count), work.curves);
-  for (std::size_t i = 0; i < count; ++i) {
-    const TimingMethod m = run[i];
+  plan.timesReplicates = true;
+  return plan;
+}
+
+// Completes the plan's outcome with each method's spread of replicate times, replicated[i]
+// that of plan.methods[i], and the method's time on the data (time, mag) where it has an error.
+WindowBootstrap FinishWindowBootstrap(WindowPlan& plan,
+                                      std::span<const BootstrapOutcome> replicated,
+                                      std::span<const double> time, std::span<const double> mag,
+                                      const TimingMethodSet& timing) {
+  WindowBootstrap& outcome = plan.outcome;
+  const FourierFitOptions silent{Silent};
+  for (std::size_t i = 0; i < plan.methodCount; ++i) {
+    const TimingMethod m = plan.methods[i];
     outcome.outcomes[m] = replicated[i];
     outcome.reasons[m] = outcome.outcomes[m].haveError ? NoBootstrapReason::None
                                                        : NoBootstrapReason::TooFewReplicates;
     if (outcome.outcomes[m].haveError) {
-      const TimingResult own = m == Fourier ? static_cast<const TimingResult&>(fit)
+      const TimingResult own = m == Fourier ? static_cast<const TimingResult&>(plan.fit)
                                             : TimeEventWindow(timing, m, time, mag, silent).result;
       WidenByModelDistance(own, outcome.centre, outcome.outcomes[m]);
     }
   }
   return outcome;
+}
+
+// The time of one replicate by the method, the very call the run makes.
+TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
+                           std::span<const double> time, std::span<const double> replicateMag) {
+  const FourierFitOptions silent{Silent};
+  return TimeEventWindow(timing, method, time, replicateMag, silent).result;
+}
+
+}  // namespace
+
+WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
+                                NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
+                                const TimingMethodSet& timing, BootstrapWork& work) {
+  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work);
+  if (!plan.timesReplicates) return plan.outcome;
+  // Every method times the same replicates, drawn once.
+  std::array<ReplicateTiming, TimingMethodCount> timeReplicate;
+  for (std::size_t i = 0; i < plan.methodCount; ++i) {
+    timeReplicate[i] = [&, m = plan.methods[i]](std::span<const double> replicateMag) {
+      return TimeReplicate(timing, m, time, replicateMag);
+    };
+  }
+  std::array<BootstrapOutcome, TimingMethodCount> replicated{};
+  CurveBootstrapErrors(time, plan.outcome.curve, plan.spread ? &*plan.spread : nullptr,
+                       plan.outcome.replicateNoise, seed,
+                       std::span(timeReplicate).first(plan.methodCount),
+                       std::span(replicated).first(plan.methodCount), work.curves);
+  return FinishWindowBootstrap(plan, std::span(replicated).first(plan.methodCount), time, mag,
+                               timing);
 }
 
 FoldedRows FoldedNightRows(const ProgramState& state, int e, int n) {
@@ -243,53 +286,81 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   }
 
   // Every window's bootstrap depends on that window and its night alone (the methods keep no
-  // state between calls, and each thread has its own BootstrapWork), so the windows are shared
-  // out over threads, each taking the next window not yet taken (windows differ in cost, so that
-  // no thread is left with several while the others wait); the figures are the same to the bit
-  // whatever the number of threads.
+  // state between calls), and each replicate's time on that replicate alone. So the work is
+  // shared out over threads in two rounds: each window's noise, model and replicate curves, then
+  // every replicate of every window, one replicate by all methods per task (so that a thread
+  // left with the last long window does not keep the others waiting). The task that times a
+  // window's last replicate sums each method's spread over the replicates in their order: the
+  // figures are the same to the bit whatever the number of threads.
   const TimingMethodSet timing = RealTimingMethods();
   const Selection methods = state.lastRunSelection;
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    BootstrapWork storage;
-    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      const Job& job = jobs[i];
-      const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
-      const WindowBootstrap b =
-          BootstrapWindow(WindowSpan(time, job.first, job.last),
-                          WindowSpan(mag, job.first, job.last), {folded.phase, folded.mag},
-                          BootstrapSeed(job.first, job.eventType), methods, timing, storage);
-      StoreWindowBootstrap(b, *job.details);
-    }
+  const int threads =
+      std::min(threadCount > 0 ? threadCount : MachineThreads(), MaxBootstrapThreads);
+  struct Window {
+    std::span<const double> time, mag;
+    WindowPlan plan;
+    CurveReplicates replicates;
+    std::vector<TimingResult> times;  // [i * BootstrapReplicateCount + b]: plan.methods[i]
+    std::atomic<int> untimed{BootstrapReplicateCount};
   };
-  const std::size_t machine = static_cast<std::size_t>(MachineThreads());
-  const std::size_t threads = std::min(
-      {threadCount > 0 ? static_cast<std::size_t>(threadCount) : machine,
-       static_cast<std::size_t>(MaxBootstrapThreads), std::max<std::size_t>(jobs.size(), 1)});
-  // Work that runs out of memory must not end the program, as an exception that leaves a thread
-  // (or a thread left running when the calling thread's exception unwinds) would: every share
-  // notes it, and once all threads have joined the calling thread throws it on.
-  std::atomic<bool> outOfMemory{false};
-  const auto share = [&] {
-    try {
-      work();
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
+  std::vector<Window> windows(jobs.size());
+  ShareOut(jobs.size(), threads, [&](std::size_t w) {
+    const Job& job = jobs[w];
+    Window& window = windows[w];
+    window.time = WindowSpan(time, job.first, job.last);
+    window.mag = WindowSpan(mag, job.first, job.last);
+    const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
+    BootstrapWork work;
+    window.plan = PlanWindowBootstrap(window.time, window.mag, {folded.phase, folded.mag}, methods,
+                                      timing, work);
+    if (!window.plan.timesReplicates) {
+      StoreWindowBootstrap(window.plan.outcome, *job.details);
+      return;
     }
+    const WindowBootstrap& outcome = window.plan.outcome;
+    DrawCurveReplicates(window.time, outcome.curve,
+                        window.plan.spread ? &*window.plan.spread : nullptr, outcome.replicateNoise,
+                        BootstrapSeed(job.first, job.eventType), window.replicates);
+    window.times.resize(window.plan.methodCount * BootstrapReplicateCount);
+  });
+
+  const auto finish = [&](std::size_t w) {
+    Window& window = windows[w];
+    std::array<BootstrapOutcome, TimingMethodCount> replicated{};
+    for (std::size_t i = 0; i < window.plan.methodCount; ++i) {
+      ReplicateSpread spread;
+      for (std::size_t b = 0; b < BootstrapReplicateCount; ++b) {
+        if (window.replicates.finite[b] == 0) continue;
+        spread.Add(window.times[i * BootstrapReplicateCount + b], window.replicates.centres[b]);
+      }
+      replicated[i] = spread.Outcome();
+    }
+    StoreWindowBootstrap(
+        FinishWindowBootstrap(window.plan, std::span(replicated).first(window.plan.methodCount),
+                              window.time, window.mag, timing),
+        *jobs[w].details);
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads);
-  for (std::size_t started = 1; started < threads; ++started) {
-    try {
-      helpers.emplace_back(share);
-    } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
-      break;  // no more threads to be had: those started and the calling thread do the rest
-    }
+  struct Replicate {
+    std::size_t window, b;
+  };
+  std::vector<Replicate> replicates;
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    if (!windows[w].plan.timesReplicates) continue;
+    for (std::size_t b = 0; b < BootstrapReplicateCount; ++b) replicates.push_back({w, b});
   }
-  share();
-  for (std::thread& helper : helpers) helper.join();
-  if (outOfMemory) throw std::bad_alloc();
+  ShareOut(replicates.size(), threads, [&](std::size_t k) {
+    const auto [w, b] = replicates[k];
+    Window& window = windows[w];
+    // A replicate whose curve is not finite at every row is left out.
+    if (window.replicates.finite[b] != 0) {
+      for (std::size_t i = 0; i < window.plan.methodCount; ++i) {
+        window.times[i * BootstrapReplicateCount + b] = TimeReplicate(
+            timing, window.plan.methods[i], window.time, window.replicates.Replicate(b));
+      }
+    }
+    // The release of each task's times and the acquire of the last one's make them all seen.
+    if (window.untimed.fetch_sub(1, std::memory_order_acq_rel) == 1) finish(w);
+  });
   state.haveBootstrapErrors = true;
 }
 

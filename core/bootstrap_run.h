@@ -115,7 +115,8 @@ inline constexpr int MaxBootstrapThreads = 16;
 
 // Fills the bootstrap errors, noise estimates and the flags' evidence of the eventDetails for
 // every event and method of the last run (nothing while no solution is held) and sets
-// haveBootstrapErrors. The windows are shared out over `threadCount` threads (0: as many as the
+// haveBootstrapErrors, each event's figures those BootstrapWindow gives its window. The windows,
+// then their replicates, are shared out over `threadCount` threads (0: as many as the
 // machine runs at once, at most MaxBootstrapThreads), all finished on return; the figures do not
 // depend on the number. Should memory run out on any thread, std::bad_alloc is thrown on the
 // calling thread once all have finished (haveBootstrapErrors stays false).

@@ -161,6 +161,36 @@ TEST(ComputeBootstrapErrors, TheSameDataGiveTheSameBitsOnAnyNumberOfThreads) {
   }
 }
 
+TEST(ComputeBootstrapErrors, EachEventHasTheFiguresOfItsWindowBootstrappedAlone) {
+  // The run draws every window's replicates first and times them over threads afterwards; a
+  // window bootstrapped alone (as one set by hand is) draws and times them in turn. Both must
+  // give the same bits.
+  LoadedRun loaded(Selection{}, 4);
+  ProgramState& state = *loaded.state;
+  ComputeBootstrapErrors(state, 4);
+  const std::span<const double> time = state.observations.nightTime.span();
+  const std::span<const double> mag = state.observations.vMinusC.span();
+  BootstrapWork work;
+  for (auto [e, n] : Events(state)) {
+    const int f = state.windows.firstRow[e][n];
+    const int l = state.windows.lastRow[e][n];
+    const FoldedRows folded = FoldedNightRows(state, e, n);
+    const WindowBootstrap alone =
+        BootstrapWindow(WindowSpan(time, f, l), WindowSpan(mag, f, l), {folded.phase, folded.mag},
+                        BootstrapSeed(f, e), state.lastRunSelection, RealTimingMethods(), work);
+    EventDetails expected;
+    StoreWindowBootstrap(alone, expected);
+    const EventDetails& d = state.eventDetails[e][n];
+    EXPECT_EQ(d.noise, expected.noise) << e << " " << n;
+    EXPECT_EQ(d.curveScatter, expected.curveScatter) << e << " " << n;
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      EXPECT_EQ(d.haveBootstrapError[m], expected.haveBootstrapError[m]) << e << " " << n;
+      EXPECT_EQ(d.bootstrapError[m], expected.bootstrapError[m]) << e << " " << n;
+      EXPECT_EQ(d.noBootstrapReason[m], expected.noBootstrapReason[m]) << e << " " << n;
+    }
+  }
+}
+
 // A hand-made window of `count` rows: a dip sampled evenly.
 testsupport::SyntheticWindow HandWindow(int count) {
   return testsupport::MakeMinimumWindow(count, 0.01, 5);

@@ -1,19 +1,17 @@
 #include "core/run_driver.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cmath>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/event_edit.h"
 #include "core/event_windows.h"
 #include "core/machine_threads.h"
+#include "core/shared_work.h"
 #include "methods/kwee_van_woerden.h"
 #include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
@@ -137,23 +135,8 @@ void TimeTasks(std::vector<WindowTask>& tasks, const TimingMethodSet& methods,
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return cost(a) > cost(b); });
   }
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < tasks.size();
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      TimeTask(tasks[order[i]], methods, nightTime, vMinusC, measure);
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (int k = 1; k < threadCount; ++k) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those started and the calling thread do the rest
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  ShareOut(tasks.size(), threadCount,
+           [&](std::size_t i) { TimeTask(tasks[order[i]], methods, nightTime, vMinusC, measure); });
 }
 
 // Passes on each call's messages and stores its result, call by call in the drivers' order.

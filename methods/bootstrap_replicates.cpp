@@ -10,17 +10,24 @@ namespace {
 
 constexpr double TwoPi = 6.28318530717958647692;
 
-// The outcome of `kept` replicates whose offsets' squares sum to `sum`: their root mean square,
-// where enough replicates were kept.
-BootstrapOutcome WithSpread(BootstrapOutcome outcome, double sum) {
-  if (outcome.kept < MinBootstrapReplicates) return outcome;
-  outcome.error = std::sqrt(sum / static_cast<double>(outcome.kept));
+}  // namespace
+
+void ReplicateSpread::Add(const TimingResult& result, double centre) {
+  if (result.fellBack || !std::isfinite(result.time)) return;
+  const double offset = result.time - centre;
+  sum += offset * offset;
+  ++kept;
+}
+
+BootstrapOutcome ReplicateSpread::Outcome() const {
+  BootstrapOutcome outcome;
+  outcome.kept = kept;
+  if (kept < MinBootstrapReplicates) return outcome;
+  outcome.error = std::sqrt(sum / static_cast<double>(kept));
   outcome.haveError = std::isfinite(outcome.error);
   if (!outcome.haveError) outcome.error = 0.0;
   return outcome;
 }
-
-}  // namespace
 
 double MedianOf(std::span<double> values) {
   const std::size_t count = values.size();
@@ -204,20 +211,15 @@ double NormalDeviates::Next() {
 BootstrapOutcome BootstrapError(std::span<const double> model, double noise, std::uint64_t seed,
                                 double centre, std::span<double> replicate,
                                 const ReplicateTiming& timeReplicate) {
-  BootstrapOutcome outcome;
-  if (model.empty() || replicate.size() != model.size()) return outcome;
+  if (model.empty() || replicate.size() != model.size()) return {};
   NormalDeviates deviates(seed);
-  double sum = 0.0;
+  ReplicateSpread spread;
   for (int b = 1; b <= BootstrapReplicateCount; ++b) {
     for (std::size_t k = 0; k < model.size(); ++k)
       replicate[k] = model[k] + noise * deviates.Next();
-    const TimingResult result = timeReplicate(replicate);
-    if (result.fellBack || !std::isfinite(result.time)) continue;
-    const double offset = result.time - centre;
-    sum += offset * offset;
-    ++outcome.kept;
+    spread.Add(timeReplicate(replicate), centre);
   }
-  return WithSpread(outcome, sum);
+  return spread.Outcome();
 }
 
 std::optional<CurveSpread> CurveSpreadOf(
@@ -255,82 +257,124 @@ BootstrapOutcome CurveBootstrapError(std::span<const double> time, const Fourier
   return outcome;
 }
 
+namespace {
+
+// Draws the next replicate of CurveBootstrapErrors from `deviates` into `replicate` (a cell for
+// each of the window's rows): its curve's centre, and whether its values are all finite.
+struct DrawnReplicate {
+  double centre = 0.0;
+  bool finite = false;
+};
+DrawnReplicate DrawCurveReplicate(std::span<const double> time, const FourierParameters& curve,
+                                  const CurveSpread* spread, double noise,
+                                  std::span<const double> fitted, NormalDeviates& deviates,
+                                  std::span<double> replicate) {
+  constexpr int P = FourierParameterCount;
+  std::array<double, FourierParameterCount + 1> derivatives{};
+  const std::size_t rows = time.size();
+  FourierParameters a = curve;
+  double squares = 0.0;  // z'z
+  if (spread != nullptr) {
+    double z[P];
+    for (double& value : z) {
+      value = deviates.Next();
+      squares = squares + value * value;
+    }
+    for (int i = 0; i < P; ++i) {
+      for (int j = 0; j <= i; ++j) {
+        a[static_cast<std::size_t>(i + 1)] =
+            a[static_cast<std::size_t>(i + 1)] +
+            spread->lower[static_cast<std::size_t>(i * P + j)] * z[j];
+      }
+    }
+  }
+  // The drawn curve moves the values at the rows by some noise * |z| in all (the straight-line
+  // approximation of the fit); a draw that moves them far more has left the range where that
+  // approximation holds (a poorly determined frequency makes the series swing between the
+  // observations) and is no curve the data allow: the replicate takes the fitted curve.
+  double moved = 0.0;
+  for (std::size_t k = 0; k < rows; ++k) {
+    replicate[k] = FourierModel(time[k], a, derivatives);
+    const double d = (replicate[k] - fitted[k]) / noise;
+    moved = moved + d * d;
+  }
+  if (spread != nullptr && !(moved <= MaxCurveMove * std::max(squares, double{P}))) {
+    a = curve;
+    std::copy(fitted.begin(), fitted.end(), replicate.begin());
+  }
+  bool finite = true;
+  for (std::size_t k = 0; k < rows; ++k) {
+    replicate[k] = replicate[k] + noise * deviates.Next();
+    finite = finite && std::isfinite(replicate[k]);
+  }
+  return {a[8], finite};
+}
+
+// The fitted curve's values at the window's rows.
+void FitCurveValues(std::span<const double> time, const FourierParameters& curve,
+                    std::vector<double>& fitted) {
+  std::array<double, FourierParameterCount + 1> derivatives{};
+  fitted.resize(time.size());
+  for (std::size_t k = 0; k < time.size(); ++k)
+    fitted[k] = FourierModel(time[k], curve, derivatives);
+}
+
+}  // namespace
+
 void CurveBootstrapErrors(std::span<const double> time, const FourierParameters& curve,
                           const CurveSpread* spread, double noise, std::uint64_t seed,
                           std::span<const ReplicateTiming> timings,
                           std::span<BootstrapOutcome> outcomes, CurveReplicateWork& work,
                           std::size_t replicateCells) {
-  constexpr int P = FourierParameterCount;
   for (BootstrapOutcome& outcome : outcomes) outcome = {};
   if (time.empty() || timings.size() != outcomes.size()) return;
   const std::size_t rows = time.size();
   const std::size_t run =
       std::clamp<std::size_t>(replicateCells / rows, 1, BootstrapReplicateCount);
-  std::array<double, FourierParameterCount + 1> derivatives{};
-  work.fitted.resize(rows);
-  for (std::size_t k = 0; k < rows; ++k) work.fitted[k] = FourierModel(time[k], curve, derivatives);
+  FitCurveValues(time, curve, work.fitted);
   work.replicates.resize(run * rows);
   work.centres.resize(run);
   work.finite.resize(run);
-  std::vector<double> sums(timings.size(), 0.0);
+  std::vector<ReplicateSpread> spreads(timings.size());
   NormalDeviates deviates(seed);
   for (std::size_t first = 0; first < BootstrapReplicateCount; first += run) {
     const std::size_t count = std::min<std::size_t>(run, BootstrapReplicateCount - first);
     for (std::size_t b = 0; b < count; ++b) {
-      const std::span<double> replicate(work.replicates.data() + b * rows, rows);
-      FourierParameters a = curve;
-      double squares = 0.0;  // z'z
-      if (spread != nullptr) {
-        double z[P];
-        for (double& value : z) {
-          value = deviates.Next();
-          squares = squares + value * value;
-        }
-        for (int i = 0; i < P; ++i) {
-          for (int j = 0; j <= i; ++j) {
-            a[static_cast<std::size_t>(i + 1)] =
-                a[static_cast<std::size_t>(i + 1)] +
-                spread->lower[static_cast<std::size_t>(i * P + j)] * z[j];
-          }
-        }
-      }
-      // The drawn curve moves the values at the rows by some noise * |z| in all (the
-      // straight-line approximation of the fit); a draw that moves them far more has left the
-      // range where that approximation holds (a poorly determined frequency makes the series
-      // swing between the observations) and is no curve the data allow: the replicate takes the
-      // fitted curve.
-      double moved = 0.0;
-      for (std::size_t k = 0; k < rows; ++k) {
-        replicate[k] = FourierModel(time[k], a, derivatives);
-        const double d = (replicate[k] - work.fitted[k]) / noise;
-        moved = moved + d * d;
-      }
-      if (spread != nullptr && !(moved <= MaxCurveMove * std::max(squares, double{P}))) {
-        a = curve;
-        std::copy(work.fitted.begin(), work.fitted.end(), replicate.begin());
-      }
-      bool finite = true;
-      for (std::size_t k = 0; k < rows; ++k) {
-        replicate[k] = replicate[k] + noise * deviates.Next();
-        finite = finite && std::isfinite(replicate[k]);
-      }
-      work.centres[b] = a[8];
-      work.finite[b] = finite ? 1 : 0;
+      const DrawnReplicate drawn =
+          DrawCurveReplicate(time, curve, spread, noise, work.fitted, deviates,
+                             std::span<double>(work.replicates.data() + b * rows, rows));
+      work.centres[b] = drawn.centre;
+      work.finite[b] = drawn.finite ? 1 : 0;
     }
     // Each method times the run's replicates in order, so its sum is formed as for it alone.
     for (std::size_t m = 0; m < timings.size(); ++m) {
       for (std::size_t b = 0; b < count; ++b) {
         if (work.finite[b] == 0) continue;
-        const TimingResult result =
-            timings[m](std::span<const double>(work.replicates.data() + b * rows, rows));
-        if (result.fellBack || !std::isfinite(result.time)) continue;
-        const double offset = result.time - work.centres[b];
-        sums[m] += offset * offset;
-        ++outcomes[m].kept;
+        spreads[m].Add(timings[m](std::span<const double>(work.replicates.data() + b * rows, rows)),
+                       work.centres[b]);
       }
     }
   }
-  for (std::size_t m = 0; m < timings.size(); ++m) outcomes[m] = WithSpread(outcomes[m], sums[m]);
+  for (std::size_t m = 0; m < timings.size(); ++m) outcomes[m] = spreads[m].Outcome();
+}
+
+void DrawCurveReplicates(std::span<const double> time, const FourierParameters& curve,
+                         const CurveSpread* spread, double noise, std::uint64_t seed,
+                         CurveReplicates& replicates) {
+  const std::size_t rows = time.size();
+  replicates.rows = rows;
+  FitCurveValues(time, curve, replicates.fitted);
+  replicates.values.resize(BootstrapReplicateCount * rows);
+  replicates.centres.resize(BootstrapReplicateCount);
+  replicates.finite.resize(BootstrapReplicateCount);
+  NormalDeviates deviates(seed);
+  for (std::size_t b = 0; b < BootstrapReplicateCount; ++b) {
+    const DrawnReplicate drawn =
+        DrawCurveReplicate(time, curve, spread, noise, replicates.fitted, deviates,
+                           std::span<double>(replicates.values.data() + b * rows, rows));
+    replicates.centres[b] = drawn.centre;
+    replicates.finite[b] = drawn.finite ? 1 : 0;
+  }
 }
 
 }  // namespace kelvara

@@ -245,4 +245,31 @@ void CurveBootstrapErrors(std::span<const double> time, const FourierParameters&
                           std::span<BootstrapOutcome> outcomes, CurveReplicateWork& work,
                           std::size_t replicateCells = DefaultReplicateCells);
 
+// The spread of one method's replicate times about their curves' centres, the replicates added
+// in order: a replicate that fell back, or whose time is no number, is left out.
+struct ReplicateSpread {
+  void Add(const TimingResult& result, double centre);
+  // The root mean square of the offsets, with at least MinBootstrapReplicates kept.
+  BootstrapOutcome Outcome() const;
+  double sum = 0.0;
+  int kept = 0;
+};
+
+// All BootstrapReplicateCount replicates about a curve at once, for timing them elsewhere (a
+// window's replicates over several threads): replicate b is the b-th of CurveBootstrapErrors,
+// drawn from the same deviates.
+struct CurveReplicates {
+  std::size_t rows = 0;
+  std::vector<double> fitted;         // the fitted curve's values at the window's rows
+  std::vector<double> values;         // replicate b's magnitudes at [b * rows, (b + 1) * rows)
+  std::vector<double> centres;        // their curves' centres a_b[8]
+  std::vector<unsigned char> finite;  // whether each is finite at every row
+  std::span<const double> Replicate(std::size_t b) const {
+    return {values.data() + b * rows, rows};
+  }
+};
+void DrawCurveReplicates(std::span<const double> time, const FourierParameters& curve,
+                         const CurveSpread* spread, double noise, std::uint64_t seed,
+                         CurveReplicates& replicates);
+
 }  // namespace kelvara

@@ -1,0 +1,19 @@
+// Work shared out over threads: a list of independent tasks, each thread (the calling one among
+// them) taking the next task not yet taken, so that tasks of different cost leave no thread
+// idle while another still has several. A task writes only its own results, so what the tasks
+// give does not depend on which thread ran which, nor on the number of threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace kelvara {
+
+// Runs task(i) for every i in [0, count) on at most `threads` threads (at least the calling
+// one; no more than there are tasks), all finished on return. A thread that cannot be started
+// leaves its share to those that were. Should a task run out of memory, no further task is
+// started and std::bad_alloc is thrown on the calling thread once every thread has finished
+// (an exception that left a thread would end the program); the tasks not run are left undone.
+void ShareOut(std::size_t count, int threads, const std::function<void(std::size_t)>& task);
+
+}  // namespace kelvara

@@ -1,0 +1,48 @@
+#include "core/shared_work.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+TEST(ShareOut, RunsEveryTaskOnceWhateverTheThreadCount) {
+  struct Case {
+    std::size_t count;
+    int threads;
+  };
+  // No tasks; fewer tasks than threads; a thread count of 0 or less (one thread); many tasks.
+  const Case cases[] = {{0, 4}, {3, 8}, {10, 0}, {10, -2}, {1000, 1}, {1000, 7}};
+  for (const Case& c : cases) {
+    std::vector<std::atomic<int>> runs(c.count);
+    ShareOut(c.count, c.threads, [&](std::size_t i) { runs[i].fetch_add(1); });
+    for (std::size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(runs[i].load(), 1) << c.count << " tasks on " << c.threads << ", task " << i;
+    }
+  }
+}
+
+TEST(ShareOut, ATaskOutOfMemoryIsThrownOnTheCallingThreadAfterAllHaveFinished) {
+  for (int threads : {1, 4}) {
+    std::atomic<int> running{0};
+    std::atomic<int> started{0};
+    const auto task = [&](std::size_t i) {
+      running.fetch_add(1);
+      started.fetch_add(1);
+      if (i == 5) {
+        running.fetch_sub(1);
+        throw std::bad_alloc();
+      }
+      running.fetch_sub(1);
+    };
+    EXPECT_THROW(ShareOut(10000, threads, task), std::bad_alloc) << threads;
+    EXPECT_EQ(running.load(), 0) << threads;      // nothing still running on return
+    EXPECT_LT(started.load(), 10000) << threads;  // and the rest were not started
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
