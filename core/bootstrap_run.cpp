@@ -287,11 +287,11 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
 
   // Every window's bootstrap depends on that window and its night alone (the methods keep no
   // state between calls), and each replicate's time on that replicate alone. So the work is
-  // shared out over threads in two rounds: each window's noise, model and replicate curves, then
-  // every replicate of every window, one replicate by all methods per task (so that a thread
-  // left with the last long window does not keep the others waiting). The task that times a
-  // window's last replicate sums each method's spread over the replicates in their order: the
-  // figures are the same to the bit whatever the number of threads.
+  // shared out over threads in two stages: each window's noise, model and replicate curves (the
+  // longest windows first), and as soon as a window has them, each of its replicates timed by
+  // all methods as a task of its own, so that the threads end together on these small tasks. The
+  // task that times a window's last replicate sums each method's spread over the replicates in
+  // their order: the figures are the same to the bit whatever the number of threads.
   const TimingMethodSet timing = RealTimingMethods();
   const Selection methods = state.lastRunSelection;
   const int threads =
@@ -304,7 +304,13 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     std::atomic<int> untimed{BootstrapReplicateCount};
   };
   std::vector<Window> windows(jobs.size());
-  ShareOut(jobs.size(), threads, [&](std::size_t w) {
+  std::vector<std::size_t> order(jobs.size());
+  for (std::size_t w = 0; w < order.size(); ++w) order[w] = w;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return jobs[a].last - jobs[a].first > jobs[b].last - jobs[b].first;
+  });
+
+  const auto plan = [&](std::size_t w) -> std::size_t {
     const Job& job = jobs[w];
     Window& window = windows[w];
     window.time = WindowSpan(time, job.first, job.last);
@@ -315,15 +321,15 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
                                       timing, work);
     if (!window.plan.timesReplicates) {
       StoreWindowBootstrap(window.plan.outcome, *job.details);
-      return;
+      return 0;
     }
     const WindowBootstrap& outcome = window.plan.outcome;
     DrawCurveReplicates(window.time, outcome.curve,
                         window.plan.spread ? &*window.plan.spread : nullptr, outcome.replicateNoise,
                         BootstrapSeed(job.first, job.eventType), window.replicates);
     window.times.resize(window.plan.methodCount * BootstrapReplicateCount);
-  });
-
+    return BootstrapReplicateCount;
+  };
   const auto finish = [&](std::size_t w) {
     Window& window = windows[w];
     std::array<BootstrapOutcome, TimingMethodCount> replicated{};
@@ -340,16 +346,7 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
                               window.time, window.mag, timing),
         *jobs[w].details);
   };
-  struct Replicate {
-    std::size_t window, b;
-  };
-  std::vector<Replicate> replicates;
-  for (std::size_t w = 0; w < windows.size(); ++w) {
-    if (!windows[w].plan.timesReplicates) continue;
-    for (std::size_t b = 0; b < BootstrapReplicateCount; ++b) replicates.push_back({w, b});
-  }
-  ShareOut(replicates.size(), threads, [&](std::size_t k) {
-    const auto [w, b] = replicates[k];
+  const auto timeReplicate = [&](std::size_t w, std::size_t b) {
     Window& window = windows[w];
     // A replicate whose curve is not finite at every row is left out.
     if (window.replicates.finite[b] != 0) {
@@ -360,7 +357,10 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     }
     // The release of each task's times and the acquire of the last one's make them all seen.
     if (window.untimed.fetch_sub(1, std::memory_order_acq_rel) == 1) finish(w);
-  });
+  };
+  ShareOutInStages(
+      order.size(), threads, [&](std::size_t i) { return plan(order[i]); },
+      [&](std::size_t i, std::size_t b) { timeReplicate(order[i], b); });
   state.haveBootstrapErrors = true;
 }
 

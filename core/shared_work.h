@@ -16,4 +16,14 @@ namespace kelvara {
 // (an exception that left a thread would end the program); the tasks not run are left undone.
 void ShareOut(std::size_t count, int threads, const std::function<void(std::size_t)>& task);
 
+// Tasks in two stages: first(i) for every i in [0, count), each returning how many second-stage
+// tasks it gives rise to, n_i; second(i, k) for k in [0, n_i) may run as soon as first(i) has
+// returned, on any thread. First tasks are taken before second ones, in order of i, so that
+// the second tasks of every first one are soon at hand and the threads end on the small second
+// tasks together, rather than waiting at a barrier for the last long first task. All `threads`
+// threads are started for a single first task too; running out of memory as for ShareOut.
+void ShareOutInStages(std::size_t count, int threads,
+                      const std::function<std::size_t(std::size_t)>& first,
+                      const std::function<void(std::size_t, std::size_t)>& second);
+
 }  // namespace kelvara

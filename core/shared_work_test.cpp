@@ -44,5 +44,51 @@ TEST(ShareOut, ATaskOutOfMemoryIsThrownOnTheCallingThreadAfterAllHaveFinished) {
   }
 }
 
+TEST(ShareOutInStages, RunsEverySecondTaskOnceAndOnlyAfterItsFirstHasReturned) {
+  for (int threads : {1, 3, 8}) {
+    constexpr std::size_t Firsts = 40;
+    std::vector<std::atomic<bool>> firstDone(Firsts);
+    std::vector<std::atomic<int>> firstRuns(Firsts);
+    // First task i gives i % 5 second tasks (none for some).
+    std::vector<std::vector<std::atomic<int>>> secondRuns(Firsts);
+    for (std::size_t i = 0; i < Firsts; ++i) secondRuns[i] = std::vector<std::atomic<int>>(i % 5);
+    std::atomic<int> early{0};
+    ShareOutInStages(
+        Firsts, threads,
+        [&](std::size_t i) {
+          firstRuns[i].fetch_add(1);
+          firstDone[i] = true;
+          return i % 5;
+        },
+        [&](std::size_t i, std::size_t k) {
+          if (!firstDone[i]) early.fetch_add(1);
+          secondRuns[i][k].fetch_add(1);
+        });
+    EXPECT_EQ(early.load(), 0) << threads;
+    for (std::size_t i = 0; i < Firsts; ++i) {
+      EXPECT_EQ(firstRuns[i].load(), 1) << threads << " threads, first " << i;
+      for (std::size_t k = 0; k < secondRuns[i].size(); ++k) {
+        EXPECT_EQ(secondRuns[i][k].load(), 1) << threads << " threads, second " << i << "/" << k;
+      }
+    }
+  }
+}
+
+TEST(ShareOutInStages, RunningOutOfMemoryInEitherStageIsThrownOnTheCallingThread) {
+  for (int threads : {1, 4}) {
+    for (bool inFirst : {true, false}) {
+      const auto first = [&](std::size_t i) -> std::size_t {
+        if (inFirst && i == 3) throw std::bad_alloc();
+        return 10;
+      };
+      const auto second = [&](std::size_t i, std::size_t k) {
+        if (!inFirst && i == 2 && k == 5) throw std::bad_alloc();
+      };
+      EXPECT_THROW(ShareOutInStages(100, threads, first, second), std::bad_alloc)
+          << threads << " " << inFirst;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvara
