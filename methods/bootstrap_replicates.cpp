@@ -319,6 +319,25 @@ void FitCurveValues(std::span<const double> time, const FourierParameters& curve
     fitted[k] = FourierModel(time[k], curve, derivatives);
 }
 
+// Draws the next `count` replicates from `deviates`: replicate b's values at
+// [b * rows, (b + 1) * rows) of `values`, its curve's centre and whether it is finite.
+void DrawReplicateRun(std::span<const double> time, const FourierParameters& curve,
+                      const CurveSpread* spread, double noise, std::span<const double> fitted,
+                      NormalDeviates& deviates, std::size_t count, std::vector<double>& values,
+                      std::vector<double>& centres, std::vector<unsigned char>& finite) {
+  const std::size_t rows = time.size();
+  values.resize(count * rows);
+  centres.resize(count);
+  finite.resize(count);
+  for (std::size_t b = 0; b < count; ++b) {
+    const DrawnReplicate drawn =
+        DrawCurveReplicate(time, curve, spread, noise, fitted, deviates,
+                           std::span<double>(values.data() + b * rows, rows));
+    centres[b] = drawn.centre;
+    finite[b] = drawn.finite ? 1 : 0;
+  }
+}
+
 }  // namespace
 
 void CurveBootstrapErrors(std::span<const double> time, const FourierParameters& curve,
@@ -332,20 +351,12 @@ void CurveBootstrapErrors(std::span<const double> time, const FourierParameters&
   const std::size_t run =
       std::clamp<std::size_t>(replicateCells / rows, 1, BootstrapReplicateCount);
   FitCurveValues(time, curve, work.fitted);
-  work.replicates.resize(run * rows);
-  work.centres.resize(run);
-  work.finite.resize(run);
   std::vector<ReplicateSpread> spreads(timings.size());
   NormalDeviates deviates(seed);
   for (std::size_t first = 0; first < BootstrapReplicateCount; first += run) {
     const std::size_t count = std::min<std::size_t>(run, BootstrapReplicateCount - first);
-    for (std::size_t b = 0; b < count; ++b) {
-      const DrawnReplicate drawn =
-          DrawCurveReplicate(time, curve, spread, noise, work.fitted, deviates,
-                             std::span<double>(work.replicates.data() + b * rows, rows));
-      work.centres[b] = drawn.centre;
-      work.finite[b] = drawn.finite ? 1 : 0;
-    }
+    DrawReplicateRun(time, curve, spread, noise, work.fitted, deviates, count, work.replicates,
+                     work.centres, work.finite);
     // Each method times the run's replicates in order, so its sum is formed as for it alone.
     for (std::size_t m = 0; m < timings.size(); ++m) {
       for (std::size_t b = 0; b < count; ++b) {
@@ -361,20 +372,11 @@ void CurveBootstrapErrors(std::span<const double> time, const FourierParameters&
 void DrawCurveReplicates(std::span<const double> time, const FourierParameters& curve,
                          const CurveSpread* spread, double noise, std::uint64_t seed,
                          CurveReplicates& replicates) {
-  const std::size_t rows = time.size();
-  replicates.rows = rows;
+  replicates.rows = time.size();
   FitCurveValues(time, curve, replicates.fitted);
-  replicates.values.resize(BootstrapReplicateCount * rows);
-  replicates.centres.resize(BootstrapReplicateCount);
-  replicates.finite.resize(BootstrapReplicateCount);
   NormalDeviates deviates(seed);
-  for (std::size_t b = 0; b < BootstrapReplicateCount; ++b) {
-    const DrawnReplicate drawn =
-        DrawCurveReplicate(time, curve, spread, noise, replicates.fitted, deviates,
-                           std::span<double>(replicates.values.data() + b * rows, rows));
-    replicates.centres[b] = drawn.centre;
-    replicates.finite[b] = drawn.finite ? 1 : 0;
-  }
+  DrawReplicateRun(time, curve, spread, noise, replicates.fitted, deviates, BootstrapReplicateCount,
+                   replicates.values, replicates.centres, replicates.finite);
 }
 
 }  // namespace kelvara
