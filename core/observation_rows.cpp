@@ -48,8 +48,8 @@ void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCre
     } catch (const std::bad_alloc&) {
       // A thread's first allocations take memory of its own (the C library's arena for the
       // thread), which a limit on the address space may not leave room for when the calling
-      // thread's memory would still do: the calling thread copies the texts once more (every
-      // cell is made), and only when that fails too is the memory gone.
+      // thread's memory would still do: the calling thread copies the texts once more, and only
+      // when that fails too is the memory gone.
       for (int r = 1; r <= rows.rowCount; ++r) {
         for (int column = 0; column < TextColumnCount; ++column) {
           CopyText(rows.RowTexts(r)[column], (*textColumns[column])[r]);
