@@ -85,8 +85,10 @@ FileError StoreOrbit(double value, std::int16_t& orbit) {
 }
 
 // Reads one data line into row r. `lastLine` says that nothing but blank lines follows it, so
-// that a record cut short there ran into the end of the file.
-FileError ReadRecord(std::string_view line, bool lastLine, NewObservations& rows, int r) {
+// that a record cut short there ran into the end of the file. (Made part of each of its two
+// loops: as a call of its own the sequential reading took 15 % longer.)
+[[gnu::always_inline]] inline FileError ReadRecord(std::string_view line, bool lastLine,
+                                                   NewObservations& rows, int r) {
   // A text file holds no NUL byte. A record with one is damaged (the zero-filled tail of a file
   // cut short by a crash, a file saved as UTF-16) and is refused, rather than carrying an
   // invisible byte into a text column and from there into the results file.
