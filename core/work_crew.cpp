@@ -19,7 +19,9 @@ constexpr std::size_t HelperStackBytes = std::size_t{1} << 20;
 // How long a helper that has done its share looks for the next job before it sleeps. The steps
 // of a task follow one another within microseconds, and waking a sleeping thread takes tens of
 // them on a virtual machine, where an idle processor is handed back to the host: a short look
-// saves a wake-up per step and per thread, for little time taken from other work.
+// saves a wake-up per step and per thread, for little time taken from other work. (Loading the
+// 30000-row file, a whole kelvara-batch run took 11.3 ms with 50 us, 12.0 ms without a look and
+// 11.5 ms with 200 us, which cost 10 ms more processor time.)
 constexpr std::chrono::microseconds HelperSpin{50};
 
 }  // namespace

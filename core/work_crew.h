@@ -31,7 +31,7 @@ class WorkCrew {
   // The threads that work, the calling thread included.
   int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
 
-  // Calls work(part) once for every part 0..parts-1, on the crew's threads and the calling
+  // Calls work(p) once for every p from 0 to parts - 1, on the crew's threads and the calling
   // thread, each taking the next part not yet taken; returns when every call has returned. Every
   // part is called even when another has thrown; an exception of a call never leaves its thread:
   // the first one is thrown on from here once all calls have returned.
