@@ -1,6 +1,7 @@
 // Loading the largest data file the program takes (30000 rows) with ReadDataFile, next to a
 // plain read of the same file's lines into strings in the same run: the reader should cost no
-// more than three times that plain read. Run it from a Release build:
+// more than three times that plain read. The argument "threads" is the reader's thread count
+// (ReadOptions; 0: the machine's). Run it from a Release build:
 //   kelvara_bench_reader --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -43,16 +44,22 @@ const LargestFile& File() {
   return file;
 }
 
+// The reader's options for the benchmark's argument "threads".
+ReadOptions Threads(const benchmark::State& bench) {
+  return {.threadCount = static_cast<int>(bench.range(0))};
+}
+
 // Loading the file again into a state that holds it already, as a user reloads an edited file.
 void BM_ReadDataFile(benchmark::State& bench) {
   const LargestFile& file = File();
+  const ReadOptions options = Threads(bench);
   ProgramState state;
   state.dataDirectory = file.directory.path();
   state.dataFileName = file.name;
   std::string failure;
   const MessageSink sink = [&failure](const Message& message) { failure = message.text; };
   for (auto _ : bench) {
-    if (!ReadDataFile(state, DataFilePath(state), sink)) {
+    if (!ReadDataFile(state, DataFilePath(state), sink, options)) {
       bench.SkipWithError(failure.c_str());
       break;
     }
@@ -61,12 +68,13 @@ void BM_ReadDataFile(benchmark::State& bench) {
   if (state.observations.rowCount != MaxObservationRows) bench.SkipWithError("wrong row count");
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * file.bytes));
 }
-BENCHMARK(BM_ReadDataFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDataFile)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The first load of the program's life, into a state that holds no rows yet: every text cell is
 // filled afresh. (The state itself is made and dropped outside the timing.)
 void BM_ReadDataFileFirstLoad(benchmark::State& bench) {
   const LargestFile& file = File();
+  const ReadOptions options = Threads(bench);
   std::string failure;
   const MessageSink sink = [&failure](const Message& message) { failure = message.text; };
   for (auto _ : bench) {
@@ -75,7 +83,7 @@ void BM_ReadDataFileFirstLoad(benchmark::State& bench) {
     state->dataDirectory = file.directory.path();
     state->dataFileName = file.name;
     bench.ResumeTiming();
-    if (!ReadDataFile(*state, DataFilePath(*state), sink)) {
+    if (!ReadDataFile(*state, DataFilePath(*state), sink, options)) {
       bench.SkipWithError(failure.c_str());
       break;
     }
@@ -86,7 +94,11 @@ void BM_ReadDataFileFirstLoad(benchmark::State& bench) {
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * file.bytes));
 }
-BENCHMARK(BM_ReadDataFileFirstLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDataFileFirstLoad)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 // The least any loading could cost: every line of the file read into a string of its own.
 std::size_t PlainLineRead(const std::string& path) {
@@ -109,13 +121,14 @@ void BM_PlainLineRead(benchmark::State& bench) {
 BENCHMARK(BM_PlainLineRead)->Unit(benchmark::kMillisecond);
 
 // Both reads in turn within each iteration, so that a busy machine slows both alike: the counter
-// "ratio" is the reader's time over the plain read's time (the target is at most 3). Argument 0
-// reloads into the same state; 1 loads into a fresh state each time (made outside the timing).
+// "ratio" is the reader's time over the plain read's time (the target is at most 3). Argument
+// "first" 0 reloads into the same state; 1 loads into a fresh state each time.
 void BM_ReaderOverPlainRead(benchmark::State& bench) {
   using Clock = std::chrono::steady_clock;
   const LargestFile& file = File();
   const std::string path = file.directory.File(file.name);
   const bool firstLoad = bench.range(0) == 1;
+  const ReadOptions options = {.threadCount = static_cast<int>(bench.range(1))};
   auto state = std::make_unique<ProgramState>();
   Clock::duration reader{};
   Clock::duration plain{};
@@ -126,7 +139,7 @@ void BM_ReaderOverPlainRead(benchmark::State& bench) {
       state->dataFileName = file.name;
     }
     const Clock::time_point start = Clock::now();
-    const bool loaded = ReadDataFile(*state, DataFilePath(*state), nullptr);
+    const bool loaded = ReadDataFile(*state, DataFilePath(*state), nullptr, options);
     const Clock::time_point middle = Clock::now();
     const std::size_t lines = PlainLineRead(path);
     reader += middle - start;
@@ -139,7 +152,10 @@ void BM_ReaderOverPlainRead(benchmark::State& bench) {
   bench.counters["ratio"] =
       std::chrono::duration<double>(reader).count() / std::chrono::duration<double>(plain).count();
 }
-BENCHMARK(BM_ReaderOverPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderOverPlainRead)
+    ->ArgNames({"first", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvara

@@ -285,7 +285,8 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   state.dataDirectory = job.dataFile.parent_path().string();
   const Clock::time_point readStart = Clock::now();
   const bool loaded =
-      job.load ? job.load(state, report) : ReadDataFile(state, job.dataFile, report);
+      job.load ? job.load(state, report)
+               : ReadDataFile(state, job.dataFile, report, {.threadCount = job.threadCount});
   timings.read = MillisecondsSince(readStart);
   FlushMessages(job, folded, messages);
   if (!loaded) return BatchOutcome::NotLoaded;

@@ -76,8 +76,8 @@ struct BatchJob {
   // too, as in "kelvara-batch: sky.csv: Singular matrix 2": one job among many.
   bool everyMessageNamesTheDataFile = false;
 
-  // The threads of the run and of the bootstrap: 0 chooses by the size of the file and the
-  // machine. No result depends on it.
+  // The threads of the reading, the run and the bootstrap: 0 chooses by the size of the file
+  // and the machine. No result depends on it.
   int threadCount = 0;
   BatchTimings* timings = nullptr;  // filled when given
 };

@@ -1,18 +1,23 @@
 #include "core/data_file_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/ephemeris_text.h"
 #include "core/event_edit.h"
+#include "core/machine_threads.h"
 #include "core/observation_rows.h"
 #include "core/text_file.h"
+#include "core/work_crew.h"
 
 namespace kelvara {
 namespace {
@@ -80,8 +85,10 @@ FileError StoreOrbit(double value, std::int16_t& orbit) {
 }
 
 // Reads one data line into row r. `lastLine` says that nothing but blank lines follows it, so
-// that a record cut short there ran into the end of the file.
-FileError ReadRecord(std::string_view line, bool lastLine, NewObservations& rows, int r) {
+// that a record cut short there ran into the end of the file. (Made part of each of its two
+// loops: as a call of its own the sequential reading took 15 % longer.)
+[[gnu::always_inline]] inline FileError ReadRecord(std::string_view line, bool lastLine,
+                                                   NewObservations& rows, int r) {
   // A text file holds no NUL byte. A record with one is damaged (the zero-filled tail of a file
   // cut short by a crash, a file saved as UTF-16) and is refused, rather than carrying an
   // invisible byte into a text column and from there into the results file.
@@ -148,6 +155,139 @@ ReadFailure ReadRecords(std::string_view text, int commentLineCount, NewObservat
     if (lastLine) break;
   }
   return {};
+}
+
+// The text of the records: from the line after the comment lines to the end of the last line
+// that is not blank, with its line end. Blank lines after the last record are not records; the
+// last record is the one after which only blank lines follow (the `lastLine` of ReadRecords).
+// Empty when no line after the comment lines holds more than blanks.
+std::string_view RecordText(std::string_view text, int commentLineCount) {
+  LineReader lines{text};
+  std::string_view line;
+  for (int i = 0; i < commentLineCount; ++i) lines.Next(line);
+  const std::string_view rest = lines.rest;
+  std::size_t end = rest.size();
+  while (end > 0 && (IsBlank(rest[end - 1]) || rest[end - 1] == '\r' || rest[end - 1] == '\n')) {
+    --end;
+  }
+  if (end == 0) return {};
+  const std::size_t lineEnd = rest.find('\n', end);
+  return rest.substr(0, lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
+}
+
+// The lines of a text as LineReader hands them out.
+std::size_t CountLines(std::string_view text) {
+  std::size_t count = 0;
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  while (at != end) {
+    const void* const lineEnd = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (lineEnd == nullptr) return count + 1;  // a last line without its line end
+    ++count;
+    at = static_cast<const char*>(lineEnd) + 1;
+  }
+  return count;
+}
+
+// Writes a cell of every page of the cells (they are written over later).
+void TouchPages(TextCell* cells, std::size_t count) {
+  constexpr std::size_t Stride = 4096 / sizeof(TextCell);
+  for (std::size_t i = 0; i < count; i += Stride) cells[i] = TextCell{nullptr, 0, false};
+}
+
+// The parts the records are cut into for each thread: more than one, so that a thread slowed by
+// other work on the machine leaves the rest of its share to the others.
+constexpr std::size_t PartsPerThread = 4;
+
+// A stretch of whole record lines and where it lies in the file.
+struct RecordPart {
+  std::string_view text;
+  std::size_t lines = 0;
+  std::size_t firstRow = 0;  // the row of its first line
+  ReadFailure failure;       // its first failure
+};
+
+// ReadRecords on the crew's threads, with the same outcome. The records are cut at line ends into
+// parts of about equal size; counting the lines of every part first gives each part the row (and
+// so the line of the file) of its first line, and then each part reads its own rows, up to its
+// first failure. The parts lie in the order of the file: the failure of the first part that has
+// one is the failure that reading line by line meets first.
+ReadFailure ReadRecordsOnCrew(std::string_view records, int commentLineCount, NewObservations& rows,
+                              WorkCrew& crew) {
+  const std::size_t partCount = static_cast<std::size_t>(crew.Threads()) * PartsPerThread;
+  std::vector<RecordPart> parts(partCount);
+  const std::size_t size = records.size();
+  std::size_t start = 0;
+  for (std::size_t p = 0; p < partCount; ++p) {
+    // size * (p + 1) / partCount, without the product.
+    std::size_t end = size / partCount * (p + 1) + size % partCount * (p + 1) / partCount;
+    end = std::max(end, start);
+    if (end > 0 && end < size && records[end - 1] != '\n') {
+      const std::size_t lineEnd = records.find('\n', end);
+      end = lineEnd == std::string_view::npos ? size : lineEnd + 1;
+    }
+    parts[p].text = records.substr(start, end - start);
+    start = end;
+  }
+  // The lines of every part are counted. Meanwhile one thread first touches the storage of the
+  // text cells, as far as records can reach (a record read whole holds at least its 15 commas):
+  // a huge page or two (core/large_block.h), one fault each, where every thread writing its first
+  // row into one at once would each clear a page of its own for it, all but one thrown away.
+  const std::size_t rowsWritten =
+      std::min<std::size_t>(size / (FieldsPerRecord - 1) + 1, MaxObservationRows);
+  crew.Run(partCount + 1, [&](std::size_t p) {
+    if (p == 0) {
+      TouchPages(rows.texts.get(), rowsWritten * TextColumnCount);
+    } else {
+      parts[p - 1].lines = CountLines(parts[p - 1].text);
+    }
+  });
+
+  std::size_t lineCount = 0;
+  for (RecordPart& part : parts) {
+    part.firstRow = lineCount + 1;
+    lineCount += part.lines;
+  }
+  // The table ends at row 30000: row 30001 is never written.
+  const std::size_t rowCount = std::min<std::size_t>(lineCount, MaxObservationRows);
+  rows.rowCount = static_cast<int>(rowCount);
+  for (auto* column :
+       {&rows.julianDate, &rows.compMag, &rows.checkMag, &rows.varMag, &rows.hjd, &rows.phase,
+        &rows.vMinusC, &rows.cMinusK, &rows.cMinusKStdDev, &rows.milliphase, &rows.centiphase}) {
+    column->PrepareUnset(rows.rowCount);
+  }
+  rows.orbit.PrepareUnset(rows.rowCount);
+
+  crew.Run(partCount, [&](std::size_t p) {
+    RecordPart& part = parts[p];
+    LineReader lines{part.text};
+    std::string_view line;
+    for (std::size_t row = part.firstRow; row <= rowCount && lines.Next(line); ++row) {
+      const int r = static_cast<int>(row);
+      if (const FileError error = ReadRecord(line, row == lineCount, rows, r);
+          error != FileError::None) {
+        part.failure = {error, commentLineCount + r};
+        return;
+      }
+    }
+  });
+  for (const RecordPart& part : parts) {
+    if (part.failure.error != FileError::None) return part.failure;
+  }
+  if (lineCount > rowCount) {
+    return {FileError::SubscriptOutOfRange, commentLineCount + MaxObservationRows + 1};
+  }
+  return {};
+}
+
+// The threads to read records of `bytes` on.
+int ReaderThreads(const ReadOptions& options, std::size_t bytes) {
+  // More would only wait for one another.
+  constexpr std::size_t MaxReaderThreads = 64;
+  const std::size_t wanted = options.threadCount > 0 ? static_cast<std::size_t>(options.threadCount)
+                                                     : static_cast<std::size_t>(MachineThreads());
+  const std::size_t bySize = bytes / std::max<std::size_t>(options.bytesPerThread, 1);
+  return static_cast<int>(std::max<std::size_t>(std::min({wanted, bySize, MaxReaderThreads}), 1));
 }
 
 }  // namespace
@@ -226,8 +366,8 @@ enum class LoadStage { Reading, Replacing };
 // `reported` set). The file's bytes are held once, in one buffer, while the rows are made: the
 // head lines and the text cells are views into it.
 ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
-                     const std::string& fileName, const MessageSink& report, bool& reported,
-                     LoadStage& stage) {
+                     const std::string& fileName, const ReadOptions& options,
+                     const MessageSink& report, bool& reported, LoadStage& stage) {
   FileContents contents;
   if (const FileError error = ReadWholeFile(path, contents); error != FileError::None) {
     return {error, 0};
@@ -246,7 +386,14 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
   }
 
   NewObservations rows;
-  if (const ReadFailure failure = ReadRecords(text, *commentLineCount, rows);
+  // The threads are started once the memory of the rows is taken: where memory is short, a
+  // thread's stack is better done without than the rows.
+  const std::string_view records = RecordText(text, *commentLineCount);
+  const int threads = ReaderThreads(options, records.size());
+  std::optional<WorkCrew> crew;
+  if (threads > 1) crew.emplace(threads);
+  if (const ReadFailure failure = crew ? ReadRecordsOnCrew(records, *commentLineCount, rows, *crew)
+                                       : ReadRecords(text, *commentLineCount, rows);
       failure.error != FileError::None) {
     return failure;
   }
@@ -256,7 +403,7 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
           static_cast<std::size_t>(*commentLineCount)));
 
   stage = LoadStage::Replacing;
-  ReplaceObservations(rows, state.observations);
+  ReplaceObservations(rows, state.observations, crew ? &*crew : nullptr);
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
   state.targetName = *commentLineCount > 0 ? TargetNameFromComment(headLines[0]) : std::string();
   state.haveSolution = false;
@@ -268,8 +415,8 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
 
 }  // namespace
 
-bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
-                  const MessageSink& report) {
+bool ReadDataFile(ProgramState& state, const std::filesystem::path& path, const MessageSink& report,
+                  const ReadOptions& options) {
   const std::string fileName = path.string();
   bool reported = false;
   LoadStage stage = LoadStage::Reading;
@@ -279,7 +426,7 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
   // file is read the loaded table is untouched; should the copy of the new rows into it fail, the
   // table is emptied rather than left holding rows of two files.
   try {
-    failure = LoadRows(state, path, fileName, report, reported, stage);
+    failure = LoadRows(state, path, fileName, options, report, reported, stage);
   } catch (const std::bad_alloc&) {
     failure = {FileError::OutOfMemory, 0};
     if (stage == LoadStage::Replacing) {

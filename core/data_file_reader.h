@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,15 +14,33 @@
 
 namespace kelvara {
 
+// How many bytes of records make it worth reading on one more thread (ReadOptions): 256 KiB,
+// some 2000 rows. A thread costs its start, its first touches of memory and the waits between the
+// steps; measured as whole kelvara-batch runs on a 15-processor virtual machine, 5000 rows
+// (600 kB) were read in 2.6 ms on one thread and no faster on two to eight, 10000 rows in 4.8 ms
+// on one and 2.8 ms on four (but 3.3 to 4.2 ms on eight to fifteen), 30000 rows (3.6 MB) in
+// 12.6 ms on one and about 5 ms on fourteen.
+inline constexpr std::size_t ReadBytesPerThread = std::size_t{256} << 10;
+
+// How a data file is read. The table, the messages and the return value are the same whatever
+// the threads.
+struct ReadOptions {
+  // The threads the reading may use, the calling thread one of them; 0: the machine's.
+  int threadCount = 1;
+  // A thread for each so many bytes of records, up to threadCount: a file of less than twice
+  // this is read on the calling thread alone.
+  std::size_t bytesPerThread = ReadBytesPerThread;
+};
+
 // Reads the data file at `path` (a relative path is taken as the operating system takes it, from
 // the directory the program was started in). On success replaces the observation table and
 // commentLineCount, clears haveSolution and returns true. On failure reports one message to
 // `report`, naming `path` and, where the failure lies on one line, that line; leaves the state as
 // it was and returns false. A file with comment lines names its star in the first one
 // (targetName; empty for a file without comment lines). (The caller keeps the file's name and
-// directory in the state.)
-bool ReadDataFile(ProgramState& state, const std::filesystem::path& path,
-                  const MessageSink& report);
+// directory in the state.) A large file is read on up to options.threadCount threads.
+bool ReadDataFile(ProgramState& state, const std::filesystem::path& path, const MessageSink& report,
+                  const ReadOptions& options = {});
 
 // The star's name as the first comment line of a data file gives it: the line's non-empty fields
 // (blanks around them and the quotes of a quoted field taken off) joined by one blank, at most

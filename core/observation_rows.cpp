@@ -1,6 +1,7 @@
 #include "core/observation_rows.h"
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -18,18 +19,49 @@ void DeriveNightTime(NewObservations& rows) {
   }
 }
 
-void ReplaceObservations(NewObservations& rows, ObservationTable& table) {
+namespace {
+
+void CopyText(const TextCell& text, std::string& cell) {
+  if (text.hasDoubledQuotes) {
+    cell = UnquotedText(text.Text());
+  } else {
+    cell.assign(text.Text());
+  }
+}
+
+}  // namespace
+
+void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCrew* crew) {
   OneBased<std::string, MaxObservationRows>* const textColumns[] = {
       &table.night, &table.observer, &table.monthDay, &table.localTime};
-  for (auto* column : textColumns) column->Prepare(rows.rowCount);
-  for (int r = 1; r <= rows.rowCount; ++r) {
-    const TextCell* const texts = rows.RowTexts(r);
-    for (int column = 0; column < TextColumnCount; ++column) {
-      std::string& cell = (*textColumns[column])[r];
-      if (texts[column].hasDoubledQuotes) {
-        cell = UnquotedText(texts[column].Text());
-      } else {
-        cell.assign(texts[column].Text());
+  if (crew != nullptr) {
+    // Each text of a row more than 15 characters long (the local times) is an allocation of its
+    // own, and a fresh table's cells are fresh memory: shared out, the copies and the first
+    // touches of the memory run side by side.
+    const std::size_t parts = static_cast<std::size_t>(crew->Threads()) * 4;
+    try {
+      OneBased<std::string, MaxObservationRows>::FillColumns(
+          textColumns, rows.rowCount, *crew, parts,
+          [&](std::size_t column, std::string& cell, int r) {
+            CopyText(rows.RowTexts(r)[column], cell);
+          });
+    } catch (const std::bad_alloc&) {
+      // A thread's first allocations take memory of its own (the C library's arena for the
+      // thread), which a limit on the address space may not leave room for when the calling
+      // thread's memory would still do: the calling thread copies the texts once more, and only
+      // when that fails too is the memory gone.
+      for (int r = 1; r <= rows.rowCount; ++r) {
+        for (int column = 0; column < TextColumnCount; ++column) {
+          CopyText(rows.RowTexts(r)[column], (*textColumns[column])[r]);
+        }
+      }
+    }
+  } else {
+    for (auto* column : textColumns) column->Prepare(rows.rowCount);
+    for (int r = 1; r <= rows.rowCount; ++r) {
+      const TextCell* const texts = rows.RowTexts(r);
+      for (int column = 0; column < TextColumnCount; ++column) {
+        CopyText(texts[column], (*textColumns[column])[r]);
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "core/large_block.h"
 #include "core/one_based.h"
 #include "core/program_state.h"
+#include "core/work_crew.h"
 
 namespace kelvara {
 
@@ -45,7 +46,8 @@ void DeriveNightTime(NewObservations& rows);
 
 // Puts the completely made rows in place of the loaded ones (the number columns are moved, the
 // texts copied, with each doubled quote of a quoted cell made single). Cells past the new last
-// row are emptied, as in a fresh table.
-void ReplaceObservations(NewObservations& rows, ObservationTable& table);
+// row are emptied, as in a fresh table. With a crew, the text cells are copied on its threads,
+// the rows shared out among them; the table is the same.
+void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCrew* crew = nullptr);
 
 }  // namespace kelvara

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/large_block.h"
+#include "core/work_crew.h"
 
 namespace kelvara {
 
@@ -91,6 +92,58 @@ class OneBased {
       cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size * sizeof(T))));
     }
     if (cells > made_) Make(cells);
+  }
+
+  // Prepare for a caller that writes each of cells 1..count itself before any of them is read,
+  // several threads at a time if it likes: the cells are counted as made without being set (cell
+  // 0 is set to 0), so that their memory is first touched by the threads that write it. Cells
+  // made before keep what they hold.
+  void PrepareUnset(int count) requires Trivial {
+    assert(count >= 0 && count <= Capacity);
+    const std::size_t cells = static_cast<std::size_t>(count) + 1;
+    if (made_ == 0) {
+      if (cells * sizeof(T) >= LargeBlockBytes) {
+        cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size * sizeof(T))));
+      }
+      cells_[0] = T{};
+      made_ = 1;
+    }
+    made_ = std::max(made_, cells);
+  }
+
+  // Prepare(count) for each of `columns` and then fill(c, cell, r) for the cell of every row r
+  // of 1..count in every column c, on the crew's threads: first each column is made by one
+  // thread, then the rows are shared out in `parts` consecutive ranges. (The storage of a large
+  // fresh column is a huge page or two: were several threads to write into one at once, each
+  // would clear a page of its own for it, all but one thrown away.) fill may throw
+  // (std::bad_alloc): the cells are made all the same, and the first exception is thrown on once
+  // all the threads are done.
+  template <typename FillCell>
+  static void FillColumns(std::span<OneBased* const> columns, int count, WorkCrew& crew,
+                          std::size_t parts, const FillCell& fill) {
+    static_assert(std::is_nothrow_default_constructible_v<T>);
+    assert(count >= 0 && count <= Capacity);
+    const std::size_t cells = static_cast<std::size_t>(count) + 1;
+    const std::size_t rows = cells - 1;
+    if (rows == 0) return;
+    for (OneBased* const column : columns) {
+      if (column->made_ == 0 && cells * sizeof(T) >= LargeBlockBytes) {
+        column->cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size * sizeof(T))));
+      }
+    }
+    crew.Run(columns.size(), [&](std::size_t c) {
+      OneBased& column = *columns[c];
+      for (; column.made_ < cells; ++column.made_) new (column.cells_.get() + column.made_) T();
+    });
+    parts = std::max<std::size_t>(std::min(parts, rows), 1);
+    crew.Run(parts, [&](std::size_t part) {
+      const std::size_t last = 1 + rows * (part + 1) / parts;
+      for (std::size_t at = 1 + rows * part / parts; at < last; ++at) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          fill(c, columns[c]->cells_[at], static_cast<int>(at));
+        }
+      }
+    });
   }
 
   // Elements 0 up to the highest cell written so far: the rows of a column as far as they were

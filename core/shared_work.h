@@ -1,7 +1,11 @@
 // Work shared out over threads: a list of independent tasks, each thread (the calling one among
 // them) taking the next task not yet taken, so that tasks of different cost leave no thread
 // idle while another still has several. A task writes only its own results, so what the tasks
-// give does not depend on which thread ran which, nor on the number of threads.
+// give does not depend on which thread ran which, nor on the number of threads. The threads are
+// started for the call, with the system's full stack (the timing methods' work areas live on it),
+// and joined before it returns: the tool for tasks of tens of microseconds and more. Several short
+// steps of one task, each worth less than starting threads, share a WorkCrew
+// (core/work_crew.h) instead.
 #pragma once
 
 #include <cstddef>

@@ -511,7 +511,7 @@ void MainWindow::LoadDataFile(const QString& directory, const QString& name) {
   // The name is taken from the chosen directory (a full path is used as it stands), which the
   // next file dialog starts in, whether or not the file can be read.
   FollowDirectory(state_->dataDirectory);
-  if (!ReadDataFile(*state_, DataFilePath(*state_), Sink()))
+  if (!ReadDataFile(*state_, DataFilePath(*state_), Sink(), {.threadCount = 0}))
     return;  // the reader has said why; nothing changes
   dataFileLabel_->setText(QFile::decodeName(state_->dataFileName.c_str()));
   resultsFileLabel_->clear();
