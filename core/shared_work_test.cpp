@@ -39,8 +39,12 @@ TEST(ShareOut, ATaskOutOfMemoryIsThrownOnTheCallingThreadAfterAllHaveFinished) {
       running.fetch_sub(1);
     };
     EXPECT_THROW(ShareOut(10000, threads, task), std::bad_alloc) << threads;
-    EXPECT_EQ(running.load(), 0) << threads;      // nothing still running on return
-    EXPECT_LT(started.load(), 10000) << threads;  // and the rest were not started
+    EXPECT_EQ(running.load(), 0) << threads;  // nothing still running on return
+    // On one thread no task after the failing one was started (on several, the others may
+    // have taken any number before they see the failure).
+    if (threads == 1) {
+      EXPECT_EQ(started.load(), 6);
+    }
   }
 }
 
