@@ -43,10 +43,16 @@ void CurvatureAndGradient(std::span<const double> x, std::span<const double> y,
   assert(n < static_cast<int>(x.size()) && n < static_cast<int>(y.size()) &&
          n < static_cast<int>(sigma.size()));
 
-  // The sums are kept in the call's own arrays, row j of the lower triangle in sums[j][1..j],
-  // and the fitted parameters' derivatives in list order, so that the compiler may keep them
-  // apart from the caller's storage; each sum takes its terms in point order as before.
-  double sums[MaxFitParameters + 1][MaxFitParameters + 1] = {};
+  // The sums are kept in the call's own arrays, and the fitted parameters' derivatives in list
+  // order, so that the compiler may keep them apart from the caller's storage; each sum takes its
+  // terms in point order. Row j of the lower triangle is summed two columns at a time, columns
+  // k = 2q + 1 and 2q + 2 in sums[j][q] (a pair's second column past j is an upper cell, summed
+  // and never read): the same multiplication and addition for each cell as one at a time, so
+  // the same bits, in half the instructions.
+  using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+  constexpr int Pairs = MaxFitParameters / 2;
+  static_assert(MaxFitParameters % 2 == 0);
+  Pair sums[MaxFitParameters + 1][Pairs] = {};
   double gradientSums[MaxFitParameters + 1] = {};
   double chiSquareSum = 0.0;
 
@@ -58,15 +64,18 @@ void CurvatureAndGradient(std::span<const double> x, std::span<const double> y,
     const double w = 1.0 / (sigma[i] * sigma[i]);
     const double r = y[i] - m;
     for (int j = 1; j <= mfit; ++j) fitted[j] = d[lista[j]];
+    Pair columns[Pairs];
+    for (int q = 0; q < Pairs; ++q) columns[q] = Pair{fitted[2 * q + 1], fitted[2 * q + 2]};
     for (int j = 1; j <= mfit; ++j) {
       const double t = w * fitted[j];
-      for (int k = 1; k <= j; ++k) sums[j][k] = sums[j][k] + fitted[k] * t;
+      const Pair tt = {t, t};
+      for (int q = 0; q <= (j - 1) / 2; ++q) sums[j][q] = sums[j][q] + columns[q] * tt;
       gradientSums[j] = gradientSums[j] + r * t;
     }
     chiSquareSum = chiSquareSum + w * (r * r);
   }
   for (int j = 1; j <= mfit; ++j) {
-    for (int k = 1; k <= j; ++k) curvature(j, k) = sums[j][k];
+    for (int k = 1; k <= j; ++k) curvature(j, k) = sums[j][(k - 1) / 2][(k - 1) % 2];
     gradient[j] = gradientSums[j];
   }
   chiSquare = chiSquareSum;
