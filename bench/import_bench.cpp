@@ -29,13 +29,10 @@ struct SameRows {
   SameRows() {
     testsupport::ObservingRun run;
     run.nights = 260;
-    const std::string text =
-        testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text;
-    std::size_t end = 0;
-    for (int line = 0; line < run.commentLines + MaxObservationRows; ++line) {
-      end = text.find('\n', end) + 1;
-    }
-    testsupport::WriteTextFile(dataFile, text.substr(0, end));
+    testsupport::WriteTextFile(
+        dataFile, testsupport::FirstDataRows(
+                      testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text,
+                      run.commentLines, MaxObservationRows));
     auto state = std::make_unique<ProgramState>();
     ReadDataFile(*state, dataFile, nullptr);
     std::string columns = "# time mag\n";

@@ -28,14 +28,11 @@ struct LargestFile {
   LargestFile() {
     testsupport::ObservingRun run;
     run.nights = 260;
-    const std::string text =
-        testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text;
-    std::size_t end = 0;
-    for (int line = 0; line < run.commentLines + MaxObservationRows; ++line) {
-      end = text.find('\n', end) + 1;
-    }
-    testsupport::WriteTextFile(directory.File(name), text.substr(0, end));
-    bytes = end;
+    const std::string text = testsupport::FirstDataRows(
+        testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text, run.commentLines,
+        MaxObservationRows);
+    testsupport::WriteTextFile(directory.File(name), text);
+    bytes = text.size();
   }
 };
 
