@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
-#include <system_error>
 
-#include "core/file_error.h"
 #include "core/results_writer.h"
 
 namespace kelvara {
@@ -111,15 +109,11 @@ std::string ComposeDataFile(const ProgramState& state) {
 
 bool WriteDataFile(const ProgramState& state, const std::filesystem::path& path,
                    const MessageSink& report) {
-  const auto fail = [&](const std::string& text) {
-    if (report) report({text, path.string()});
+  if (state.observations.rowCount < 1) {
+    if (report) report({"There is no data to save.", path.string()});
     return false;
-  };
-  if (state.observations.rowCount < 1) return fail("There is no data to save.");
-  if (path.filename().empty()) return fail(FileErrorMessage(FileError::BadFileName));
-  const std::error_code failure = SaveFileBytes(path, ComposeDataFile(state));
-  if (failure) return fail(FileErrorMessage(FileErrorOnWrite(failure)));
-  return true;
+  }
+  return SaveFileOrReport(path, ComposeDataFile(state), report);
 }
 
 }  // namespace kelvara

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <system_error>
 
 #include "core/bootstrap_run.h"
 #include "core/event_edit.h"
 #include "core/event_flags.h"
-#include "core/file_error.h"
 #include "core/oc_analysis.h"
 #include "core/oc_points.h"
 #include "core/results_writer.h"
@@ -124,15 +122,7 @@ std::string ComposeEventReport(const ProgramState& state) {
 bool WriteEventReport(ProgramState& state, const std::filesystem::path& path,
                       const MessageSink& report) {
   EnsureBootstrapErrors(state);
-  const std::string bytes = ComposeEventReport(state);
-  const auto fail = [&](FileError error) {
-    if (report) report({FileErrorMessage(error), path.string()});
-    return false;
-  };
-  if (path.filename().empty()) return fail(FileError::BadFileName);
-  const std::error_code failure = SaveFileBytes(path, bytes);
-  if (failure) return fail(FileErrorOnWrite(failure));
-  return true;
+  return SaveFileOrReport(path, ComposeEventReport(state), report);
 }
 
 }  // namespace kelvara

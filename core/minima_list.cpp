@@ -142,18 +142,6 @@ std::string Remark(const TimedMinimum& minimum) {
   return remark;
 }
 
-bool SaveOrReport(const std::filesystem::path& path, const std::string& bytes,
-                  const MessageSink& report) {
-  const auto fail = [&](FileError error) {
-    if (report) report({FileErrorMessage(error), path.string()});
-    return false;
-  };
-  if (path.filename().empty()) return fail(FileError::BadFileName);
-  const std::error_code failure = SaveFileBytes(path, bytes);
-  if (failure) return fail(FileErrorOnWrite(failure));
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::vector<TimedMinimum>> ParseMinimaList(std::string_view text,
@@ -278,7 +266,7 @@ std::string ComposeMinimaList(std::span<const TimedMinimum> minima,
 bool WriteMinimaList(std::span<const TimedMinimum> minima,
                      const std::optional<Ephemeris>& ephemeris, const std::filesystem::path& path,
                      const MessageSink& report) {
-  return SaveOrReport(path, ComposeMinimaList(minima, ephemeris), report);
+  return SaveFileOrReport(path, ComposeMinimaList(minima, ephemeris), report);
 }
 
 std::string ComposeMinimaTable(std::span<const TimedMinimum> minima, const std::string& starName,
@@ -306,7 +294,7 @@ std::string ComposeMinimaTable(std::span<const TimedMinimum> minima, const std::
 bool WriteMinimaTable(std::span<const TimedMinimum> minima, const std::string& starName,
                       const std::string& filter, const std::filesystem::path& path,
                       const MessageSink& report) {
-  return SaveOrReport(path, ComposeMinimaTable(minima, starName, filter), report);
+  return SaveFileOrReport(path, ComposeMinimaTable(minima, starName, filter), report);
 }
 
 }  // namespace kelvara

@@ -317,18 +317,22 @@ ReplacedFile WhatSavingWouldReplace(const std::filesystem::path& path) {
   return isResults ? ReplacedFile::ResultsFile : ReplacedFile::OtherFile;
 }
 
-bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& path,
-                      const Selection& atSave, const MessageSink& report) {
+bool SaveFileOrReport(const std::filesystem::path& path, const std::string& bytes,
+                      const MessageSink& report) {
   const auto fail = [&](FileError error) {
     if (report) report({FileErrorMessage(error), path.string()});
     return false;
   };
-  // The lines are composed before anything on disk is touched.
-  const std::string bytes = ComposeResultsFile(state, atSave);
   if (path.filename().empty()) return fail(FileError::BadFileName);
   const std::error_code failure = SaveFileBytes(path, bytes);
   if (failure) return fail(FileErrorOnWrite(failure));
   return true;
+}
+
+bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& path,
+                      const Selection& atSave, const MessageSink& report) {
+  // The lines are composed before anything on disk is touched.
+  return SaveFileOrReport(path, ComposeResultsFile(state, atSave), report);
 }
 
 }  // namespace kelvara

@@ -58,4 +58,10 @@ ReplacedFile WhatSavingWouldReplace(const std::filesystem::path& path);
 // Safe to call from several threads at once, also for files in one directory.
 std::error_code SaveFileBytes(const std::filesystem::path& name, const std::string& bytes);
 
+// SaveFileBytes with its failure reported as the user sees it, the message naming the file: a
+// name without a file name ("dir/") as FileError::BadFileName, a failed write as its file error.
+// Returns whether the file was written.
+bool SaveFileOrReport(const std::filesystem::path& path, const std::string& bytes,
+                      const MessageSink& report);
+
 }  // namespace kelvara
