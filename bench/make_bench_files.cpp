@@ -4,8 +4,7 @@
 // DIR/survey-30000.csv: 30000 rows of dense photometry (testsupport::SurveyFileText), some 77
 // event windows of about 120 observations each.
 // DIR/nights/night-NNNN.csv: ONE_NIGHT_FILES (default 1000) one-night files of about 120 rows,
-// one or two minima each, every one with its own noise.
-#include <cstdint>
+// one or two minima each, every one with its own noise (testsupport::WriteOneNightFiles).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,17 +22,7 @@ int main(int argc, char* argv[]) {
   const int nightFiles = argc > 2 ? std::atoi(argv[2]) : 1000;
   std::filesystem::create_directories(directory / "nights");
   WriteTextFile((directory / "survey-30000.csv").string(), SurveyFileText());
-
-  for (int k = 1; k <= nightFiles; ++k) {
-    ObservingRun night;
-    night.nights = 1;
-    night.seed = static_cast<std::uint32_t>(k);
-    night.firstNightStart = 58000.55 + 0.37 * k;  // another part of the orbit each night
-    char name[32];
-    std::snprintf(name, sizeof name, "night-%04d.csv", k);
-    WriteTextFile((directory / "nights" / name).string(),
-                  MakeSyntheticFile(EclipsingBinary{}, night).text);
-  }
+  WriteOneNightFiles((directory / "nights").string(), nightFiles);
   std::printf("%s and %d one-night files in %s\n", (directory / "survey-30000.csv").c_str(),
               nightFiles, (directory / "nights").c_str());
   return 0;

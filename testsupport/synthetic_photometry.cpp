@@ -257,6 +257,22 @@ std::string SurveyFileText() {
   return FirstDataRows(MakeSyntheticFile(EclipsingBinary{}, run).text, run.commentLines, 30000);
 }
 
+ObservingRun OneNightRun(int k) {
+  ObservingRun night;
+  night.nights = 1;
+  night.seed = static_cast<std::uint32_t>(k);
+  night.firstNightStart = 58000.55 + 0.37 * k;  // another part of the orbit each night
+  return night;
+}
+
+void WriteOneNightFiles(const std::string& directory, int count) {
+  for (int k = 1; k <= count; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/night-%04d.csv", k);
+    WriteTextFile(directory + name, MakeSyntheticFile(EclipsingBinary{}, OneNightRun(k)).text);
+  }
+}
+
 std::string FirstDataRows(const std::string& text, int commentLines, std::size_t rows) {
   std::size_t end = 0;
   for (std::size_t line = 0; line < rows + static_cast<std::size_t>(commentLines); ++line) {

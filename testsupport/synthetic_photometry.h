@@ -74,6 +74,16 @@ SyntheticFile MakeLargestSyntheticFile(std::size_t maxRows);
 ObservingRun SurveyObservingRun();
 std::string SurveyFileText();
 
+// The night `k` (from 1) of a survey of one-night files: the default star observed for one night,
+// each night on another part of the orbit and with its own noise; about 120 rows with one or two
+// minima.
+ObservingRun OneNightRun(int k);
+
+// Writes night-0001.csv ... into the existing `directory`: the `count` files of OneNightRun(1)
+// to OneNightRun(count), as the many-file measurements (bench/) and the cluster test
+// (scripts/test-slurm) time them.
+void WriteOneNightFiles(const std::string& directory, int count);
+
 // The first `rows` data lines of a generated file's text, with its comment lines.
 std::string FirstDataRows(const std::string& text, int commentLines, std::size_t rows);
 
