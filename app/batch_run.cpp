@@ -1,4 +1,4 @@
-#include "core/batch_run.h"
+#include "app/batch_run.h"
 
 #include <cassert>
 #include <charconv>
@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "core/bootstrap_run.h"
-#include "core/data_file_reader.h"
-#include "core/data_file_writer.h"
-#include "core/event_report.h"
-#include "core/minima_list.h"
-#include "core/results_writer.h"
 #include "core/run_driver.h"
 #include "core/run_summary.h"
-#include "core/same_file.h"
+#include "format/decimal_text.h"
+#include "io/data_file_reader.h"
+#include "io/data_file_writer.h"
+#include "io/event_report.h"
+#include "io/minima_list.h"
+#include "io/results_writer.h"
+#include "platform/same_file.h"
 
 namespace kelvara {
 namespace {

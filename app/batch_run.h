@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
-#include "core/oc_points.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
+#include "oc/ephemeris_fit.h"
+#include "oc/oc_points.h"
 
 namespace kelvara {
 

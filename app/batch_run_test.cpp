@@ -1,4 +1,4 @@
-#include "core/batch_run.h"
+#include "app/batch_run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/results_writer.h"
+#include "io/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/file_error.h"
+#include "io/file_error.h"
 #include "ui/batch_plots.h"
 
 namespace kelvara {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/batch_run.h"
+#include "app/batch_run.h"
 
 namespace kelvara {
 

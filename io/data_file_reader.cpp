@@ -1,4 +1,4 @@
-#include "core/data_file_reader.h"
+#include "io/data_file_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/ephemeris_text.h"
-#include "core/event_edit.h"
-#include "core/machine_threads.h"
 #include "core/observation_rows.h"
-#include "core/text_file.h"
-#include "core/work_crew.h"
+#include "io/text_file.h"
+#include "oc/ephemeris_text.h"
+#include "platform/machine_threads.h"
+#include "platform/work_crew.h"
 
 namespace kelvara {
 namespace {
@@ -231,8 +230,8 @@ ReadFailure ReadRecordsOnCrew(std::string_view records, int commentLineCount, Ne
   }
   // The lines of every part are counted. Meanwhile one thread first touches the storage of the
   // text cells, as far as records can reach (a record read whole holds at least its 15 commas):
-  // a huge page or two (core/large_block.h), one fault each, where every thread writing its first
-  // row into one at once would each clear a page of its own for it, all but one thrown away.
+  // a huge page or two (platform/large_block.h), one fault each, where every thread writing its
+  // first row into one at once would each clear a page of its own for it, all but one thrown away.
   const std::size_t rowsWritten =
       std::min<std::size_t>(size / (FieldsPerRecord - 1) + 1, MaxObservationRows);
   crew.Run(partCount + 1, [&](std::size_t p) {

@@ -1,4 +1,4 @@
-#include "core/data_file_reader.h"
+#include "io/data_file_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/text_file.h"
 #include "format/number_from_text.h"
+#include "io/text_file.h"
 #include "testsupport/child_process.h"
 #include "testsupport/synthetic_photometry.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file_reader.h"
 #include "core/program_state.h"
+#include "io/data_file_reader.h"
 #include "testsupport/child_process.h"
 #include "testsupport/synthetic_photometry.h"
 

@@ -1,10 +1,10 @@
-#include "core/data_file_writer.h"
+#include "io/data_file_writer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string_view>
 
-#include "core/results_writer.h"
+#include "io/save_file.h"
 
 namespace kelvara {
 namespace {

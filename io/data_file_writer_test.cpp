@@ -1,4 +1,4 @@
-#include "core/data_file_writer.h"
+#include "io/data_file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file_reader.h"
+#include "io/data_file_reader.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

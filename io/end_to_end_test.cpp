@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file_reader.h"
-#include "core/results_writer.h"
 #include "core/run_driver.h"
 #include "format/number_from_text.h"
+#include "io/data_file_reader.h"
+#include "io/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -1,15 +1,15 @@
-#include "core/event_report.h"
+#include "io/event_report.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 #include "core/bootstrap_run.h"
 #include "core/event_edit.h"
 #include "core/event_flags.h"
-#include "core/oc_analysis.h"
-#include "core/oc_points.h"
-#include "core/results_writer.h"
+#include "format/decimal_text.h"
+#include "format/text_fields.h"
+#include "io/save_file.h"
+#include "oc/oc_analysis.h"
+#include "oc/oc_points.h"
 
 namespace kelvara {
 namespace {
@@ -19,12 +19,6 @@ constexpr int TimeDecimals = 8;
 
 const char* TypeText(int eventType) {
   return eventType == 1 ? "I" : "II";
-}
-
-// The texts of the values that are not finite numbers, as the results file writes them.
-const char* NonFiniteText(double value) {
-  if (std::isnan(value)) return "NaN";
-  return value > 0 ? "Inf" : "-Inf";
 }
 
 bool HaveBootstrapError(const ProgramState& state, int e, int n, TimingMethod m) {
@@ -69,32 +63,6 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m,
 }
 
 }  // namespace
-
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
-}
-
-std::string ShortestNumberText(double value) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string FixedNumberText(double value, int decimals) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
-  char buffer[400];  // the longest fixed-point double has 309 digits before the point
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
 
 std::string ComposeEventReport(const ProgramState& state) {
   // The cycle number and O - C of each time, where the star's ephemeris is known.

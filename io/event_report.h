@@ -28,7 +28,7 @@
 //                              "poor-fit", "partial", "edited"
 // and, only when the star's ephemeris is known (state.ephemeris), two more columns:
 //   cycle                      the cycle number E of the minimum: whole for a primary, whole +
-//                              0.5 for a secondary minimum, the nearest such (core/oc_analysis.h)
+//                              0.5 for a secondary minimum, the nearest such (oc/oc_analysis.h)
 //   oc                         O - C = time - (epoch + period E), in days
 // and always as the last column:
 //   timeStandard               the standard the times are on: hjd-utc for a data file, the
@@ -42,7 +42,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "core/program_state.h"
 #include "methods/message_sink.h"
@@ -67,15 +66,5 @@ std::string ComposeEventReport(const ProgramState& state);
 // failure (naming `path`) to `report` and returns false.
 bool WriteEventReport(ProgramState& state, const std::filesystem::path& path,
                       const MessageSink& report);
-
-// A text as one comma-separated field: unchanged, or in double quotes when it holds a comma, a
-// double quote, a CR or an LF.
-std::string CsvField(std::string_view text);
-
-// The shortest text that reads back as `value` ("NaN", "Inf", "-Inf" for the others).
-std::string ShortestNumberText(double value);
-
-// `value` in fixed point with `decimals` decimals ("NaN", "Inf", "-Inf" for the others).
-std::string FixedNumberText(double value, int decimals);
 
 }  // namespace kelvara

@@ -1,4 +1,4 @@
-#include "core/event_report.h"
+#include "io/event_report.h"
 
 #include <gtest/gtest.h>
 
@@ -263,47 +263,11 @@ TEST(EventFlags, AMethodTheRunDidNotRunTakesNoPart) {
   EXPECT_EQ(EventFlagsText(EventFlagsOf(s, 1, 1, Kwee)), "disagree");
 }
 
-TEST(CsvField, QuotesOnlyWhatNeedsIt) {
-  struct Case {
-    std::string text, field;
-  };
-  const Case cases[] = {
-      {"12", "12"},
-      {"", ""},
-      {" J. Smith ", " J. Smith "},
-      {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\""},
-      {"cr\r", "\"cr\r\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
-
+TEST(ComposeEventReport, AnIdentificationTextWithACommaIsQuoted) {
   HandState hand;
   hand.state.results.observerId[1][1] = "Smith, J.";
   const std::string start = "12,\"Smith, J.\",0912,I,kwee,";
   EXPECT_EQ(Lines(ComposeEventReport(hand.state))[1].substr(0, start.size()), start);
-}
-
-TEST(NumberTexts, ShortestRoundTripAndFixedDecimalsWhateverTheValue) {
-  struct Case {
-    double value;
-    std::string shortest, fixed8;
-  };
-  const Case cases[] = {
-      {0.00012, "0.00012", "0.00012000"},
-      {1.5e-05, "1.5e-05", "0.00001500"},
-      {0.0, "0", "0.00000000"},
-      {61295.412712345678, "61295.41271234568", "61295.41271235"},
-      {0.1 + 0.2, "0.30000000000000004", "0.30000000"},
-      {-2.5, "-2.5", "-2.50000000"},
-      {NaN, "NaN", "NaN"},
-      {Inf, "Inf", "Inf"},
-      {-Inf, "-Inf", "-Inf"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ShortestNumberText(c.value), c.shortest);
-    EXPECT_EQ(FixedNumberText(c.value, 8), c.fixed8);
-  }
 }
 
 TEST(WriteEventReport, WritesTheBytesAndReportsAFailure) {

@@ -1,4 +1,4 @@
-#include "core/file_error.h"
+#include "io/file_error.h"
 
 #include <cerrno>
 

@@ -4,7 +4,7 @@
 // refused file the data loaded before it, and the run made on it, are still there.
 //
 // The finer field rules (quoting, blanks, number forms, the 16-bit orbit range, opening
-// failures) are tested in core/data_file_reader_test.cpp; this table covers each kind of hostile
+// failures) are tested in io/data_file_reader_test.cpp; this table covers each kind of hostile
 // file once, through the whole load and run.
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/data_file_reader.h"
 #include "core/program_state.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -1,15 +1,16 @@
-#include "core/minima_list.h"
+#include "io/minima_list.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 
-#include "core/event_report.h"
-#include "core/file_error.h"
-#include "core/results_writer.h"
-#include "core/text_file.h"
+#include "format/decimal_text.h"
 #include "format/number_from_text.h"
+#include "format/text_fields.h"
+#include "io/file_error.h"
+#include "io/save_file.h"
+#include "io/text_file.h"
 
 namespace kelvara {
 namespace {
@@ -22,12 +23,6 @@ constexpr std::array<const char*, 6> ColumnNames = {"time",         "error",  "t
                                                     "timeStandard", "source", "method"};
 constexpr int RequiredColumns = 5;
 
-std::string_view TrimmedBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
 // The fields of one line as texts (quotes removed), or false for a stray quote.
 bool SplitFields(std::string_view line, std::vector<std::string>& fields) {
   fields.clear();
@@ -38,16 +33,8 @@ bool SplitFields(std::string_view line, std::vector<std::string>& fields) {
     const FieldReader::Result result = reader.Next(field, quoted);
     if (result == FieldReader::EndOfLine) return true;
     if (result != FieldReader::Field) return false;
-    fields.push_back(quoted ? UnquotedText(field) : std::string(TrimmedBlanks(field)));
+    fields.push_back(quoted ? UnquotedText(field) : std::string(Trimmed(field)));
   }
-}
-
-// A whole text that is a finite decimal number, or nothing.
-std::optional<double> WholeNumber(std::string_view text) {
-  std::size_t consumed = 0;
-  const double value = NumberFromText(text, consumed);
-  if (text.empty() || consumed != text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
 }
 
 struct ListReading {

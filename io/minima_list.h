@@ -7,7 +7,7 @@
 //   time          the time of minimum, a full Julian date or one with the leading "24" removed
 //   error         its error in days, or empty
 //   type          I (primary minimum) or II (secondary minimum)
-//   timeStandard  jd-utc, hjd-utc or bjd-tdb (core/time_standard.h)
+//   timeStandard  jd-utc, hjd-utc or bjd-tdb (timescales/time_standard.h)
 //   source        who or what timed it (free text)
 // A column `method` (kwee, fourier, si or any text), where present, is kept too. Fields may be
 // quoted as spreadsheets quote them; lines end in LF or CR LF; blank lines are skipped.
@@ -23,26 +23,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ephemeris.h"
-#include "core/oc_analysis.h"
-#include "core/time_standard.h"
 #include "methods/message_sink.h"
+#include "oc/timed_minimum.h"
 
 namespace kelvara {
-
-// One time of minimum, of this run or of a list.
-struct TimedMinimum {
-  double time = 0.0;            // reduced Julian date (less 2400000) on `standard`
-  std::optional<double> error;  // days
-  MinimumType type = MinimumType::Primary;
-  TimeStandard standard = TimeStandard::HjdUtc;
-  std::string method;  // kwee, fourier, si for this run's minima; a list's own, or empty
-  std::string source;
-  bool fromRun = false;  // timed in this run (false: from a list)
-  int line = 0;          // the list file's line it came from (0 for this run's)
-};
 
 inline constexpr const char* MinimaListHeader =
     "time,timeStandard,error,errorSeconds,type,cycle,oc,ocMinutes,method,source";

@@ -1,4 +1,4 @@
-#include "core/minima_list.h"
+#include "io/minima_list.h"
 
 #include <gtest/gtest.h>
 

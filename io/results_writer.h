@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "core/program_state.h"
 #include "methods/message_sink.h"
@@ -27,14 +26,11 @@ inline constexpr const char* ResultsHeader =
 // (" na" otherwise). Before any run the file is the header alone.
 std::string ComposeResultsFile(const ProgramState& state, const Selection& atSave);
 
-// Writes the results file at `path`, replacing a file of that name. The bytes go to a temporary
-// file in the same directory first (an unnamed one where the file system has them, otherwise one
-// of a fresh random name), which is renamed over the target only once it is complete, so a
-// failed save leaves an earlier file intact and no temporary file behind. A replaced file keeps
-// its permission bits (and, where this process may set them, its owner and group); another hard
-// link to it keeps the earlier bytes. Returns true on success; on failure reports
-// "Error!!" followed by the text of the failure (naming `path`) to `report` and returns false.
-// (The caller keeps the file's name and directory in the state.)
+// Writes the results file at `path`, replacing a file of that name, through SaveFileOrReport
+// (io/save_file.h): a failed save leaves an earlier file intact and no temporary file behind.
+// Returns true on success; on failure reports "Error!!" followed by the text of the failure
+// (naming `path`) to `report` and returns false. (The caller keeps the file's name and directory
+// in the state.)
 bool WriteResultsFile(const ProgramState& state, const std::filesystem::path& path,
                       const Selection& atSave, const MessageSink& report);
 
@@ -49,19 +45,5 @@ enum class ReplacedFile {
 // only a file whose first line is exactly ResultsHeader (ended by CR LF, LF or the end of the
 // file) is a results file.
 ReplacedFile WhatSavingWouldReplace(const std::filesystem::path& path);
-
-// Writes `bytes` as the file `name` the way the results file is written: through a temporary file
-// beside it renamed over it, so that a failure leaves an earlier file intact; a symbolic link is
-// followed and kept, a pipe or device is written into, and a name for one of the program's own
-// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor.
-// Returns the failure, or no error.
-// Safe to call from several threads at once, also for files in one directory.
-std::error_code SaveFileBytes(const std::filesystem::path& name, const std::string& bytes);
-
-// SaveFileBytes with its failure reported as the user sees it, the message naming the file: a
-// name without a file name ("dir/") as FileError::BadFileName, a failed write as its file error.
-// Returns whether the file was written.
-bool SaveFileOrReport(const std::filesystem::path& path, const std::string& bytes,
-                      const MessageSink& report);
 
 }  // namespace kelvara

@@ -1,4 +1,5 @@
-#include "core/results_writer.h"
+#include "io/results_writer.h"
+#include "io/save_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/text_file.h"
+#include "io/text_file.h"
 
 #include <cerrno>
 #include <cmath>
@@ -245,16 +245,6 @@ FieldReader::Result ReadFields(std::string_view line, std::span<std::string_view
     return FieldReader::ExtraField;
   }
   return FieldReader::Field;
-}
-
-std::string UnquotedText(std::string_view inside) {
-  std::string text;
-  text.reserve(inside.size());
-  for (std::size_t i = 0; i < inside.size(); ++i) {
-    text += inside[i];
-    if (inside[i] == '"') ++i;  // the second quote of a pair
-  }
-  return text;
 }
 
 }  // namespace kelvara

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_error.h"
-#include "core/large_block.h"
+#include "io/file_error.h"
+#include "platform/large_block.h"
 
 namespace kelvara {
 
@@ -60,7 +60,8 @@ struct FieldReader {
 
   explicit FieldReader(std::string_view text) : line(text) {}
 
-  // The next field's text (still with doubled quotes, if quoted) and whether it was quoted.
+  // The next field's text (still with doubled quotes, if quoted: UnquotedText of
+  // format/text_fields.h makes them single) and whether it was quoted.
   Result Next(std::string_view& field, bool& quoted);
 
   // The next field read as a number: a decimal number with optional sign, point and exponent
@@ -80,8 +81,5 @@ struct FieldReader {
 // the largest file has half a million fields.)
 FieldReader::Result ReadFields(std::string_view line, std::span<std::string_view> texts,
                                std::span<bool> quoted, std::span<double> numbers);
-
-// The text of a quoted field's inside with each doubled quote made single.
-std::string UnquotedText(std::string_view inside);
 
 }  // namespace kelvara

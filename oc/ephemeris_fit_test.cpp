@@ -1,4 +1,4 @@
-#include "core/ephemeris_fit.h"
+#include "oc/ephemeris_fit.h"
 
 #include <gtest/gtest.h>
 

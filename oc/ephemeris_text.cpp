@@ -1,34 +1,18 @@
-#include "core/ephemeris_text.h"
+#include "oc/ephemeris_text.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 
-#include "core/oc_analysis.h"
 #include "format/number_from_text.h"
+#include "format/text_fields.h"
+#include "oc/oc_analysis.h"
 
 namespace kelvara {
 namespace {
 
 bool IsBlankChar(char c) {
   return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (IsBlankChar(text.front()) || text.front() == '\r')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (IsBlankChar(text.back()) || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
-// A whole text that is a finite decimal number, or nothing.
-std::optional<double> WholeNumber(std::string_view text) {
-  text = Trimmed(text);
-  std::size_t consumed = 0;
-  const double value = NumberFromText(text, consumed);
-  if (text.empty() || consumed != text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
 }
 
 std::string LowerCase(std::string_view text) {
@@ -74,14 +58,14 @@ std::string Shortest(double value) {
 
 std::optional<Ephemeris> EphemerisFromTexts(std::string_view epochText, std::string_view periodText,
                                             std::string& problem) {
-  const std::optional<double> epoch = WholeNumber(epochText);
+  const std::optional<double> epoch = WholeNumber(Trimmed(epochText));
   if (!epoch) {
     problem = "The epoch '" + std::string(Trimmed(epochText)) +
               "' is not a number: type the Julian date of a primary minimum, such as "
               "2451571.1676.";
     return std::nullopt;
   }
-  const std::optional<double> period = WholeNumber(periodText);
+  const std::optional<double> period = WholeNumber(Trimmed(periodText));
   if (!period || !(*period > 0.0)) {
     problem = "The period '" + std::string(Trimmed(periodText)) +
               "' is not a number of days above 0, such as 0.4967951.";

@@ -1,4 +1,4 @@
-#include "core/ephemeris_text.h"
+#include "oc/ephemeris_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/oc_analysis.h"
+#include "oc/oc_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "core/bootstrap_run.h"
-#include "core/data_file_reader.h"
-#include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
-#include "core/oc_points.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
+#include "oc/ephemeris_fit.h"
+#include "oc/oc_points.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/ephemeris.h"
-#include "core/ephemeris_fit.h"
-#include "core/minima_list.h"
 #include "core/program_state.h"
+#include "oc/ephemeris_fit.h"
+#include "oc/timed_minimum.h"
 
 namespace kelvara {
 

@@ -1,4 +1,4 @@
-#include "core/oc_points.h"
+#include "oc/oc_points.h"
 
 #include <gtest/gtest.h>
 

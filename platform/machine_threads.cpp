@@ -1,4 +1,4 @@
-#include "core/machine_threads.h"
+#include "platform/machine_threads.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "core/same_file.h"
+#include "platform/same_file.h"
 
 #include <system_error>
 

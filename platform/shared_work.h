@@ -5,7 +5,7 @@
 // started for the call, with the system's full stack (the timing methods' work areas live on it),
 // and joined before it returns: the tool for tasks of tens of microseconds and more. Several short
 // steps of one task, each worth less than starting threads, share a WorkCrew
-// (core/work_crew.h) instead.
+// (platform/work_crew.h) instead.
 #pragma once
 
 #include <cstddef>

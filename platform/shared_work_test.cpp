@@ -1,4 +1,4 @@
-#include "core/shared_work.h"
+#include "platform/shared_work.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/work_crew.h"
+#include "platform/work_crew.h"
 
 #include <cassert>
 #include <chrono>

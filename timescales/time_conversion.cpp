@@ -1,4 +1,4 @@
-#include "core/time_conversion.h"
+#include "timescales/time_conversion.h"
 
 #include <erfa.h>
 #include <erfam.h>

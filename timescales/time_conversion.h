@@ -1,4 +1,4 @@
-// Conversions between the time standards of observations (core/time_standard.h), on ERFA, the
+// Conversions between the time standards of observations (timescales/time_standard.h), on ERFA, the
 // library of IAU SOFA routines that astropy also builds on:
 //   UTC -> TAI -> TT (leap seconds, eraUtctai, eraTaitt), TT -> TDB (eraDtdb, geocentric),
 //   the Earth's heliocentric and barycentric position (eraEpv00), and the light-travel term
@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "core/time_standard.h"
+#include "timescales/time_standard.h"
 
 namespace kelvara {
 

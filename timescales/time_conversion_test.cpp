@@ -1,4 +1,4 @@
-#include "core/time_conversion.h"
+#include "timescales/time_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ namespace {
 
 constexpr double SecondsPerDay = 86400.0;
 
-// One line of core/testdata/time_reference.csv (made with astropy by scripts/make-time-reference).
+// One line of timescales/testdata/time_reference.csv (made with astropy by
+// scripts/make-time-reference).
 struct Reference {
   TwoPartDate jdUtc;
   SkyDirection direction;

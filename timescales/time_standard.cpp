@@ -1,4 +1,4 @@
-#include "core/time_standard.h"
+#include "timescales/time_standard.h"
 
 namespace kelvara {
 

@@ -1,8 +1,6 @@
-#include "core/time_standard.h"
+#include "timescales/time_standard.h"
 
 #include <gtest/gtest.h>
-
-#include "core/ephemeris.h"
 
 namespace kelvara {
 namespace {
@@ -36,14 +34,6 @@ TEST(ColumnTimeStandard, MissionFormsAreBarycentricWithTheirOffsets) {
   }
   EXPECT_FALSE(ColumnTimeStandardFromName("BTJD"));
   EXPECT_FALSE(ColumnTimeStandardFromName("mjd"));
-}
-
-TEST(Ephemeris, IsValidOnlyWithAPositiveFinitePeriodAndAFiniteEpoch) {
-  EXPECT_TRUE((Ephemeris{2451571.1676, 0.4967951}).IsValid());
-  EXPECT_FALSE((Ephemeris{2451571.1676, 0.0}).IsValid());
-  EXPECT_FALSE((Ephemeris{2451571.1676, -0.5}).IsValid());
-  EXPECT_FALSE((Ephemeris{2451571.1676, INFINITY}).IsValid());
-  EXPECT_FALSE((Ephemeris{NAN, 0.5}).IsValid());
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "core/oc_points.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
+#include "oc/oc_points.h"
 
 // Draws the plots of the last run's events into `directory` as WriteEventPlots does
 // (ui/event_plots.h), offscreen unless a platform is set, with an application object that

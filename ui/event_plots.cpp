@@ -16,10 +16,9 @@
 
 #include "core/event_edit.h"
 #include "core/event_flags.h"
-#include "core/file_error.h"
-#include "core/results_writer.h"
 #include "core/run_driver.h"
-#include "core/same_file.h"
+#include "io/file_error.h"
+#include "platform/same_file.h"
 #include "ui/plot_axes.h"
 #include "ui/plot_files.h"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/event_flags.h"
-#include "core/file_error.h"
 #include "core/program_state.h"
+#include "io/file_error.h"
 #include "methods/message_sink.h"
 #include "ui/light_curve_plot.h"
 
@@ -102,7 +102,7 @@ QImage RenderEventPlot(const EventPlotData& data, QSize size);
 // Writes the plot to `path`: a PDF page when the name ends in ".pdf" (any case), an SVG drawing
 // when it ends in ".svg", a PNG image otherwise; the PDF and SVG documents carry the plot's
 // title. The file is made in memory and written whole as the results file is, through a
-// temporary file renamed over `path` (core/results_writer.h), so a failure never leaves an empty
+// temporary file renamed over `path` (io/save_file.h), so a failure never leaves an empty
 // or partial plot under its name. Returns the failure: OutOfMemory when the plot could not be
 // drawn or encoded, otherwise that of the file layer (DiskFull for a full disk, ...).
 FileError WriteEventPlotFile(const EventPlotData& data, QSize size, const QString& path);

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/data_file_reader.h"
+#include "io/data_file_reader.h"
 #include "testsupport/synthetic_photometry.h"
 #include "ui/event_plots.h"
 #include "ui/import_dialog.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/file_error.h"
+#include "io/file_error.h"
 #include "ui/light_curve_plot.h"
 #include "ui/plot_axes.h"
 #include "ui/plot_files.h"

@@ -16,8 +16,8 @@
 #include <QWidget>
 #include <filesystem>
 
-#include "core/oc_points.h"
 #include "methods/message_sink.h"
+#include "oc/oc_points.h"
 
 class QPainter;
 

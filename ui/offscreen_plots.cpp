@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/file_error.h"
+#include "io/file_error.h"
 #include "ui/event_plots.h"
 #include "ui/oc_plot.h"
 

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "core/oc_points.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
+#include "oc/oc_points.h"
 
 namespace kelvara {
 

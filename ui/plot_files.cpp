@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/results_writer.h"
+#include "io/save_file.h"
 #include "ui/plot_axes.h"
 
 namespace kelvara {

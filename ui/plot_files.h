@@ -1,7 +1,7 @@
 // Plots as files: made whole in memory (a PNG image through libpng under the program's own error
 // handling, a PDF page through Qt's PDF writer, an SVG drawing through Qt's SVG generator), then
 // written as the results file is, through a temporary file renamed over the target
-// (core/results_writer.h). So a failure (a full disk) never leaves an empty or partial plot under
+// (io/save_file.h). So a failure (a full disk) never leaves an empty or partial plot under
 // its name, and no library's text reaches standard error.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "core/file_error.h"
+#include "io/file_error.h"
 
 namespace kelvara {
 
