@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "io/file_error.h"
-#include "ui/batch_plots.h"
+#include "plots/batch_plots.h"
 
 namespace kelvara {
 

@@ -1,9 +1,9 @@
-#include "ui/batch_plots.h"
+#include "plots/batch_plots.h"
 
-#include "ui/offscreen_plots.h"
+#include "plots/offscreen_plots.h"
 
 // The drawing itself, its application object, its one drawing thread and what becomes of Qt's
-// messages and fatal errors are ui/offscreen_plots.h's; the plug-in only gives it entries that
+// messages and fatal errors are plots/offscreen_plots.h's; the plug-in only gives it entries that
 // the command can look up by name.
 
 extern "C" bool kelvara_write_event_plots(const kelvara::ProgramState& state,

@@ -12,13 +12,13 @@
 #include "oc/oc_points.h"
 
 // Draws the plots of the last run's events into `directory` as WriteEventPlots does
-// (ui/event_plots.h), offscreen unless a platform is set, with an application object that
+// (plots/event_plots.h), offscreen unless a platform is set, with an application object that
 // lives only while the plots are drawn. False after reporting a failure to `report`.
 extern "C" bool kelvara_write_event_plots(const kelvara::ProgramState& state,
                                           const std::filesystem::path& directory,
                                           const kelvara::MessageSink& report);
 
-// Draws the O-C diagram into the PNG file `file` as WriteOcDiagramFile does (ui/oc_plot.h), in
+// Draws the O-C diagram into the PNG file `file` as WriteOcDiagramFile does (plots/oc_plot.h), in
 // the same way. False after reporting a failure to `report`.
 extern "C" bool kelvara_write_oc_plot(const kelvara::OcDiagram& diagram,
                                       const std::filesystem::path& file,

@@ -1,4 +1,4 @@
-#include "ui/event_plots.h"
+#include "plots/event_plots.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -19,8 +19,8 @@
 #include "core/run_driver.h"
 #include "io/file_error.h"
 #include "platform/same_file.h"
-#include "ui/plot_axes.h"
-#include "ui/plot_files.h"
+#include "plots/plot_axes.h"
+#include "plots/plot_files.h"
 
 namespace kelvara {
 namespace {

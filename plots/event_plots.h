@@ -18,7 +18,7 @@
 #include "core/program_state.h"
 #include "io/file_error.h"
 #include "methods/message_sink.h"
-#include "ui/light_curve_plot.h"
+#include "plots/light_curve_plot.h"
 
 namespace kelvara {
 

@@ -1,4 +1,4 @@
-#include "ui/light_curve_plot.h"
+#include "plots/light_curve_plot.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/plot_axes.h"
+#include "plots/plot_axes.h"
 
 namespace kelvara {
 namespace {

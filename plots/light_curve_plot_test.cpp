@@ -4,8 +4,8 @@
 #include <QtTest>
 #include <cmath>
 
-#include "ui/event_plots.h"
-#include "ui/light_curve_plot.h"
+#include "plots/event_plots.h"
+#include "plots/light_curve_plot.h"
 
 namespace kelvara {
 namespace {

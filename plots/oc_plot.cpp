@@ -1,4 +1,4 @@
-#include "ui/oc_plot.h"
+#include "plots/oc_plot.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "io/file_error.h"
-#include "ui/light_curve_plot.h"
-#include "ui/plot_axes.h"
-#include "ui/plot_files.h"
+#include "plots/light_curve_plot.h"
+#include "plots/plot_axes.h"
+#include "plots/plot_files.h"
 
 namespace kelvara {
 namespace {
@@ -329,7 +329,7 @@ QImage RenderOcDiagram(const OcDiagram& diagram, QSize size) {
 }
 
 // The diagram's file is made whole in memory and written through a temporary file
-// (ui/plot_files.h).
+// (plots/plot_files.h).
 FileError WriteOcDiagram(const OcDiagram& diagram, QSize size, const QString& path) {
   return WritePlotFile(size, path, [&diagram](QPainter& painter, QSizeF plotSize) {
     DrawOcDiagram(painter, diagram, plotSize);

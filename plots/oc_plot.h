@@ -52,7 +52,7 @@ inline constexpr int OcImageHeight = 640;
 QImage RenderOcDiagram(const OcDiagram& diagram, QSize size);
 
 // A PDF page when the name ends in ".pdf" (any case), a PNG image otherwise, written whole
-// through a temporary file (ui/plot_files.h); false on failure.
+// through a temporary file (plots/plot_files.h); false on failure.
 bool SaveOcDiagram(const OcDiagram& diagram, QSize size, const QString& path);
 
 // The batch command's --oc-plot: a PNG of OcImageWidth x OcImageHeight, written whole through a

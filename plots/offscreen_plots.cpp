@@ -1,4 +1,4 @@
-#include "ui/offscreen_plots.h"
+#include "plots/offscreen_plots.h"
 
 #include <unistd.h>
 #include <QGuiApplication>
@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "io/file_error.h"
-#include "ui/event_plots.h"
-#include "ui/oc_plot.h"
+#include "plots/event_plots.h"
+#include "plots/oc_plot.h"
 
 namespace kelvara {
 namespace {

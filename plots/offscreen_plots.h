@@ -27,7 +27,7 @@ enum class DrawingThread {
 // that without one the pool is never asked for a thread it cannot start.
 DrawingThread PrepareDrawingThread();
 
-// Draws one PNG per event of the last run into `directory` (ui/event_plots.h WriteEventPlots) on
+// Draws one PNG per event of the last run into `directory` (plots/event_plots.h WriteEventPlots) on
 // the "offscreen" platform unless QT_QPA_PLATFORM names another, with an application object that
 // lives only while the plots are drawn. Qt's own notes and warnings do not reach standard error.
 // When no drawing thread can be had, or the drawing library's thread ends for want of memory,
@@ -37,7 +37,7 @@ bool WritePlotsOffscreen(const ProgramState& state, const std::filesystem::path&
                          const MessageSink& report);
 
 // The batch command's --oc-plot, drawn the same way: the O-C diagram as a PNG file
-// (ui/oc_plot.h WriteOcDiagramFile).
+// (plots/oc_plot.h WriteOcDiagramFile).
 bool WriteOcPlotOffscreen(const OcDiagram& diagram, const std::filesystem::path& file,
                           const MessageSink& report);
 

@@ -1,4 +1,4 @@
-#include "ui/plot_axes.h"
+#include "plots/plot_axes.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -29,6 +29,6 @@ QFont PixelFont(int pixels, bool bold = false);
 // Whether a plot is saved to `path` as a PDF page: the name ends in ".pdf" (any case).
 bool IsPdfName(const QString& path);
 
-// (A plot is written to a file, PNG or PDF, by WritePlotFile of ui/plot_files.h.)
+// (A plot is written to a file, PNG or PDF, by WritePlotFile of plots/plot_files.h.)
 
 }  // namespace kelvara

@@ -1,4 +1,4 @@
-#include "ui/plot_files.h"
+#include "plots/plot_files.h"
 
 #include <png.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "io/save_file.h"
-#include "ui/plot_axes.h"
+#include "plots/plot_axes.h"
 
 namespace kelvara {
 namespace {

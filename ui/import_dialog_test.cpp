@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "io/data_file_reader.h"
+#include "plots/event_plots.h"
 #include "testsupport/synthetic_photometry.h"
-#include "ui/event_plots.h"
 #include "ui/import_dialog.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"

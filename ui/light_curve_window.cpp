@@ -22,8 +22,8 @@
 #include "core/event_edit.h"
 #include "core/event_flags.h"
 #include "io/file_error.h"
+#include "plots/light_curve_plot.h"
 #include "ui/frozen_columns.h"
-#include "ui/light_curve_plot.h"
 #include "ui/message_box.h"
 
 namespace kelvara {

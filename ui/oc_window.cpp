@@ -17,9 +17,9 @@
 #include "core/bootstrap_run.h"
 #include "io/file_error.h"
 #include "oc/ephemeris_fit.h"
-#include "ui/light_curve_plot.h"
+#include "plots/light_curve_plot.h"
+#include "plots/oc_plot.h"
 #include "ui/message_box.h"
-#include "ui/oc_plot.h"
 
 namespace kelvara {
 namespace {
