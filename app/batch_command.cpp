@@ -12,11 +12,11 @@
 
 #include "app/batch_files.h"
 #include "app/batch_options.h"
-#include "core/file_error.h"
-#include "core/machine_threads.h"
-#include "core/same_file.h"
 #include "import/import_light_curve.h"
+#include "io/file_error.h"
 #include "kelvara_version.h"
+#include "platform/machine_threads.h"
+#include "platform/same_file.h"
 
 namespace kelvara {
 namespace {
@@ -74,7 +74,7 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
 }
 
 // Which of the job's outputs would be written over another output or into the data file, compared
-// as the files the names reach (core/same_file.h), or null. The report written over the results
+// as the files the names reach (platform/same_file.h), or null. The report written over the results
 // file just saved would lose the results; a plots directory that is a file cannot be made.
 const char* OutputsThatMeet(const BatchJob& job) {
   if (SameDestination(job.reportFile, job.resultsFile)) return "--report and -o name the same file";

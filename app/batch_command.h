@@ -1,6 +1,6 @@
 // The batch command `kelvara-batch [options] DATAFILE` as a whole: reads the command line
 // (app/batch_options.h), answers --help and --version, and otherwise runs one batch job
-// (core/batch_run.h) and turns its outcome into the exit status.
+// (app/batch_run.h) and turns its outcome into the exit status.
 #pragma once
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_run.h"
+#include "app/batch_run.h"
 
 namespace kelvara {
 

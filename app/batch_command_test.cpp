@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/data_file_reader.h"
-#include "core/event_report.h"
-#include "core/minima_list.h"
-#include "core/results_writer.h"
 #include "format/number_from_text.h"
+#include "io/data_file_reader.h"
+#include "io/event_report.h"
+#include "io/minima_list.h"
+#include "io/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/file_error.h"
+#include "io/file_error.h"
 
 namespace kelvara {
 namespace {

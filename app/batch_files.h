@@ -1,4 +1,4 @@
-// kelvara-batch --output-dir DIR FILE...: one batch job (core/batch_run.h) per data file, the
+// kelvara-batch --output-dir DIR FILE...: one batch job (app/batch_run.h) per data file, the
 // files shared out over threads. Each file's results, report and plots are byte for byte those
 // of a one-file run; its messages go to the error stream, each naming its data file, file by
 // file in the order given, whatever order the threads finish them in.
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_run.h"
+#include "app/batch_run.h"
 
 namespace kelvara {
 

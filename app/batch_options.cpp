@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
-#include "core/oc_analysis.h"
 #include "format/number_from_text.h"
 #include "import/sky_coordinates.h"
+#include "oc/oc_analysis.h"
 
 namespace kelvara {
 namespace {
@@ -103,14 +103,6 @@ bool ApplyReport(const std::string& value, BatchCommandLine& line, std::string& 
 
 bool ApplyPlots(const std::string& value, BatchCommandLine& line, std::string& problem) {
   return StoreName(value, line.plotsDirectory, "--plots needs a directory name", problem);
-}
-
-// A whole text that is a decimal number ("." as the point), or nothing.
-std::optional<double> WholeNumber(std::string_view text) {
-  std::size_t consumed = 0;
-  const double value = NumberFromText(text, consumed);
-  if (text.empty() || consumed != text.size()) return std::nullopt;
-  return value;
 }
 
 // --ephemeris EPOCH,PERIOD: EPOCH a full Julian date of a primary minimum, PERIOD in days.

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ephemeris_fit.h"
 #include "core/event_windows.h"
 #include "core/program_state.h"
 #include "import/import_light_curve.h"
+#include "oc/ephemeris_fit.h"
 
 namespace kelvara {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/file_error.h"
-#include "ui/batch_plots.h"
+#include "io/file_error.h"
+#include "plots/batch_plots.h"
 
 namespace kelvara {
 

@@ -1,4 +1,4 @@
-// The batch command's plot plug-in (ui/batch_plots.h), found and loaded on first use. A run
+// The batch command's plot plug-in (plots/batch_plots.h), found and loaded on first use. A run
 // without plots never loads it, and so never loads the windowing toolkit.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/batch_run.h"
+#include "app/batch_run.h"
 
 namespace kelvara {
 

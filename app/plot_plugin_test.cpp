@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/batch_command.h"
+#include "app/batch_run.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -49,6 +50,32 @@ TEST(PlotPlugin, DrawsTheSamePlotsOnOneThreadAndOnMany) {
   ASSERT_GE(one.size(), 4u);
   EXPECT_EQ(one.front().first, "event-0001-I-night1.png");
   EXPECT_EQ(Pictures(directory.File("plots-4")), one);
+}
+
+// A job with a plots directory: one PNG per line of the results file (written to the results
+// stream here).
+TEST(PlotPlugin, TheJobDrawsOnePngPerResultsLine) {
+  TemporaryDirectory directory;
+  testsupport::ObservingRun run;
+  run.nights = 3;
+  testsupport::WriteTextFile(directory.File("run.csv"),
+                             testsupport::MakeSyntheticFile({}, run).text);
+  PlotPlugin plugin({KELVARA_TEST_PLOT_PLUGIN});
+  BatchJob job;
+  job.dataFile = directory.File("run.csv");
+  job.plotsDirectory = directory.File("plots");
+  ProgramState state;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunBatchJob(job, state, out, err, plugin.EventPlotWriter()), BatchOutcome::Done);
+  EXPECT_EQ(err.str(), "");
+  std::size_t lines = 0;
+  for (std::size_t at = out.str().find("\r\n"); at != std::string::npos;
+       at = out.str().find("\r\n", at + 2)) {
+    ++lines;
+  }
+  const auto pictures = Pictures(directory.File("plots"));
+  EXPECT_GE(pictures.size(), 4u);
+  EXPECT_EQ(pictures.size(), lines - 1) << "one plot per line below the header";
 }
 
 TEST(PlotPlugin, ManyFilesOnSeveralThreadsDrawTheirPlotsAsOneFileRunsDo) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_run.h"
+#include "app/batch_run.h"
 #include "core/bootstrap_run.h"
-#include "core/data_file_reader.h"
 #include "core/program_state.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

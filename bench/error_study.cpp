@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "core/bootstrap_run.h"
-#include "core/data_file_reader.h"
 #include "core/event_flags.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
 #include "methods/fourier_fit.h"
 #include "methods/observation_window.h"
 #include "methods/window_curve.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "core/data_file_reader.h"
 #include "core/program_state.h"
 #include "import/import_light_curve.h"
+#include "io/data_file_reader.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file_reader.h"
 #include "core/program_state.h"
-#include "core/results_writer.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
+#include "io/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/event_plots.h"
-#include "ui/light_curve_plot.h"
+#include "plots/event_plots.h"
+#include "plots/light_curve_plot.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file_reader.h"
 #include "core/program_state.h"
+#include "io/data_file_reader.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

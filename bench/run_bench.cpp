@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/batch_run.h"
-#include "core/data_file_reader.h"
-#include "core/machine_threads.h"
+#include "app/batch_run.h"
 #include "core/program_state.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
+#include "platform/machine_threads.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

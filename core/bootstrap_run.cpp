@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "core/machine_threads.h"
-#include "core/shared_work.h"
 #include "methods/observation_window.h"
 #include "methods/window_curve.h"
+#include "platform/machine_threads.h"
+#include "platform/shared_work.h"
 
 namespace kelvara {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file_reader.h"
+#include "io/data_file_reader.h"
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
 #include "methods/observation_window.h"

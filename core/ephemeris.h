@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/time_standard.h"
+#include "timescales/time_standard.h"
 
 namespace kelvara {
 

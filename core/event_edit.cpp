@@ -170,17 +170,4 @@ void ResetEvent(ProgramState& state, int e, int n, const MessageSink& report) {
   TimeOnRows(state, e, n, rows, report);
 }
 
-void ClearEventEdits(ProgramState& state) {
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    for (int n = 1; n <= MaxIdentifiedWindows; ++n) {
-      if (state.eventEdits[e][n].edited) state.eventEdits[e][n] = EventEdit{};
-    }
-  }
-}
-
-bool IsEditedEvent(const ProgramState& state, int e, int n) {
-  return e >= 1 && e <= EventTypeCount && n >= 1 && n <= MaxIdentifiedWindows &&
-         state.eventEdits[e][n].edited;
-}
-
 }  // namespace kelvara

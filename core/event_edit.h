@@ -3,7 +3,8 @@
 // every method of the last run and with its bootstrap error, as the run and the bootstrap time a
 // detected window. The re-timed values replace the event's results, so the results file and the
 // event report written afterwards carry them, and the event is flagged "edited". The edits belong
-// to the loaded observations and the last run: the next load or run forgets them.
+// to the loaded observations and the last run: the next load or run forgets them
+// (ClearEventEdits, core/program_state.h).
 #pragma once
 
 #include <cstdint>
@@ -58,10 +59,5 @@ EditProblem RetimeEvent(ProgramState& state, int eventType, int n, int firstRow,
 
 // Times event (e, n) again on its detected window and forgets its edit.
 void ResetEvent(ProgramState& state, int eventType, int n, const MessageSink& report);
-
-// Forgets every edit (a new load or run does; the run's own results stand).
-void ClearEventEdits(ProgramState& state);
-
-bool IsEditedEvent(const ProgramState& state, int eventType, int n);
 
 }  // namespace kelvara

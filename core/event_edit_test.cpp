@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "core/bootstrap_run.h"
-#include "core/data_file_reader.h"
 #include "core/event_flags.h"
-#include "core/event_report.h"
-#include "core/results_writer.h"
 #include "core/run_driver.h"
+#include "format/decimal_text.h"
+#include "io/data_file_reader.h"
+#include "io/event_report.h"
+#include "io/results_writer.h"
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
 #include "methods/sliding_integrations.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/data_file_reader.h"
+#include "io/data_file_reader.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/text_file.h"
+#include "format/text_fields.h"
 
 namespace kelvara {
 

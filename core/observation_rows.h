@@ -8,10 +8,10 @@
 #include <memory>
 #include <string_view>
 
-#include "core/large_block.h"
 #include "core/one_based.h"
 #include "core/program_state.h"
-#include "core/work_crew.h"
+#include "platform/large_block.h"
+#include "platform/work_crew.h"
 
 namespace kelvara {
 

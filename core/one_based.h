@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/large_block.h"
-#include "core/work_crew.h"
+#include "platform/large_block.h"
+#include "platform/work_crew.h"
 
 namespace kelvara {
 
@@ -84,7 +84,7 @@ class OneBased {
 
   // Makes cells 1..count now, for a caller about to write them all. Storage of a megabyte or
   // so that no cell of has been made yet is first taken afresh in huge pages where the system
-  // offers them (core/large_block.h): one page fault instead of hundreds.
+  // offers them (platform/large_block.h): one page fault instead of hundreds.
   void Prepare(int count) {
     assert(count >= 0 && count <= Capacity);
     const std::size_t cells = static_cast<std::size_t>(count) + 1;

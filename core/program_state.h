@@ -13,8 +13,8 @@
 
 #include "core/ephemeris.h"
 #include "core/one_based.h"
-#include "core/time_standard.h"
 #include "methods/bootstrap_replicates.h"
+#include "timescales/time_standard.h"
 
 namespace kelvara {
 
@@ -182,5 +182,11 @@ struct ProgramState {
 // it stands), and the same for the results file.
 std::filesystem::path DataFilePath(const ProgramState& state);
 std::filesystem::path ResultsFilePath(const ProgramState& state);
+
+// Forgets every window set by hand (a new load or run does; the run's own results stand).
+void ClearEventEdits(ProgramState& state);
+
+// Whether event (e, n) was re-timed on a window set by hand (core/event_edit.h).
+bool IsEditedEvent(const ProgramState& state, int eventType, int n);
 
 }  // namespace kelvara

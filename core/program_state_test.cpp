@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
+
+#include "core/ephemeris.h"
 
 namespace kelvara {
 namespace {
@@ -61,6 +64,14 @@ TEST(OneBased, CellsAboveTheHighestWrittenReadAsDefaultsAndAreMadeWhenWritten) {
   EXPECT_EQ(std::as_const(prepared)[29999], "late");
   OneBased<std::string, 30000> copy = prepared;
   EXPECT_EQ(std::as_const(copy)[29999], "late");
+}
+
+TEST(Ephemeris, IsValidOnlyWithAPositiveFinitePeriodAndAFiniteEpoch) {
+  EXPECT_TRUE((Ephemeris{2451571.1676, 0.4967951}).IsValid());
+  EXPECT_FALSE((Ephemeris{2451571.1676, 0.0}).IsValid());
+  EXPECT_FALSE((Ephemeris{2451571.1676, -0.5}).IsValid());
+  EXPECT_FALSE((Ephemeris{2451571.1676, INFINITY}).IsValid());
+  EXPECT_FALSE((Ephemeris{NAN, 0.5}).IsValid());
 }
 
 }  // namespace

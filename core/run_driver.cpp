@@ -8,13 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/event_edit.h"
 #include "core/event_windows.h"
-#include "core/machine_threads.h"
-#include "core/shared_work.h"
 #include "methods/kwee_van_woerden.h"
 #include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
+#include "platform/machine_threads.h"
+#include "platform/shared_work.h"
 
 namespace kelvara {
 namespace {

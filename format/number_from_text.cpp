@@ -1,6 +1,7 @@
 #include "format/number_from_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -8,7 +9,9 @@
 namespace kelvara {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Decimal order of magnitude of the digits text "ddd.ddd" scaled by 10^exponent, used only to
 // tell an overflow from an underflow when the value leaves the double range.
@@ -90,6 +93,24 @@ double NumberFromText(std::string_view text, std::size_t& consumed) {
 double NumberFromText(std::string_view text) {
   std::size_t consumed = 0;
   return NumberFromText(text, consumed);
+}
+
+std::optional<double> WholeNumber(std::string_view text) {
+  std::size_t consumed = 0;
+  const double value = NumberFromText(text, consumed);
+  if (text.empty() || consumed != text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<double> FieldNumber(std::string_view field) {
+  // from_chars takes no leading "+", which photometry programs write ("+0.0056").
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  if (field.empty() || field.front() == '+') return std::nullopt;
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace kelvara

@@ -32,9 +32,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/data_file_reader.h"
-#include "core/file_error.h"
 #include "core/program_state.h"
+#include "io/data_file_reader.h"
+#include "io/file_error.h"
 
 namespace kelvara::fuzz {
 namespace {

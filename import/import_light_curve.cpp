@@ -8,12 +8,12 @@
 #include <numeric>
 #include <utility>
 
-#include "core/oc_analysis.h"
 #include "import/aavso_reader.h"
 #include "import/aij_reader.h"
 #include "import/columns_reader.h"
 #include "import/fits_reader.h"
 #include "import/text_table.h"
+#include "oc/oc_analysis.h"
 
 namespace kelvara {
 namespace {

@@ -2,7 +2,8 @@
 // MakeObservations turns it into the rows of an observation table, the same table the data-file
 // reader fills:
 //   - each time is the column's value plus the standard's and the user's offsets, converted to
-//     the table's standard (core/time_conversion.h); the table's column I holds it less 2400000;
+//     the table's standard (timescales/time_conversion.h); the table's column I holds it less
+//     2400000;
 //   - rows are sorted by time; a gap of more than 0.4 d starts a new night, numbered from 1;
 //   - phase = frac((T - epoch) / period) on the table's standard; the cycle number
 //     E = floor((T - epoch) / period) goes into column J, which holds -32768..32767: a cycle
@@ -25,9 +26,9 @@
 #include "core/ephemeris.h"
 #include "core/observation_rows.h"
 #include "core/program_state.h"
-#include "core/time_conversion.h"
 #include "import/light_curve.h"
 #include "methods/message_sink.h"
+#include "timescales/time_conversion.h"
 
 namespace kelvara {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file_reader.h"
-#include "core/data_file_writer.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
+#include "io/data_file_writer.h"
 #include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
 

@@ -1,6 +1,6 @@
 #include "import/light_curve.h"
 
-#include "import/text_table.h"
+#include "format/text_fields.h"
 
 namespace kelvara {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/time_conversion.h"
-#include "core/time_standard.h"
+#include "timescales/time_conversion.h"
+#include "timescales/time_standard.h"
 
 namespace kelvara {
 

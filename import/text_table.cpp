@@ -19,12 +19,6 @@ char Lower(char c) {
 
 }  // namespace
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 void SplitFields(std::string_view line, FieldSeparator separator,
                  std::vector<std::string_view>& fields) {
   fields.clear();
@@ -45,17 +39,6 @@ void SplitFields(std::string_view line, FieldSeparator separator,
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-}
-
-std::optional<double> FieldNumber(std::string_view field) {
-  // from_chars takes no leading "+", which photometry programs write ("+0.0056").
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-  if (field.empty() || field.front() == '+') return std::nullopt;
-  double value = 0.0;
-  const auto [end, error] =
-      std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
-  return value;
 }
 
 std::optional<int> FindColumn(const std::string& choice, const std::vector<std::string>& names,

@@ -1,6 +1,7 @@
-// The pieces the text readers of import/ share: splitting a line into fields, reading a field
-// as a number ("." as the decimal point whatever the locale), and finding a column that the
-// user named by its 1-based number or its header name.
+// The pieces the text readers of import/ share: splitting a line into fields, and finding a
+// column that the user named by its 1-based number or its header name. The readers take their
+// text helpers from here too: Trimmed (format/text_fields.h) and FieldNumber, a field read as a
+// number ("." as the decimal point whatever the locale; format/number_from_text.h).
 #pragma once
 
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text_file.h"
+#include "format/number_from_text.h"
+#include "format/text_fields.h"
 #include "import/light_curve.h"
+#include "io/text_file.h"
 #include "methods/message_sink.h"
 
 namespace kelvara {
@@ -25,13 +28,6 @@ struct FieldSeparator {
 // fields do not exist; with a character, "a,,b" has an empty second field.
 void SplitFields(std::string_view line, FieldSeparator separator,
                  std::vector<std::string_view>& fields);
-
-std::string_view Trimmed(std::string_view text);
-
-// The field read as a decimal number: optional sign, digits, point, exponent, nothing else;
-// "nan" and "inf" read as themselves (a missing value in many exports). Nothing for anything
-// else, and for a number beyond the double range.
-std::optional<double> FieldNumber(std::string_view field);
 
 // Which column a choice names: "3" is the third (1-based), any other text a header name
 // (exactly, else ignoring case). Returns the 0-based index, or nothing with `problem` set to

@@ -7,38 +7,6 @@
 namespace kelvara {
 namespace {
 
-TEST(FieldNumber, ReadsDecimalNumbersOnly) {
-  struct Case {
-    const char* text;
-    bool number;
-    double value;
-  };
-  const Case cases[] = {
-      {"58739.90842904", true, 58739.90842904},
-      {"+0.0056", true, 0.0056},
-      {"-1.5e-3", true, -1.5e-3},
-      {"2461261", true, 2461261.0},
-      {".5", true, 0.5},
-      {"1,5", false, 0},  // decimal point only
-      {"", false, 0},
-      {"12abc", false, 0},
-      {"++1", false, 0},
-      {"1e999", false, 0},  // beyond a double
-      {"0x10", false, 0},
-  };
-  for (const Case& c : cases) {
-    const std::optional<double> value = FieldNumber(c.text);
-    EXPECT_EQ(value.has_value(), c.number) << c.text;
-    if (c.number && value) {
-      EXPECT_EQ(*value, c.value) << c.text;
-    }
-  }
-  // Missing values as exports write them: read, and left out by the readers as not finite.
-  EXPECT_TRUE(std::isnan(*FieldNumber("nan")));
-  EXPECT_TRUE(std::isnan(*FieldNumber("NaN")));
-  EXPECT_TRUE(std::isinf(*FieldNumber("-inf")));
-}
-
 TEST(SplitFields, WhitespaceRunsOrOneCharacter) {
   std::vector<std::string_view> fields;
   SplitFields("  58739.9\t 0.94  x ", {true, ' '}, fields);

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "core/bootstrap_run.h"
-#include "core/data_file_reader.h"
 #include "core/event_flags.h"
 #include "core/event_windows.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
 #include "methods/observation_window.h"
 #include "testsupport/synthetic_photometry.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file_reader.h"
 #include "core/event_windows.h"
+#include "io/data_file_reader.h"
 
 namespace kelvara::testsupport {
 namespace {

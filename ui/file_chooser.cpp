@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "core/file_error.h"
+#include "io/file_error.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
 

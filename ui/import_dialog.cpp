@@ -17,9 +17,9 @@
 #include <cmath>
 #include <memory>
 
-#include "core/ephemeris_text.h"
 #include "format/number_from_text.h"
 #include "import/sky_coordinates.h"
+#include "oc/ephemeris_text.h"
 
 namespace kelvara {
 namespace {

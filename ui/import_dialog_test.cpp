@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/data_file_reader.h"
+#include "io/data_file_reader.h"
+#include "plots/event_plots.h"
 #include "testsupport/synthetic_photometry.h"
-#include "ui/event_plots.h"
 #include "ui/import_dialog.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"

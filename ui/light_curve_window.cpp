@@ -21,9 +21,9 @@
 #include "core/bootstrap_run.h"
 #include "core/event_edit.h"
 #include "core/event_flags.h"
-#include "core/file_error.h"
+#include "io/file_error.h"
+#include "plots/light_curve_plot.h"
 #include "ui/frozen_columns.h"
-#include "ui/light_curve_plot.h"
 #include "ui/message_box.h"
 
 namespace kelvara {

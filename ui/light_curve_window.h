@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/program_state.h"
-#include "ui/event_plots.h"
+#include "plots/event_plots.h"
 
 class QLabel;
 class QPushButton;

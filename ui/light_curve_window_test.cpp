@@ -14,13 +14,12 @@
 #include <memory>
 #include <sstream>
 
-#include "core/batch_run.h"
-#include "core/data_file_reader.h"
-#include "core/results_writer.h"
 #include "core/run_driver.h"
+#include "io/data_file_reader.h"
+#include "io/results_writer.h"
+#include "plots/event_plots.h"
+#include "plots/light_curve_plot.h"
 #include "testsupport/synthetic_photometry.h"
-#include "ui/event_plots.h"
-#include "ui/light_curve_plot.h"
 #include "ui/light_curve_window.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
@@ -572,23 +571,6 @@ class LightCurveWindowTest : public QObject {
     QVERIFY(status != nullptr);
     QVERIFY(status->text().endsWith(QDir::toNativeSeparators(target)));
     QCOMPARE(status->textFormat(), Qt::PlainText);
-  }
-
-  void batchPlotsWriteOnePngPerResultsLine() {
-    testsupport::TemporaryDirectory dir;
-    testsupport::WriteTextFile(dir.File("run.csv"), GeneratedFile().text);
-    std::ostringstream out, err;
-    BatchJob job;
-    job.dataFile = dir.File("run.csv");
-    job.plotsDirectory = dir.File("plots");
-    ProgramState batchState;
-    QCOMPARE(RunBatchJob(job, batchState, out, err, WriteEventPlots), BatchOutcome::Done);
-    QCOMPARE(QString::fromStdString(err.str()), QString());
-    const QStringList lines = QString::fromStdString(out.str()).split("\r\n", Qt::SkipEmptyParts);
-    const QStringList names =
-        QDir(QString::fromStdString(dir.File("plots"))).entryList({"*.png"}, QDir::Files);
-    QVERIFY(names.size() >= 4);
-    QCOMPARE(names.size(), lines.size() - 1);
   }
 
   void exportAllReportsADirectoryThatCannotBeMade() {

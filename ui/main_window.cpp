@@ -18,14 +18,14 @@
 #include <optional>
 #include <set>
 
-#include "core/data_file_reader.h"
-#include "core/data_file_writer.h"
-#include "core/ephemeris_text.h"
 #include "core/event_windows.h"
-#include "core/results_writer.h"
 #include "core/run_driver.h"
 #include "core/run_summary.h"
-#include "core/same_file.h"
+#include "io/data_file_reader.h"
+#include "io/data_file_writer.h"
+#include "io/results_writer.h"
+#include "oc/ephemeris_text.h"
+#include "platform/same_file.h"
 #include "ui/about_window.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"

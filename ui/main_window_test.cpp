@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/results_writer.h"
+#include "io/results_writer.h"
 #include "testsupport/synthetic_photometry.h"
 #include "ui/about_window.h"
 #include "ui/fonts.h"

@@ -15,11 +15,11 @@
 #include <QVBoxLayout>
 
 #include "core/bootstrap_run.h"
-#include "core/ephemeris_fit.h"
-#include "core/file_error.h"
-#include "ui/light_curve_plot.h"
+#include "io/file_error.h"
+#include "oc/ephemeris_fit.h"
+#include "plots/light_curve_plot.h"
+#include "plots/oc_plot.h"
 #include "ui/message_box.h"
-#include "ui/oc_plot.h"
 
 namespace kelvara {
 namespace {

@@ -24,9 +24,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/minima_list.h"
-#include "core/oc_points.h"
 #include "core/program_state.h"
+#include "io/minima_list.h"
+#include "oc/oc_points.h"
 
 class QComboBox;
 class QLabel;

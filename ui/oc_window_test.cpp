@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "format/number_from_text.h"
+#include "plots/oc_plot.h"
 #include "testsupport/synthetic_photometry.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
-#include "ui/oc_plot.h"
 #include "ui/oc_window.h"
 #include "ui/window_test_support.h"
 

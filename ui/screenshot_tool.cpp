@@ -22,11 +22,11 @@
 #include <QTest>
 #include <cstdio>
 
-#include "ui/event_plots.h"
+#include "plots/event_plots.h"
+#include "plots/light_curve_plot.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
 #include "ui/import_dialog.h"
-#include "ui/light_curve_plot.h"
 #include "ui/light_curve_window.h"
 #include "ui/main_window.h"
 #include "ui/oc_window.h"

@@ -1,0 +1,134 @@
+// One batch job: load a data file, run with a selection and phase windows, and write the results
+// file (or its bytes to a stream), then, where asked, the event report and the light-curve plots.
+// It uses the same core operations as the desktop window; the command-line front end (arguments,
+// help, exit status) is app/batch_command.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/event_windows.h"
+#include "core/program_state.h"
+#include "methods/message_sink.h"
+#include "oc/ephemeris_fit.h"
+#include "oc/oc_points.h"
+
+namespace kelvara {
+
+// Where the time of one job went, in milliseconds of the steady clock; a stage that did not run
+// stays 0.
+struct BatchTimings {
+  double read = 0.0;     // loading the data file
+  double windows = 0.0;  // finding the event windows
+  double run = 0.0;      // wall time of timing every window by every selected method
+  // The time spent inside each method, summed over the windows and the threads.
+  double kwee = 0.0;
+  double fourier = 0.0;
+  double si = 0.0;
+  double bootstrap = 0.0;  // the bootstrap errors, for the report and the plots
+  double write = 0.0;      // the results file, the report and the plots
+
+  // Adds another job's stages (the many-file command sums its files).
+  BatchTimings& operator+=(const BatchTimings& other);
+};
+
+// The line --timings prints: every stage with one decimal, then `totalMilliseconds`, as in
+// "timings: read=12.1 windows=0.3 run=3.2 kwee=0.9 fourier=9.8 si=0.7 bootstrap=0.0 write=1.9
+// total=25.7 ms" (one line, no line end); the point is "." whatever the locale.
+std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds);
+
+// Loads the job's observations in place of the data-file reader (an imported light curve: the
+// core cannot read those formats, the command passes the import in); false after reporting why.
+using ObservationLoader = std::function<bool(ProgramState& state, const MessageSink& report)>;
+
+struct BatchJob {
+  // Relative paths are taken as the operating system takes them: from the directory the command
+  // was started in.
+  std::filesystem::path dataFile;
+  std::filesystem::path resultsFile;  // empty: the results file's bytes go to the results stream
+  Selection selection;
+  PhaseWindows phaseWindows = DefaultPhaseWindows();
+  std::filesystem::path reportFile;      // empty: no event report
+  std::filesystem::path plotsDirectory;  // empty: no plots
+  std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
+  ObservationLoader load;                // empty: the data file is read by ReadDataFile
+  std::filesystem::path dataOutputFile;  // empty: the loaded table is not saved as a data file
+  // The O - C analysis, against the state's ephemeris (this one, or a data file's comment line).
+  std::filesystem::path minimaFile;   // empty: no earlier minima
+  std::optional<EphemerisModel> fit;  // fit and print the elements to the results stream
+  std::filesystem::path ocListFile;   // empty: no merged minima list
+  std::filesystem::path ocPlotFile;   // empty: no O-C diagram
+
+  // Whether the job asks for anything of the O - C analysis beyond the report's columns.
+  bool WantsOc() const {
+    return !minimaFile.empty() || fit.has_value() || !ocListFile.empty() || !ocPlotFile.empty();
+  }
+  // Each path above as the user typed it, for the messages: a message about a file (or a file
+  // inside a directory) above names it so.
+  std::vector<std::pair<std::filesystem::path, std::string>> typedNames;
+  bool verbose = false;  // also print the run's summary ("8 minima timed: ...")
+  // A message that concerns no file (the Fourier fit's, the run's summary) names the data file
+  // too, as in "kelvara-batch: sky.csv: Singular matrix 2": one job among many.
+  bool everyMessageNamesTheDataFile = false;
+
+  // The threads of the reading, the run and the bootstrap: 0 chooses by the size of the file
+  // and the machine. No result depends on it.
+  int threadCount = 0;
+  BatchTimings* timings = nullptr;  // filled when given
+};
+
+// What every message of the batch command begins with.
+inline constexpr char BatchMessagePrefix[] = "kelvara-batch: ";
+
+// How a job ended.
+enum class BatchOutcome {
+  Done,
+  NotLoaded,   // the data file could not be loaded: nothing was written
+  NotWritten,  // the results file, the report, a plot or the saved data file could not be written
+  NotFitted,   // the ephemeris fit could not be made (too few minima, a singular design)
+};
+
+// Draws the plots of the last run's events into a directory, reporting a failure to the sink;
+// false on failure. The core cannot draw (it has no windowing toolkit): the program passes the
+// light-curve view's writer in.
+using PlotWriter = std::function<bool(
+    const ProgramState& state, const std::filesystem::path& directory, const MessageSink& report)>;
+
+// Draws an O-C diagram into an image file, reporting a failure to the sink; false on failure.
+using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::filesystem::path& file,
+                                        const MessageSink& report)>;
+
+// Runs `job` on `state`: loads the data file (by `job.load` where given), runs, writes the
+// results file (or its bytes to
+// `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
+// computed once). The first failure ends the job. The results file or the report named as the
+// data file itself is refused before anything is read (NotWritten). Messages go to `messages`,
+// one line each, "kelvara-batch: FILE:LINE: TEXT" (FILE as typed; "FILE: TEXT" for a message about
+// a whole file, "TEXT" for one about no file); the repeats of one message within a stage (load,
+// run, save) are folded into one line with a count. A run that found no minimum adds a warning
+// line; a verbose job prints the run's summary.
+// A job with a plots directory needs `writePlots`.
+//
+// The O - C analysis comes last: the earlier minima list is read, and the ephemeris and the time
+// standards checked, right after the load, so that a fault there writes nothing; after the
+// plots, the merged list is written, the O-C diagram drawn by `writeOcPlot` (a job with an
+// O-C plot file needs it), and the fitted elements printed to `results`, after the results
+// file's bytes when those go there too, as lines "name=value" (see PrintEphemerisFit).
+BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
+                         std::ostream& messages, const PlotWriter& writePlots = {},
+                         const OcPlotWriter& writeOcPlot = {});
+
+// The fitted elements as the batch command prints them, one "name=value" line each:
+//   model=linear|quadratic, method=kwee|fourier|si,
+//   epoch=E ±e (a full Julian date), period=P ±p (days),
+//   quadratic only: dPdE=… ±… (days per cycle), dPdt_s_per_yr=… ±… (seconds per year),
+//   chi2dof=…, error_scale=… (the factor the errors were multiplied by, 1 when none), points=N
+// Numbers are the shortest texts that read back as the same doubles.
+std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method);
+
+}  // namespace kelvara

@@ -1,0 +1,70 @@
+// The event report of `kelvara-batch --report FILE`: one comma-separated line per timed event and
+// method of the last run, with the method's own error, its bootstrap error and the window's
+// noise estimate (core/bootstrap_run.h), for a spreadsheet or a script.
+//
+// The header is
+//   night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags[,cycle,oc],
+//   timeStandard
+// and the lines follow the results file's order (every event of EventType 1, then of EventType
+// 2, of the EventTypes the last run timed), within an event the methods the last run ran in the
+// order kwee, fourier, si:
+//   night, observer, monthDay  the identification texts, as the data file held them; a text
+//                              holding a comma, a double quote, a CR or an LF is put in double
+//                              quotes with each double quote inside doubled (as spreadsheets
+//                              write them)
+//   type                       I (primary minimum) or II (secondary minimum)
+//   method                     kwee, fourier or si
+//   time                       the time of minimum on the table's scale (JD - 2400000), 8
+//                              decimals
+//   error                      the method's own error as the results file holds it (days for kwee
+//                              and fourier, magnitude times day for si)
+//   bootstrapError             the bootstrap error in days, empty when there is none
+//   noise                      the window's noise estimate in magnitudes, empty when there is
+//                              none (fewer than 5 observations)
+//   points                     the window's number of observations (of a window set by hand,
+//                              those it kept)
+//   flags                      the flags of core/event_flags.h, in this order, joined by ";":
+//                              "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit",
+//                              "poor-fit", "partial", "edited"
+// and, only when the star's ephemeris is known (state.ephemeris), two more columns:
+//   cycle                      the cycle number E of the minimum: whole for a primary, whole +
+//                              0.5 for a secondary minimum, the nearest such (oc/oc_analysis.h)
+//   oc                         O - C = time - (epoch + period E), in days
+// and always as the last column:
+//   timeStandard               the standard the times are on: hjd-utc for a data file, the
+//                              table's standard for an imported light curve (jd-utc, hjd-utc,
+//                              bjd-tdb)
+// error, bootstrapError and noise are the shortest decimal texts that read back as the same
+// double (an exponent such as 1.5e-05 where that is shorter); a value that is not a finite number
+// is written NaN, Inf or -Inf, as in the results file. Numbers never depend on the user's locale.
+// Lines end in CR LF, like the results file's. The same state gives the same bytes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/program_state.h"
+#include "methods/message_sink.h"
+
+namespace kelvara {
+
+inline constexpr const char* EventReportHeader =
+    "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags";
+// The columns that follow the flags when an ephemeris is known.
+inline constexpr const char* EventReportOcColumns = ",cycle,oc";
+// The last column, always there.
+inline constexpr const char* EventReportTimeStandardColumn = ",timeStandard";
+
+// The bytes of the report of the last run, with the bootstrap errors the event details hold
+// (their columns are empty while state.haveBootstrapErrors is false). Before any run, or while
+// no solution is held, the header alone.
+std::string ComposeEventReport(const ProgramState& state);
+
+// Computes the last run's bootstrap errors if they are not there yet and writes the report to
+// `path` as the results file is written: through a temporary file renamed over an earlier file of
+// that name, so a failure keeps it. On failure reports "Error!!" followed by the text of the
+// failure (naming `path`) to `report` and returns false.
+bool WriteEventReport(ProgramState& state, const std::filesystem::path& path,
+                      const MessageSink& report);
+
+}  // namespace kelvara
