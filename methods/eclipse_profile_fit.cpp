@@ -257,13 +257,23 @@ ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const
   double sum = 0.0;
   for (double r : residuals) sum = sum + r * r;
   result.scatter = std::sqrt(sum / static_cast<double>(result.rows - free.count));
+  // The noise behind the error: the part of the residuals that is not symmetric about the
+  // centre. The profile is not the eclipse's exact shape, and on a precise light curve its
+  // misfit is several times the noise; but a symmetric misfit leaves the same residual at a row
+  // and at its mirror image and moves no centre, while noise and an asymmetric misfit (which
+  // does move it) remain. Where too few rows have a mirror image (a branch in a gap), the whole
+  // residual scatter.
+  work.model.resize(rows);
+  for (std::size_t r = 0; r < rows; ++r) work.model[r] = residuals[r] + mag[r];
+  result.noise = MirrorNoiseEstimate(time, mag, work.model, centre, work.scratch)
+                     .value_or(result.scatter);
   double factor = 0.0;
   if (!FirstVarianceFactor(work.jacobian, result.rows, free.count, factor)) {
     return FallBack(result, ProfileFitOutcome::NoCovariance);
   }
   result.outcome = ProfileFitOutcome::Fitted;
   result.timing.time = centre;
-  result.timing.error = result.scatter * std::sqrt(factor);
+  result.timing.error = result.noise * std::sqrt(factor);
   result.timing.summary.passes = result.iterations;
   if (!std::isfinite(result.timing.error)) return FallBack(result, ProfileFitOutcome::NoCovariance);
   return result;

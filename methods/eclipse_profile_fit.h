@@ -4,8 +4,11 @@
 // thread, so that a window gives the same bits on any thread and in any order).
 //
 // The error of the centre T0 is the square root of its diagonal element of the covariance
-// s^2 (J^T J)^-1 at the solution, J the Jacobian of the residuals and s^2 = SSR / (N - p) the
-// residual scatter of the fit: the observations' own scatter, which the fit does not assume.
+// sigma^2 (J^T J)^-1 at the solution, J the Jacobian of the residuals and sigma the noise of the
+// observations measured from the residuals themselves (the fit assumes none): the part of them
+// that is not symmetric about the fitted centre (MirrorNoiseEstimate, methods/
+// bootstrap_replicates.h), since the profile's misfit to a real eclipse is mostly symmetric and
+// moves no centre, else their whole scatter s = sqrt(SSR / (N - p)).
 //
 // The fit starts from the window alone (no state outlives a call and nothing is shared between
 // calls): the baseline from the window's outer quarters, the depth from its faintest
@@ -60,6 +63,7 @@ struct ProfileFitResult {
   BaselineFrame frame;          // of the baseline polynomial
   ExposureSampling sampling;    // the exposure as the fit sampled it
   double scatter = 0.0;         // s, magnitudes
+  double noise = 0.0;           // sigma of the error, magnitudes
   int rows = 0;
   int parameters = 0;           // p
   int iterations = 0;           // the solver's iterations
@@ -69,6 +73,8 @@ struct ProfileFitResult {
 // Working storage, reused from one window to the next.
 struct ProfileFitWork {
   std::vector<double> jacobian;  // rows x parameters, row major
+  std::vector<double> model;     // the fitted curve at the rows
+  std::vector<double> scratch;   // the noise estimate's
 };
 
 // Fits the profile to the window whose rows' times and V-C magnitudes are `time` and `mag`.

@@ -1,0 +1,258 @@
+// Measurements behind the eclipse-profile method (not a test): its times and bootstrap errors
+// against the classic methods' on generated windows at space missions' cadences and on sparse
+// ground photometry, on the real light curves of the shared data folder, and Deeg's error of
+// the Kwee time.
+//
+//   kelvara_profile_study --generated N   N generated windows of each observing case
+//   kelvara_profile_study --real          the real light curves against their references
+//   kelvara_profile_study --deeg          Deeg's error on the CM Dra eclipses
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "methods/bootstrap_replicates.h"
+#include "methods/eclipse_profile_bootstrap.h"
+#include "methods/eclipse_profile_fit.h"
+#include "methods/kwee_deeg_error.h"
+#include "methods/kwee_van_woerden.h"
+#include "testsupport/exposed_eclipses.h"
+#include "testsupport/profile_timings.h"
+#include "testsupport/real_eclipses.h"
+#include "testsupport/real_timings.h"
+
+namespace kelvara {
+namespace {
+
+using testsupport::ProfileSlot;
+using testsupport::TimedSlotCount;
+using testsupport::TimeByAllMethods;
+
+constexpr double SecondsPerDay = 86400.0;
+const char* const SlotNames[] = {"", "kwee", "fourier", "si", "profile"};
+
+// Offsets from the truth and normalised offsets of one method over many windows.
+struct Tally {
+  std::vector<double> offset;      // seconds
+  std::vector<double> normalised;  // offset / bootstrap error
+  int fellBack = 0;
+  int noBootstrap = 0;
+
+  void Add(double offsetDays, bool fellBackHere, bool haveError, double error) {
+    if (fellBackHere) {
+      ++fellBack;
+      return;
+    }
+    offset.push_back(offsetDays * SecondsPerDay);
+    if (haveError && error > 0.0) {
+      normalised.push_back(offsetDays / error);
+    } else {
+      ++noBootstrap;
+    }
+  }
+  double Rms() const {
+    double sum = 0.0;
+    for (double o : offset) sum += o * o;
+    return offset.empty() ? NAN : std::sqrt(sum / static_cast<double>(offset.size()));
+  }
+  double MedianAbsolute() const {
+    std::vector<double> a;
+    for (double o : offset) a.push_back(std::fabs(o));
+    return a.empty() ? NAN : MedianOf(a);
+  }
+  double Share(double beyond) const {
+    int n = 0;
+    for (double z : normalised) n += std::fabs(z) > beyond ? 1 : 0;
+    return normalised.empty() ? NAN : static_cast<double>(n) / static_cast<double>(normalised.size());
+  }
+  double Spread() const {
+    return normalised.empty() ? NAN : testsupport::RobustSpread(normalised);
+  }
+};
+
+void PrintHeader() {
+  std::printf("%-8s %5s %9s %9s %8s %7s %7s %7s %5s\n", "method", "n", "rms_s", "median_s",
+              "spread", ">3", ">5", "fellbk", "noBS");
+}
+
+void PrintTally(const char* name, const Tally& t) {
+  std::printf("%-8s %5zu %9.2f %9.2f %8.3f %7.4f %7.4f %7d %5d\n", name, t.offset.size(), t.Rms(),
+              t.MedianAbsolute(), t.Spread(), t.Share(3.0), t.Share(5.0), t.fellBack,
+              t.noBootstrap);
+}
+
+void Generated(int count) {
+  struct Case {
+    const char* name;
+    testsupport::WindowObserving observing;
+  };
+  const Case cases[] = {
+      {"dense 2-min", testsupport::DenseSpaceObserving()},
+      {"10-min", testsupport::TenMinuteObserving()},
+      {"30-min", testsupport::LongCadenceObserving()},
+      {"sparse ground", testsupport::SparseGroundObserving()},
+  };
+  const testsupport::DetachedBinary star;
+  for (const Case& c : cases) {
+    ProfileFitOptions options;
+    options.exposure = c.observing.exposure;
+    std::array<Tally, TimedSlotCount + 1> tallies;
+    Tally ownError;      // the profile fit's covariance error
+    Tally ownBootstrap;  // its own parametric bootstrap
+    struct Variant {
+      const char* name;
+      ProfileFitOptions options;
+    };
+    std::vector<Variant> variants;
+    {
+      ProfileFitOptions o;
+      o.baselineDegree = 0;
+      variants.push_back({"b0G", o});
+      o.terms.kurtosis = false;
+      variants.push_back({"b0", o});
+      o.baselineDegree = 1;
+      variants.push_back({"b1", o});
+      o.terms.kurtosis = true;
+      o.terms.correction = true;
+      variants.push_back({"b1GC", o});
+    }
+    std::vector<Tally> variantTallies(variants.size()), variantOwn(variants.size());
+    int rows = 0;
+    for (int i = 0; i < count; ++i) {
+      const testsupport::SyntheticWindow w =
+          testsupport::MakeExposedEclipse(star, c.observing, 1000 + i);
+      rows += w.last;
+      const testsupport::AllMethodTimes times =
+          TimeByAllMethods(w.timeRows(), w.magRows(), options, BootstrapSeed(1, 1));
+      for (int s = 1; s <= TimedSlotCount; ++s) {
+        tallies[s].Add(times.time[s] - w.trueMinimum, times.fellBack[s],
+                       times.haveBootstrapError[s], times.bootstrapError[s]);
+      }
+      ownError.Add(times.time[ProfileSlot] - w.trueMinimum, times.fellBack[ProfileSlot], true,
+                   times.profileError);
+      ownBootstrap.Add(times.time[ProfileSlot] - w.trueMinimum, times.fellBack[ProfileSlot],
+                       times.haveOwnBootstrapError, times.ownBootstrapError);
+      for (std::size_t v = 0; v < variants.size(); ++v) {
+        ProfileFitOptions o = variants[v].options;
+        o.exposure = c.observing.exposure;
+        ProfileFitWork work;
+        const ProfileFitResult fit = FitEclipseProfile(w.timeRows(), w.magRows(), o, work);
+        // The profile's own parametric bootstrap: replicates of its fitted curve plus noise of
+        // its residual scatter.
+        ProfileBootstrapWork bootstrapWork;
+        const BootstrapOutcome own =
+            ProfileBootstrapError(w.timeRows(), fit, o, BootstrapSeed(1, 1), bootstrapWork);
+        variantTallies[v].Add(fit.timing.time - w.trueMinimum, fit.timing.fellBack, true,
+                              fit.timing.error);
+        variantOwn[v].Add(fit.timing.time - w.trueMinimum, fit.timing.fellBack, own.haveError,
+                          own.error);
+      }
+    }
+    std::printf("\n%s: %d windows of %.0f rows, exposure %.1f min, noise %.1f mmag\n", c.name,
+                count, static_cast<double>(rows) / count, c.observing.exposure * 1440.0,
+                c.observing.noise * 1000.0);
+    PrintHeader();
+    for (int s = 1; s <= TimedSlotCount; ++s) PrintTally(SlotNames[s], tallies[s]);
+    PrintTally("prof-cov", ownError);
+    PrintTally("prof-own", ownBootstrap);
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      PrintTally((std::string(variants[v].name) + "-cov").c_str(), variantTallies[v]);
+      PrintTally((std::string(variants[v].name) + "-own").c_str(), variantOwn[v]);
+    }
+  }
+}
+
+// The real light curves: windows centred on the reference minima.
+void Real() {
+  struct Curve {
+    testsupport::RealLightCurve curve;
+    double exposure, halfWidth, maxStep;
+    int minSide;
+  };
+  std::vector<Curve> curves;
+  curves.push_back({testsupport::LoadHd23642K2(), 29.4 / 1440.0, 0.2, 0.05, 5});
+  curves.push_back({testsupport::LoadEkComTess(), 600.0 / 86400.0, 0.06, 0.02, 4});
+  for (const Curve& c : curves) {
+    if (c.curve.name.empty()) continue;
+    ProfileFitOptions options;
+    options.exposure = c.exposure;
+    for (int e : {1, 2}) {
+      const std::vector<testsupport::EclipseWindow> windows =
+          WindowsAboutReferences(c.curve, e, c.halfWidth, c.minSide, c.maxStep);
+      std::array<Tally, TimedSlotCount + 1> tallies;
+      for (const testsupport::EclipseWindow& w : windows) {
+        const testsupport::AllMethodTimes times =
+            TimeByAllMethods(w.time, w.mag, options, BootstrapSeed(1, e));
+        for (int s = 1; s <= TimedSlotCount; ++s) {
+          const double b = times.bootstrapError[s];
+          tallies[s].Add(times.time[s] - w.reference, times.fellBack[s],
+                         times.haveBootstrapError[s],
+                         std::sqrt(b * b + w.referenceError * w.referenceError));
+        }
+      }
+      std::printf("\n%s, %s: %zu windows of +-%.3f d\n", c.curve.name.c_str(),
+                  e == 1 ? "primaries" : "secondaries", windows.size(), c.halfWidth);
+      PrintHeader();
+      for (int s = 1; s <= TimedSlotCount; ++s) PrintTally(SlotNames[s], tallies[s]);
+    }
+  }
+  // The CM Dra eclipses of the folder (TESS 2-minute cadence): against Deeg 2021.
+  std::vector<testsupport::RealEclipse> eclipses = testsupport::LoadRealEclipses();
+  for (testsupport::RealEclipse& e : testsupport::LoadHardRealEclipses()) {
+    eclipses.push_back(std::move(e));
+  }
+  std::printf("\nsingle eclipses (offsets in s, bootstrap errors in s)\n");
+  for (const testsupport::RealEclipse& e : eclipses) {
+    ProfileFitOptions options;
+    options.exposure = e.name.rfind("CM Dra", 0) == 0 ? 2.0 / 1440.0 : 0.0;
+    const testsupport::AllMethodTimes times =
+        TimeByAllMethods(e.timeRows(), e.magRows(), options, BootstrapSeed(1, 1));
+    std::printf("%-20s", e.name.c_str());
+    for (int s = 1; s <= TimedSlotCount; ++s) {
+      std::printf(" %s %+7.2f (%5.2f)", SlotNames[s],
+                  (times.time[s] - e.reference) * SecondsPerDay,
+                  times.bootstrapError[s] * SecondsPerDay);
+    }
+    std::printf("\n");
+  }
+}
+
+void Deeg() {
+  std::vector<testsupport::RealEclipse> eclipses = testsupport::LoadRealEclipses();
+  for (testsupport::RealEclipse& e : testsupport::LoadHardRealEclipses()) {
+    eclipses.push_back(std::move(e));
+  }
+  std::vector<double> scratch;
+  for (const testsupport::RealEclipse& e : eclipses) {
+    const TimingResult k = KweeVanWoerdenTime(e.timeRows(), e.magRows());
+    const double noise = NoiseEstimate(e.timeRows(), e.magRows(), scratch).value_or(NAN);
+    const KweeDeegError d = KweeDeegErrorOf(e.timeRows(), e.magRows(), noise);
+    std::printf("%-20s N %3d  T-ref %+7.2f s  classic %7.2f s  Deeg %7.2f s  (noise %.5f, P %d, "
+                "N_r %d)\n",
+                e.name.c_str(), e.rows(), (k.time - e.reference) * SecondsPerDay,
+                k.error * SecondsPerDay, d.error * SecondsPerDay, noise, d.pairs, d.reflected);
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--generated") == 0) {
+    kelvara::Generated(std::atoi(argv[2]));
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--real") == 0) {
+    kelvara::Real();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--deeg") == 0) {
+    kelvara::Deeg();
+    return 0;
+  }
+  std::fprintf(stderr, "usage: kelvara_profile_study --generated N | --real | --deeg\n");
+  return 2;
+}
