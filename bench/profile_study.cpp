@@ -7,6 +7,7 @@
 //   kelvara_profile_study --real          the real light curves against their references
 //   kelvara_profile_study --deeg          Deeg's error on the CM Dra eclipses
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "methods/eclipse_profile_bootstrap.h"
 #include "methods/eclipse_profile_fit.h"
 #include "methods/kwee_deeg_error.h"
+#include "methods/shared_profile_fit.h"
 #include "methods/kwee_van_woerden.h"
 #include "testsupport/exposed_eclipses.h"
 #include "testsupport/profile_timings.h"
@@ -121,9 +123,10 @@ void Generated(int count) {
     }
     std::vector<Tally> variantTallies(variants.size()), variantOwn(variants.size());
     int rows = 0;
+    std::vector<testsupport::SyntheticWindow> all;
     for (int i = 0; i < count; ++i) {
-      const testsupport::SyntheticWindow w =
-          testsupport::MakeExposedEclipse(star, c.observing, 1000 + i);
+      all.push_back(testsupport::MakeExposedEclipse(star, c.observing, 1000 + i));
+      const testsupport::SyntheticWindow& w = all.back();
       rows += w.last;
       const testsupport::AllMethodTimes times =
           TimeByAllMethods(w.timeRows(), w.magRows(), options, BootstrapSeed(1, 1));
@@ -158,6 +161,36 @@ void Generated(int count) {
     for (int s = 1; s <= TimedSlotCount; ++s) PrintTally(SlotNames[s], tallies[s]);
     PrintTally("prof-cov", ownError);
     PrintTally("prof-own", ownBootstrap);
+    // All windows of the case with one shared shape: covariance errors, and each eclipse's
+    // bootstrap against the shared template.
+    for (bool perEclipseDepth : {true, false}) {
+      SharedProfileOptions shared;
+      shared.exposure = c.observing.exposure;
+      shared.depthPerEclipse = perEclipseDepth;
+      std::vector<EclipseRows> rowsOf;
+      for (const testsupport::SyntheticWindow& w : all) rowsOf.push_back({w.timeRows(), w.magRows()});
+      const auto begin = std::chrono::steady_clock::now();
+      const SharedProfileResult fit = FitSharedProfile(rowsOf, shared);
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+              .count();
+      Tally cov, boot;
+      const ProfileFitOptions held = HeldShapeOptions(shared, fit);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        const ProfileFitResult& r = fit.eclipses[i];
+        cov.Add(r.timing.time - all[i].trueMinimum, r.timing.fellBack, true, r.timing.error);
+        ProfileBootstrapWork work;
+        const BootstrapOutcome b =
+            ProfileBootstrapError(all[i].timeRows(), r, held, BootstrapSeed(1, 1), work);
+        boot.Add(r.timing.time - all[i].trueMinimum, r.timing.fellBack, b.haveError, b.error);
+      }
+      std::printf("shared%s: %d eclipses in %.1f ms, %d iterations, D %.4f d, Gamma %.3f\n",
+                  perEclipseDepth ? "" : " (one depth)", fit.fitted, ms,
+                  fit.iterations, std::exp(fit.shape[ProfileLogWidth]),
+                  std::exp(fit.shape[ProfileLogKurtosis]));
+      PrintTally("shar-cov", cov);
+      PrintTally("shar-own", boot);
+    }
     for (std::size_t v = 0; v < variants.size(); ++v) {
       PrintTally((std::string(variants[v].name) + "-cov").c_str(), variantTallies[v]);
       PrintTally((std::string(variants[v].name) + "-own").c_str(), variantOwn[v]);

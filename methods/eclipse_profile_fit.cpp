@@ -73,11 +73,13 @@ FreeQuantities FreeQuantitiesOf(const ProfileFitOptions& options) {
   const auto add = [&](int q) { free.index[free.count++] = q; };
   add(ProfileCentre);
   add(ProfileDepth);
-  add(ProfileLogWidth);
-  if (options.terms.kurtosis) add(ProfileLogKurtosis);
-  if (options.terms.correction) add(ProfileCorrection);
-  if (options.terms.quartic) add(ProfileQuartic);
-  if (options.terms.asymmetry) add(ProfileAsymmetry);
+  if (!options.holdShape) {
+    add(ProfileLogWidth);
+    if (options.terms.kurtosis) add(ProfileLogKurtosis);
+    if (options.terms.correction) add(ProfileCorrection);
+    if (options.terms.quartic) add(ProfileQuartic);
+    if (options.terms.asymmetry) add(ProfileAsymmetry);
+  }
   add(ProfileBaseline0);
   if (options.baselineDegree >= 1) add(ProfileBaseline1);
   if (options.baselineDegree >= 2) add(ProfileBaseline2);
@@ -196,7 +198,10 @@ bool FirstVarianceFactor(const std::vector<double>& jacobian, int rows, int coun
 ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const double> mag,
                                    const ProfileFitOptions& options, ProfileFitWork& work) {
   ProfileFitResult result;
-  const detail::ProfileStart start = detail::StartOfProfile(time, mag);
+  detail::ProfileStart start = detail::StartOfProfile(time, mag);
+  if (options.holdShape) {
+    for (int q : detail::ShapeQuantities) start.values[q] = options.shape[q];
+  }
   result.rows = static_cast<int>(time.size());
   result.centreStart = start.found ? start.values[ProfileCentre] : (time.empty() ? 0.0 : time[0]);
   if (!start.found) return FallBack(result, start.outcome);

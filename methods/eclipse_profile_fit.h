@@ -35,10 +35,14 @@ struct ProfileShapeTerms {
 };
 
 struct ProfileFitOptions {
-  double exposure = 0.0;  // the observations' exposure, days (0: instantaneous)
+  double exposure = 0.0;   // the observations' exposure, days (0: instantaneous)
   int baselineDegree = 1;  // 0 constant, 1 linear, 2 quadratic
   ProfileShapeTerms terms;
   int maxIterations = 100;
+  // Hold the shape (ln D, ln Gamma, C, K and S of `shape`) and fit only the centre, the depth
+  // and the baseline: one eclipse of a shape fitted to many (methods/shared_profile_fit.h).
+  bool holdShape = false;
+  ProfileValues shape{};
 };
 
 // Why a fit gave no time of its own.

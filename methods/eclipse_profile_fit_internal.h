@@ -17,6 +17,10 @@ inline constexpr double KernelHalfDepth = 1.1182308528192448;
 inline constexpr double MinKurtosis = 0.3;
 inline constexpr double MaxKurtosis = 10.0;
 
+// The quantities of the profile's shape, which a shared fit shares.
+inline constexpr int ShapeQuantities[] = {ProfileLogWidth, ProfileLogKurtosis, ProfileCorrection,
+                                          ProfileQuartic, ProfileAsymmetry};
+
 // What a window gives the fit to start from, and the frame of its baseline.
 struct ProfileStart {
   bool found = false;
