@@ -206,7 +206,7 @@ void Real() {
     int minSide;
   };
   std::vector<Curve> curves;
-  curves.push_back({testsupport::LoadHd23642K2(), 29.4 / 1440.0, 0.2, 0.05, 5});
+  curves.push_back({testsupport::LoadHd23642K2(), 29.4 / 1440.0, 0.2, 0.065, 4});
   curves.push_back({testsupport::LoadEkComTess(), 600.0 / 86400.0, 0.06, 0.02, 4});
   for (const Curve& c : curves) {
     if (c.curve.name.empty()) continue;
@@ -230,6 +230,29 @@ void Real() {
                   e == 1 ? "primaries" : "secondaries", windows.size(), c.halfWidth);
       PrintHeader();
       for (int s = 1; s <= TimedSlotCount; ++s) PrintTally(SlotNames[s], tallies[s]);
+      // The same windows with one shared shape, each eclipse's bootstrap against it.
+      SharedProfileOptions shared;
+      shared.exposure = c.exposure;
+      std::vector<EclipseRows> rowsOf;
+      for (const testsupport::EclipseWindow& w : windows) rowsOf.push_back({w.time, w.mag});
+      const SharedProfileResult fit = FitSharedProfile(rowsOf, shared);
+      const ProfileFitOptions held = HeldShapeOptions(shared, fit);
+      Tally sharedTally, eachOwn;
+      for (std::size_t i = 0; i < windows.size(); ++i) {
+        const testsupport::EclipseWindow& w = windows[i];
+        const ProfileFitResult& r = fit.eclipses[i];
+        ProfileBootstrapWork work;
+        const BootstrapOutcome b = ProfileBootstrapError(w.time, r, held, BootstrapSeed(1, e), work);
+        sharedTally.Add(r.timing.time - w.reference, r.timing.fellBack, b.haveError,
+                        std::sqrt(b.error * b.error + w.referenceError * w.referenceError));
+        ProfileFitWork fitWork;
+        const ProfileFitResult each = FitEclipseProfile(w.time, w.mag, options, fitWork);
+        const BootstrapOutcome o = ProfileBootstrapError(w.time, each, options, BootstrapSeed(1, e), work);
+        eachOwn.Add(each.timing.time - w.reference, each.timing.fellBack, o.haveError,
+                    std::sqrt(o.error * o.error + w.referenceError * w.referenceError));
+      }
+      PrintTally("prof-own", eachOwn);
+      PrintTally("shared", sharedTally);
     }
   }
   // The CM Dra eclipses of the folder (TESS 2-minute cadence): against Deeg 2021.
@@ -250,6 +273,19 @@ void Real() {
                   times.bootstrapError[s] * SecondsPerDay);
     }
     std::printf("\n");
+    // Variants of the fit's terms.
+    for (int variant = 0; variant < 4; ++variant) {
+      ProfileFitOptions o = options;
+      o.baselineDegree = variant == 0 ? 0 : 1;
+      o.terms.correction = variant >= 2;
+      o.terms.quartic = variant >= 3;
+      if (variant == 1) o.baselineDegree = 2;
+      ProfileFitWork work;
+      const ProfileFitResult fit = FitEclipseProfile(e.timeRows(), e.magRows(), o, work);
+      std::printf("    variant %d: %+7.2f (cov %5.2f) Gamma %.2f\n", variant,
+                  (fit.timing.time - e.reference) * SecondsPerDay, fit.timing.error * SecondsPerDay,
+                  std::exp(fit.values[ProfileLogKurtosis]));
+    }
   }
 }
 
@@ -267,6 +303,31 @@ void Deeg() {
                 "N_r %d)\n",
                 e.name.c_str(), e.rows(), (k.time - e.reference) * SecondsPerDay,
                 k.error * SecondsPerDay, d.error * SecondsPerDay, noise, d.pairs, d.reflected);
+  }
+  // The classic and Deeg's errors against the truth on generated windows, Deeg's from the true
+  // noise and from the window's noise estimate.
+  const testsupport::DetachedBinary star;
+  for (const auto& [name, observing] :
+       {std::pair{"dense 2-min", testsupport::DenseSpaceObserving()},
+        std::pair{"10-min", testsupport::TenMinuteObserving()},
+        std::pair{"sparse ground", testsupport::SparseGroundObserving()}}) {
+    Tally classic, deegTrue, deegEstimated;
+    for (int i = 0; i < 400; ++i) {
+      const testsupport::SyntheticWindow w = testsupport::MakeExposedEclipse(star, observing, 5000 + i);
+      const TimingResult k = KweeVanWoerdenTime(w.timeRows(), w.magRows());
+      const double offset = k.time - w.trueMinimum;
+      classic.Add(offset, k.fellBack, true, k.error);
+      deegTrue.Add(offset, k.fellBack, true,
+                   KweeDeegErrorOf(w.timeRows(), w.magRows(), observing.noise).error);
+      const double noise = NoiseEstimate(w.timeRows(), w.magRows(), scratch).value_or(NAN);
+      deegEstimated.Add(offset, k.fellBack, true,
+                        KweeDeegErrorOf(w.timeRows(), w.magRows(), noise).error);
+    }
+    std::printf("\n%s: Kwee's errors on 400 generated windows\n", name);
+    PrintHeader();
+    PrintTally("classic", classic);
+    PrintTally("deeg", deegTrue);
+    PrintTally("deeg-est", deegEstimated);
   }
 }
 

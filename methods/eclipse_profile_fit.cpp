@@ -68,6 +68,20 @@ class WindowCost final : public ceres::CostFunction {
 
 }  // namespace
 
+int BaselineDegreeFor(const ProfileFitOptions& options, std::span<const double> time,
+                      const ProfileStart& start) {
+  if (options.baselineDegree != AutomaticBaseline) return std::clamp(options.baselineDegree, 0, 2);
+  const double centre = start.values[ProfileCentre];
+  const double reach = FlankWidths * std::exp(start.values[ProfileLogWidth]);
+  int before = 0;
+  int after = 0;
+  for (double t : time) {
+    if (t < centre - reach) ++before;
+    if (t > centre + reach) ++after;
+  }
+  return before >= MinFlankRows && after >= MinFlankRows ? 1 : 0;
+}
+
 FreeQuantities FreeQuantitiesOf(const ProfileFitOptions& options) {
   FreeQuantities free;
   const auto add = [&](int q) { free.index[free.count++] = q; };
@@ -206,7 +220,9 @@ ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const
   result.centreStart = start.found ? start.values[ProfileCentre] : (time.empty() ? 0.0 : time[0]);
   if (!start.found) return FallBack(result, start.outcome);
 
-  const FreeQuantities free = detail::FreeQuantitiesOf(options);
+  ProfileFitOptions resolved = options;
+  resolved.baselineDegree = detail::BaselineDegreeFor(options, time, start);
+  const FreeQuantities free = detail::FreeQuantitiesOf(resolved);
   result.parameters = free.count;
   if (result.rows < free.count + 2) return FallBack(result, ProfileFitOutcome::TooFewRows);
   result.frame = start.frame;

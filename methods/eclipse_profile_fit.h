@@ -34,9 +34,20 @@ struct ProfileShapeTerms {
   bool asymmetry = false;   // S (else 0)
 };
 
+// The baseline's degree chosen from the window: linear where at least MinFlankRows rows on each
+// side lie outside the eclipse (further than FlankWidths widths D from the start's centre, where
+// a Gamma = 1 profile is below 1 % of its depth), else constant. A window that holds only the
+// eclipse (an observer's cut of it, a night that starts or ends in it) leaves a sloping
+// baseline free to trade with the centre: on the CM Dra eclipses a linear one moved the centre
+// by 1 to 5 s, a constant one by 0.6 to 1.4 s from Deeg's times.
+inline constexpr int AutomaticBaseline = -1;
+inline constexpr int MinFlankRows = 3;
+inline constexpr double FlankWidths = 2.5;
+
 struct ProfileFitOptions {
-  double exposure = 0.0;   // the observations' exposure, days (0: instantaneous)
-  int baselineDegree = 1;  // 0 constant, 1 linear, 2 quadratic
+  double exposure = 0.0;  // the observations' exposure, days (0: instantaneous)
+  // 0 constant, 1 linear, 2 quadratic, or AutomaticBaseline.
+  int baselineDegree = AutomaticBaseline;
   ProfileShapeTerms terms;
   int maxIterations = 100;
   // Hold the shape (ln D, ln Gamma, C, K and S of `shape`) and fit only the centre, the depth

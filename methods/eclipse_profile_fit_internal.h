@@ -37,6 +37,10 @@ struct ProfileStart {
 // from their spread); Gamma 1, C, K, S and the baseline's slope and bend 0.
 ProfileStart StartOfProfile(std::span<const double> time, std::span<const double> mag);
 
+// The baseline degree of `options` for this window and start (AutomaticBaseline resolved).
+int BaselineDegreeFor(const ProfileFitOptions& options, std::span<const double> time,
+                      const ProfileStart& start);
+
 // The quantities a fit frees, in the order of its parameter vector; the centre is always
 // first.
 struct FreeQuantities {
