@@ -14,10 +14,14 @@ namespace {
 
 testsupport::WindowObserving ObservingOf(int kind) {
   switch (kind) {
-    case 0: return testsupport::DenseSpaceObserving();
-    case 1: return testsupport::TenMinuteObserving();
-    case 2: return testsupport::LongCadenceObserving();
-    default: return testsupport::SparseGroundObserving();
+    case 0:
+      return testsupport::DenseSpaceObserving();
+    case 1:
+      return testsupport::TenMinuteObserving();
+    case 2:
+      return testsupport::LongCadenceObserving();
+    default:
+      return testsupport::SparseGroundObserving();
   }
 }
 
@@ -26,7 +30,8 @@ void BM_ProfileEach(benchmark::State& state) {
   const testsupport::WindowObserving observing = ObservingOf(static_cast<int>(state.range(0)));
   const testsupport::DetachedBinary star;
   std::vector<testsupport::SyntheticWindow> windows;
-  for (int i = 0; i < 64; ++i) windows.push_back(testsupport::MakeExposedEclipse(star, observing, i));
+  for (int i = 0; i < 64; ++i)
+    windows.push_back(testsupport::MakeExposedEclipse(star, observing, i));
   ProfileFitOptions options;
   options.exposure = observing.exposure;
   ProfileFitWork work;
@@ -45,7 +50,8 @@ void BM_ProfileShared(benchmark::State& state) {
   const testsupport::DetachedBinary star;
   std::vector<testsupport::SyntheticWindow> windows;
   std::vector<EclipseRows> rows;
-  for (int i = 0; i < 100; ++i) windows.push_back(testsupport::MakeExposedEclipse(star, observing, i));
+  for (int i = 0; i < 100; ++i)
+    windows.push_back(testsupport::MakeExposedEclipse(star, observing, i));
   for (const auto& w : windows) rows.push_back({w.timeRows(), w.magRows()});
   SharedProfileOptions options;
   options.exposure = observing.exposure;

@@ -19,8 +19,8 @@
 #include "methods/eclipse_profile_bootstrap.h"
 #include "methods/eclipse_profile_fit.h"
 #include "methods/kwee_deeg_error.h"
-#include "methods/shared_profile_fit.h"
 #include "methods/kwee_van_woerden.h"
+#include "methods/shared_profile_fit.h"
 #include "testsupport/exposed_eclipses.h"
 #include "testsupport/profile_timings.h"
 #include "testsupport/real_eclipses.h"
@@ -30,8 +30,8 @@ namespace kelvara {
 namespace {
 
 using testsupport::ProfileSlot;
-using testsupport::TimedSlotCount;
 using testsupport::TimeByAllMethods;
+using testsupport::TimedSlotCount;
 
 constexpr double SecondsPerDay = 86400.0;
 const char* const SlotNames[] = {"", "kwee", "fourier", "si", "profile"};
@@ -68,11 +68,10 @@ struct Tally {
   double Share(double beyond) const {
     int n = 0;
     for (double z : normalised) n += std::fabs(z) > beyond ? 1 : 0;
-    return normalised.empty() ? NAN : static_cast<double>(n) / static_cast<double>(normalised.size());
+    return normalised.empty() ? NAN
+                              : static_cast<double>(n) / static_cast<double>(normalised.size());
   }
-  double Spread() const {
-    return normalised.empty() ? NAN : testsupport::RobustSpread(normalised);
-  }
+  double Spread() const { return normalised.empty() ? NAN : testsupport::RobustSpread(normalised); }
 };
 
 void PrintHeader() {
@@ -168,7 +167,8 @@ void Generated(int count) {
       shared.exposure = c.observing.exposure;
       shared.depthPerEclipse = perEclipseDepth;
       std::vector<EclipseRows> rowsOf;
-      for (const testsupport::SyntheticWindow& w : all) rowsOf.push_back({w.timeRows(), w.magRows()});
+      for (const testsupport::SyntheticWindow& w : all)
+        rowsOf.push_back({w.timeRows(), w.magRows()});
       const auto begin = std::chrono::steady_clock::now();
       const SharedProfileResult fit = FitSharedProfile(rowsOf, shared);
       const double ms =
@@ -185,9 +185,8 @@ void Generated(int count) {
         boot.Add(r.timing.time - all[i].trueMinimum, r.timing.fellBack, b.haveError, b.error);
       }
       std::printf("shared%s: %d eclipses in %.1f ms, %d iterations, D %.4f d, Gamma %.3f\n",
-                  perEclipseDepth ? "" : " (one depth)", fit.fitted, ms,
-                  fit.iterations, std::exp(fit.shape[ProfileLogWidth]),
-                  std::exp(fit.shape[ProfileLogKurtosis]));
+                  perEclipseDepth ? "" : " (one depth)", fit.fitted, ms, fit.iterations,
+                  std::exp(fit.shape[ProfileLogWidth]), std::exp(fit.shape[ProfileLogKurtosis]));
       PrintTally("shar-cov", cov);
       PrintTally("shar-own", boot);
     }
@@ -242,12 +241,14 @@ void Real() {
         const testsupport::EclipseWindow& w = windows[i];
         const ProfileFitResult& r = fit.eclipses[i];
         ProfileBootstrapWork work;
-        const BootstrapOutcome b = ProfileBootstrapError(w.time, r, held, BootstrapSeed(1, e), work);
+        const BootstrapOutcome b =
+            ProfileBootstrapError(w.time, r, held, BootstrapSeed(1, e), work);
         sharedTally.Add(r.timing.time - w.reference, r.timing.fellBack, b.haveError,
                         std::sqrt(b.error * b.error + w.referenceError * w.referenceError));
         ProfileFitWork fitWork;
         const ProfileFitResult each = FitEclipseProfile(w.time, w.mag, options, fitWork);
-        const BootstrapOutcome o = ProfileBootstrapError(w.time, each, options, BootstrapSeed(1, e), work);
+        const BootstrapOutcome o =
+            ProfileBootstrapError(w.time, each, options, BootstrapSeed(1, e), work);
         eachOwn.Add(each.timing.time - w.reference, each.timing.fellBack, o.haveError,
                     std::sqrt(o.error * o.error + w.referenceError * w.referenceError));
       }
@@ -268,8 +269,7 @@ void Real() {
         TimeByAllMethods(e.timeRows(), e.magRows(), options, BootstrapSeed(1, 1));
     std::printf("%-20s", e.name.c_str());
     for (int s = 1; s <= TimedSlotCount; ++s) {
-      std::printf(" %s %+7.2f (%5.2f)", SlotNames[s],
-                  (times.time[s] - e.reference) * SecondsPerDay,
+      std::printf(" %s %+7.2f (%5.2f)", SlotNames[s], (times.time[s] - e.reference) * SecondsPerDay,
                   times.bootstrapError[s] * SecondsPerDay);
     }
     std::printf("\n");
@@ -299,10 +299,11 @@ void Deeg() {
     const TimingResult k = KweeVanWoerdenTime(e.timeRows(), e.magRows());
     const double noise = NoiseEstimate(e.timeRows(), e.magRows(), scratch).value_or(NAN);
     const KweeDeegError d = KweeDeegErrorOf(e.timeRows(), e.magRows(), noise);
-    std::printf("%-20s N %3d  T-ref %+7.2f s  classic %7.2f s  Deeg %7.2f s  (noise %.5f, P %d, "
-                "N_r %d)\n",
-                e.name.c_str(), e.rows(), (k.time - e.reference) * SecondsPerDay,
-                k.error * SecondsPerDay, d.error * SecondsPerDay, noise, d.pairs, d.reflected);
+    std::printf(
+        "%-20s N %3d  T-ref %+7.2f s  classic %7.2f s  Deeg %7.2f s  (noise %.5f, P %d, "
+        "N_r %d)\n",
+        e.name.c_str(), e.rows(), (k.time - e.reference) * SecondsPerDay, k.error * SecondsPerDay,
+        d.error * SecondsPerDay, noise, d.pairs, d.reflected);
   }
   // The classic and Deeg's errors against the truth on generated windows, Deeg's from the true
   // noise and from the window's noise estimate.
@@ -313,7 +314,8 @@ void Deeg() {
         std::pair{"sparse ground", testsupport::SparseGroundObserving()}}) {
     Tally classic, deegTrue, deegEstimated;
     for (int i = 0; i < 400; ++i) {
-      const testsupport::SyntheticWindow w = testsupport::MakeExposedEclipse(star, observing, 5000 + i);
+      const testsupport::SyntheticWindow w =
+          testsupport::MakeExposedEclipse(star, observing, 5000 + i);
       const TimingResult k = KweeVanWoerdenTime(w.timeRows(), w.magRows());
       const double offset = k.time - w.trueMinimum;
       classic.Add(offset, k.fellBack, true, k.error);

@@ -63,7 +63,8 @@ void InstantMagnitude(double s, const ProfileValues& p, const BaselineFrame& fra
   const double dipSlope = depth * (qSlope * k.value + q * k.slope);  // d(dip)/dx
 
   const double v = (s - frame.centre) / frame.scale;
-  const double baseline = p[ProfileBaseline0] + p[ProfileBaseline1] * v + p[ProfileBaseline2] * v * v;
+  const double baseline =
+      p[ProfileBaseline0] + p[ProfileBaseline1] * v + p[ProfileBaseline2] * v * v;
   magnitude = baseline + dip;
 
   d[ProfileCentre] = -dipSlope / width;
@@ -132,7 +133,8 @@ bool ExposedProfileMagnitude(double t, const ProfileValues& values, const Baseli
     fluxSum = fluxSum + f;
     for (int q = 0; q < ProfileQuantityCount; ++q) weighted[q] = weighted[q] + f * d[q];
   }
-  magnitude = first - MagnitudePerLogFlux * std::log(fluxSum / static_cast<double>(exposure.samples));
+  magnitude =
+      first - MagnitudePerLogFlux * std::log(fluxSum / static_cast<double>(exposure.samples));
   for (int q = 0; q < ProfileQuantityCount; ++q) derivatives[q] = weighted[q] / fluxSum;
   return AllFinite(magnitude, derivatives);
 }

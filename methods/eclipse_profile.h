@@ -35,16 +35,16 @@ namespace kelvara {
 // The quantities of the model of one window. The fit works on ln D and ln Gamma, which keep the
 // width and the kurtosis positive; the model takes them in that form.
 enum ProfileQuantity : int {
-  ProfileCentre,        // T0, days on the scale of the window's times
-  ProfileDepth,         // A, magnitudes
-  ProfileLogWidth,      // ln D, D in days
-  ProfileLogKurtosis,   // ln Gamma
-  ProfileCorrection,    // C
-  ProfileQuartic,       // K
-  ProfileAsymmetry,     // S
-  ProfileBaseline0,     // b0, magnitudes
-  ProfileBaseline1,     // b1
-  ProfileBaseline2,     // b2
+  ProfileCentre,       // T0, days on the scale of the window's times
+  ProfileDepth,        // A, magnitudes
+  ProfileLogWidth,     // ln D, D in days
+  ProfileLogKurtosis,  // ln Gamma
+  ProfileCorrection,   // C
+  ProfileQuartic,      // K
+  ProfileAsymmetry,    // S
+  ProfileBaseline0,    // b0, magnitudes
+  ProfileBaseline1,    // b1
+  ProfileBaseline2,    // b2
   ProfileQuantityCount
 };
 

@@ -191,8 +191,7 @@ ceres::Solver::Options SolverOptions(const ProfileFitOptions& options) {
 
 // The variance factor (J^T J)^-1 of the first parameter, from the Jacobian `jacobian` (rows x
 // count, row major); false where J^T J is not positive definite.
-bool FirstVarianceFactor(const std::vector<double>& jacobian, int rows, int count,
-                         double& factor) {
+bool FirstVarianceFactor(const std::vector<double>& jacobian, int rows, int count, double& factor) {
   const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> j(
       jacobian.data(), rows, count);
   const Eigen::MatrixXd normal = j.transpose() * j;
@@ -255,9 +254,8 @@ ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const
   ceres::Solve(SolverOptions(options), &problem, &summary);
   result.iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
   result.values = cost.ValuesOf(parameters.data());
-  if (!summary.IsSolutionUsable() ||
-      !std::all_of(result.values.begin(), result.values.end(),
-                   [](double v) { return std::isfinite(v); })) {
+  if (!summary.IsSolutionUsable() || !std::all_of(result.values.begin(), result.values.end(),
+                                                  [](double v) { return std::isfinite(v); })) {
     return FallBack(result, ProfileFitOutcome::SolverFailed);
   }
   const double centre = result.values[ProfileCentre];
@@ -286,8 +284,8 @@ ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const
   // residual scatter.
   work.model.resize(rows);
   for (std::size_t r = 0; r < rows; ++r) work.model[r] = residuals[r] + mag[r];
-  result.noise = MirrorNoiseEstimate(time, mag, work.model, centre, work.scratch)
-                     .value_or(result.scatter);
+  result.noise =
+      MirrorNoiseEstimate(time, mag, work.model, centre, work.scratch).value_or(result.scatter);
   double factor = 0.0;
   if (!FirstVarianceFactor(work.jacobian, result.rows, free.count, factor)) {
     return FallBack(result, ProfileFitOutcome::NoCovariance);

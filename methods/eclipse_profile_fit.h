@@ -59,14 +59,14 @@ struct ProfileFitOptions {
 // Why a fit gave no time of its own.
 enum class ProfileFitOutcome : std::uint8_t {
   Fitted,
-  NoRows,          // no rows, or times and magnitudes of different lengths
-  NoTimeSpan,      // the window's times span nothing (or are not all finite)
-  TooFewRows,      // fewer rows than the fit's parameters and two more
-  NoEclipse,       // no observation lies deeper than the baseline start
-  SolverFailed,    // the solver ended without a usable solution (or with numbers that are none)
-  CentreOutside,   // the fitted centre lies outside the window's first to last time
-  NoDepth,         // the fitted depth is not positive
-  NoCovariance,    // J^T J at the solution is singular: no error can be formed
+  NoRows,         // no rows, or times and magnitudes of different lengths
+  NoTimeSpan,     // the window's times span nothing (or are not all finite)
+  TooFewRows,     // fewer rows than the fit's parameters and two more
+  NoEclipse,      // no observation lies deeper than the baseline start
+  SolverFailed,   // the solver ended without a usable solution (or with numbers that are none)
+  CentreOutside,  // the fitted centre lies outside the window's first to last time
+  NoDepth,        // the fitted depth is not positive
+  NoCovariance,   // J^T J at the solution is singular: no error can be formed
 };
 
 // Where the centre would stand without a fit of its own: the start value, which a
@@ -74,15 +74,15 @@ enum class ProfileFitOutcome : std::uint8_t {
 struct ProfileFitResult {
   TimingResult timing;  // time, error (days), and whether and why it fell back
   ProfileFitOutcome outcome = ProfileFitOutcome::NoRows;
-  ProfileValues values{};       // the fitted quantities (those held: their fixed values)
-  BaselineFrame frame;          // of the baseline polynomial
-  ExposureSampling sampling;    // the exposure as the fit sampled it
-  double scatter = 0.0;         // s, magnitudes
-  double noise = 0.0;           // sigma of the error, magnitudes
+  ProfileValues values{};     // the fitted quantities (those held: their fixed values)
+  BaselineFrame frame;        // of the baseline polynomial
+  ExposureSampling sampling;  // the exposure as the fit sampled it
+  double scatter = 0.0;       // s, magnitudes
+  double noise = 0.0;         // sigma of the error, magnitudes
   int rows = 0;
-  int parameters = 0;           // p
-  int iterations = 0;           // the solver's iterations
-  double centreStart = 0.0;     // the start value of T0
+  int parameters = 0;        // p
+  int iterations = 0;        // the solver's iterations
+  double centreStart = 0.0;  // the start value of T0
 };
 
 // Working storage, reused from one window to the next.

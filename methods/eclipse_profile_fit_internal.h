@@ -25,9 +25,9 @@ inline constexpr int ShapeQuantities[] = {ProfileLogWidth, ProfileLogKurtosis, P
 struct ProfileStart {
   bool found = false;
   ProfileFitOutcome outcome = ProfileFitOutcome::NoRows;  // why not, when not found
-  double first = 0.0;  // the window's earliest and latest times
+  double first = 0.0;                                     // the window's earliest and latest times
   double last = 0.0;
-  double step = 0.0;   // its mean step between rows
+  double step = 0.0;  // its mean step between rows
   BaselineFrame frame;
   ProfileValues values{};
 };

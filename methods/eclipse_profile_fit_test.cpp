@@ -66,8 +66,10 @@ TEST(FitEclipseProfile, RecoversTheQuantitiesOfItsOwnModel) {
     double gamma, slope, exposure, step;
   };
   const Case cases[] = {
-      {0, 1.0, 0.0, 0.0, 0.004},        {1, 0.7, 0.01, 0.0, 0.004},
-      {2, 2.5, -0.01, 0.0, 0.004},      {1, 1.0, 0.005, 0.0204, 0.0204},
+      {0, 1.0, 0.0, 0.0, 0.004},
+      {1, 0.7, 0.01, 0.0, 0.004},
+      {2, 2.5, -0.01, 0.0, 0.004},
+      {1, 1.0, 0.005, 0.0204, 0.0204},
       {AutomaticBaseline, 1.4, 0.0, 0.0069, 0.0069},
   };
   for (const Case& c : cases) {
@@ -121,7 +123,8 @@ TEST(FitEclipseProfile, ErrorsAreCalibratedOnGeneratedWindows) {
   const testsupport::WindowObserving observing = testsupport::TenMinuteObserving();
   std::vector<double> byCovariance, byBootstrap;
   for (int i = 0; i < 60; ++i) {
-    const testsupport::SyntheticWindow w = testsupport::MakeExposedEclipse(star, observing, 300 + i);
+    const testsupport::SyntheticWindow w =
+        testsupport::MakeExposedEclipse(star, observing, 300 + i);
     const ProfileFitOptions options = Exposed(observing.exposure);
     ProfileFitWork work;
     const ProfileFitResult fit = FitEclipseProfile(w.timeRows(), w.magRows(), options, work);
@@ -153,14 +156,23 @@ TEST(FitEclipseProfile, FallsBackWhereNoTimeCanBeFormed) {
   const Case cases[] = {
       {"no rows", {}, {}, ProfileFitOutcome::NoRows, FallbackReason::NoRows},
       {"lengths differ", {0.1, 0.2}, {0.3}, ProfileFitOutcome::NoRows, FallbackReason::NoRows},
-      {"one instant", {0.4, 0.4, 0.4}, {0.1, 0.2, 0.1}, ProfileFitOutcome::NoTimeSpan,
+      {"one instant",
+       {0.4, 0.4, 0.4},
+       {0.1, 0.2, 0.1},
+       ProfileFitOutcome::NoTimeSpan,
        FallbackReason::NoTimeSpan},
-      {"a time that is no number", {0.1, NAN, 0.3}, {0.1, 0.2, 0.1}, ProfileFitOutcome::NoTimeSpan,
+      {"a time that is no number",
+       {0.1, NAN, 0.3},
+       {0.1, 0.2, 0.1},
+       ProfileFitOutcome::NoTimeSpan,
        FallbackReason::NoTimeSpan},
       {"flat", flatTime, std::vector<double>(8, 0.25), ProfileFitOutcome::NoEclipse,
        FallbackReason::FitNotFinite},
-      {"too few rows", {0.1, 0.2, 0.3, 0.4, 0.5}, {0.0, 0.05, 0.1, 0.05, 0.0},
-       ProfileFitOutcome::TooFewRows, FallbackReason::FitNotFinite},
+      {"too few rows",
+       {0.1, 0.2, 0.3, 0.4, 0.5},
+       {0.0, 0.05, 0.1, 0.05, 0.0},
+       ProfileFitOutcome::TooFewRows,
+       FallbackReason::FitNotFinite},
   };
   for (const Case& c : cases) {
     ProfileFitWork work;
@@ -188,7 +200,8 @@ TEST(FitEclipseProfile, GivesTheSameBitsOnAnyThread) {
   }
   const ProfileFitOptions options = Exposed(0.0204);
   std::vector<TimingResult> alone;
-  for (const auto& w : windows) alone.push_back(EclipseProfileTime(w.timeRows(), w.magRows(), options));
+  for (const auto& w : windows)
+    alone.push_back(EclipseProfileTime(w.timeRows(), w.magRows(), options));
   std::vector<TimingResult> threaded(windows.size());
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -196,8 +209,8 @@ TEST(FitEclipseProfile, GivesTheSameBitsOnAnyThread) {
       ProfileFitWork work;  // storage that held another window's fit first
       FitEclipseProfile(windows[(i + 1) % windows.size()].timeRows(),
                         windows[(i + 1) % windows.size()].magRows(), options, work);
-      threaded[i] = FitEclipseProfile(windows[i].timeRows(), windows[i].magRows(), options, work)
-                        .timing;
+      threaded[i] =
+          FitEclipseProfile(windows[i].timeRows(), windows[i].magRows(), options, work).timing;
     });
   }
   for (std::thread& t : threads) t.join();
@@ -292,11 +305,12 @@ TEST(FitSharedProfile, TimesTheK2PrimariesOfHd23642) {
     const ProfileFitResult& r = fit.eclipses[i];
     ASSERT_FALSE(r.timing.fellBack) << i;
     ProfileBootstrapWork work;
-    const BootstrapOutcome b = ProfileBootstrapError(windows[i].time, r, held, BootstrapSeed(1, 1), work);
+    const BootstrapOutcome b =
+        ProfileBootstrapError(windows[i].time, r, held, BootstrapSeed(1, 1), work);
     ASSERT_TRUE(b.haveError);
     const double offset = r.timing.time - windows[i].reference;
-    const double e = std::sqrt(b.error * b.error +
-                               windows[i].referenceError * windows[i].referenceError);
+    const double e =
+        std::sqrt(b.error * b.error + windows[i].referenceError * windows[i].referenceError);
     EXPECT_LT(std::fabs(offset), 5.0 * e) << i;
     offsets.push_back(std::fabs(offset) * SecondsPerDay);
   }

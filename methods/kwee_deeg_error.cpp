@@ -44,8 +44,8 @@ KweeDeegError KweeDeegErrorOf(std::span<const double> time, std::span<const doub
   }
   const double z = static_cast<double>(result.reflected) / 4.0;
   if (!(result.curvature > 0.0) || !(z > 1.0) || result.pairs < 1) return result;
-  const double variance = 2.0 * noise * noise * static_cast<double>(result.pairs) /
-                          (result.curvature * (z - 1.0));
+  const double variance =
+      2.0 * noise * noise * static_cast<double>(result.pairs) / (result.curvature * (z - 1.0));
   const double error = std::sqrt(variance);
   if (std::isfinite(error)) result.error = error;
   return result;

@@ -41,8 +41,8 @@ Layout LayoutOf(const SharedProfileOptions& options) {
 // One eclipse's residuals m_obs(t_i) - y_i, depending on its own block and the shape's.
 class EclipseCost final : public ceres::CostFunction {
  public:
-  EclipseCost(EclipseRows rows, const Layout& layout, const ProfileValues& held,
-              double centreStart, const BaselineFrame& frame, const ExposureSampling& sampling)
+  EclipseCost(EclipseRows rows, const Layout& layout, const ProfileValues& held, double centreStart,
+              const BaselineFrame& frame, const ExposureSampling& sampling)
       : rows_(rows),
         layout_(layout),
         held_(held),
@@ -152,9 +152,9 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
   held[ProfileDepth] = MedianOf(depths);
   std::vector<double> shape(static_cast<std::size_t>(layout.shape.count));
   for (int i = 0; i < layout.shape.count; ++i) shape[i] = held[layout.shape.index[i]];
-  const ExposureSampling sampling{options.exposure > 0.0 ? options.exposure : 0.0,
-                                  ExposureSampleCount(options.exposure,
-                                                      std::exp(held[ProfileLogWidth]))};
+  const ExposureSampling sampling{
+      options.exposure > 0.0 ? options.exposure : 0.0,
+      ExposureSampleCount(options.exposure, std::exp(held[ProfileLogWidth]))};
 
   // The problem: a block and a cost for each eclipse that starts.
   const std::size_t k = static_cast<std::size_t>(layout.eclipse.count);
@@ -172,8 +172,8 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
     block[0] = 0.0;
     ProfileValues eclipseHeld = held;
     for (int q : {ProfileBaseline0, ProfileBaseline1, ProfileBaseline2}) eclipseHeld[q] = 0.0;
-    costs[e] = std::make_unique<EclipseCost>(eclipses[e], layout, eclipseHeld,
-                                             start[ProfileCentre], starts[e].frame, sampling);
+    costs[e] = std::make_unique<EclipseCost>(eclipses[e], layout, eclipseHeld, start[ProfileCentre],
+                                             starts[e].frame, sampling);
     problem.AddResidualBlock(costs[e].get(), nullptr, block, shape.data());
     ordering->AddElementToGroup(block, 0);
     ++result.fitted;
@@ -202,8 +202,9 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
   ceres::Solver::Summary summary;
   ceres::Solve(solver, &problem, &summary);
   result.iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
-  result.solved = summary.IsSolutionUsable() &&
-                  std::all_of(shape.begin(), shape.end(), [](double v) { return std::isfinite(v); });
+  result.solved =
+      summary.IsSolutionUsable() &&
+      std::all_of(shape.begin(), shape.end(), [](double v) { return std::isfinite(v); });
   for (int i = 0; i < layout.shape.count; ++i) result.shape[layout.shape.index[i]] = shape[i];
 
   // Each eclipse's residuals and Jacobians, its noise and its blocks of the normal matrix.

@@ -47,7 +47,7 @@ struct SharedProfileResult {
   ProfileValues shape{};  // the shared ln D, ln Gamma, C, K, S (and depth when shared)
   int fitted = 0;         // eclipses that took part
   int iterations = 0;
-  bool solved = false;    // the solver ended with a usable solution
+  bool solved = false;  // the solver ended with a usable solution
 };
 
 SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,

@@ -54,9 +54,9 @@ double RelativeFlux(const DetachedBinary& star, double phase) {
   const double flux1 = DiscFlux(star.radius1, u);
   const double flux2 = star.brightness2 * DiscFlux(star.radius2, u);
   // Near phase 0 star 2 is in front of star 1, near phase 0.5 behind it.
-  const double hidden = c > 0.0
-                            ? HiddenFlux(star.radius1, star.radius2, distance, u)
-                            : star.brightness2 * HiddenFlux(star.radius2, star.radius1, distance, u);
+  const double hidden =
+      c > 0.0 ? HiddenFlux(star.radius1, star.radius2, distance, u)
+              : star.brightness2 * HiddenFlux(star.radius2, star.radius1, distance, u);
   return (flux1 + flux2 - hidden) / (flux1 + flux2);
 }
 
@@ -82,8 +82,8 @@ SyntheticWindow MakeExposedEclipse(const DetachedBinary& star, const WindowObser
     const double t = 0.5 + i * observing.cadence + jitter;
     const bool dropped = random.Uniform() <= observing.dropChance;
     const double noise = observing.noise * random.Next();
-    if (dropped || (observing.gapLength > 0.0 && t >= gapStart &&
-                    t <= gapStart + observing.gapLength)) {
+    if (dropped ||
+        (observing.gapLength > 0.0 && t >= gapStart && t <= gapStart + observing.gapLength)) {
       continue;
     }
     // The exposure's mean flux, by the midpoint rule over ExposureInstants instants.

@@ -13,8 +13,8 @@
 namespace kelvara::testsupport {
 
 struct DetachedBinary {
-  double period = 2.4611;      // days
-  double radius1 = 0.085;      // radii in units of the separation
+  double period = 2.4611;  // days
+  double radius1 = 0.085;  // radii in units of the separation
   double radius2 = 0.07;
   double inclination = 88.0;   // degrees
   double brightness2 = 0.75;   // star 2's central surface brightness over star 1's

@@ -20,7 +20,7 @@ inline constexpr int ProfileSlot = 4;
 inline constexpr int TimedSlotCount = 4;
 
 struct AllMethodTimes {
-  std::array<double, TimedSlotCount + 1> time{};   // [slot], element 0 unused
+  std::array<double, TimedSlotCount + 1> time{};  // [slot], element 0 unused
   std::array<bool, TimedSlotCount + 1> fellBack{};
   std::array<bool, TimedSlotCount + 1> haveBootstrapError{};
   std::array<double, TimedSlotCount + 1> bootstrapError{};  // days
@@ -29,7 +29,7 @@ struct AllMethodTimes {
   // bootstrapError of ProfileSlot is that of the classic methods' replicates.
   bool haveOwnBootstrapError = false;
   double ownBootstrapError = 0.0;
-  double noise = 0.0;         // the bootstrap's noise estimate sigma
+  double noise = 0.0;  // the bootstrap's noise estimate sigma
 };
 
 // Times the window by every method and bootstraps each with the replicates seeded by `seed`
@@ -46,7 +46,7 @@ struct EclipseWindow {
   double referenceError = 0.0;  // days
   std::vector<double> time;     // days since `base`, ascending
   std::vector<double> mag;
-  double base = 0.0;            // the whole day the times are counted from
+  double base = 0.0;  // the whole day the times are counted from
 };
 
 // The windows about every reference minimum of `eventType` that the curve covers: at least
