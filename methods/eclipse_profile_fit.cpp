@@ -1,7 +1,5 @@
 #include "methods/eclipse_profile_fit.h"
 
-#include <ceres/ceres.h>
-
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "methods/bootstrap_replicates.h"
 #include "methods/eclipse_profile_fit_internal.h"
+#include "methods/profile_solver_internal.h"
 
 namespace kelvara {
 namespace detail {
@@ -159,14 +158,34 @@ ProfileStart StartOfProfile(std::span<const double> time, std::span<const double
   return start;
 }
 
-}  // namespace detail
+ceres::Solver::Options ProfileSolverOptions(int maxIterations,
+                                            ceres::LinearSolverType linearSolver) {
+  ceres::Solver::Options solver;
+  solver.linear_solver_type = linearSolver;
+  solver.num_threads = 1;
+  solver.max_num_iterations = maxIterations;
+  solver.function_tolerance = 1e-12;
+  solver.gradient_tolerance = 1e-14;
+  solver.parameter_tolerance = 1e-12;
+  solver.logging_type = ceres::SILENT;
+  solver.minimizer_progress_to_stdout = false;
+  return solver;
+}
 
-namespace {
+void BoundShape(ceres::Problem& problem, double* block, const FreeQuantities& free, double span) {
+  for (int i = 0; i < free.count; ++i) {
+    if (free.index[i] == ProfileLogWidth) {
+      problem.SetParameterLowerBound(block, i, std::log(1e-3 * span));
+      problem.SetParameterUpperBound(block, i, std::log(2.0 * span));
+    }
+    if (free.index[i] == ProfileLogKurtosis) {
+      problem.SetParameterLowerBound(block, i, std::log(MinKurtosis));
+      problem.SetParameterUpperBound(block, i, std::log(MaxKurtosis));
+    }
+  }
+}
 
-using detail::FreeQuantities;
-
-// The fallback result for `outcome`, at the centre's start value.
-ProfileFitResult FallBack(ProfileFitResult result, ProfileFitOutcome outcome) {
+ProfileFitResult FallBackProfile(ProfileFitResult result, ProfileFitOutcome outcome) {
   FallbackReason reason = FallbackReason::FitNotFinite;
   if (outcome == ProfileFitOutcome::NoRows) reason = FallbackReason::NoRows;
   if (outcome == ProfileFitOutcome::NoTimeSpan) reason = FallbackReason::NoTimeSpan;
@@ -176,18 +195,11 @@ ProfileFitResult FallBack(ProfileFitResult result, ProfileFitOutcome outcome) {
   return result;
 }
 
-ceres::Solver::Options SolverOptions(const ProfileFitOptions& options) {
-  ceres::Solver::Options solver;
-  solver.linear_solver_type = ceres::DENSE_QR;
-  solver.num_threads = 1;
-  solver.max_num_iterations = options.maxIterations;
-  solver.function_tolerance = 1e-12;
-  solver.gradient_tolerance = 1e-14;
-  solver.parameter_tolerance = 1e-12;
-  solver.logging_type = ceres::SILENT;
-  solver.minimizer_progress_to_stdout = false;
-  return solver;
-}
+}  // namespace detail
+
+namespace {
+
+using detail::FreeQuantities;
 
 // The variance factor (J^T J)^-1 of the first parameter, from the Jacobian `jacobian` (rows x
 // count, row major); false where J^T J is not positive definite.
@@ -217,13 +229,14 @@ ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const
   }
   result.rows = static_cast<int>(time.size());
   result.centreStart = start.found ? start.values[ProfileCentre] : (time.empty() ? 0.0 : time[0]);
-  if (!start.found) return FallBack(result, start.outcome);
+  if (!start.found) return detail::FallBackProfile(result, start.outcome);
 
   ProfileFitOptions resolved = options;
   resolved.baselineDegree = detail::BaselineDegreeFor(options, time, start);
   const FreeQuantities free = detail::FreeQuantitiesOf(resolved);
   result.parameters = free.count;
-  if (result.rows < free.count + 2) return FallBack(result, ProfileFitOutcome::TooFewRows);
+  if (result.rows < free.count + 2)
+    return detail::FallBackProfile(result, ProfileFitOutcome::TooFewRows);
   result.frame = start.frame;
   result.sampling.length = options.exposure > 0.0 ? options.exposure : 0.0;
   result.sampling.samples =
@@ -239,30 +252,22 @@ ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const
   problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
   ceres::Problem problem(problemOptions);
   problem.AddResidualBlock(&cost, nullptr, parameters.data());
-  const double span = start.last - start.first;
-  for (int i = 0; i < free.count; ++i) {
-    if (free.index[i] == ProfileLogWidth) {
-      problem.SetParameterLowerBound(parameters.data(), i, std::log(1e-3 * span));
-      problem.SetParameterUpperBound(parameters.data(), i, std::log(2.0 * span));
-    }
-    if (free.index[i] == ProfileLogKurtosis) {
-      problem.SetParameterLowerBound(parameters.data(), i, std::log(detail::MinKurtosis));
-      problem.SetParameterUpperBound(parameters.data(), i, std::log(detail::MaxKurtosis));
-    }
-  }
+  detail::BoundShape(problem, parameters.data(), free, start.last - start.first);
   ceres::Solver::Summary summary;
-  ceres::Solve(SolverOptions(options), &problem, &summary);
+  ceres::Solve(detail::ProfileSolverOptions(options.maxIterations, ceres::DENSE_QR), &problem,
+               &summary);
   result.iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
   result.values = cost.ValuesOf(parameters.data());
   if (!summary.IsSolutionUsable() || !std::all_of(result.values.begin(), result.values.end(),
                                                   [](double v) { return std::isfinite(v); })) {
-    return FallBack(result, ProfileFitOutcome::SolverFailed);
+    return detail::FallBackProfile(result, ProfileFitOutcome::SolverFailed);
   }
   const double centre = result.values[ProfileCentre];
   if (centre < start.first || centre > start.last) {
-    return FallBack(result, ProfileFitOutcome::CentreOutside);
+    return detail::FallBackProfile(result, ProfileFitOutcome::CentreOutside);
   }
-  if (!(result.values[ProfileDepth] > 0.0)) return FallBack(result, ProfileFitOutcome::NoDepth);
+  if (!(result.values[ProfileDepth] > 0.0))
+    return detail::FallBackProfile(result, ProfileFitOutcome::NoDepth);
 
   // The residual scatter and the covariance of the centre.
   const std::size_t rows = time.size();
@@ -271,7 +276,7 @@ ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const
   const double* blocks[] = {parameters.data()};
   double* jacobians[] = {work.jacobian.data()};
   if (!cost.Evaluate(blocks, residuals.data(), jacobians)) {
-    return FallBack(result, ProfileFitOutcome::SolverFailed);
+    return detail::FallBackProfile(result, ProfileFitOutcome::SolverFailed);
   }
   double sum = 0.0;
   for (double r : residuals) sum = sum + r * r;
@@ -288,13 +293,14 @@ ProfileFitResult FitEclipseProfile(std::span<const double> time, std::span<const
       MirrorNoiseEstimate(time, mag, work.model, centre, work.scratch).value_or(result.scatter);
   double factor = 0.0;
   if (!FirstVarianceFactor(work.jacobian, result.rows, free.count, factor)) {
-    return FallBack(result, ProfileFitOutcome::NoCovariance);
+    return detail::FallBackProfile(result, ProfileFitOutcome::NoCovariance);
   }
   result.outcome = ProfileFitOutcome::Fitted;
   result.timing.time = centre;
   result.timing.error = result.noise * std::sqrt(factor);
   result.timing.summary.passes = result.iterations;
-  if (!std::isfinite(result.timing.error)) return FallBack(result, ProfileFitOutcome::NoCovariance);
+  if (!std::isfinite(result.timing.error))
+    return detail::FallBackProfile(result, ProfileFitOutcome::NoCovariance);
   return result;
 }
 

@@ -1,7 +1,5 @@
 #include "methods/shared_profile_fit.h"
 
-#include <ceres/ceres.h>
-
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "methods/bootstrap_replicates.h"
 #include "methods/eclipse_profile_fit_internal.h"
+#include "methods/profile_solver_internal.h"
 
 namespace kelvara {
 namespace {
@@ -104,15 +103,6 @@ struct NormalBlocks {
   Eigen::MatrixXd coupling;  // H_es = J_e^T J_s
 };
 
-ProfileFitResult Failed(ProfileFitResult r, ProfileFitOutcome outcome) {
-  FallbackReason reason = FallbackReason::FitNotFinite;
-  if (outcome == ProfileFitOutcome::NoRows) reason = FallbackReason::NoRows;
-  if (outcome == ProfileFitOutcome::NoTimeSpan) reason = FallbackReason::NoTimeSpan;
-  r.outcome = outcome;
-  r.timing = FallbackResult(r.centreStart, reason);
-  return r;
-}
-
 }  // namespace
 
 SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
@@ -132,10 +122,10 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
     r.centreStart = starts[e].found ? starts[e].values[ProfileCentre]
                                     : (eclipses[e].time.empty() ? 0.0 : eclipses[e].time[0]);
     if (!starts[e].found) {
-      r = Failed(r, starts[e].outcome);
+      r = detail::FallBackProfile(r, starts[e].outcome);
     } else if (r.rows < layout.eclipse.count + 2) {
       starts[e].found = false;
-      r = Failed(r, ProfileFitOutcome::TooFewRows);
+      r = detail::FallBackProfile(r, ProfileFitOutcome::TooFewRows);
     } else {
       widths.push_back(starts[e].values[ProfileLogWidth]);
       depths.push_back(starts[e].values[ProfileDepth]);
@@ -179,26 +169,10 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
     ++result.fitted;
   }
   ordering->AddElementToGroup(shape.data(), 1);
-  for (int i = 0; i < layout.shape.count; ++i) {
-    if (layout.shape.index[i] == ProfileLogWidth) {
-      problem.SetParameterLowerBound(shape.data(), i, std::log(1e-3 * medianSpan));
-      problem.SetParameterUpperBound(shape.data(), i, std::log(2.0 * medianSpan));
-    }
-    if (layout.shape.index[i] == ProfileLogKurtosis) {
-      problem.SetParameterLowerBound(shape.data(), i, std::log(detail::MinKurtosis));
-      problem.SetParameterUpperBound(shape.data(), i, std::log(detail::MaxKurtosis));
-    }
-  }
-  ceres::Solver::Options solver;
-  solver.linear_solver_type = ceres::DENSE_SCHUR;
+  detail::BoundShape(problem, shape.data(), layout.shape, medianSpan);
+  ceres::Solver::Options solver =
+      detail::ProfileSolverOptions(options.maxIterations, ceres::DENSE_SCHUR);
   solver.linear_solver_ordering = ordering;
-  solver.num_threads = 1;
-  solver.max_num_iterations = options.maxIterations;
-  solver.function_tolerance = 1e-12;
-  solver.gradient_tolerance = 1e-14;
-  solver.parameter_tolerance = 1e-12;
-  solver.logging_type = ceres::SILENT;
-  solver.minimizer_progress_to_stdout = false;
   ceres::Solver::Summary summary;
   ceres::Solve(solver, &problem, &summary);
   result.iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
@@ -221,7 +195,7 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
     r.sampling = sampling;
     r.iterations = result.iterations;
     if (!result.solved) {
-      r = Failed(r, ProfileFitOutcome::SolverFailed);
+      r = detail::FallBackProfile(r, ProfileFitOutcome::SolverFailed);
       continue;
     }
     const std::size_t n = eclipses[e].time.size();
@@ -231,16 +205,16 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
     const double* parameters[] = {block, shape.data()};
     double* jacobians[] = {jacobianOwn.data(), jacobianShape.data()};
     if (!costs[e]->Evaluate(parameters, residuals.data(), jacobians)) {
-      r = Failed(r, ProfileFitOutcome::SolverFailed);
+      r = detail::FallBackProfile(r, ProfileFitOutcome::SolverFailed);
       continue;
     }
     const double centre = r.values[ProfileCentre];
     if (centre < starts[e].first || centre > starts[e].last) {
-      r = Failed(r, ProfileFitOutcome::CentreOutside);
+      r = detail::FallBackProfile(r, ProfileFitOutcome::CentreOutside);
       continue;
     }
     if (!(r.values[ProfileDepth] > 0.0)) {
-      r = Failed(r, ProfileFitOutcome::NoDepth);
+      r = detail::FallBackProfile(r, ProfileFitOutcome::NoDepth);
       continue;
     }
     double sum = 0.0;
@@ -271,7 +245,8 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
     if (result.eclipses[e].outcome != ProfileFitOutcome::Fitted) continue;
     own[e].compute(normal[e].own);
     if (own[e].info() != Eigen::Success || !own[e].isPositive()) {
-      result.eclipses[e] = Failed(result.eclipses[e], ProfileFitOutcome::NoCovariance);
+      result.eclipses[e] =
+          detail::FallBackProfile(result.eclipses[e], ProfileFitOutcome::NoCovariance);
       continue;
     }
     schur -= normal[e].coupling.transpose() * own[e].solve(normal[e].coupling);
@@ -282,7 +257,7 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
     ProfileFitResult& r = result.eclipses[e];
     if (r.outcome != ProfileFitOutcome::Fitted) continue;
     if (!haveSchur) {
-      r = Failed(r, ProfileFitOutcome::NoCovariance);
+      r = detail::FallBackProfile(r, ProfileFitOutcome::NoCovariance);
       continue;
     }
     Eigen::VectorXd unit = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(k));
@@ -294,7 +269,7 @@ SharedProfileResult FitSharedProfile(std::span<const EclipseRows> eclipses,
     r.timing.error = r.noise * std::sqrt(variance);
     r.timing.summary.passes = result.iterations;
     if (!(variance > 0.0) || !std::isfinite(r.timing.error)) {
-      r = Failed(r, ProfileFitOutcome::NoCovariance);
+      r = detail::FallBackProfile(r, ProfileFitOutcome::NoCovariance);
     }
   }
   return result;
