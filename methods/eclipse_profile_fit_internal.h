@@ -1,0 +1,52 @@
+// The steps of the eclipse-profile fit (methods/eclipse_profile_fit.h) that the shared-shape fit
+// and the tests use; callers time windows through FitEclipseProfile or EclipseProfileTime.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "methods/eclipse_profile.h"
+#include "methods/eclipse_profile_fit.h"
+
+namespace kelvara::detail {
+
+// The half-width at half depth of psi for Gamma = 1, in units of D: acosh(1 + ln 2).
+inline constexpr double KernelHalfDepth = 1.1182308528192448;
+// Bounds of the fitted kurtosis: below 0.3 the profile is a spike, above 10 a box whose edges
+// no sampling resolves.
+inline constexpr double MinKurtosis = 0.3;
+inline constexpr double MaxKurtosis = 10.0;
+
+// The quantities of the profile's shape, which a shared fit shares.
+inline constexpr int ShapeQuantities[] = {ProfileLogWidth, ProfileLogKurtosis, ProfileCorrection,
+                                          ProfileQuartic, ProfileAsymmetry};
+
+// What a window gives the fit to start from, and the frame of its baseline.
+struct ProfileStart {
+  bool found = false;
+  ProfileFitOutcome outcome = ProfileFitOutcome::NoRows;  // why not, when not found
+  double first = 0.0;                                     // the window's earliest and latest times
+  double last = 0.0;
+  double step = 0.0;  // its mean step between rows
+  BaselineFrame frame;
+  ProfileValues values{};
+};
+
+// The start values of the window's profile (the baseline from the window's outer quarters, the
+// depth from its faintest row, the centre from the rows deeper than half the depth, the width
+// from their spread); Gamma 1, C, K, S and the baseline's slope and bend 0.
+ProfileStart StartOfProfile(std::span<const double> time, std::span<const double> mag);
+
+// The baseline degree of `options` for this window and start (AutomaticBaseline resolved).
+int BaselineDegreeFor(const ProfileFitOptions& options, std::span<const double> time,
+                      const ProfileStart& start);
+
+// The quantities a fit frees, in the order of its parameter vector; the centre is always
+// first.
+struct FreeQuantities {
+  std::array<int, ProfileQuantityCount> index{};
+  int count = 0;
+};
+FreeQuantities FreeQuantitiesOf(const ProfileFitOptions& options);
+
+}  // namespace kelvara::detail
