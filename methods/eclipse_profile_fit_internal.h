@@ -1,6 +1,11 @@
 // The steps of the eclipse-profile fit (methods/eclipse_profile_fit.h) that the shared-shape fit
-// and the tests use; callers time windows through FitEclipseProfile or EclipseProfileTime.
+// (methods/shared_profile_fit.h) and the tests use, and what the two fits set up alike in Ceres
+// Solver: the solver's settings, the bounds of the shape's parameters and the fallback outcome.
+// Callers time windows through FitEclipseProfile or EclipseProfileTime; the public headers of
+// methods/ name no Ceres type.
 #pragma once
+
+#include <ceres/ceres.h>
 
 #include <array>
 #include <span>
@@ -48,5 +53,18 @@ struct FreeQuantities {
   int count = 0;
 };
 FreeQuantities FreeQuantitiesOf(const ProfileFitOptions& options);
+
+// Levenberg-Marquardt on one thread, silent, with tolerances tight enough that the centre
+// settles far below its error; `linearSolver` dense QR for one window, dense Schur for many.
+ceres::Solver::Options ProfileSolverOptions(int maxIterations,
+                                            ceres::LinearSolverType linearSolver);
+
+// Bounds the width and the kurtosis among the parameters `free` of `block`: the width from a
+// thousandth of the window's span `span` to twice it, the kurtosis MinKurtosis to MaxKurtosis.
+void BoundShape(ceres::Problem& problem, double* block, const FreeQuantities& free, double span);
+
+// `result` as the fallback of `outcome`: the centre's start value with error 0, the reason the
+// nearest FallbackReason.
+ProfileFitResult FallBackProfile(ProfileFitResult result, ProfileFitOutcome outcome);
 
 }  // namespace kelvara::detail

@@ -7,7 +7,6 @@
 
 #include "methods/bootstrap_replicates.h"
 #include "methods/eclipse_profile_fit_internal.h"
-#include "methods/profile_solver_internal.h"
 
 namespace kelvara {
 namespace {
