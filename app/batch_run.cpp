@@ -127,7 +127,7 @@ double MillisecondsSince(Clock::time_point start) {
 }
 
 // " name=12.3": one decimal, rounded to nearest, never in the locale's form.
-void AppendStage(std::string& line, const char* name, double milliseconds) {
+void AppendStage(std::string& line, std::string_view name, double milliseconds) {
   char digits[64];
   const std::to_chars_result end =
       std::to_chars(digits, digits + sizeof digits, milliseconds, std::chars_format::fixed, 1);
@@ -221,9 +221,7 @@ BatchTimings& BatchTimings::operator+=(const BatchTimings& other) {
   read += other.read;
   windows += other.windows;
   run += other.run;
-  kwee += other.kwee;
-  fourier += other.fourier;
-  si += other.si;
+  for (std::size_t m = 0; m < method.size(); ++m) method[m] += other.method[m];
   bootstrap += other.bootstrap;
   write += other.write;
   return *this;
@@ -234,9 +232,9 @@ std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds) {
   AppendStage(line, "read", timings.read);
   AppendStage(line, "windows", timings.windows);
   AppendStage(line, "run", timings.run);
-  AppendStage(line, "kwee", timings.kwee);
-  AppendStage(line, "fourier", timings.fourier);
-  AppendStage(line, "si", timings.si);
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    AppendStage(line, entry.key, timings.method[entry.method]);
+  }
   AppendStage(line, "bootstrap", timings.bootstrap);
   AppendStage(line, "write", timings.write);
   AppendStage(line, "total", totalMilliseconds);
@@ -309,9 +307,7 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
          {.threadCount = job.threadCount, .timings = job.timings != nullptr ? &run : nullptr});
   timings.windows = run.windows;
   timings.run = run.run;
-  timings.kwee = run.method[Kwee];
-  timings.fourier = run.method[Fourier];
-  timings.si = run.method[SI];
+  timings.method = run.method;
   FlushMessages(job, folded, messages);
   const RunSummary summary = SummariseRun(state);
   if (summary.total == 0) {
