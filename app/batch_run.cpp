@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -394,6 +395,13 @@ std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method) {
   return text;
 }
 
+bool LoadBatchJobData(const BatchJob& job, ProgramState& state, std::ostream& messages) {
+  BatchTimings unused;
+  std::ostringstream noResults;
+  JobRun run(job, state, noResults, messages, job.timings != nullptr ? *job.timings : unused);
+  return run.EndStage(Load(run));
+}
+
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
                          std::ostream& messages, const PlotWriter& writePlots,
                          const OcPlotWriter& writeOcPlot) {
@@ -420,7 +428,9 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   if (!WriteResults(run)) return BatchOutcome::NotWritten;
   const bool wantReport = !job.reportFile.empty();
   const bool wantPlots = !job.plotsDirectory.empty();
-  if (wantReport || wantPlots || job.WantsOc()) ComputeTheBootstrapErrors(run);
+  if (wantReport || wantPlots || job.WantsOc() || job.bootstrapErrors) {
+    ComputeTheBootstrapErrors(run);
+  }
   if (wantReport && !WriteTheReport(run)) return BatchOutcome::NotWritten;
   if (wantPlots && !DrawThePlots(run, writePlots)) return BatchOutcome::NotWritten;
   if (!job.WantsOc()) return BatchOutcome::Done;
