@@ -202,13 +202,8 @@ BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
     return BatchOutcome::NotFitted;
   }
   const EphemerisFit& fit = *outcome.fit;
-  if (!fit.weighted) {
-    report(
-        {"kelvara-batch: no minimum has an error: the fit weights them alike and takes its "
-         "errors from the scatter"});
-  } else if (fit.withoutError > 0) {
-    report({"kelvara-batch: " + std::to_string(fit.withoutError) +
-            " minima without an error are left out of the fit"});
+  if (const std::string note = FitWeightingNote(fit); !note.empty()) {
+    report({"kelvara-batch: " + note});
   }
   const std::string lines = EphemerisFitLines(fit, method);
   results.write(lines.data(), static_cast<std::streamsize>(lines.size()));

@@ -123,9 +123,8 @@ void ForEachReportLine(const ProgramState& state,
     ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
       ReportLineSource line{state, e, n, m, std::nullopt};
       if (ephemeris) {
-        line.position =
-            CycleAndOcOf(*ephemeris, state.results.time[m][e][n],
-                         e == 1 ? MinimumType::Primary : MinimumType::Secondary);
+        line.position = CycleAndOcOf(*ephemeris, state.results.time[m][e][n],
+                                     e == 1 ? MinimumType::Primary : MinimumType::Secondary);
       }
       visit(line);
     });
