@@ -325,11 +325,13 @@ PYBIND11_MODULE(_kelvara, m) {
       "Runs kelvara-batch ARGUMENTS...: (exit status, standard output, standard error).");
 
   m.def(
-      "many_file_problem",
+      "plan_many_files",
       [](const std::vector<std::string>& arguments, const std::filesystem::path& startDirectory) {
         py::gil_scoped_release unlocked;
-        return ManyFileProblem(arguments, startDirectory);
+        const ManyFilePlan plan = PlanManyFiles(arguments, startDirectory);
+        return std::make_tuple(plan.problem, plan.options, plan.dataFiles);
       },
       "arguments"_a, "start_directory"_a,
-      "What kelvara-batch would refuse (status 2) in a --output-dir command line, or ''.");
+      "A --output-dir command line as (problem, options, data files); problem is what "
+      "kelvara-batch would refuse with status 2, or ''.");
 }

@@ -89,14 +89,22 @@ LoadedCurve LoadCurve(const std::string& path, const std::vector<std::string>& o
 
 TimedMinima TimeMinima(const LoadedCurve& curve, const std::vector<std::string>& options,
                        bool bootstrapErrors) {
-  // What belongs to the load cannot change after it: the table was made with it.
-  const BatchCommandLine own = CheckedLine(options, curve.path);
-  if (own.importFormat || !own.firstImportOption.empty()) {
-    throw CallFailure(FailureKind::Options,
-                      (own.importFormat ? std::string("--import") : own.firstImportOption) +
-                          " belongs to the import of the light curve, not to its timing");
+  // What belongs to the load cannot change after it: the table was made with it. The options
+  // are read after an import's so that those of the import are known as such.
+  for (const std::string& option : options) {
+    if (option == "--import" || option.starts_with("--import=")) {
+      throw CallFailure(FailureKind::Options,
+                        "--import belongs to the loading of the light curve, not to its timing");
+    }
   }
-  if (curve.imported && own.ephemeris) {
+  const BatchCommandLine asImport = CheckedLine(
+      Concatenated({"--import", "columns", "--ephemeris", "2451545,1"}, options), curve.path);
+  if (!asImport.firstImportOption.empty()) {
+    throw CallFailure(FailureKind::Options, asImport.firstImportOption +
+                                                " belongs to the import of the light curve, "
+                                                "not to its timing");
+  }
+  if (curve.imported && CheckedLine(options, curve.path).ephemeris) {
     throw CallFailure(FailureKind::Options,
                       "--ephemeris of an imported light curve belongs to its import: its phases "
                       "were computed with it");
@@ -180,15 +188,21 @@ CommandRun RunBatchCommand(const std::vector<std::string>& arguments,
   return {static_cast<int>(status), out.str(), err.str()};
 }
 
-std::string ManyFileProblem(const std::vector<std::string>& arguments,
-                            const std::filesystem::path& startDirectory) {
-  std::string problem;
-  const std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
-  if (!line) return problem;
-  if (std::string phase = PhaseTextsProblem(*line); !phase.empty()) return phase;
-  if (line->outputDirectory.empty()) return "--output-dir DIR is needed";
-  MakeBatchFiles(*line, startDirectory, problem);
-  return problem;
+ManyFilePlan PlanManyFiles(const std::vector<std::string>& arguments,
+                           const std::filesystem::path& startDirectory) {
+  ManyFilePlan plan;
+  const std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, plan.problem);
+  if (!line) return plan;
+  plan.problem = PhaseTextsProblem(*line);
+  if (plan.problem.empty() && line->outputDirectory.empty()) {
+    plan.problem = "--output-dir DIR is needed";
+  }
+  if (plan.problem.empty()) MakeBatchFiles(*line, startDirectory, plan.problem);
+  if (plan.problem.empty()) {
+    plan.options = line->optionArguments;
+    plan.dataFiles = line->dataFiles;
+  }
+  return plan;
 }
 
 }  // namespace kelvara::python

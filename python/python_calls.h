@@ -93,9 +93,15 @@ CommandRun RunBatchCommand(const std::vector<std::string>& arguments,
                            const std::filesystem::path& startDirectory,
                            const std::filesystem::path& moduleDirectory);
 
-// What the batch command would refuse (status 2) in a many-file command line before it times
-// any file: a bad option, two files of one name, outputs that meet; empty when there is none.
-std::string ManyFileProblem(const std::vector<std::string>& arguments,
-                            const std::filesystem::path& startDirectory);
+// A many-file command line (--output-dir) split for sharing out: its options (the same for every
+// share of the files) and its data files, or what the batch command would refuse in it (status
+// 2) before it times any file: a bad option, two files of one name, outputs that meet.
+struct ManyFilePlan {
+  std::string problem;  // empty when the command line is good
+  std::vector<std::string> options;
+  std::vector<std::string> dataFiles;
+};
+ManyFilePlan PlanManyFiles(const std::vector<std::string>& arguments,
+                           const std::filesystem::path& startDirectory);
 
 }  // namespace kelvara::python
