@@ -273,9 +273,9 @@ class LightCurveWindowTest : public QObject {
     LightCurveWindow* window = main.lightCurvesWindow();
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
-    // The star's name, from the data file's first comment line.
-    QCOMPARE(window->windowTitle(), QStringLiteral("Light Curves - V1234 Cyg photometry"));
-    QVERIFY(window->plot()->plot().title.startsWith(QStringLiteral("V1234 Cyg photometry: ")));
+    // The star's name, from the data file's first comment line ("V1234 Cyg photometry").
+    QCOMPARE(window->windowTitle(), QStringLiteral("Light Curves - V1234 Cyg"));
+    QVERIFY(window->plot()->plot().title.startsWith(QStringLiteral("V1234 Cyg: ")));
     const int rows = window->table()->rowCount();
     QCOMPARE(rows, static_cast<int>(TimedEvents(main.state()).size()));
     QVERIFY(rows >= 4);
