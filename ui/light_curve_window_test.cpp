@@ -239,6 +239,35 @@ class LightCurveWindowTest : public QObject {
     }
   }
 
+  // "Export ..." over the loaded data file asks first, naming it; No keeps the file. A new name
+  // is written without a question.
+  void exportOverTheDataFileAsksByItsName() {
+    testsupport::TemporaryDirectory dir;
+    const std::string text = GeneratedFile().text;
+    testsupport::WriteTextFile(dir.File("run.csv"), text);
+    MainWindow main(testsupport::DialogPath(dir.path()));
+    testsupport::MessageLog messages;
+    messages.Attach(main);
+    QStringList questions;
+    main.questionHook = [&questions](const QString& question) {
+      questions << question;
+      return false;
+    };
+    main.LoadDataFile(testsupport::DialogPath(dir.path()), QStringLiteral("run.csv"));
+    main.RunTimings();
+    main.ShowLightCurves();
+    LightCurveWindow* window = main.lightCurvesWindow();
+    QVERIFY(window != nullptr);
+    window->saveCurrentPlotAs(QString::fromStdString(dir.File("run.csv")));
+    QCOMPARE(questions, QStringList{"Replace the observations file run.csv?"});
+    QVERIFY(testsupport::ReadBytes(dir.File("run.csv")) == text);
+    questions.clear();
+    window->saveCurrentPlotAs(QString::fromStdString(dir.File("plot.png")));
+    QVERIFY(questions.isEmpty());
+    QCOMPARE(QImage(QString::fromStdString(dir.File("plot.png"))).size(), window->exportSize());
+    QCOMPARE(messages.Take(), QStringList());
+  }
+
   // Menu View - "Light Curves ...": like menu "Save ...", it needs a solution; the window it
   // opens exists once and follows every run and load.
   void menuEntryNeedsASolutionAndTheWindowFollowsTheState() {
