@@ -292,6 +292,11 @@ class OcWindowTest : public QObject {
       QVERIFY(!(Diagram()->*c.save)(QString::fromStdString(File(c.file))));
       QCOMPARE(questions_, QStringList{QString::fromLatin1(c.question)});
     }
+    // By another name (a link) the list is still named as what it is.
+    std::filesystem::create_symlink(File("earlier.csv"), File("link.csv"));
+    questions_.clear();
+    QVERIFY(!Diagram()->saveMinimaList(QString::fromStdString(File("link.csv"))));
+    QCOMPARE(questions_, QStringList{"Replace the minima list earlier.csv?"});
     QCOMPARE(testsupport::ReadBytes(File("earlier.csv")), listBytes);
     QCOMPARE(testsupport::ReadBytes(File("seasons.csv")), dataBytes);
     // The results file too, and the results over the list name the list.
