@@ -188,22 +188,20 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
     Symbol symbol = Symbol::Dot;
   };
   std::vector<Entry> entries;
-  int methods = 0;
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    methods += std::any_of(diagram.points.begin(), diagram.points.end(), [m](const OcPoint& p) {
-      return p.minimum.fromRun && p.minimum.method == TimingMethodKey(m);
-    });
-  }
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    const bool present =
-        std::any_of(diagram.points.begin(), diagram.points.end(), [m](const OcPoint& p) {
+  // Where the methods stand side by side, the key says which is drawn leftmost and rightmost.
+  std::vector<TimingMethod> present;
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod m = entry.method;
+    if (std::any_of(diagram.points.begin(), diagram.points.end(), [m](const OcPoint& p) {
           return p.minimum.fromRun && p.minimum.method == TimingMethodKey(m);
-        });
-    if (!present) continue;
+        })) {
+      present.push_back(m);
+    }
+  }
+  for (const TimingMethod m : present) {
     QString text = MethodName(m);
-    // Where the methods stand side by side, the key says on which side.
-    if (methods > 1 && m == Kwee) text += QStringLiteral(" (left)");
-    if (methods > 1 && m == SI) text += QStringLiteral(" (right)");
+    if (present.size() > 1 && m == present.front()) text += QStringLiteral(" (left)");
+    if (present.size() > 1 && m == present.back()) text += QStringLiteral(" (right)");
     if (m == diagram.fitMethod) text += QStringLiteral(" (fitted)");
     entries.push_back({MethodColour(m), text});
   }
@@ -367,9 +365,14 @@ double OcPlotGeometry::pixelToY(double py) const {
 double MethodOffset(const OcPoint& point) {
   if (!point.minimum.fromRun) return 0.0;
   const std::optional<TimingMethod> method = TimingMethodFromKey(point.minimum.method);
-  if (method == Kwee) return -MethodSpacing;
-  if (method == SI) return MethodSpacing;
-  return 0.0;
+  if (!method) return 0.0;
+  // In the list's order about the middle one: Kwee, Fourier, SI at -1, 0, +1 spacings.
+  const std::span<const TimingMethodEntry> methods = TimingMethods();
+  const auto at = std::find_if(methods.begin(), methods.end(), [&](const TimingMethodEntry& entry) {
+    return entry.method == *method;
+  });
+  const double index = static_cast<double>(at - methods.begin());
+  return (index - static_cast<double>(methods.size() - 1) / 2.0) * MethodSpacing;
 }
 
 std::optional<double> FitResidual(const OcDiagram& diagram, const OcPoint& point) {

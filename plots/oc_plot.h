@@ -5,7 +5,8 @@
 // ephemeris as a curve of O - C; and a zero line, the ephemeris the O - C were formed with.
 // The three methods' times of one minimum lie within seconds of each other, so each method's
 // markers are drawn a few pixels to one side (Kwee to the left, sliding integrations to the
-// right of the Fourier fit's), each marker ringed in white, the fitted method's on top.
+// right of the Fourier fit's, in the order of the list of methods), each marker ringed in white,
+// the fitted method's on top.
 //
 // With a fit, a lower panel shows each point's residual from the fitted curve on the same x
 // axis, and the fitted elements stand as text above the panels, so an exported picture carries
@@ -58,8 +59,9 @@ struct OcPlotGeometry {
 
 OcPlotGeometry LayOutOcPlot(const OcDiagram& diagram, QSizeF size);
 
-// How far (pixels) a point is drawn beside its place: -MethodSpacing for Kwee, 0 for the Fourier
-// fit and a list's minima, +MethodSpacing for sliding integrations.
+// How far (pixels) a point is drawn beside its place: the run's methods side by side in the
+// order of their list, MethodSpacing apart about the middle one (Kwee -MethodSpacing, the Fourier
+// fit 0, sliding integrations +MethodSpacing); a list's minima at their place.
 inline constexpr double MethodSpacing = 9.0;
 double MethodOffset(const OcPoint& point);
 
