@@ -452,8 +452,9 @@ OcPlotGeometry LayOutOcPlot(const OcDiagram& diagram, QSizeF size) {
     }
   }
   if (!x.any && !zoomedX) return g;
-  // The zero line (the ephemeris itself) is always in view, and the residuals' zero (the fit).
-  y.Add(0.0, 0.0);
+  // The zero line (the ephemeris itself) is in view of the whole diagram (a zoom shows its
+  // points' O - C only), and the residuals' zero (the fit) always.
+  if (!zoomedX) y.Add(0.0, 0.0);
   residual.Add(0.0, 0.0);
   x.Widen(0.04, 1.0);
   y.Widen(0.08, 0.002);
