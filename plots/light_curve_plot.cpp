@@ -373,16 +373,8 @@ void DrawAxes(QPainter& painter, const EventPlotData& data, const PlotGeometry& 
   painter.drawText(
       QRectF(g.mainPanel.left(), g.residualPanel.bottom() + 18, g.mainPanel.width(), 18),
       Qt::AlignHCenter | Qt::AlignTop, timeLabel);
-  auto verticalLabel = [&](const QRectF& panel, const QString& text) {
-    painter.save();
-    painter.translate(12, panel.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRectF(-panel.height() / 2 - 40, -9, panel.height() + 80, 18), Qt::AlignCenter,
-                     text);
-    painter.restore();
-  };
-  verticalLabel(g.mainPanel, data.magnitudeLabel);
-  verticalLabel(g.residualPanel, QStringLiteral("O\u2212F"));
+  DrawVerticalLabel(painter, 12, g.mainPanel, data.magnitudeLabel);
+  DrawVerticalLabel(painter, 12, g.residualPanel, QStringLiteral("O\u2212F"));
 }
 
 }  // namespace

@@ -102,15 +102,6 @@ void DrawMarker(QPainter& painter, const OcPoint& point, QPointF at) {
   }
 }
 
-void DrawVerticalLabel(QPainter& painter, const QRectF& panel, const QString& text) {
-  painter.save();
-  painter.translate(14, panel.center().y());
-  painter.rotate(-90);
-  painter.drawText(QRectF(-panel.height() / 2 - 30, -9, panel.height() + 60, 18), Qt::AlignCenter,
-                   text);
-  painter.restore();
-}
-
 void DrawValueTicks(QPainter& painter, const QRectF& panel, double lo, double hi, int count,
                     const std::function<double(double)>& toPixel) {
   const Ticks ticks = NiceTicks(lo, hi, count);
@@ -152,9 +143,9 @@ void DrawAxes(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometry&
                                              : QStringLiteral("cycle E");
   painter.drawText(QRectF(g.panel.left(), lowest.bottom() + 20, g.panel.width(), 18),
                    Qt::AlignHCenter | Qt::AlignTop, xLabel);
-  DrawVerticalLabel(painter, g.panel, QStringLiteral("O \u2212 C (days)"));
+  DrawVerticalLabel(painter, 14, g.panel, QStringLiteral("O \u2212 C (days)"));
   if (g.hasResiduals()) {
-    DrawVerticalLabel(painter, g.residualPanel, QStringLiteral("residual (days)"));
+    DrawVerticalLabel(painter, 14, g.residualPanel, QStringLiteral("residual (days)"));
   }
 }
 
