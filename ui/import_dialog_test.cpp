@@ -161,6 +161,7 @@ class ImportDialogTest : public QObject {
     QCOMPARE(MakeEventPlotData(window_->state(), EventRef{1, 1}).magnitudeLabel,
              QString("V (mag)"));
     QCOMPARE(window_->findChild<QLineEdit*>("ephemerisEpoch")->text(), QString("2461261.42"));
+    QVERIFY(window_->findChild<QLineEdit*>("ephemerisEpoch")->toolTip().endsWith("(BJD_TDB)"));
     window_->ShowOcDiagram();
     OcWindow* diagram = window_->ocWindow();
     QVERIFY(diagram != nullptr);
@@ -176,6 +177,7 @@ class ImportDialogTest : public QObject {
     QVERIFY(state.ephemeris.has_value());
     QCOMPARE(state.ephemeris->epoch, 2460212.418);  // the file's comment line
     QCOMPARE(window_->findChild<QLineEdit*>("ephemerisEpoch")->text(), QString("2460212.418"));
+    QVERIFY(window_->findChild<QLineEdit*>("ephemerisEpoch")->toolTip().endsWith("(HJD)"));
     QCOMPARE(state.targetName, std::string("V1234 Cyg"));
     QCOMPARE(diagram->findChild<QLineEdit*>("starBox")->text(), QString("V1234 Cyg"));
     QCOMPARE(diagram->findChild<QLineEdit*>("filterBox")->text(), QString());

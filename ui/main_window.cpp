@@ -25,6 +25,7 @@
 #include "io/data_file_writer.h"
 #include "io/results_writer.h"
 #include "oc/ephemeris_text.h"
+#include "plots/event_plots.h"
 #include "ui/about_window.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
@@ -277,8 +278,7 @@ void MainWindow::BuildEphemerisBoxes(QWidget* client) {
   epochBox_->setObjectName("ephemerisEpoch");
   epochBox_->setGeometry(scale.Rect(4440, 4590, 2655, 285));
   epochBox_->setPlaceholderText("e.g. 2451571.1676");
-  epochBox_->setToolTip(
-      "The Julian date of a primary minimum, on the data's time standard (HJD for a data file)");
+  ShowTimeStandard();
   periodBox_ = new QLineEdit(client);
   periodBox_->setObjectName("ephemerisPeriod");
   periodBox_->setGeometry(scale.Rect(4440, 4950, 2655, 285));
@@ -295,6 +295,12 @@ void MainWindow::BuildEphemerisBoxes(QWidget* client) {
       }
     });
   }
+}
+
+void MainWindow::ShowTimeStandard() {
+  epochBox_->setToolTip(
+      QStringLiteral("The Julian date of a primary minimum, on the table's time standard (%1)")
+          .arg(TimeScaleLabel(state_->timeStandard)));
 }
 
 void MainWindow::ShowEphemeris() {
@@ -544,6 +550,7 @@ void MainWindow::ShowNewTable(const std::filesystem::path& file, bool imported) 
   // The table's own ephemeris (a data file's comment line, an import's), or none: never the last
   // table's, which may be on another time standard.
   ShowEphemeris();
+  ShowTimeStandard();
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();  // no events until a run
   if (ocWindow_ != nullptr) ocWindow_->showNewTable();
 }

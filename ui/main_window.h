@@ -150,8 +150,10 @@ class MainWindow : public QMainWindow {
   // The next file dialog starts in `directory`, if it is one.
   void FollowDirectory(const std::string& directory);
   void BuildEphemerisBoxes(QWidget* client);
-  // The state's ephemeris into the boxes (after a load that states one).
+  // The table's ephemeris into the boxes (empty when it has none).
   void ShowEphemeris();
+  // The table's time standard in the epoch box's tooltip.
+  void ShowTimeStandard();
 
   std::unique_ptr<ProgramState> state_;
   QString workingDirectory_;           // where a file dialog starts
