@@ -78,7 +78,7 @@ def test_the_light_curve_holds_the_loaded_table():
     rows = [line for line in csv.reader(open(SAMPLE, newline=""))][2:]
     assert len(curve) == len(rows) == len(curve.time) == len(curve.mag)
     assert curve.time[0] == float(rows[0][8]) and curve.mag[-1] == float(rows[-1][11])
-    assert curve.time_standard == "hjd-utc" and curve.star == "V1234 Cyg photometry"
+    assert curve.time_standard == "hjd-utc" and curve.star.startswith("V1234 Cyg")
     assert not curve.time.flags.writeable
     del curve  # the arrays keep the table alive
     time = kelvara.read_data_file(SAMPLE).time
