@@ -163,23 +163,32 @@ std::vector<OtherDip> DeepestOtherDips(const FoldProfile& profile, const DipPlac
   return chosen;
 }
 
-double DipShape::Value(double offset) const {
-  const int n = static_cast<int>(value.size());
-  if (n == 0 || std::abs(offset) >= window) return 0.0;
-  const double x = (offset + window) / (2.0 * window) * n - 0.5;
-  if (x <= 0.0) return value.front();
-  if (x >= n - 1) return value.back();
-  const int j = static_cast<int>(x);
-  return value[j] + (x - j) * (value[j + 1] - value[j]);
+namespace {
+
+// The segment of the shape's abscissae that holds `offset`: j with offset[j] <= x < offset[j + 1],
+// -1 before the first and n - 1 after the last.
+int SegmentOf(const DipShape& shape, double x) {
+  const auto it = std::upper_bound(shape.offset.begin(), shape.offset.end(), x);
+  return static_cast<int>(it - shape.offset.begin()) - 1;
 }
 
-double DipShape::Slope(double offset) const {
+}  // namespace
+
+double DipShape::Value(double x) const {
   const int n = static_cast<int>(value.size());
-  if (n < 2 || std::abs(offset) >= window) return 0.0;
-  const double x = (offset + window) / (2.0 * window) * n - 0.5;
-  if (x <= 0.0 || x >= n - 1) return 0.0;
-  const int j = static_cast<int>(x);
-  return (value[j + 1] - value[j]) * n / (2.0 * window);
+  if (n == 0 || std::abs(x) >= window) return 0.0;
+  const int j = SegmentOf(*this, x);
+  if (j < 0) return value.front();
+  if (j >= n - 1) return value.back();
+  return value[j] + (x - offset[j]) / (offset[j + 1] - offset[j]) * (value[j + 1] - value[j]);
+}
+
+double DipShape::Slope(double x) const {
+  const int n = static_cast<int>(value.size());
+  if (n < 2 || std::abs(x) >= window) return 0.0;
+  const int j = SegmentOf(*this, x);
+  if (j < 0 || j >= n - 1) return 0.0;
+  return (value[j + 1] - value[j]) / (offset[j + 1] - offset[j]);
 }
 
 double DipShape::WidthBelow(double fraction) const {
@@ -243,6 +252,7 @@ void DipSums::Add(double offset, double weight, double y, double sign) {
   if (bin < 0 || bin >= n) return;
   w[bin] += sign * weight;
   wy[bin] += sign * weight * y;
+  wx[bin] += sign * weight * offset;
 }
 
 DipShape ShapeOf(const DipSums& sums) {
@@ -285,6 +295,14 @@ DipShape ShapeOf(const DipSums& sums) {
   const double depth = level - lowest;
   if (!(depth > 0.0)) return shape;
   shape.depth = depth;
+  // Each bin at its points' mean offset, an empty one at its centre; kept ascending.
+  const double width = 2.0 * sums.window / n;
+  shape.offset.resize(n);
+  for (int j = 0; j < n; ++j) {
+    const double centre = -sums.window + (j + 0.5) * width;
+    const double mean = sums.w[j] > 1e-9 ? sums.wx[j] / sums.w[j] : centre;
+    shape.offset[j] = std::clamp(mean, centre - 0.499 * width, centre + 0.499 * width);
+  }
   shape.value.resize(n);
   for (int j = 0; j < n; ++j) shape.value[j] = (smooth[j] - level) / depth;
   return shape;
@@ -340,6 +358,7 @@ DipSums SumsOver(const PreparedCurve& curve, const std::vector<Eclipse>& eclipse
   sums.window = window;
   sums.w.assign(bins, 0.0);
   sums.wy.assign(bins, 0.0);
+  sums.wx.assign(bins, 0.0);
   for (const Eclipse& eclipse : eclipses) {
     AddEclipse(sums, curve, eclipse, period, halfWidth, 1.0);
   }

@@ -48,9 +48,11 @@ std::vector<OtherDip> DeepestOtherDips(const FoldProfile& profile, const DipPlac
                                        double exclusion, double halfWidth, double noise, int count);
 
 // The mean shape of one dip over offsets [-window, window] (phase): 0 at the level around it, -1
-// at its deepest, linear between the bins' centres.
+// at its deepest, linear between the bins' mean offsets (not their centres: a long cadence folds
+// unevenly into narrow bins, and on a steep branch a bin's mean lies where its points do).
 struct DipShape {
   double window = 0.0;
+  std::vector<double> offset;  // ascending
   std::vector<double> value;
   double depth = 0.0;  // the level less the deepest smoothed mean, relative flux
   double Value(double offset) const;
@@ -67,7 +69,7 @@ double SymmetryAxis(const DipShape& shape, double halfWidth);
 // The running sums a shape is made from, so that one eclipse's points can be taken out again.
 struct DipSums {
   double window = 0.0;
-  std::vector<double> w, wy;
+  std::vector<double> w, wy, wx;
   void Add(double offset, double weight, double y, double sign = 1.0);
 };
 // The shape of the sums: empty bins interpolated, smoothed over three bins, the level the mean of

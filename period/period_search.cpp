@@ -20,7 +20,7 @@ constexpr int kMinimumPoints = 50;
 constexpr double kMinimumPeakSignificance = 6.0;
 // A primary eclipse must be seen at this depth over its error.
 constexpr double kMinimumDepthSignificance = 5.0;
-constexpr int kCandidates = 3;
+constexpr int kCandidates = 5;
 // Peaks tried in turn until one gives timed eclipses.
 constexpr std::size_t kTriedPeaks = 4;
 // Gaps longer than this (days) part the data into stretches searched on their own: seasons, or
@@ -100,7 +100,19 @@ struct Trial {
   OtherDip other;
   DepthSummary otherDepth;
   HalfPeriodEvidence evidence;
+  // How much of the curve the eclipses at this period explain: each fitted eclipse's
+  // (depth / error)^2 less the 1 that noise alone gives, summed over the primary and the
+  // secondary. A long period that folds a few unrelated dips together explains only those.
+  double explained = 0.0;
 };
+
+double Explained(const std::vector<DipFit>& fits) {
+  double sum = 0.0;
+  for (const DipFit& fit : fits) {
+    if (fit.ok) sum += (fit.depth / fit.depthError) * (fit.depth / fit.depthError) - 1.0;
+  }
+  return sum;
+}
 
 Trial TryPeriod(const PreparedCurve& curve, const BinnedCurve& binned, double period) {
   Trial trial;
@@ -131,17 +143,21 @@ Trial TryPeriod(const PreparedCurve& curve, const BinnedCurve& binned, double pe
   // its eclipses show best.
   trial.other = {half.phase, halfDepth.significance()};
   trial.otherDepth = halfDepth;
+  std::vector<DipFit> otherFits = DepthFits(curve, period, half);
   for (const OtherDip& candidate :
        DeepestOtherDips(trial.profile, trial.place, trial.primary.window, trial.place.halfWidth,
                         curve.noise, kSecondaryCandidates)) {
     const Dip other = MovedDip(curve, period, trial.primary, candidate.phase);
-    const DepthSummary depth = CombineDepths(DepthFits(curve, period, other), 1.0);
+    std::vector<DipFit> candidateFits = DepthFits(curve, period, other);
+    const DepthSummary depth = CombineDepths(candidateFits, 1.0);
     if (depth.significance() > trial.otherDepth.significance()) {
       trial.other = {other.phase, depth.significance()};
       trial.otherDepth = depth;
+      otherFits = std::move(candidateFits);
     }
   }
   e.secondarySignificance = trial.otherDepth.significance();
+  trial.explained = Explained(fits) + std::max(0.0, Explained(otherFits));
   const double fromHalf = std::abs(Wrapped(trial.other.phase - trial.place.phase) - 0.5);
   e.secondaryAtHalfPhase = fromHalf < trial.primary.halfWidth;
   return trial;
@@ -406,15 +422,21 @@ int RecurrenceWithin(const Trial& trial, double minPeriod) {
   return 1;
 }
 
-// Steps 3 and 4 from a refined peak: twice or half of it, then every eclipse timed. The outcome
-// Found or why not; the curves for drawing not yet filled.
-// With `mayShorten`, a period found to hold the primary several times is tried again shortened.
-PeriodSearchResult SolveFrom(const PreparedCurve& curve, const BinnedCurve& binned, double period,
-                             double minPeriod, double maxPeriod, bool mayShorten = true) {
-  PeriodSearchResult result;
+// Step 3 from a refined peak: the period, twice it or half of it.
+struct Decided {
+  bool ok = false;  // a primary seen
+  Trial trial;
   bool ambiguous = false;
-  bool alike = false;
-  Trial trial = TryPeriod(curve, binned, period);
+  bool alike = false;  // doubled because every dip looked alike
+};
+
+// With `mayShorten`, a period found to hold the primary several times is tried again shortened.
+Decided DecideFrom(const PreparedCurve& curve, const BinnedCurve& binned, double period,
+                   double minPeriod, double maxPeriod, bool mayShorten = true) {
+  Decided decided;
+  bool& ambiguous = decided.ambiguous;
+  Trial& trial = decided.trial;
+  trial = TryPeriod(curve, binned, period);
   for (int step = 0; step < 4; ++step) {
     const HalfPeriodDecision decision = DecideHalfPeriod(trial.evidence);
     ambiguous = ambiguous || decision.ambiguous;
@@ -429,20 +451,28 @@ PeriodSearchResult SolveFrom(const PreparedCurve& curve, const BinnedCurve& binn
     trial = TryPeriod(curve, binned, period);
     if (decision.step == PeriodStep::DoubleAlike) {
       // The twin of the primary half a cycle on is the secondary.
-      alike = true;
+      decided.alike = true;
       trial.other.phase = Wrapped(trial.place.phase + 0.5);
       break;
     }
   }
-  if (trial.primaryDepth.significance() < kMinimumDepthSignificance) {
-    result.outcome = PeriodSearchOutcome::NothingFound;
-    return result;
-  }
+  if (trial.primaryDepth.significance() < kMinimumDepthSignificance) return decided;
   // A period that is a multiple of the true one shows the primary again within its cycle: the
   // whole decision again from the shortest such fraction of it.
-  if (const int n = mayShorten ? RecurrenceWithin(trial, minPeriod) : 1; n > 1 && !alike) {
-    return SolveFrom(curve, binned, period / n, minPeriod, maxPeriod, false);
+  if (const int n = mayShorten ? RecurrenceWithin(trial, minPeriod) : 1; n > 1 && !decided.alike) {
+    return DecideFrom(curve, binned, period / n, minPeriod, maxPeriod, false);
   }
+  decided.ok = true;
+  return decided;
+}
+
+// Step 4: every eclipse timed and the ephemeris fitted; the outcome Found or why not, the curves
+// for drawing not yet filled.
+PeriodSearchResult Finish(const PreparedCurve& curve, const Decided& decided) {
+  PeriodSearchResult result;
+  const Trial& trial = decided.trial;
+  const bool alike = decided.alike;
+  const bool ambiguous = decided.ambiguous;
   const bool haveSecondary =
       alike || trial.evidence.secondarySignificance > kMinimumDepthSignificance;
 
@@ -460,15 +490,9 @@ PeriodSearchResult SolveFrom(const PreparedCurve& curve, const BinnedCurve& binn
   DepthSummary primaryDepth = timing.primaryDepth, secondaryDepth = timing.secondaryDepth;
   const Dip* primaryDip = &timing.primary;
   const Dip* secondaryDip = &timing.secondary;
-  // The primary is the lower minimum of the light (an eclipse's own depth against its
-  // surroundings would count a reflection's brighter surroundings).
-  const FoldProfile finalFold = FoldInBins(binned.time, binned.y, binned.weight, ephemeris.period,
-                                           0.0, 2 * PhaseBinsFor(ephemeris.period));
-  const auto lowestNear = [&](double phase) {
-    const DipPlace place = DipAtPhase(finalFold, phase);
-    return place.level - place.depth;
-  };
-  if (haveSecondary && lowestNear(timing.secondary.phase) < lowestNear(timing.primary.phase)) {
+  // The primary is the deeper eclipse, each measured against the light around it (which spots
+  // and a night's zero point move).
+  if (haveSecondary && secondaryDepth.depth > primaryDepth.depth) {
     epoch += secondaryOffset;
     secondaryOffset = ephemeris.period - secondaryOffset;
     std::swap(primaryDepth, secondaryDepth);
@@ -517,8 +541,8 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
   }
   // Noiseless data: a floor far below any eclipse, so that the significances stay finite.
   curve.noise = std::max(curve.noise, 1e-9 * (*highest - *lowest));
-  // Two eclipses at least: the period no longer than the data.
-  const double maxPeriod = std::min(options.maxPeriod, curve.baseline());
+  // Two cycles at least: a fold of fewer explains any curve.
+  const double maxPeriod = std::min(options.maxPeriod, 0.5 * curve.baseline());
   if (!(maxPeriod > options.minPeriod)) {
     result.outcome = PeriodSearchOutcome::BadRange;
     return result;
@@ -550,9 +574,20 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
   // 2. The strongest peaks refined on all the binned data; 3 and 4 from the best of them, or from
   // the next where its eclipses cannot be timed.
   const std::vector<double> candidates = RefinedPeaks(binned, frequencies, power, curve.baseline());
+  // Each peak's period decided; then timed in the order of how much of the curve they explain,
+  // until one gives timed eclipses.
+  std::vector<Decided> decided;
+  for (const double frequency : candidates) {
+    Decided d = DecideFrom(curve, binned, 1.0 / frequency, options.minPeriod, maxPeriod);
+    if (d.ok) decided.push_back(std::move(d));
+  }
+  std::stable_sort(decided.begin(), decided.end(), [](const Decided& a, const Decided& b) {
+    return a.trial.explained > b.trial.explained;
+  });
   PeriodSearchResult solved;
-  for (std::size_t k = 0; k < candidates.size() && k < kTriedPeaks; ++k) {
-    solved = SolveFrom(curve, binned, 1.0 / candidates[k], options.minPeriod, maxPeriod);
+  solved.outcome = PeriodSearchOutcome::NothingFound;
+  for (std::size_t k = 0; k < decided.size() && k < kTriedPeaks; ++k) {
+    solved = Finish(curve, decided[k]);
     if (solved.outcome == PeriodSearchOutcome::Found) break;
   }
   solved.method = result.method;

@@ -9,14 +9,20 @@
 //    Ofir 2014, A&A 561, A138, with the eclipse's duty cycle in place of a transit's). The
 //    statistic is standardised by its spread under noise, so that peaks found with different
 //    numbers of bins compare.
-// 2. The best peaks refined on a finer grid with twice the bins; the strongest is kept.
+// 2. The best peaks (of the power, and of the power over its neighbourhood's, which red noise
+//    and night-to-night offsets do not lift) refined on a finer grid with the whole baseline's
+//    resolution and twice the bins. Stretches of data between gaps longer than 30 days (seasons)
+//    are searched each on its own and their statistics summed, so the coarse grid need only
+//    resolve the longest stretch.
 // 3. Twice or half the period: each eclipse of the fold is measured on its own (a local baseline
 //    and the folded dip's shape scaled to it), and the depths compared as statistics, their errors
 //    from the eclipses' own scatter: odd and even cycles that differ mean a period twice as long, a
 //    dip half a cycle on that matches the primary means one half as long, a distinct dip elsewhere
 //    is the secondary. When every dip looks alike the period is twice their spacing (two equal
 //    eclipses an orbit, as in most such binaries) and `ambiguous-half-period` says so; marginal
-//    tests set it too.
+//    tests set it too. A period whose fold shows the primary again at every k/n of its cycle is
+//    divided by n. Of the peaks' periods the one whose eclipses explain most of the curve (the
+//    summed squared signal-to-noise ratios of its fitted eclipses) is kept.
 // 4. Every eclipse covered by the data timed on all points against the folded shape of the other
 //    eclipses of its kind (leave-one-out, so that an eclipse's own noise does not pull its time),
 //    each error scaled by the red-noise factor of the residuals binned on the eclipse's timescale
