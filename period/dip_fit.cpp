@@ -9,6 +9,8 @@ namespace kelvara::period {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// A shape's bin of this much weight (points of average weight) is not smoothed.
+constexpr double kFilledBin = 10.0;
 
 double Median(std::vector<double> values) {
   if (values.empty()) return kNaN;
@@ -280,8 +282,14 @@ DipShape ShapeOf(const DipSums& sums) {
     }
     previous = j;
   }
+  // Bins of few points are smoothed over three; well-filled ones are left as they are, so that
+  // the curvature of a limb-darkened minimum keeps its depth.
   std::vector<double> smooth(n);
   for (int j = 0; j < n; ++j) {
+    if (sums.w[j] >= kFilledBin) {
+      smooth[j] = mean[j];
+      continue;
+    }
     const int a = std::max(0, j - 1), b = std::min(n - 1, j + 1);
     double sum = 0.0;
     for (int k = a; k <= b; ++k) sum += mean[k];
@@ -382,16 +390,17 @@ struct LinearSolution {
 };
 
 LinearSolution SolveLinear(const PreparedCurve& curve, const Eclipse& eclipse, double period,
-                           const DipShape& shape, double shift) {
+                           const DipShape& shape, double shift, bool withSlope) {
   Eigen::Matrix3d a = Eigen::Matrix3d::Zero();
   Eigen::Vector3d b = Eigen::Vector3d::Zero();
   const double scale = shape.window * period;
   for (int i = eclipse.first; i < eclipse.last; ++i) {
     const double dt = curve.time[i] - eclipse.center;
-    const Eigen::Vector3d j(1.0, dt / scale, shape.Value(dt / period - shift));
+    const Eigen::Vector3d j(1.0, withSlope ? dt / scale : 0.0, shape.Value(dt / period - shift));
     a += curve.weight[i] * j * j.transpose();
     b += curve.weight[i] * curve.y[i] * j;
   }
+  if (!withSlope) a(1, 1) = 1.0;  // the slope stays 0
   LinearSolution solution;
   const Eigen::LDLT<Eigen::Matrix3d> ldlt(a);
   if (ldlt.info() != Eigen::Success || !(std::abs(a(2, 2)) > 0.0)) return solution;
@@ -414,15 +423,23 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
               const DipShape& shape, double halfWidth, bool fitShift) {
   DipFit fit;
   if (shape.value.empty()) return fit;
-  int left = 0, right = 0;
+  int left = 0, right = 0, leftFlank = 0, rightFlank = 0;
   for (int i = eclipse.first; i < eclipse.last; ++i) {
     const double offset = (curve.time[i] - eclipse.center) / period;
-    if (std::abs(offset) < halfWidth) ++(offset < 0.0 ? left : right);
+    if (std::abs(offset) < halfWidth) {
+      ++(offset < 0.0 ? left : right);
+    } else {
+      ++(offset < 0.0 ? leftFlank : rightFlank);
+    }
   }
   const int parameters = fitShift ? 4 : 3;
   const int rows = eclipse.last - eclipse.first;
   if (left + right < 3 || rows <= parameters + 1) return fit;
-  if (fitShift && (left < 2 || right < 2)) return fit;
+  // A time needs both branches and the light on both sides: a night or sector that begins or
+  // ends in the eclipse leaves its baseline, and so its time, free to slide.
+  if (fitShift && (left < 2 || right < 2 || leftFlank + rightFlank < 2)) return fit;
+  // With light on one side only, a sloping baseline would slide the time: the level alone.
+  const bool withSlope = leftFlank >= 2 && rightFlank >= 2;
 
   double shift = 0.0;
   if (fitShift) {
@@ -433,28 +450,30 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
     double bestShift = 0.0, best = std::numeric_limits<double>::infinity();
     for (int k = 0; k <= steps; ++k) {
       const double s = -reach + 2.0 * reach * k / steps;
-      const double chiSquare = SolveLinear(curve, eclipse, period, shape, s).chiSquare;
+      const double chiSquare = SolveLinear(curve, eclipse, period, shape, s, withSlope).chiSquare;
       if (chiSquare < best) best = chiSquare, bestShift = s;
     }
     const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
     double a = bestShift - 2.0 * reach / steps, b = bestShift + 2.0 * reach / steps;
     double c = b - ratio * (b - a), d = a + ratio * (b - a);
-    double fc = SolveLinear(curve, eclipse, period, shape, c).chiSquare;
-    double fd = SolveLinear(curve, eclipse, period, shape, d).chiSquare;
+    double fc = SolveLinear(curve, eclipse, period, shape, c, withSlope).chiSquare;
+    double fd = SolveLinear(curve, eclipse, period, shape, d, withSlope).chiSquare;
     for (int i = 0; i < 60 && b - a > 1e-9 * halfWidth; ++i) {
       if (fc < fd) {
         b = d, d = c, fd = fc;
-        c = b - ratio * (b - a), fc = SolveLinear(curve, eclipse, period, shape, c).chiSquare;
+        c = b - ratio * (b - a),
+        fc = SolveLinear(curve, eclipse, period, shape, c, withSlope).chiSquare;
       } else {
         a = c, c = d, fc = fd;
-        d = a + ratio * (b - a), fd = SolveLinear(curve, eclipse, period, shape, d).chiSquare;
+        d = a + ratio * (b - a),
+        fd = SolveLinear(curve, eclipse, period, shape, d, withSlope).chiSquare;
       }
     }
     shift = 0.5 * (a + b);
     // A best shift at the edge of the grid is no minimum of this eclipse.
     if (std::abs(shift) > reach * (1.0 - 0.5 / steps)) return fit;
   }
-  const LinearSolution solution = SolveLinear(curve, eclipse, period, shape, shift);
+  const LinearSolution solution = SolveLinear(curve, eclipse, period, shape, shift, withSlope);
   if (!std::isfinite(solution.chiSquare)) return fit;
 
   // The covariance from the Jacobian of all the parameters at the solution.
@@ -463,9 +482,11 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
   for (int i = eclipse.first; i < eclipse.last; ++i) {
     const double dt = curve.time[i] - eclipse.center;
     const double x = dt / period - shift;
-    const Eigen::Vector4d j(1.0, dt / scale, shape.Value(x), -solution.p(2) * shape.Slope(x));
+    const Eigen::Vector4d j(1.0, withSlope ? dt / scale : 0.0, shape.Value(x),
+                            -solution.p(2) * shape.Slope(x));
     a += curve.weight[i] * j * j.transpose();
   }
+  if (!withSlope) a(1, 1) = 1.0;
   const double variance = solution.chiSquare / (rows - parameters);
   if (!fitShift) {
     const Eigen::Matrix3d inverse = a.topLeftCorner<3, 3>().inverse();
@@ -497,7 +518,7 @@ DepthSummary CombineDepths(const std::vector<DipFit>& fits, double redFactor) {
   if (summary.eclipses == 0) return summary;
   summary.depth = sumWD / sumW;
   summary.error = 1.0 / std::sqrt(sumW);
-  if (summary.eclipses >= 3) {
+  if (summary.eclipses >= 2) {
     double scatter = 0.0;
     for (const DipFit& fit : fits) {
       if (!fit.ok) continue;

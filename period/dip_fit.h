@@ -97,8 +97,9 @@ void AddEclipse(DipSums& sums, const PreparedCurve& curve, const Eclipse& eclips
                 double halfWidth, double sign);
 
 // y = c0 + c1 (t - centre) + depth * shape((t - centre - shift) / period) fitted to one eclipse by
-// weighted least squares (Gauss-Newton in the shift), errors from the residuals' scatter. Needs at
-// least three rows within `halfWidth` (phase) of the centre, and with `fitShift` two on each side.
+// weighted least squares (the shift by golden-section search), errors from the residuals' scatter
+// and the Jacobian. Needs at least three rows within `halfWidth` (phase) of the centre, and with
+// `fitShift` two on each side and two in each flank beyond.
 struct DipFit {
   bool ok = false;
   double level = 0.0, slope = 0.0;  // c0 and c1
@@ -109,7 +110,7 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
               const DipShape& shape, double halfWidth, bool fitShift);
 
 // The depths of several eclipses combined: their weighted mean, its error the larger of the formal
-// one (each error times `redFactor`) and the one from their scatter (three or more eclipses).
+// one (each error times `redFactor`) and the one from their scatter (two or more eclipses).
 struct DepthSummary {
   double depth = 0.0, error = 0.0;
   int eclipses = 0;

@@ -47,17 +47,20 @@ LinearEphemeris FitOnce(const std::vector<TimedEclipse>& eclipses, double priorS
   if (!lu.isInvertible()) return result;
   const Eigen::Vector3d p = lu.solve(b);
   Eigen::Matrix3d covariance = lu.inverse();
-  double chiSquare = 0.0;
-  for (const TimedEclipse& e : eclipses) {
+  double chiSquare = 0.0, worstChiSquare = -1.0;
+  for (std::size_t i = 0; i < eclipses.size(); ++i) {
+    const TimedEclipse& e = eclipses[i];
     const double model =
         p(0) + p(1) * (static_cast<double>(e.cycle) - meanCycle) + (e.secondary ? p(2) : 0.0);
-    chiSquare += (e.time - model) * (e.time - model) / (e.error * e.error);
+    const double term = (e.time - model) * (e.time - model) / (e.error * e.error);
+    chiSquare += term;
+    if (term > worstChiSquare) worstChiSquare = term, worst = i;
   }
   result.degreesOfFreedom = count - parameters;
   result.chiSquare = chiSquare;
-  if (result.degreesOfFreedom > 0) {
-    result.scale = std::sqrt(std::max(1.0, chiSquare / result.degreesOfFreedom));
-  }
+  result.scale = std::sqrt((chiSquare + kPriorDegreesOfFreedom * priorScale * priorScale) /
+                           (result.degreesOfFreedom + kPriorDegreesOfFreedom));
+  if (!(std::sqrt(worstChiSquare) > kOutlier * result.scale)) worst = eclipses.size();
   covariance *= result.scale * result.scale;
   // The primary cycle of least variance var(T0) + 2 E cov + E^2 var(P), within the timed ones.
   const double best = covariance(1, 1) > 0.0 ? -covariance(0, 1) / covariance(1, 1) : 0.0;

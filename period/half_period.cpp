@@ -12,6 +12,9 @@ constexpr double kSeen = 5.0;
 HalfPeriodDecision DecideHalfPeriod(const HalfPeriodEvidence& e) {
   const bool oddEvenMarginal =
       !e.oddEvenKnown || (e.oddEvenDifference > kAlike && e.oddEvenDifference <= kDifferent);
+  if (e.emptyCycleClasses > 1 && e.fullClassSignificance > kSeen) {
+    return {PeriodStep::Multiply, false, e.emptyCycleClasses};
+  }
   if (e.oddEvenKnown && e.oddEvenDifference > kDifferent) return {PeriodStep::Double, false};
   if (e.halfPhaseSignificance > kSeen && e.halfPhaseDifference < kAlike) {
     return {PeriodStep::Halve, false};

@@ -19,9 +19,15 @@ struct HalfPeriodEvidence {
   // The deepest dip away from the primary: depth over error, and whether it lies half a cycle on.
   double secondarySignificance = 0.0;
   bool secondaryAtHalfPhase = false;
+  // A third, fifth or seventh of the true period puts the primary in every m-th cycle only: the
+  // m with a class of cycles (cycle number mod m) whose primary depth is nought within 2.5 errors
+  // while another's is seen (0 when none), and that other's depth over its error.
+  int emptyCycleClasses = 0;
+  double fullClassSignificance = 0.0;
 };
 
 enum class PeriodStep {
+  Multiply,     // some cycles hold no primary: the period is `factor` times as long
   Double,       // odd and even cycles differ: the period is twice as long
   Halve,        // the dip half a cycle on is the primary again: half as long
   Keep,         // a primary and a distinct secondary: this period
@@ -31,6 +37,7 @@ enum class PeriodStep {
 struct HalfPeriodDecision {
   PeriodStep step = PeriodStep::Keep;
   bool ambiguous = false;
+  int factor = 1;  // of Multiply
 };
 
 HalfPeriodDecision DecideHalfPeriod(const HalfPeriodEvidence& evidence);

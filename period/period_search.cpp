@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -22,11 +23,18 @@ constexpr double kMinimumPeakSignificance = 6.0;
 constexpr double kMinimumDepthSignificance = 5.0;
 constexpr int kCandidates = 5;
 // Peaks tried in turn until one gives timed eclipses.
-constexpr std::size_t kTriedPeaks = 4;
+constexpr std::size_t kTriedPeaks = 8;
 // Gaps longer than this (days) part the data into stretches searched on their own: seasons, or
 // TESS sectors a year apart.
 constexpr double kLongGap = 30.0;
+constexpr double kFlatteningWindow = 2.0;  // days
 constexpr int kSecondaryCandidates = 3;
+// A depth within this many errors of nought is no eclipse.
+constexpr double kAlikeToNothing = 2.5;
+// The relative spread of one eclipse's depth from cycle to cycle that no error is taken below.
+constexpr double kDepthFloor = 0.02;
+// Two depths closer than this many errors are alike.
+constexpr double kAlikeDepths = 2.5;
 constexpr int kFoldedBins = 200;
 
 double Median(std::vector<double> values) {
@@ -85,8 +93,12 @@ std::vector<DipFit> DepthFits(const PreparedCurve& curve, double period, const D
   return fits;
 }
 
+// The difference of two depths over its error, with a floor under that error of a fiftieth of the
+// mean depth: spots and a third light that drifts change an eclipse's depth from one cycle to the
+// next by that much, so two eclipses closer than that are not told apart however well measured.
 double DifferenceSignificance(const DepthSummary& a, const DepthSummary& b) {
-  const double error = std::sqrt(a.error * a.error + b.error * b.error);
+  const double floor = kDepthFloor * 0.5 * (std::abs(a.depth) + std::abs(b.depth));
+  const double error = std::sqrt(a.error * a.error + b.error * b.error + floor * floor);
   return error > 0.0 ? std::abs(a.depth - b.depth) / error : 0.0;
 }
 
@@ -100,19 +112,12 @@ struct Trial {
   OtherDip other;
   DepthSummary otherDepth;
   HalfPeriodEvidence evidence;
-  // How much of the curve the eclipses at this period explain: each fitted eclipse's
-  // (depth / error)^2 less the 1 that noise alone gives, summed over the primary and the
-  // secondary. A long period that folds a few unrelated dips together explains only those.
+  // How well the eclipses at this period show: the primary's and the secondary's combined depths
+  // over their errors, in quadrature. The errors come from the eclipses' scatter, so a fraction of
+  // the period (eclipses in some cycles only), a multiple (fewer eclipses a phase) and a long
+  // period folding a few unrelated dips together all show worse than the period itself.
   double explained = 0.0;
 };
-
-double Explained(const std::vector<DipFit>& fits) {
-  double sum = 0.0;
-  for (const DipFit& fit : fits) {
-    if (fit.ok) sum += (fit.depth / fit.depthError) * (fit.depth / fit.depthError) - 1.0;
-  }
-  return sum;
-}
 
 Trial TryPeriod(const PreparedCurve& curve, const BinnedCurve& binned, double period) {
   Trial trial;
@@ -133,6 +138,28 @@ Trial TryPeriod(const PreparedCurve& curve, const BinnedCurve& binned, double pe
   const DepthSummary oddDepth = CombineDepths(odd, 1.0);
   e.oddEvenKnown = evenDepth.eclipses > 0 && oddDepth.eclipses > 0;
   e.oddEvenDifference = e.oddEvenKnown ? DifferenceSignificance(evenDepth, oddDepth) : 0.0;
+  for (const int m : {3, 5, 7}) {
+    std::vector<std::vector<DipFit>> classes(m);
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+      const long cycle = trial.primary.eclipses[k].cycle;
+      classes[static_cast<std::size_t>(((cycle % m) + m) % m)].push_back(fits[k]);
+    }
+    bool empty = false;
+    double full = 0.0;
+    for (const std::vector<DipFit>& group : classes) {
+      const DepthSummary depth = CombineDepths(group, 1.0);
+      if (depth.eclipses < 2) {
+        empty = false, full = 0.0;
+        break;  // too few eclipses to tell
+      }
+      empty = empty || std::abs(depth.significance()) < kAlikeToNothing;
+      full = std::max(full, depth.significance());
+    }
+    if (empty && full > e.fullClassSignificance) {
+      e.emptyCycleClasses = m;
+      e.fullClassSignificance = full;
+    }
+  }
 
   const Dip half = MovedDip(curve, period, trial.primary, trial.place.phase + 0.5);
   const DepthSummary halfDepth = CombineDepths(DepthFits(curve, period, half), 1.0);
@@ -143,24 +170,38 @@ Trial TryPeriod(const PreparedCurve& curve, const BinnedCurve& binned, double pe
   // its eclipses show best.
   trial.other = {half.phase, halfDepth.significance()};
   trial.otherDepth = halfDepth;
-  std::vector<DipFit> otherFits = DepthFits(curve, period, half);
   for (const OtherDip& candidate :
        DeepestOtherDips(trial.profile, trial.place, trial.primary.window, trial.place.halfWidth,
                         curve.noise, kSecondaryCandidates)) {
     const Dip other = MovedDip(curve, period, trial.primary, candidate.phase);
-    std::vector<DipFit> candidateFits = DepthFits(curve, period, other);
-    const DepthSummary depth = CombineDepths(candidateFits, 1.0);
+    const DepthSummary depth = CombineDepths(DepthFits(curve, period, other), 1.0);
     if (depth.significance() > trial.otherDepth.significance()) {
       trial.other = {other.phase, depth.significance()};
       trial.otherDepth = depth;
-      otherFits = std::move(candidateFits);
     }
   }
   e.secondarySignificance = trial.otherDepth.significance();
-  trial.explained = Explained(fits) + std::max(0.0, Explained(otherFits));
+  const double primary = trial.primaryDepth.significance();
+  const double other = std::max(0.0, trial.otherDepth.significance());
+  trial.explained = std::sqrt(primary * primary + other * other);
   const double fromHalf = std::abs(Wrapped(trial.other.phase - trial.place.phase) - 0.5);
   e.secondaryAtHalfPhase = fromHalf < trial.primary.halfWidth;
   return trial;
+}
+
+// The curve less the median of the points within half `window` days of each.
+BinnedCurve LessRunningMedian(const BinnedCurve& curve, double window) {
+  BinnedCurve flattened = curve;
+  std::vector<double> near;
+  std::size_t begin = 0, end = 0;
+  for (int i = 0; i < curve.size(); ++i) {
+    while (curve.time[begin] < curve.time[i] - 0.5 * window) ++begin;
+    while (end < curve.time.size() && curve.time[end] <= curve.time[i] + 0.5 * window) ++end;
+    near.assign(curve.y.begin() + static_cast<std::ptrdiff_t>(begin),
+                curve.y.begin() + static_cast<std::ptrdiff_t>(end));
+    flattened.y[i] = curve.y[i] - Median(std::move(near));
+  }
+  return flattened;
 }
 
 // How far the strongest peak stands above the periodogram's median, in robust standard
@@ -198,10 +239,16 @@ std::vector<double> LocallyNormalised(const std::vector<double>& power) {
 // either side with the whole baseline's resolution and twice the phase bins; their frequencies, the
 // best refined first.
 std::vector<double> RefinedPeaks(const BinnedCurve& binned, const std::vector<double>& frequencies,
-                                 const std::vector<double>& coarsePower, double baseline) {
-  // The strongest by the power itself and by the locally normalised power.
+                                 const std::vector<std::vector<double>>& periodograms,
+                                 double baseline) {
+  // The strongest of each periodogram, and of each locally normalised.
+  std::vector<std::vector<double>> powers;
+  for (const std::vector<double>& power : periodograms) {
+    powers.push_back(power);
+    powers.push_back(LocallyNormalised(power));
+  }
   std::vector<std::size_t> chosen;
-  for (const std::vector<double>& power : {coarsePower, LocallyNormalised(coarsePower)}) {
+  for (const std::vector<double>& power : powers) {
     std::vector<std::size_t> peaks;
     for (std::size_t k = 0; k < power.size(); ++k) {
       const bool left = k == 0 || power[k] >= power[k - 1];
@@ -317,8 +364,10 @@ Timing TimeAndFit(const PreparedCurve& curve, const Trial& trial, bool haveSecon
       times.insert(times.end(), second.begin(), second.end());
     }
     timing.redFactor = meter.Factor();
-    const LinearEphemeris ephemeris = FitLinearEphemeris(times, timing.redFactor);
-    if (!ephemeris.ok || timing.primaries < 2 || !(ephemeris.period > 0.0)) {
+    const LinearEphemeris ephemeris = FitLinearEphemeris(times, 1.0);
+    // One primary will do with two secondaries: the fit then has their phase and the period.
+    const bool enough = timing.primaries >= 2 || (timing.primaries == 1 && timing.secondaries >= 2);
+    if (!ephemeris.ok || !enough || !(ephemeris.period > 0.0)) {
       timing.ephemeris = LinearEphemeris{};
       return timing;
     }
@@ -391,6 +440,8 @@ const char* PeriodFlagName(PeriodFlag flag) {
       return "no-secondary";
     case PeriodFlag::FewEclipses:
       return "few-eclipses";
+    case PeriodFlag::AmbiguousPrimary:
+      return "ambiguous-primary";
   }
   return "";
 }
@@ -406,7 +457,9 @@ int RecurrenceWithin(const Trial& trial, double minPeriod) {
   const double threshold = trial.place.level - 0.5 * trial.place.depth;
   const int most = std::min(60, static_cast<int>(trial.period / minPeriod));
   for (int n = most; n >= 2; --n) {
+    // Phases the data do not reach say nothing; at least half of them must be seen.
     bool everywhere = true;
+    int seen = 0;
     for (int k = 1; k < n && everywhere; ++k) {
       const double phase = Wrapped(trial.place.phase + static_cast<double>(k) / n);
       const int bin = std::min(bins - 1, static_cast<int>(phase * bins));
@@ -415,9 +468,11 @@ int RecurrenceWithin(const Trial& trial, double minPeriod) {
         const double value = profile.Smoothed(((bin + d) % bins + bins) % bins, 1);
         if (value < lowest) lowest = value;
       }
+      if (std::isinf(lowest)) continue;
+      ++seen;
       everywhere = lowest < threshold;
     }
-    if (everywhere) return n;
+    if (everywhere && 2 * seen >= n - 1) return n;
   }
   return 1;
 }
@@ -441,8 +496,9 @@ Decided DecideFrom(const PreparedCurve& curve, const BinnedCurve& binned, double
     const HalfPeriodDecision decision = DecideHalfPeriod(trial.evidence);
     ambiguous = ambiguous || decision.ambiguous;
     if (decision.step == PeriodStep::Keep) break;
-    const bool longer = decision.step != PeriodStep::Halve;
-    const double next = longer ? 2.0 * period : 0.5 * period;
+    const double next = decision.step == PeriodStep::Halve      ? 0.5 * period
+                        : decision.step == PeriodStep::Multiply ? decision.factor * period
+                                                                : 2.0 * period;
     if (next > maxPeriod || next < minPeriod) {
       ambiguous = true;  // the other choice lies outside the range asked for
       break;
@@ -508,6 +564,9 @@ PeriodSearchResult Finish(const PreparedCurve& curve, const Decided& decided) {
     result.secondaryPhase = Wrapped(secondaryOffset / ephemeris.period);
     result.secondaryDepth = DepthInInputUnits(curve, secondaryDepth.depth);
     result.secondaryWidth = secondaryDip->shape.WidthBelow(0.05);
+    if (alike || DifferenceSignificance(primaryDepth, secondaryDepth) < kAlikeDepths) {
+      SetFlag(result, PeriodFlag::AmbiguousPrimary);
+    }
   } else {
     SetFlag(result, PeriodFlag::NoSecondary);
     result.secondaryPhase = 0.5;
@@ -573,7 +632,14 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
 
   // 2. The strongest peaks refined on all the binned data; 3 and 4 from the best of them, or from
   // the next where its eclipses cannot be timed.
-  const std::vector<double> candidates = RefinedPeaks(binned, frequencies, power, curve.baseline());
+  // The same search on the curve less its running median over two days, which takes out spots
+  // and drifts slower than that (their power at long periods can hide a long period's eclipses)
+  // and leaves eclipses and faster variation.
+  const BinnedCurve flattened = LessRunningMedian(binned, kFlatteningWindow);
+  const std::vector<double> flattenedPower =
+      SummedAovPeriodogram(SplitAtGaps(flattened, kLongGap), frequencies, options.threads);
+  const std::vector<double> candidates =
+      RefinedPeaks(binned, frequencies, {power, flattenedPower}, curve.baseline());
   // Each peak's period decided; then timed in the order of how much of the curve they explain,
   // until one gives timed eclipses.
   std::vector<Decided> decided;

@@ -79,9 +79,11 @@ enum class PeriodFlag : std::uint32_t {
   AmbiguousHalfPeriod = 1,  // P and P/2 (or 2P) cannot be told apart with confidence
   NoSecondary = 2,          // no secondary eclipse was seen; its values are the primary's
   FewEclipses = 4,          // fewer than four eclipses timed: the errors rest on little
+  // The two eclipses' depths differ by less than 2.5 errors: the epoch may be the secondary's.
+  AmbiguousPrimary = 8,
 };
 
-// "ambiguous-half-period", "no-secondary", "few-eclipses".
+// "ambiguous-half-period", "no-secondary", "few-eclipses", "ambiguous-primary".
 const char* PeriodFlagName(PeriodFlag flag);
 
 struct PeriodogramCurve {

@@ -147,6 +147,28 @@ StudyBinary MakeStudyBinary(int index) {
   return binary;
 }
 
+StudyBinary PeriodBenchTarget() {
+  StudyBinary binary;
+  binary.label = "tess 3x20s";
+  binary.star.period = 1.8374;
+  binary.star.epoch = 2459001.3;
+  binary.star.radius1 = 0.10;
+  binary.star.radius2 = 0.08;
+  binary.star.inclinationDegrees = 88.0;
+  binary.star.surfaceBrightnessRatio = 0.5;
+  binary.geometry = BinaryModel(binary.star).geometry();
+  TessObserving observing;
+  observing.firstSectorStart = 2459000.5;
+  observing.sectors = {1, 2, 3};
+  observing.cadenceSeconds = 20.0;
+  Variability variability;
+  variability.spots = {0.003, 3.1, 0.5, 20.0};
+  variability.noise = {0.004, 0.0005, 0.1};
+  binary.curve =
+      MakeBinaryLightCurve(BinaryModel(binary.star), variability, TessSampling(observing), 3);
+  return binary;
+}
+
 GoodRows GoodRowsOf(const BinaryLightCurve& curve) {
   GoodRows rows;
   for (int i = 0; i < curve.size(); ++i) {

@@ -28,6 +28,10 @@ struct StudyBinary {
 
 StudyBinary MakeStudyBinary(int index);
 
+// The speed measurements' target: a detached binary (P = 1.8374 d) in three consecutive TESS
+// sectors at 20 s, some 340 000 rows, with spots, red and white noise.
+StudyBinary PeriodBenchTarget();
+
 // The rows with quality 0 and a finite flux: what an import keeps by default.
 struct GoodRows {
   std::vector<double> time, flux, error;

@@ -27,7 +27,8 @@ PeriodCase PeriodScore::Add(const StudyBinary& binary, const period::PeriodSearc
   const double cycle = std::round((result.epoch - binary.star.epoch) / truePeriod);
   const double primary = binary.star.epoch + cycle * truePeriod;
   c.epochZ = (result.epoch - primary) / result.epochError;
-  if (c.flagged) {
+  // Two eclipses of equal depth within their errors have no deeper one.
+  if (c.flagged || result.has(period::PeriodFlag::AmbiguousPrimary)) {
     const double phase = binary.geometry.secondaryPhase;
     const double secondaryCycle =
         std::round((result.epoch - binary.star.epoch) / truePeriod - phase);

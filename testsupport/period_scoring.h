@@ -21,8 +21,8 @@ struct PeriodCase {
 
 class PeriodScore {
  public:
-  // The case scored and counted. With ambiguous-half-period the epoch may be either minimum (two
-  // equal eclipses have no deeper one).
+  // The case scored and counted. With ambiguous-half-period or ambiguous-primary the epoch may be
+  // either minimum (two equal eclipses have no deeper one).
   PeriodCase Add(const StudyBinary& binary, const period::PeriodSearchResult& result);
 
   int cases() const { return cases_; }
