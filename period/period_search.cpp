@@ -28,6 +28,9 @@ constexpr std::size_t kTriedPeaks = 8;
 // TESS sectors a year apart.
 constexpr double kLongGap = 30.0;
 constexpr double kFlatteningWindow = 2.0;  // days
+// Two decided periods whose ratio lies within this (times the ratio) of a whole number n are the
+// same eclipses, the longer folding them n times.
+constexpr double kMultipleTolerance = 5e-4;
 constexpr int kSecondaryCandidates = 3;
 // A depth within this many errors of nought is no eclipse.
 constexpr double kAlikeToNothing = 2.5;
@@ -364,7 +367,7 @@ Timing TimeAndFit(const PreparedCurve& curve, const Trial& trial, bool haveSecon
       times.insert(times.end(), second.begin(), second.end());
     }
     timing.redFactor = meter.Factor();
-    const LinearEphemeris ephemeris = FitLinearEphemeris(times, 1.0);
+    const LinearEphemeris ephemeris = FitLinearEphemeris(times, timing.redFactor);
     // One primary will do with two secondaries: the fit then has their phase and the period.
     const bool enough = timing.primaries >= 2 || (timing.primaries == 1 && timing.secondaries >= 2);
     if (!ephemeris.ok || !enough || !(ephemeris.period > 0.0)) {
@@ -647,13 +650,29 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
     Decided d = DecideFrom(curve, binned, 1.0 / frequency, options.minPeriod, maxPeriod);
     if (d.ok) decided.push_back(std::move(d));
   }
-  std::stable_sort(decided.begin(), decided.end(), [](const Decided& a, const Decided& b) {
-    return a.trial.explained > b.trial.explained;
+  // A period n times another decided one that shows its eclipses at least half as well folds the
+  // same eclipses n times over: it goes behind. (A fraction of the true period shows them worse,
+  // its cycles without eclipses adding to the depths' scatter.)
+  const auto multipleOfAnother = [&](const Decided& a) {
+    return std::any_of(decided.begin(), decided.end(), [&](const Decided& b) {
+      const double ratio = a.trial.period / b.trial.period;
+      const double n = std::round(ratio);
+      return n >= 2.0 && std::abs(ratio - n) < kMultipleTolerance * n &&
+             b.trial.explained >= 0.5 * a.trial.explained;
+    });
+  };
+  std::vector<bool> multiple;
+  for (const Decided& d : decided) multiple.push_back(multipleOfAnother(d));
+  std::vector<std::size_t> order(decided.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (multiple[a] != multiple[b]) return !multiple[a];
+    return decided[a].trial.explained > decided[b].trial.explained;
   });
   PeriodSearchResult solved;
   solved.outcome = PeriodSearchOutcome::NothingFound;
-  for (std::size_t k = 0; k < decided.size() && k < kTriedPeaks; ++k) {
-    solved = Finish(curve, decided[k]);
+  for (std::size_t k = 0; k < order.size() && k < kTriedPeaks; ++k) {
+    solved = Finish(curve, decided[order[k]]);
     if (solved.outcome == PeriodSearchOutcome::Found) break;
   }
   solved.method = result.method;
