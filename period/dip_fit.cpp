@@ -19,6 +19,22 @@ double Median(std::vector<double> values) {
   return *middle;
 }
 
+// The minimum of `f` in [a, b] by golden-section search, to `tolerance` or 60 steps.
+template <class Function>
+double GoldenSectionMinimum(const Function& f, double a, double b, double tolerance) {
+  const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+  double c = b - ratio * (b - a), d = a + ratio * (b - a);
+  double fc = f(c), fd = f(d);
+  for (int i = 0; i < 60 && b - a > tolerance; ++i) {
+    if (fc < fd) {
+      b = d, d = c, fd = fc, c = b - ratio * (b - a), fc = f(c);
+    } else {
+      a = c, c = d, fc = fd, d = a + ratio * (b - a), fd = f(d);
+    }
+  }
+  return 0.5 * (a + b);
+}
+
 int Wrap(int bin, int bins) {
   return ((bin % bins) + bins) % bins;
 }
@@ -234,18 +250,8 @@ double SymmetryAxis(const DipShape& shape, double halfWidth) {
     const double value = asymmetry(axis);
     if (value < lowest) lowest = value, best = axis;
   }
-  const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
-  double a = best - 2.0 * reach / steps, b = best + 2.0 * reach / steps;
-  double c = b - ratio * (b - a), d = a + ratio * (b - a);
-  double fc = asymmetry(c), fd = asymmetry(d);
-  for (int i = 0; i < 50 && b - a > 1e-9 * halfWidth; ++i) {
-    if (fc < fd) {
-      b = d, d = c, fd = fc, c = b - ratio * (b - a), fc = asymmetry(c);
-    } else {
-      a = c, c = d, fc = fd, d = a + ratio * (b - a), fd = asymmetry(d);
-    }
-  }
-  return 0.5 * (a + b);
+  return GoldenSectionMinimum(asymmetry, best - 2.0 * reach / steps, best + 2.0 * reach / steps,
+                              1e-9 * halfWidth);
 }
 
 void DipSums::Add(double offset, double weight, double y, double sign) {
@@ -453,23 +459,11 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
       const double chiSquare = SolveLinear(curve, eclipse, period, shape, s, withSlope).chiSquare;
       if (chiSquare < best) best = chiSquare, bestShift = s;
     }
-    const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
-    double a = bestShift - 2.0 * reach / steps, b = bestShift + 2.0 * reach / steps;
-    double c = b - ratio * (b - a), d = a + ratio * (b - a);
-    double fc = SolveLinear(curve, eclipse, period, shape, c, withSlope).chiSquare;
-    double fd = SolveLinear(curve, eclipse, period, shape, d, withSlope).chiSquare;
-    for (int i = 0; i < 60 && b - a > 1e-9 * halfWidth; ++i) {
-      if (fc < fd) {
-        b = d, d = c, fd = fc;
-        c = b - ratio * (b - a),
-        fc = SolveLinear(curve, eclipse, period, shape, c, withSlope).chiSquare;
-      } else {
-        a = c, c = d, fc = fd;
-        d = a + ratio * (b - a),
-        fd = SolveLinear(curve, eclipse, period, shape, d, withSlope).chiSquare;
-      }
-    }
-    shift = 0.5 * (a + b);
+    const auto chiSquareAt = [&](double s) {
+      return SolveLinear(curve, eclipse, period, shape, s, withSlope).chiSquare;
+    };
+    shift = GoldenSectionMinimum(chiSquareAt, bestShift - 2.0 * reach / steps,
+                                 bestShift + 2.0 * reach / steps, 1e-9 * halfWidth);
     // A best shift at the edge of the grid is no minimum of this eclipse.
     if (std::abs(shift) > reach * (1.0 - 0.5 / steps)) return fit;
   }

@@ -70,7 +70,7 @@ double PrimaryPointsInEclipse(const BinaryLightCurve& curve) {
 
 }  // namespace
 
-StudyBinary MakeStudyBinary(int index) {
+StudyBinary MakeStudyBinary(int index, int maxRows) {
   Draw draw(0x5eedULL * 1000003ULL + static_cast<std::uint64_t>(index));
   StudyBinary binary;
   binary.ground = draw.Chance(0.4);
@@ -124,6 +124,7 @@ StudyBinary MakeStudyBinary(int index) {
   }
   const BinaryModel model(binary.star);
   binary.geometry = model.geometry();
+  if (sampling.size() > maxRows) return binary;
 
   Variability variability;
   if (draw.Chance(0.4)) {

@@ -11,6 +11,7 @@
 // log-uniform from 50 (hard) to 5000 (easy).
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "testsupport/binary_light_curve.h"
@@ -26,7 +27,9 @@ struct StudyBinary {
   double signalToNoise = 0.0;  // the primary's, over every covered eclipse
 };
 
-StudyBinary MakeStudyBinary(int index);
+// Binary `index`; with `maxRows`, one sampled by more rows is returned without its curve (which
+// is most of the cost).
+StudyBinary MakeStudyBinary(int index, int maxRows = std::numeric_limits<int>::max());
 
 // The speed measurements' target: a detached binary (P = 1.8374 d) in three consecutive TESS
 // sectors at 20 s, some 340 000 rows, with spots, red and white noise.
