@@ -32,11 +32,16 @@ void BM_FindPeriod(benchmark::State& state) {
   PeriodSearchResult result;
   for (auto _ : state) {
     result = FindPeriod({rows.time, rows.flux, rows.error, BrightnessKind::Flux}, options);
-    benchmark::DoNotOptimize(result.period);
+    // A copy: DoNotOptimize on the member itself garbled it (GCC 12, benchmark 1.7.1).
+    double period = result.period;
+    benchmark::DoNotOptimize(period);
   }
   state.counters["rows"] = static_cast<double>(rows.time.size());
-  state.counters["period"] = result.period;
-  state.SetLabel(kelvara::period::PeriodSearchOutcomeName(result.outcome));
+  char label[96];
+  std::snprintf(label, sizeof label, "%s, period %.7f d, %d primaries",
+                kelvara::period::PeriodSearchOutcomeName(result.outcome), result.period,
+                result.primaryEclipses);
+  state.SetLabel(label);
 }
 BENCHMARK(BM_FindPeriod)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
