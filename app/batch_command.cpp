@@ -33,6 +33,8 @@ std::filesystem::path Resolved(const std::filesystem::path& startDirectory,
   return startDirectory / typed;
 }
 
+}  // namespace
+
 BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory) {
   BatchJob job;
   job.dataFile = Resolved(startDirectory, line.dataFile);
@@ -73,6 +75,8 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   return job;
 }
 
+namespace {
+
 // Which of the job's outputs would be written over another output or into the data file, compared
 // as the files the names reach (platform/same_file.h), or null. The report written over the results
 // file just saved would lose the results; a plots directory that is a file cannot be made.
@@ -100,9 +104,8 @@ const char* OutputsThatMeet(const BatchJob& job) {
   return nullptr;
 }
 
-// The jobs of --output-dir: for DATAFILE ".../NAME.EXT", DIR/NAME.results.csv, and where asked
-// REPORTDIR/NAME.report.csv and PLOTSDIR/NAME-plots/. Nothing with `problem` set when two files
-// would write the same names.
+}  // namespace
+
 std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
                                                      const std::filesystem::path& startDirectory,
                                                      std::string& problem) {
@@ -135,6 +138,8 @@ std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& lin
   }
   return files;
 }
+
+namespace {
 
 // The output directories of --output-dir are made when missing; one that cannot be made shows
 // as each file's failure to write into it.
@@ -194,6 +199,14 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
 
 }  // namespace
 
+std::string PhaseTextsProblem(const BatchCommandLine& line) {
+  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
+  // drop the events of its window: it is a bad command line.
+  const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line.phaseTexts);
+  if (!fault) return {};
+  return "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault);
+}
+
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
                        std::ostream& err, const PlotWriter& writePlots,
@@ -214,12 +227,7 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
            "desktop program\n";
     return BatchExit::Usage;
   }
-  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
-  // drop the events of its window: it is a bad command line.
-  if (const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line->phaseTexts)) {
-    return Refuse(
-        err, "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault));
-  }
+  if (const std::string phase = PhaseTextsProblem(*line); !phase.empty()) return Refuse(err, phase);
   if (!line->ocPlotFile.empty() && !writeOcPlot) {
     err << "kelvara-batch: --oc-plot is not available: this kelvara-batch was built without the "
            "desktop program\n";
