@@ -8,7 +8,7 @@
 namespace kelvara::oc {
 namespace {
 
-// Markley's (1995, Celest. Mech. Dyn. Astron. 63, 101, eqs. 5-20) starting value for
+// Markley's (1995, Celest. Mech. Dyn. Astron. 63, 101) starting value for
 // 0 <= M <= pi: the root of a cubic that approximates Kepler's equation through a Pade form of
 // sin E, good to about 1e-4 over every eccentricity, so that Halley's step reaches the last bit
 // in one or two more.
@@ -50,7 +50,32 @@ EccentricAnomaly SolveKepler(double meanAnomaly, double e) {
     if (!(anomaly >= low && anomaly <= high)) anomaly = std::min(m + 0.85 * e, high);
     sine = std::sin(anomaly);
     cosine = std::cos(anomaly);
-    for (int step = 0; step < 100; ++step) {
+    // Markley's fifth-order correction (three nested steps of increasing order
+    // from the one sine and cosine), accepted where Kepler's equation then holds to the last bits;
+    // otherwise (far from where the cubic is good) the bracketed iteration below goes on.
+    {
+      const double f0 = anomaly - e * sine - m;
+      const double f1 = 1.0 - e * cosine, f2 = e * sine, f3 = e * cosine;
+      const double d3 = -f0 / (f1 - 0.5 * f0 * f2 / f1);
+      const double d4 = -f0 / (f1 + 0.5 * d3 * f2 + d3 * d3 * f3 / 6.0);
+      const double d5 = -f0 / (f1 + 0.5 * d4 * f2 + d4 * d4 * f3 / 6.0 - d4 * d4 * d4 * f2 / 24.0);
+      if (std::fabs(d5) < 1e-3) {
+        const double corrected = anomaly + d5;
+        const double c2 = d5 * d5;
+        const double cosChange = 1.0 - 0.5 * c2 + c2 * c2 / 24.0;
+        const double sinChange = d5 * (1.0 - c2 / 6.0 + c2 * c2 / 120.0);
+        const double s = sine * cosChange + cosine * sinChange;
+        const double c = cosine * cosChange - sine * sinChange;
+        if (std::fabs(corrected - e * s - m) <= 2e-16 * (1.0 + corrected) && corrected >= low &&
+            corrected <= high) {
+          anomaly = corrected;
+          sine = s;
+          cosine = c;
+          low = high = anomaly;  // done
+        }
+      }
+    }
+    for (int step = 0; step < 100 && low < high; ++step) {
       const double f = anomaly - e * sine - m;
       if (f > 0.0) {
         high = anomaly;
