@@ -28,18 +28,6 @@ namespace {
 
 using namespace kelvara::oc;
 
-LiteRecipe ComparisonRecipe() {
-  LiteRecipe recipe;
-  recipe.epoch = 52000.0;
-  recipe.period = 1.3;
-  recipe.orbit = {0.006, 2400.0, 0.45, 1.2, 50500.0};
-  recipe.layout.start = 50000.0;
-  recipe.layout.span = 6000.0;
-  recipe.layout.minima = 150;
-  recipe.layout.noiseSeconds = 30.0;
-  return recipe;
-}
-
 // The reported A, P3, e, omega (deg), epoch, period of an internal vector.
 std::vector<double> Reported(const internal::FitProblem& problem, const double* p) {
   const int b = problem.layout.lightTime[0];
@@ -103,7 +91,7 @@ int main(int argc, char** argv) {
   }
 
   RandomStream random(99);
-  const MinimaList list = GenerateLiteList(ComparisonRecipe(), random);
+  const MinimaList list = GenerateLiteList(ExampleLiteRecipe(), random);
   {
     std::ofstream out(directory + "/minima.csv");
     out.precision(17);

@@ -93,14 +93,9 @@ TEST(ModelFit, QuadraticReproducesTheEphemerisFit) {
   EXPECT_NEAR(fit.chi2PerDof, present.fit->chi2PerDof, 1e-9);
 }
 
+// The example orbit with less noise than the sampler's comparison has.
 LiteRecipe QuietLite() {
-  LiteRecipe recipe;
-  recipe.epoch = 52000.0;
-  recipe.period = 1.3;
-  recipe.orbit = {0.006, 2400.0, 0.45, 1.2, 50500.0};
-  recipe.layout.start = 50000.0;
-  recipe.layout.span = 6000.0;
-  recipe.layout.minima = 150;
+  LiteRecipe recipe = ExampleLiteRecipe();
   recipe.layout.noiseSeconds = 5.0;
   return recipe;
 }

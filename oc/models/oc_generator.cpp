@@ -141,6 +141,18 @@ ApsidalRecipe RandomApsidalRecipe(RandomStream& random) {
   return recipe;
 }
 
+LiteRecipe ExampleLiteRecipe() {
+  LiteRecipe recipe;
+  recipe.epoch = 52000.0;
+  recipe.period = 1.3;
+  recipe.orbit = {0.006, 2400.0, 0.45, 1.2, 50500.0};
+  recipe.layout.start = 50000.0;
+  recipe.layout.span = 6000.0;
+  recipe.layout.minima = 150;
+  recipe.layout.noiseSeconds = 30.0;
+  return recipe;
+}
+
 LiteRecipe RandomFlatRecipe(RandomStream& random) {
   LiteRecipe recipe = RandomLiteRecipe(random);
   recipe.orbit.amplitude = 0.0;

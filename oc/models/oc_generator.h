@@ -64,6 +64,9 @@ MinimaList GenerateApsidalList(const ApsidalRecipe& recipe, RandomStream& random
 // 0.5 to 1.5 U, 60-250 minima, half of them secondary.
 LiteRecipe RandomLiteRecipe(RandomStream& random);
 ApsidalRecipe RandomApsidalRecipe(RandomStream& random);
+// A well-determined orbit (A 0.006 d, P3 2400 d, e 0.45, 150 minima over 6000 d, noise 30 s),
+// for the tests and the sampler's comparison with emcee.
+LiteRecipe ExampleLiteRecipe();
 // A list without a signal: RandomLiteRecipe's layout and ephemeris, no third body.
 LiteRecipe RandomFlatRecipe(RandomStream& random);
 
