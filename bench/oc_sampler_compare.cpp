@@ -1,6 +1,6 @@
 // Kelvara's ensemble sampler beside emcee (bench/emcee_lite.py) on the same light-time list, model,
 // priors and starting walkers:
-//   kelvara_oc_sampler_compare DIRECTORY [--steps N] [--burn-in N] [--threads T]
+//   kelvara_oc_sampler_compare DIRECTORY [--steps N] [--burn-in N] [--threads T] [--walkers W]
 // writes DIRECTORY/minima.csv (the generated list), DIRECTORY/setup.txt (the model's constants
 // and priors) and DIRECTORY/walkers.csv (the starting ensemble), samples the posterior on one
 // thread and on T, and prints the medians and 16th/84th percentiles of the parameters, the
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: kelvara_oc_sampler_compare DIRECTORY [--steps N] [--burn-in N] "
-                 "[--threads T]\n");
+                 "[--threads T] [--walkers W]\n");
     return 2;
   }
   const std::string directory = argv[1];
@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     if (option == "--steps") options.steps = options.maxSteps = std::atoi(argv[i + 1]);
     if (option == "--burn-in") options.burnInSteps = std::atoi(argv[i + 1]);
     if (option == "--threads") threads = std::atoi(argv[i + 1]);
+    if (option == "--walkers") options.walkers = std::atoi(argv[i + 1]);
   }
 
   RandomStream random(99);

@@ -266,6 +266,38 @@ TEST(ModelFit, FailuresAreTypedProblems) {
             "The lite model needs at least 8 minima; there are 3.");
 }
 
+// Odd lists (few minima, repeated cycles and times, errors of zero, below zero or not a number,
+// far cycles) through every model: a fit or a typed problem, never a crash or a hang.
+TEST(ModelFit, OddListsGiveAFitOrAProblem) {
+  RandomStream random(13);
+  const double oddErrors[] = {0.0, -0.001, NAN, INFINITY, 1e-300, 0.001};
+  for (int n = 0; n < 150; ++n) {
+    MinimaList list;
+    list.epoch = random.Uniform() < 0.5 ? 0.0 : 50000.0;
+    list.period = random.Uniform() < 0.3 ? 0.0 : 0.7;
+    const int count = static_cast<int>(random.Below(14));
+    for (int i = 0; i < count; ++i) {
+      Minimum m;
+      m.cycle = random.Uniform() < 0.2 ? 5.0 : std::floor(random.Uniform(-1e4, 1e4));
+      if (random.Uniform() < 0.05) m.cycle = 1e15;
+      m.kind = random.Uniform() < 0.3 ? MinimumKind::Secondary : MinimumKind::Primary;
+      if (m.kind == MinimumKind::Secondary) m.cycle += 0.5;
+      m.time = random.Uniform() < 0.1 ? 50000.0 : 50000.0 + 0.7 * m.cycle + 0.001 * random.Normal();
+      m.error = oddErrors[random.Below(6)];
+      list.minima.push_back(m);
+    }
+    for (const OcModelEntry& entry : OcModelEntries()) {
+      OcFitOptions options = Covariance();
+      options.fitInclination = random.Uniform() < 0.5;
+      const OcFitOutcome outcome = FitOcModel(list, entry.model, options);
+      EXPECT_EQ(outcome.problem == OcFitProblem::None, outcome.fit.has_value()) << n;
+      if (outcome.fit) {
+        EXPECT_FALSE(OcFitLines(*outcome.fit).empty());
+      }
+    }
+  }
+}
+
 TEST(ModelFit, ModelNamesAndLists) {
   EXPECT_EQ(OcModelFromName("lite+quadratic"), OcModel::LiteQuadratic);
   EXPECT_FALSE(OcModelFromName("cubic"));
