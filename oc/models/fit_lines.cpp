@@ -23,30 +23,28 @@ std::string Fixed(double value, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
-// The decimals that show `error` to two significant digits.
-int DecimalsFor(double error) {
-  if (!(std::isfinite(error) && error > 0.0)) return 6;
-  return std::clamp(1 - static_cast<int>(std::floor(std::log10(error))), 0, 20);
+bool IsTime(const std::string& name) {
+  return name == "epoch" || name.ends_with("_periastron");
 }
 
-std::string ParameterLine(const FittedParameter& p, bool sampled) {
-  const int decimals = DecimalsFor(p.error);
-  std::string line = p.name + "=" + Fixed(p.value, decimals) + " \u00b1" + Fixed(p.error, decimals);
+std::string ParameterLine(const FittedParameter& p, bool sampled, double timeOffset) {
+  const double offset = IsTime(p.name) ? timeOffset : 0.0;
+  std::string line = p.name + "=" + Shortest(p.value + offset) + " \u00b1" + Shortest(p.error);
   if (sampled) {
-    line += " (+" + Fixed(p.upper - p.value, decimals) + " -" + Fixed(p.value - p.lower, decimals) +
-            ")";
+    line += " (+" + Shortest(p.upper - p.value) + " -" + Shortest(p.value - p.lower) + ")";
   }
   return line + "\n";
 }
 
 }  // namespace
 
-std::string OcFitLines(const OcModelFit& fit) {
+std::string OcFitLines(const OcModelFit& fit, double timeOffset) {
   const bool sampled = fit.errors == ErrorMethod::Mcmc && fit.chain.has_value();
   std::string text = std::string("model=") + OcModelName(fit.model) + "\n";
-  for (const FittedParameter& p : fit.parameters) text += ParameterLine(p, sampled);
-  text += "chi2dof=" + Fixed(fit.chi2PerDof, 3) + "\n";
-  text += "bic=" + Fixed(fit.bic, 2) + "\n";
+  for (const FittedParameter& p : fit.parameters) text += ParameterLine(p, sampled, timeOffset);
+  text += "chi2dof=" + Shortest(fit.chi2PerDof) + "\n";
+  text += "error_scale=" + Shortest(fit.errorScale) + "\n";
+  text += "bic=" + Shortest(fit.bic) + "\n";
   text += "points=" + std::to_string(fit.points) + "\n";
   text += std::string("errors=") +
           ErrorMethodName(sampled ? ErrorMethod::Mcmc : ErrorMethod::Covariance) + "\n";

@@ -59,7 +59,10 @@ std::optional<std::vector<OcModel>> OcModelsFromList(std::string_view names) {
 std::vector<std::string> ReportedParameterNames(OcModel model, bool fitInclination) {
   const OcModelEntry& entry = EntryOf(model);
   std::vector<std::string> names = {"epoch", "period"};
-  if (entry.quadratic) names.push_back("dPdE");
+  if (entry.quadratic) {
+    names.push_back("dPdE");
+    names.push_back("dPdt_s_per_yr");
+  }
   for (int body = 0; body < entry.lightTimeBodies; ++body) {
     const std::string prefix = body == 0 ? "lite_" : "lite" + std::to_string(body + 1) + "_";
     for (const char* element : {"amplitude", "period", "e", "omega", "periastron"}) {

@@ -41,7 +41,8 @@ std::optional<OcModel> OcModelFromName(std::string_view name);
 // list is empty. A model named twice is fitted once.
 std::optional<std::vector<OcModel>> OcModelsFromList(std::string_view names);
 
-// The names of the parameters a fit of `model` reports, in order: epoch, period, dPdE,
+// The names of the parameters a fit of `model` reports, in order: epoch, period, dPdE and
+// dPdt_s_per_yr (dP/dt = (dP/dE) / P in seconds per year of 365.25 days),
 // lite_amplitude, lite_period, lite_e, lite_omega, lite_periastron (lite2_... for the second
 // body), apsidal_e, apsidal_omega0, apsidal_domega_dE, apsidal_U_years, apsidal_inclination (when
 // fitted).

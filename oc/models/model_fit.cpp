@@ -43,7 +43,11 @@ std::vector<double> ReportedValues(const FitProblem& problem, const double* p, c
   const double period = problem.constants.referencePeriod + p[1] / scale;
   values.push_back(relative ? p[0] : problem.referenceEpoch + p[0]);
   values.push_back(relative ? p[1] / scale : period);
-  if (layout.quadratic >= 0) values.push_back(2.0 * p[layout.quadratic] / (scale * scale));
+  if (layout.quadratic >= 0) {
+    const double dPdE = 2.0 * p[layout.quadratic] / (scale * scale);
+    values.push_back(dPdE);
+    values.push_back(dPdE / period * DaysPerJulianYear * 86400.0);
+  }
   std::vector<double> derived;
   for (const int b : layout.lightTime) {
     if (b < 0) continue;

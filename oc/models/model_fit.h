@@ -39,6 +39,11 @@ const char* ErrorMethodName(ErrorMethod method);
 std::optional<ErrorMethod> ErrorMethodFromName(std::string_view name);
 
 struct OcFitOptions {
+  // The sampler by default: over 1000 generated light-time lists (bench/oc_models_study.cpp) its
+  // 95 % intervals held the true P3 in 93-94 % of the lists, the covariance's in 91 % (the
+  // posterior of P3 has longer tails than a normal one where the span covers one or two outer
+  // orbits); both are calibrated for apsidal motion. The sampler takes seconds a list, the
+  // covariance milliseconds.
   ErrorMethod errors = ErrorMethod::Mcmc;
   // Apsidal motion: the orbit's inclination, held at this value or fitted from it.
   double inclinationDegrees = 90.0;

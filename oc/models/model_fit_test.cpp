@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -13,6 +14,11 @@ namespace kelvara::oc {
 namespace {
 
 constexpr double Pi = std::numbers::pi;
+
+std::string ShortestText(double value) {
+  char buffer[64];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
 
 OcFitOptions Covariance() {
   OcFitOptions options;
@@ -53,14 +59,20 @@ TEST(ModelFit, LinearAgainstHandDerivedValues) {
   EXPECT_NEAR(fit.chi2, 4.8, 1e-9);
   EXPECT_EQ(fit.dof, 2);
   EXPECT_NEAR(fit.bic, 4.8 + 2.0 * std::log(4.0), 1e-9);
-  EXPECT_EQ(OcFitLines(fit),
+  const std::string lines = OcFitLines(fit, 2400000.0);
+  EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find("period="))),
             "model=linear\n"
-            "epoch=99.9992 \u00b10.0013\n"
-            "period=1.50120 \u00b10.00069\n"
-            "chi2dof=2.400\n"
-            "bic=7.57\n"
-            "points=4\n"
-            "errors=covariance\n");
+            "epoch=" +
+                ShortestText(2400000.0 + fit.Find("epoch")->value) + " \u00b1" +
+                ShortestText(fit.Find("epoch")->error) +
+                "\n"
+                "period=" +
+                ShortestText(fit.Find("period")->value) + " \u00b1" +
+                ShortestText(fit.Find("period")->error));
+  EXPECT_NE(lines.find("\nchi2dof=2.4"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nerror_scale=1.549"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nbic=7.57"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\npoints=4\nerrors=covariance\n"), std::string::npos) << lines;
 }
 
 // The quadratic model gives the numbers of the linear-ephemeris fit the O-C window has used.
@@ -90,6 +102,8 @@ TEST(ModelFit, QuadraticReproducesTheEphemerisFit) {
   EXPECT_NEAR(fit.Find("period")->error, present.fit->periodError, 1e-16);
   EXPECT_NEAR(fit.Find("dPdE")->value, present.fit->dPdE, 1e-18);
   EXPECT_NEAR(fit.Find("dPdE")->error, present.fit->dPdEError, 1e-19);
+  EXPECT_NEAR(fit.Find("dPdt_s_per_yr")->value, present.fit->dPdtSecondsPerYear, 1e-9);
+  EXPECT_NEAR(fit.Find("dPdt_s_per_yr")->error, present.fit->dPdtError, 1e-9);
   EXPECT_NEAR(fit.chi2PerDof, present.fit->chi2PerDof, 1e-9);
 }
 
