@@ -3,7 +3,7 @@
 #include <unsupported/Eigen/FFT>
 
 #include <algorithm>
-#include <atomic>
+#include <barrier>
 #include <cmath>
 #include <complex>
 #include <stdexcept>
@@ -45,34 +45,6 @@ struct Ensemble {
   std::vector<double> logDensity;  // [walker]
   std::vector<RandomStream> streams;
   std::vector<long long> accepted;
-};
-
-// The threads' meeting point after each half-step. A half-step lasts some tens of microseconds,
-// about as long as a thread takes to be woken from sleep, so the threads wait by spinning (with a
-// yield after a while, for a machine that has other work); the last to arrive runs the step's
-// bookkeeping before it lets the others go on.
-class SpinBarrier {
- public:
-  explicit SpinBarrier(int threads) : threads_(threads) {}
-
-  template <typename Completion>
-  void ArriveAndWait(const Completion& completion) {
-    const int generation = generation_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == threads_) {
-      completion();
-      arrived_.store(0, std::memory_order_relaxed);
-      generation_.store(generation + 1, std::memory_order_release);
-      return;
-    }
-    for (int spins = 0; generation_.load(std::memory_order_acquire) == generation; ++spins) {
-      if (spins > 2000) std::this_thread::yield();
-    }
-  }
-
- private:
-  const int threads_;
-  std::atomic<int> arrived_{0};
-  std::atomic<int> generation_{0};
 };
 
 void MoveWalker(Ensemble& ensemble, const LogDensity& logDensity, int walker, int half,
@@ -217,11 +189,11 @@ SamplerRun RunEnsembleSampler(const LogDensity& logDensity, int dimension,
   } else {
     // The step's bookkeeping runs on the barrier's completion, on one thread, between steps.
     int half = 0;
-    const auto completion = [&]() {
+    const auto completion = [&]() noexcept {
       if (half == 1) recordStep();
       half = 1 - half;
     };
-    SpinBarrier sync(threads);
+    std::barrier sync(threads, completion);
     const auto work = [&](int share) {
       std::vector<double> proposal(static_cast<std::size_t>(dimension));
       while (!finished) {
@@ -231,7 +203,7 @@ SamplerRun RunEnsembleSampler(const LogDensity& logDensity, int dimension,
         for (int w = first; w < last; ++w) {
           MoveWalker(ensemble, logDensity, w, h, options.stretch, proposal);
         }
-        sync.ArriveAndWait(completion);
+        sync.arrive_and_wait();
       }
     };
     std::vector<std::jthread> helpers;
