@@ -46,8 +46,19 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
   job.ephemeris = line.ephemeris;
   job.minimaFile = Resolved(startDirectory, line.minimaFile);
-  job.fit = line.fit;
+  job.minimaColumns = line.minimaColumns;
+  job.fitModels = line.fitModels;
+  job.fitOptions.errors = line.errors.value_or(oc::ErrorMethod::Mcmc);
+  job.fitOptions.sampler.seed = line.seed.value_or(job.fitOptions.sampler.seed);
+  // The sampler's threads change no digit of its chain.
+  job.fitOptions.sampler.threads = line.threadCount > 0 ? line.threadCount : MachineThreads();
+  job.fitOptions.binaryMass = line.binaryMass.value_or(0.0);
+  job.fitOptions.inclinationDegrees = line.inclination.value_or(90.0);
+  job.fitOptions.fitInclination = line.fitInclination;
+  job.chainFile = Resolved(startDirectory, line.chainFile);
+  job.fitOptions.keepChain = !job.chainFile.empty();
   job.ocListFile = Resolved(startDirectory, line.ocListFile);
+  job.ocLatexFile = Resolved(startDirectory, line.ocLatexFile);
   job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
   job.dataOutputFile = Resolved(startDirectory, line.saveDataFile);
   if (line.importFormat) {
@@ -68,10 +79,11 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
     };
   }
   job.verbose = line.verbose;
-  job.typedNames = {{job.dataFile, line.dataFile},     {job.resultsFile, line.outputFile},
-                    {job.reportFile, line.reportFile}, {job.plotsDirectory, line.plotsDirectory},
-                    {job.minimaFile, line.minimaFile}, {job.ocListFile, line.ocListFile},
-                    {job.ocPlotFile, line.ocPlotFile}, {job.dataOutputFile, line.saveDataFile}};
+  job.typedNames = {{job.dataFile, line.dataFile},       {job.resultsFile, line.outputFile},
+                    {job.reportFile, line.reportFile},   {job.plotsDirectory, line.plotsDirectory},
+                    {job.minimaFile, line.minimaFile},   {job.ocListFile, line.ocListFile},
+                    {job.ocLatexFile, line.ocLatexFile}, {job.ocPlotFile, line.ocPlotFile},
+                    {job.chainFile, line.chainFile},     {job.dataOutputFile, line.saveDataFile}};
   return job;
 }
 
@@ -210,7 +222,8 @@ std::string PhaseTextsProblem(const BatchCommandLine& line) {
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
                        std::ostream& err, const PlotWriter& writePlots,
-                       const OcPlotWriter& writeOcPlot, const BatchProcess& process) {
+                       const OcPlotWriter& writeOcPlot, const BatchProcess& process,
+                       const OcModelFitter& fitOcModels) {
   std::string problem;
   std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
   if (!line) return Refuse(err, problem);
@@ -251,19 +264,35 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   BatchJob job = MakeBatchJob(*line, startDirectory);
   if (line->showTimings) job.timings = &timings;
   if (const char* problem = OutputsThatMeet(job)) return Refuse(err, problem);
-  // Nor may the O-C list or diagram replace a file the job has just written.
-  for (const auto& [file, name] :
-       {std::pair{job.ocListFile, "--oc-list"}, std::pair{job.ocPlotFile, "--oc-plot"}}) {
+  // Nor may an O - C output replace a file the job has just written, another O - C output, or
+  // the minima list the job reads.
+  const std::pair<std::filesystem::path, const char*> ocOutputs[] = {
+      {job.ocListFile, "--oc-list"},
+      {job.ocLatexFile, "--oc-latex"},
+      {job.ocPlotFile, "--oc-plot"},
+      {job.chainFile, "--chain"}};
+  for (std::size_t i = 0; i < std::size(ocOutputs); ++i) {
+    const auto& [file, name] = ocOutputs[i];
     if (file.empty()) continue;
+    if (SameDestination(file, job.minimaFile)) {
+      return Refuse(err, std::string(name) + " names the --minima list it reads");
+    }
     for (const auto& [other, otherName] :
          {std::pair{job.resultsFile, "-o"}, std::pair{job.reportFile, "--report"},
-          std::pair{job.ocListFile == file ? std::filesystem::path() : job.ocListFile,
-                    "--oc-list"}}) {
+          std::pair{job.dataOutputFile, "--save-data"}}) {
       if (SameDestination(other, file)) {
         return Refuse(err, std::string(name) + " and " + otherName + " name the same file");
       }
     }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameDestination(ocOutputs[j].first, file)) {
+        return Refuse(err,
+                      std::string(name) + " and " + ocOutputs[j].second + " name the same file");
+      }
+    }
   }
+
+  job.fitOcModels = fitOcModels;
 
   // The program's tables and every step allocate; with too little memory for them (a limit on
   // the process) the command says so and exits 1 rather than aborting.

@@ -3,6 +3,7 @@
 // packaging/kelvara-batch.1 lists the same options (a test checks it).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,7 +13,10 @@
 #include "core/event_windows.h"
 #include "core/program_state.h"
 #include "import/import_light_curve.h"
+#include "io/minima_table.h"
 #include "oc/ephemeris_fit.h"
+#include "oc/models/fit_options.h"
+#include "oc/models/model_catalog.h"
 
 namespace kelvara {
 
@@ -29,11 +33,21 @@ struct BatchCommandLine {
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
-  // O - C analysis (issue 16).
-  std::string minimaFile;             // --minima FILE: earlier minima to merge
-  std::optional<EphemerisModel> fit;  // --fit linear|quadratic
-  std::string ocListFile;             // --oc-list FILE
-  std::string ocPlotFile;             // --oc-plot FILE.png
+  // O - C analysis.
+  std::string minimaFile;                      // --minima FILE: earlier minima to merge
+  std::optional<MinimaColumns> minimaColumns;  // --minima-columns SPEC
+  std::vector<oc::OcModel> fitModels;          // --fit MODEL[,MODEL...]
+  std::optional<oc::ErrorMethod> errors;       // --errors covariance|mcmc
+  std::optional<std::uint64_t> seed;           // --seed N
+  std::string chainFile;                       // --chain FILE
+  std::optional<double> binaryMass;            // --binary-mass M
+  std::optional<double> inclination;           // --inclination DEG
+  bool fitInclination = false;                 // --fit-inclination
+  std::string ocListFile;                      // --oc-list FILE
+  std::string ocLatexFile;                     // --oc-latex FILE
+  std::string ocPlotFile;                      // --oc-plot FILE.png
+  // Every option given, by its name ("--fit"), for the checks of what goes together.
+  std::vector<std::string> givenOptions;
   // --import FORMAT and the options that go with it; the settings' format and ephemeris are
   // filled when the job is made.
   std::optional<LightCurveFormat> importFormat;
@@ -70,12 +84,14 @@ std::span<const BatchOption> BatchOptions();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE] "
-    "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
+    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE "
+    "[--minima-columns SPEC]] [--fit MODEL[,MODEL...] [--errors covariance|mcmc] [--seed N] "
+    "[--chain FILE] [--binary-mass M] [--inclination DEG] [--fit-inclination]] [--oc-list FILE] "
+    "[--oc-latex FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
     "[--output-time S]] [--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR] "
-    "DATAFILE...";
+    "DATAFILE... (or, for a minima list alone, --minima FILE and the O-C options)";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;
