@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "format/decimal_text.h"
@@ -12,28 +13,38 @@ namespace {
 
 // Minima of one type closer than this are one minimum timed twice.
 constexpr double SameMinimumDays = 0.02;
-// The farthest a counted minimum may lie from its cycle, in cycles.
+// The farthest a counted minimum may lie from its cycle, and the most its times may scatter about
+// the count's ephemeris (rms), in cycles.
 constexpr double CountTolerance = 0.2;
+constexpr double CloseScatter = 0.06;
 
 struct Timed {
   double time;
   double offset;  // 0 for a primary minimum, 0.5 for a secondary
 };
 
-// Counts the cycles of `minima` (sorted by time) from the first with the starting period; false
+// A count of the cycles: the period it ends with and the scatter of the times about it.
+struct Count {
+  double period = 0.0;
+  double rms = 0.0;  // days
+};
+
+// Counts the cycles of `minima` (sorted by time) from the first with the starting period; nothing
 // when one minimum falls too far from any cycle. After each minimum the period is fitted anew
 // (unweighted least squares of the times, from the first, on the cycles: running sums).
-bool CountCycles(const std::vector<Timed>& minima, double startPeriod, double& period) {
+std::optional<Count> CountCycles(const std::vector<Timed>& minima, double startPeriod) {
   const double origin = minima.front().time;
   double epoch = -startPeriod * minima.front().offset;  // relative to the first minimum's time
-  period = startPeriod;
+  double period = startPeriod;
   double n = 1.0, sc = minima.front().offset, st = 0.0, scc = sc * sc, sct = 0.0;
+  std::vector<double> cycles = {minima.front().offset};
   for (std::size_t i = 1; i < minima.size(); ++i) {
     const double time = minima[i].time - origin;
     const double position = (time - epoch) / period - minima[i].offset;
     const double whole = std::nearbyint(position);
-    if (!(std::fabs(position - whole) <= CountTolerance)) return false;
+    if (!(std::fabs(position - whole) <= CountTolerance)) return std::nullopt;
     const double cycle = whole + minima[i].offset;
+    cycles.push_back(cycle);
     n += 1.0;
     sc += cycle;
     st += time;
@@ -46,7 +57,12 @@ bool CountCycles(const std::vector<Timed>& minima, double startPeriod, double& p
       epoch = (st - period * sc) / n;
     }
   }
-  return true;
+  double squares = 0.0;
+  for (std::size_t i = 0; i < minima.size(); ++i) {
+    const double residual = minima[i].time - origin - (epoch + period * cycles[i]);
+    squares += residual * residual;
+  }
+  return Count{period, std::sqrt(squares / n)};
 }
 
 // The divisors k tried: a shortest spacing of more cycles leaves the count to the user.
@@ -85,14 +101,16 @@ std::optional<ListEphemeris> EphemerisFromSpacing(std::span<const TimedMinimum> 
     });
     if (!repeat) distinct.push_back(m);
   }
+  // The least divisor whose count holds with the times close to their cycles: a false period
+  // that a sparse list meets within the tolerance by chance leaves the times scattered over its
+  // cycles (some 0.12 cycles rms for a count within 0.2), the true one that of the O - C.
   for (int k = 1; k <= MostDivisor && spacing / k >= SameMinimumDays; ++k) {
-    double period = 0.0;
-    if (!CountCycles(distinct, spacing / k, period)) continue;
+    const std::optional<Count> count = CountCycles(distinct, spacing / k);
+    if (!count || !(count->rms <= CloseScatter * count->period)) continue;
     ListEphemeris found;
     const Timed& first = distinct.front();
-    found.ephemeris.epoch = FullJulianDate(first.time - period * first.offset);
-    found.ephemeris.period = period;
-    found.divisor = k;
+    found.ephemeris.epoch = FullJulianDate(first.time - count->period * first.offset);
+    found.ephemeris.period = count->period;
     for (const TimedMinimum& m : given) {
       if (m.time == first.time) {
         found.ephemeris.standard = m.standard;
