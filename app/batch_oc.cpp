@@ -208,7 +208,8 @@ OcOutcome FinishOc(const OcJob& job, bool withRun, const ProgramState& state,
     if (sampled == nullptr) {
       Report(report, "--chain: no model's errors were sampled, so there is no chain to write");
       allFitted = false;
-    } else if (!SaveFileOrReport(job.chainFile, oc::ComposeChainCsv(*sampled), report)) {
+    } else if (!SaveFileOrReport(job.chainFile,
+                                 oc::ComposeChainCsv(*sampled, ReducedJulianDateOffset), report)) {
       return OcOutcome::NotWritten;
     }
   }

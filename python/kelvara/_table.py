@@ -102,3 +102,33 @@ class EphemerisFit:
     def __repr__(self):
         return (f"<EphemerisFit {self.model}: epoch {self.epoch!r} ± {self.epoch_error!r}, "
                 f"period {self.period!r} ± {self.period_error!r}, {self.points} minima>")
+
+
+class ModelFit:
+    """A fitted O - C model (``kelvara-batch --fit lite`` and the other models of oc/models): each
+    reported parameter's value as an attribute named as the command prints it (``epoch``,
+    ``period``, ``lite_amplitude``, ``lite_period``, ``lite_e``, ``lite_omega``,
+    ``lite_periastron``, ``lite_mass_function``, ``lite_min_mass``, ``apsidal_e``, ... in the
+    order of ``parameters``), with ``NAME_error``, ``NAME_lower``/``NAME_upper`` (16th and 84th
+    percentiles of the sampled posterior, or value -+ error) and ``NAME_lower95``/``NAME_upper95``;
+    ``chi2``, ``chi2dof``, ``dof``, ``error_scale``, ``bic``, ``points``, ``weighted``,
+    ``without_error``, ``errors`` ("mcmc" or "covariance"), for sampled errors ``mcmc_acceptance``,
+    ``mcmc_autocorrelation_time`` (steps), ``mcmc_walkers``, ``mcmc_steps``, ``mcmc_converged``, and
+    with ``chain=True`` the samples ``chain`` (one row a sample, the columns ``parameters``) and
+    their ``log_posterior``; ``method`` where the minima hold a run's times; ``notes`` what the user
+    should know (how the cycles were counted, how the minima were weighted)."""
+
+    def __init__(self, values, notes=()):
+        self._values = dict(values)
+        self.notes = list(notes)
+        for name, value in self._values.items():
+            setattr(self, name, value)
+
+    def as_dict(self):
+        return dict(self._values)
+
+    def __repr__(self):
+        shown = ", ".join(f"{name} {self._values[name]!r} ± {self._values[name + '_error']!r}"
+                          for name in self.parameters[:4])
+        return f"<ModelFit {self.model}: {shown}, ... bic {self.bic:.2f}, {self.points} minima>"
+
