@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 
-#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,12 +10,12 @@
 #include <utility>
 
 #include "app/batch_files.h"
+#include "app/batch_jobs.h"
 #include "app/batch_options.h"
-#include "import/import_light_curve.h"
+#include "app/file_clashes.h"
 #include "io/file_error.h"
 #include "kelvara_version.h"
 #include "platform/machine_threads.h"
-#include "platform/same_file.h"
 
 namespace kelvara {
 namespace {
@@ -26,124 +25,24 @@ BatchExit Refuse(std::ostream& err, const std::string& problem) {
   return BatchExit::Usage;
 }
 
-// A name as typed, taken from `startDirectory` when it is relative; empty stays empty.
-std::filesystem::path Resolved(const std::filesystem::path& startDirectory,
-                               const std::string& typed) {
-  if (typed.empty()) return {};
-  return startDirectory / typed;
-}
-
-BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory) {
-  BatchJob job;
-  job.dataFile = Resolved(startDirectory, line.dataFile);
-  job.threadCount = line.threadCount;
-  job.resultsFile = Resolved(startDirectory, line.outputFile);
-  job.selection = line.selection;
-  job.phaseWindows = ReadPhaseWindows(line.phaseTexts);
-  job.reportFile = Resolved(startDirectory, line.reportFile);
-  job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
-  job.ephemeris = line.ephemeris;
-  job.minimaFile = Resolved(startDirectory, line.minimaFile);
-  job.fit = line.fit;
-  job.ocListFile = Resolved(startDirectory, line.ocListFile);
-  job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
-  job.dataOutputFile = Resolved(startDirectory, line.saveDataFile);
-  if (line.importFormat) {
-    ImportSettings settings = line.import;
-    settings.format = *line.importFormat;
-    // The epoch is on the standard of the imported table.
-    job.ephemeris->standard = settings.outputStandard;
-    settings.ephemeris = job.ephemeris;
-    const std::filesystem::path path = job.dataFile;
-    // The import's notes (a filter taken, rows left out) go to standard error with the messages.
-    job.load = [settings, path](ProgramState& state, const MessageSink& report) {
-      std::vector<std::string> notes;
-      const bool imported = ImportLightCurve(state, path, settings, report, &notes);
-      for (const std::string& note : notes) {
-        report({path.filename().string() + ": " + note, path.string()});
-      }
-      return imported;
-    };
-  }
-  job.verbose = line.verbose;
-  job.typedNames = {{job.dataFile, line.dataFile},     {job.resultsFile, line.outputFile},
-                    {job.reportFile, line.reportFile}, {job.plotsDirectory, line.plotsDirectory},
-                    {job.minimaFile, line.minimaFile}, {job.ocListFile, line.ocListFile},
-                    {job.ocPlotFile, line.ocPlotFile}, {job.dataOutputFile, line.saveDataFile}};
-  return job;
-}
-
-// Which of the job's outputs would be written over another output or into the data file, compared
-// as the files the names reach (platform/same_file.h), or null. The report written over the results
-// file just saved would lose the results; a plots directory that is a file cannot be made.
-const char* OutputsThatMeet(const BatchJob& job) {
-  if (SameDestination(job.reportFile, job.resultsFile)) return "--report and -o name the same file";
-  if (SameDestination(job.plotsDirectory, job.resultsFile)) {
-    return "--plots and -o name the same file";
-  }
-  if (SameDestination(job.plotsDirectory, job.reportFile)) {
-    return "--plots and --report name the same file";
-  }
-  if (SameDestination(job.plotsDirectory, job.dataFile)) return "--plots names the data file";
-  // The saved data file is written first: over the file it was read from it would replace the
-  // observations as they were given.
-  if (SameDestination(job.dataOutputFile, job.dataFile)) return "--save-data names the data file";
-  if (SameDestination(job.dataOutputFile, job.resultsFile)) {
-    return "--save-data and -o name the same file";
-  }
-  if (SameDestination(job.dataOutputFile, job.reportFile)) {
-    return "--save-data and --report name the same file";
-  }
-  if (SameDestination(job.dataOutputFile, job.plotsDirectory)) {
-    return "--save-data and --plots name the same file";
-  }
-  return nullptr;
-}
-
-// The jobs of --output-dir: for DATAFILE ".../NAME.EXT", DIR/NAME.results.csv, and where asked
-// REPORTDIR/NAME.report.csv and PLOTSDIR/NAME-plots/. Nothing with `problem` set when two files
-// would write the same names.
-std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
-                                                     const std::filesystem::path& startDirectory,
-                                                     std::string& problem) {
-  const std::filesystem::path outputDirectory = Resolved(startDirectory, line.outputDirectory);
-  const std::filesystem::path reportDirectory = Resolved(startDirectory, line.reportFile);
-  const std::filesystem::path plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
-  std::vector<BatchFile> files;
-  std::map<std::string, std::string> typedByName;
-  for (const std::string& typed : line.dataFiles) {
-    const std::string name = std::filesystem::path(typed).stem().string();
-    const auto [seen, isNew] = typedByName.emplace(name, typed);
-    if (!isNew || name.empty()) {
-      problem = name.empty() ? "'" + typed + "' has no file name to name its results by"
-                             : "'" + seen->second + "' and '" + typed + "' would both write " +
-                                   name + ".results.csv";
-      return std::nullopt;
-    }
-    BatchCommandLine one = line;
-    one.dataFile = typed;
-    BatchFile file{MakeBatchJob(one, startDirectory), typed};
-    file.job.everyMessageNamesTheDataFile = true;
-    file.job.resultsFile = outputDirectory / (name + ".results.csv");
-    if (!line.reportFile.empty()) file.job.reportFile = reportDirectory / (name + ".report.csv");
-    if (!line.plotsDirectory.empty()) file.job.plotsDirectory = plotsDirectory / (name + "-plots");
-    if (const char* meet = OutputsThatMeet(file.job)) {
-      problem = "'" + typed + "': " + meet;
-      return std::nullopt;
-    }
-    files.push_back(std::move(file));
-  }
-  return files;
+// The exit status and message of a clash of files (app/file_clashes.h): two outputs that meet
+// are a bad command line, an output over a file the call reads fails the call; nothing is read
+// or written either way.
+BatchExit RefuseClash(std::ostream& err, const FileClash& clash) {
+  if (!clash.overAnInput) return Refuse(err, clash.problem);
+  err << BatchMessagePrefix << clash.problem << '\n';
+  return BatchExit::Failure;
 }
 
 // The output directories of --output-dir are made when missing; one that cannot be made shows
 // as each file's failure to write into it.
 void MakeOutputDirectories(const BatchCommandLine& line,
                            const std::filesystem::path& startDirectory) {
-  for (const std::string* typed : {&line.outputDirectory, &line.reportFile, &line.plotsDirectory}) {
-    if (typed->empty()) continue;
+  for (const BatchOutput& output : BatchOutputs()) {
+    if (output.directory == nullptr || (line.*output.directory).empty()) continue;
     std::error_code shownPerFile;
-    std::filesystem::create_directories(Resolved(startDirectory, *typed), shownPerFile);
+    std::filesystem::create_directories(Resolved(startDirectory, line.*output.directory),
+                                        shownPerFile);
   }
 }
 
@@ -169,6 +68,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
   std::string problem;
   std::optional<std::vector<BatchFile>> files = MakeBatchFiles(line, startDirectory, problem);
   if (!files) return Refuse(err, problem);
+  if (const std::optional<FileClash> clash = FindFileClash(*files)) return RefuseClash(err, *clash);
   MakeOutputDirectories(line, startDirectory);
   KeepFreedTablesInTheProcess();
 
@@ -240,22 +140,12 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   }
 
   BatchTimings timings;
-  BatchJob job = MakeBatchJob(*line, startDirectory);
-  if (line->showTimings) job.timings = &timings;
-  if (const char* problem = OutputsThatMeet(job)) return Refuse(err, problem);
-  // Nor may the O-C list or diagram replace a file the job has just written.
-  for (const auto& [file, name] :
-       {std::pair{job.ocListFile, "--oc-list"}, std::pair{job.ocPlotFile, "--oc-plot"}}) {
-    if (file.empty()) continue;
-    for (const auto& [other, otherName] :
-         {std::pair{job.resultsFile, "-o"}, std::pair{job.reportFile, "--report"},
-          std::pair{job.ocListFile == file ? std::filesystem::path() : job.ocListFile,
-                    "--oc-list"}}) {
-      if (SameDestination(other, file)) {
-        return Refuse(err, std::string(name) + " and " + otherName + " name the same file");
-      }
-    }
+  const BatchFile one{MakeBatchJob(*line, line->dataFile, startDirectory), line->dataFile};
+  if (const std::optional<FileClash> clash = FindFileClash({&one, 1})) {
+    return RefuseClash(err, *clash);
   }
+  BatchJob job = one.job;
+  if (line->showTimings) job.timings = &timings;
 
   // The program's tables and every step allocate; with too little memory for them (a limit on
   // the process) the command says so and exits 1 rather than aborting.
@@ -264,7 +154,9 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
     const auto state = std::make_unique<ProgramState>();
     outcome = RunBatchJob(job, *state, out, err, writePlots, writeOcPlot);
   } catch (const std::bad_alloc&) {
-    err << FileErrorMessage(FileError::OutOfMemory) << '\n';
+    // The message names the data file, as every other message of the job does.
+    err << BatchMessagePrefix << line->dataFile << ": " << FileErrorMessage(FileError::OutOfMemory)
+        << '\n';
   }
   if (line->showTimings) {
     err << TimingsLine(timings, MillisecondsSince(process.started)) << '\n';

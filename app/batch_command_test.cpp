@@ -2,6 +2,7 @@
 #include "app/batch_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -228,21 +229,33 @@ TEST_F(BatchRunTest, NothingIsWrittenOverTheDataFile) {
   };
   const Case cases[] = {
       {{"-o", "data.csv", "data.csv"},
-       "kelvara-batch: data.csv: this is the data file: the results would replace the "
+       "kelvara-batch: data.csv: this is the data file data.csv: the results would replace the "
        "observations. Nothing was written.\n"},
       {{"-o", "sub/../data.csv", "data.csv"},
-       "kelvara-batch: sub/../data.csv: this is the data file: the results would replace the "
-       "observations. Nothing was written.\n"},
+       "kelvara-batch: sub/../data.csv: this is the data file data.csv: the results would "
+       "replace the observations. Nothing was written.\n"},
       {{"-o", "data.csv", "link.csv"},
-       "kelvara-batch: data.csv: this is the data file: the results would replace the "
+       "kelvara-batch: data.csv: this is the data file link.csv: the results would replace the "
        "observations. Nothing was written.\n"},
       {{"-o", "results.csv", "--report", "./data.csv", "data.csv"},
-       "kelvara-batch: ./data.csv: this is the data file: the report would replace the "
+       "kelvara-batch: ./data.csv: this is the data file data.csv: the report would replace the "
        "observations. Nothing was written.\n"},
+      // These two were refused as bad command lines (exit status 2).
+      {{"-o", "results.csv", "--plots", "./data.csv", "data.csv"},
+       "kelvara-batch: ./data.csv: this is the data file data.csv: the plots would replace the "
+       "observations. Nothing was written.\n"},
+      {{"-o", "results.csv", "--save-data", "sub/../link.csv", "data.csv"},
+       "kelvara-batch: sub/../link.csv: this is the data file data.csv: the saved table would "
+       "replace the observations. Nothing was written.\n"},
+  };
+  const PlotWriter neverCalled = [](const ProgramState&, const std::filesystem::path&,
+                                    const MessageSink&) {
+    ADD_FAILURE() << "plots drawn";
+    return true;
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
-    EXPECT_EQ(Batch(arguments), 1) << arguments[1];
+    EXPECT_EQ(Batch(arguments, neverCalled), 1) << arguments[1];
     EXPECT_EQ(err.str(), c.message);
     EXPECT_EQ(ReadBytes(directory.File("data.csv")), file.text) << "the observations are kept";
     EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
@@ -454,14 +467,6 @@ TEST_F(BatchRunTest, NoOutputMayReplaceAnother) {
        false,
        {"--report", "out/r.csv", "--plots", "linked/r.csv", "data.csv"},
        "--plots and --report name the same file"},
-      {"plots into the data file",
-       false,
-       {"--plots", "./data.csv", "data.csv"},
-       "--plots names the data file"},
-      {"the saved data file over the data file",
-       false,
-       {"--save-data", "out/../data.csv", "data.csv"},
-       "--save-data names the data file"},
       {"the saved data file over the results file",
        true,
        {"-o", "out/results.csv", "--save-data", "out/link.csv", "data.csv"},
@@ -705,6 +710,58 @@ TEST_F(ManyFilesTest, RefusesNamesThatWouldCollideAndAnOutputFile) {
   EXPECT_FALSE(std::filesystem::exists(directory.File("out")));
 }
 
+// An output of one file's job may not reach another file's data, by any name: the whole call is
+// refused before anything is read or written, naming both (these replaced a data file with the
+// results of another, exit 0).
+TEST_F(ManyFilesTest, NoOutputReachesAnotherFilesData) {
+  std::filesystem::copy_file(directory.File("sky-1.csv"), directory.File("sky-1.results.csv"));
+  std::filesystem::copy_file(directory.File("sky-2.csv"), directory.File("sky-2.report.csv"));
+  std::filesystem::create_directory(directory.File("out"));
+  std::error_code error;
+  std::filesystem::create_symlink("../sky-4.csv", directory.File("out/sky-3.results.csv"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a results file over the next data file",
+       {"--output-dir", ".", "sky-1.csv", "sky-1.results.csv"},
+       "./sky-1.results.csv: this is the data file sky-1.results.csv: the results of sky-1.csv "
+       "would replace the observations."},
+      {"the same, the other way round",
+       {"--output-dir", ".", "sky-1.results.csv", "sky-1.csv"},
+       "./sky-1.results.csv: this is the data file sky-1.results.csv: the results of sky-1.csv "
+       "would replace the observations."},
+      {"a report over a data file",
+       {"--output-dir", "out", "--report", ".", "sky-2.csv", "sky-2.report.csv"},
+       "./sky-2.report.csv: this is the data file sky-2.report.csv: the report of sky-2.csv "
+       "would replace the observations."},
+      {"a link in the output directory to another data file",
+       {"--output-dir", "out", "sky-3.csv", "sky-4.csv"},
+       "out/sky-3.results.csv: this is the data file sky-4.csv: the results of sky-3.csv would "
+       "replace the observations."},
+      {"a data file not made yet that an output would make",
+       {"--output-dir", ".", "sky-5.csv", "sky-5.results.csv"},
+       "./sky-5.results.csv: this is the data file sky-5.results.csv: the results of sky-5.csv "
+       "would replace the observations."},
+  };
+  const std::vector<std::string> kept = {"sky-1.csv", "sky-1.results.csv", "sky-2.csv",
+                                         "sky-2.report.csv", "sky-4.csv"};
+  std::map<std::string, std::string> before;
+  for (const std::string& name : kept) before[name] = ReadBytes(directory.File(name));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Batch(c.arguments), 1);
+    EXPECT_EQ(err.str(), "kelvara-batch: " + c.message + " Nothing was written.\n");
+    for (const std::string& name : kept) EXPECT_EQ(ReadBytes(directory.File(name)), before[name]);
+    EXPECT_FALSE(std::filesystem::exists(directory.File("sky-5.results.csv")));
+    EXPECT_FALSE(std::filesystem::exists(directory.File("sky-1.results.results.csv")));
+    EXPECT_FALSE(std::filesystem::exists(directory.File("out/sky-4.results.csv")));
+  }
+}
+
 TEST_F(ManyFilesTest, PlotsGoIntoADirectoryPerFileAndTimingsSumTheFiles) {
   std::vector<std::string> plotted;
   std::mutex guard;
@@ -884,6 +941,53 @@ TEST_F(OcBatchTest, TheDiagramGoesToTheOcPlotWriter) {
   // Without a writer (a build without the desktop program) it is refused before anything is read.
   EXPECT_EQ(Batch({"--oc-plot", "o-c.png", "seasons.csv"}), 2);
   EXPECT_NE(err.str().find("--oc-plot is not available"), std::string::npos);
+}
+
+// No output may replace the list of earlier minima, by any name: a second run on a list with
+// this run's minima merged in would count them twice.
+TEST_F(OcBatchTest, NoOutputReachesTheMinimaList) {
+  std::error_code error;
+  std::filesystem::create_symlink("earlier.csv", directory.File("link.csv"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  ASSERT_EQ(link(directory.File("earlier.csv").c_str(), directory.File("hard.csv").c_str()), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-o", "earlier.csv"},
+       "earlier.csv: this is the --minima list earlier.csv: the results would replace the "
+       "earlier minima."},
+      {{"--report", "./earlier.csv"},
+       "./earlier.csv: this is the --minima list earlier.csv: the report would replace the "
+       "earlier minima."},
+      {{"--oc-list", "link.csv"},
+       "link.csv: this is the --minima list earlier.csv: the O-C list would replace the "
+       "earlier minima."},
+      {{"--oc-plot", "hard.csv"},
+       "hard.csv: this is the --minima list earlier.csv: the O-C diagram would replace the "
+       "earlier minima."},
+      {{"--save-data", "sub/../earlier.csv"},
+       "sub/../earlier.csv: this is the --minima list earlier.csv: the saved table would "
+       "replace the earlier minima."},
+  };
+  std::filesystem::create_directory(directory.File("sub"));
+  const OcPlotWriter neverCalled = [](const OcDiagram&, const std::filesystem::path&,
+                                      const MessageSink&) {
+    ADD_FAILURE() << "diagram drawn";
+    return true;
+  };
+  const std::string list = ReadBytes(directory.File("earlier.csv"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    std::vector<std::string> arguments = {"--minima", "earlier.csv", "--fit", "linear"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back("seasons.csv");
+    EXPECT_EQ(Batch(arguments, neverCalled), 1);
+    EXPECT_EQ(err.str(), "kelvara-batch: " + c.message + " Nothing was written.\n");
+    EXPECT_EQ(out.str(), "") << "no fit printed";
+    EXPECT_EQ(ReadBytes(directory.File("earlier.csv")), list);
+  }
 }
 
 TEST_F(OcBatchTest, BadInputIsRefusedBeforeAnythingIsWritten) {

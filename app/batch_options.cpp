@@ -25,19 +25,15 @@ std::vector<std::string> CommaItems(const std::string& list) {
   return items;
 }
 
-// A value that names a file or a directory may not be empty.
-bool StoreName(const std::string& value, std::string& name, const char* problemIfEmpty,
-               std::string& problem) {
+// A value that names a file or a directory may not be empty ("--minima needs a file name").
+bool StoreName(const std::string& value, std::string& name, std::string_view kind,
+               std::string_view option, std::string& problem) {
   if (value.empty()) {
-    problem = problemIfEmpty;
+    problem = std::string(option) + " needs " + std::string(kind) + " name";
     return false;
   }
   name = value;
   return true;
-}
-
-bool ApplyOutput(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.outputFile, "-o needs a file name", problem);
 }
 
 // --events: an empty list selects no EventType (as unchecking both boxes does).
@@ -97,14 +93,6 @@ bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& p
   return true;
 }
 
-bool ApplyReport(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.reportFile, "--report needs a file name", problem);
-}
-
-bool ApplyPlots(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.plotsDirectory, "--plots needs a directory name", problem);
-}
-
 // --ephemeris EPOCH,PERIOD: EPOCH a full Julian date of a primary minimum, PERIOD in days.
 bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::string& problem) {
   const std::size_t comma = value.find(',');
@@ -127,7 +115,7 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
 }
 
 bool ApplyMinima(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.minimaFile, "--minima needs a file name", problem);
+  return StoreName(value, line.minimaFile, "a file", "--minima", problem);
 }
 
 bool ApplyFit(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -154,14 +142,6 @@ bool ApplyImport(const std::string& value, BatchCommandLine& line, std::string& 
     return false;
   }
   return true;
-}
-
-bool ApplyOcList(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.ocListFile, "--oc-list needs a file name", problem);
-}
-
-bool ApplyOcPlot(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.ocPlotFile, "--oc-plot needs a file name", problem);
 }
 
 bool ApplyRa(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -287,17 +267,13 @@ bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::stri
   return true;
 }
 
-bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
-}
-
 bool ApplyVerbose(const std::string&, BatchCommandLine& line, std::string&) {
   line.verbose = true;
   return true;
 }
 
 bool ApplyOutputDirectory(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.outputDirectory, "--output-dir needs a directory name", problem);
+  return StoreName(value, line.outputDirectory, "a directory", "--output-dir", problem);
 }
 
 bool ApplyThreads(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -326,11 +302,62 @@ bool ApplyVersion(const std::string&, BatchCommandLine& line, std::string&) {
   return true;
 }
 
-constexpr BatchOption kOptions[] = {
-    {"-o", "", "FILE",
+// The outputs, in the order the job writes them (see BatchOutput).
+constexpr BatchOutput kOutputs[] = {
+    {"-o", "FILE",
      "write the results file to FILE, replacing it (never the\n"
      "data file; default: standard output)",
-     ApplyOutput},
+     "results", &BatchCommandLine::outputFile, &BatchJob::resultsFile, ".results.csv",
+     &BatchCommandLine::outputDirectory},
+    {"--report", "FILE",
+     "also write the event report to FILE: one line per event and\n"
+     "method, with the header\n"
+     "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
+     "noise,points,flags,timeStandard\n"
+     "(bootstrapError: a calibrated error in days for every method,\n"
+     "from 50 simulated light curves around the event's Fourier fit;\n"
+     "noise: the noise estimated from the data, in magnitudes;\n"
+     "timeStandard: the standard of the times, hjd-utc for a\n"
+     "data file)",
+     "report", &BatchCommandLine::reportFile, &BatchJob::reportFile, ".report.csv",
+     &BatchCommandLine::reportFile},
+    {"--plots", "DIR",
+     "also write one PNG light-curve plot per timed event into DIR\n"
+     "(made when missing), named event-NNNN-TYPE-nightN.png",
+     "plots", &BatchCommandLine::plotsDirectory, &BatchJob::plotsDirectory, "-plots",
+     &BatchCommandLine::plotsDirectory, true},
+    {"--save-data", "FILE",
+     "also write the loaded table as a 16-column data file\n"
+     "to FILE",
+     "saved table", &BatchCommandLine::saveDataFile, &BatchJob::dataOutputFile, ""},
+    {"--oc-list", "FILE",
+     "write this run's minima (of the fit's method) and the\n"
+     "earlier minima, sorted, with cycle and O-C, as CSV",
+     "O-C list", &BatchCommandLine::ocListFile, &BatchJob::ocListFile, ""},
+    {"--oc-plot", "FILE.png",
+     "draw the O-C diagram (every method, the earlier minima,\n"
+     "the fitted ephemeris) into a PNG image",
+     "O-C diagram", &BatchCommandLine::ocPlotFile, &BatchJob::ocPlotFile, ""},
+};
+
+// The files a call reads.
+constexpr BatchInput kInputs[] = {
+    {"", "the data file", "the observations", &BatchJob::dataFile},
+    {"--minima", "the --minima list", "the earlier minima", &BatchJob::minimaFile},
+};
+
+// The row of the option table for an output: its name, value and help from kOutputs.
+constexpr BatchOption OutputRow(std::string_view option) {
+  for (const BatchOutput& output : kOutputs) {
+    if (output.option == option) {
+      return {output.option, "", output.valueName, output.help, nullptr, &output};
+    }
+  }
+  throw "no such output";  // fails the compilation of the table
+}
+
+constexpr BatchOption kOptions[] = {
+    OutputRow("-o"),
     {"--events", "", "LIST",
      "EventTypes to time and write, a comma list of 1 (primary minimum)\n"
      "and 2 (secondary minimum); default 1,2",
@@ -342,21 +369,8 @@ constexpr BatchOption kOptions[] = {
      "minimum, 3 first maximum, 4 second maximum); repeatable;\n"
      "defaults 1=0.9,0.1 2=0.4,0.6 3=0.1,0.4 4=0.6,0.9",
      ApplyPhase},
-    {"--report", "", "FILE",
-     "also write the event report to FILE: one line per event and\n"
-     "method, with the header\n"
-     "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
-     "noise,points,flags,timeStandard\n"
-     "(bootstrapError: a calibrated error in days for every method,\n"
-     "from 50 simulated light curves around the event's Fourier fit;\n"
-     "noise: the noise estimated from the data, in magnitudes;\n"
-     "timeStandard: the standard of the times, hjd-utc for a\n"
-     "data file)",
-     ApplyReport},
-    {"--plots", "", "DIR",
-     "also write one PNG light-curve plot per timed event into DIR\n"
-     "(made when missing), named event-NNNN-TYPE-nightN.png",
-     ApplyPlots},
+    OutputRow("--report"),
+    OutputRow("--plots"),
     {"--ephemeris", "", "EPOCH,PERIOD",
      "the star's linear ephemeris: EPOCH a full Julian date of a\n"
      "primary minimum, PERIOD the orbital period in days; adds\n"
@@ -373,14 +387,8 @@ constexpr BatchOption kOptions[] = {
      "dPdE=, dPdt_s_per_yr=) with their errors, chi2dof=,\n"
      "error_scale=, points= lines to standard output",
      ApplyFit},
-    {"--oc-list", "", "FILE",
-     "write this run's minima (of the fit's method) and the\n"
-     "earlier minima, sorted, with cycle and O-C, as CSV",
-     ApplyOcList},
-    {"--oc-plot", "", "FILE.png",
-     "draw the O-C diagram (every method, the earlier minima,\n"
-     "the fitted ephemeris) into a PNG image",
-     ApplyOcPlot},
+    OutputRow("--oc-list"),
+    OutputRow("--oc-plot"),
     {"--import", "", "FORMAT",
      "read DATAFILE as an observer's light curve: aavso (AAVSO\n"
      "Extended Format), aij (AstroImageJ table), columns (plain\n"
@@ -422,10 +430,7 @@ constexpr BatchOption kOptions[] = {
      "the standard of the imported table: hjd-utc (default),\n"
      "bjd-tdb or jd-utc",
      ApplyOutputTime},
-    {"--save-data", "", "FILE",
-     "also write the loaded table as a 16-column data file\n"
-     "to FILE",
-     ApplySaveData},
+    OutputRow("--save-data"),
     {"--verbose", "-v", "",
      "also write how many minima were timed to standard error\n"
      "(a run that finds none always says so)",
@@ -474,6 +479,14 @@ std::optional<int> ThreadCountFromText(std::string_view text) {
 
 std::span<const BatchOption> BatchOptions() {
   return kOptions;
+}
+
+std::span<const BatchOutput> BatchOutputs() {
+  return kOutputs;
+}
+
+std::span<const BatchInput> BatchInputs() {
+  return kInputs;
 }
 
 std::string BatchHelpText() {
@@ -566,7 +579,15 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
       }
       value = arguments[++i];
     }
-    if (!option->apply(value.value_or(std::string()), line, problem)) return std::nullopt;
+    if (option->output != nullptr) {
+      const BatchOutput& output = *option->output;
+      if (!StoreName(*value, line.*output.typed, output.isDirectory ? "a directory" : "a file",
+                     name, problem)) {
+        return std::nullopt;
+      }
+    } else if (!option->apply(value.value_or(std::string()), line, problem)) {
+      return std::nullopt;
+    }
   }
   if (!haveDataFile && !line.showHelp && !line.showVersion) {
     problem = "no DATAFILE given";
@@ -582,14 +603,23 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     return std::nullopt;
   }
   // The O - C analysis is one star's, its list, diagram and fitted elements one file each; a
-  // saved data file is one file too.
-  if (!line.outputDirectory.empty() &&
-      (!line.minimaFile.empty() || line.fit || !line.ocListFile.empty() ||
-       !line.ocPlotFile.empty() || !line.saveDataFile.empty())) {
-    problem =
-        "--minima, --fit, --oc-list, --oc-plot and --save-data are for one DATAFILE, not "
-        "--output-dir";
-    return std::nullopt;
+  // saved data file is one file too: the outputs without a name per DATAFILE.
+  if (!line.outputDirectory.empty()) {
+    std::vector<std::string_view> oneStar = {"--minima", "--fit"};
+    bool given = !line.minimaFile.empty() || line.fit;
+    for (const BatchOutput& output : kOutputs) {
+      if (!output.perFileSuffix.empty()) continue;
+      oneStar.push_back(output.option);
+      given = given || !(line.*output.typed).empty();
+    }
+    if (given) {
+      for (std::size_t i = 0; i < oneStar.size(); ++i) {
+        problem += i == 0 ? "" : i + 1 == oneStar.size() ? " and " : ", ";
+        problem += oneStar[i];
+      }
+      problem += " are for one DATAFILE, not --output-dir";
+      return std::nullopt;
+    }
   }
   if (line.showHelp || line.showVersion) return line;
   if (!line.importFormat && !line.firstImportOption.empty()) {

@@ -19,7 +19,6 @@
 #include "io/event_report.h"
 #include "io/minima_list.h"
 #include "io/results_writer.h"
-#include "platform/same_file.h"
 
 namespace kelvara {
 namespace {
@@ -44,21 +43,6 @@ void AddMessage(FoldedMessages& folded, const Message& message) {
     }
   }
   folded.messages.emplace_back(message, 1);
-}
-
-// A file as the user typed it: the typed name of the job's path it is, or of the directory it
-// lies in; otherwise as the message names it.
-std::string TypedName(const BatchJob& job, const std::string& file) {
-  for (const auto& [path, typed] : job.typedNames) {
-    const std::string whole = path.string();
-    if (whole.empty()) continue;
-    if (file == whole) return typed;
-    const std::string inside = whole.ends_with('/') ? whole : whole + '/';
-    if (file.starts_with(inside)) {
-      return (typed.ends_with('/') ? typed : typed + '/') + file.substr(inside.size());
-    }
-  }
-  return file;
 }
 
 // "kelvara-batch: data.csv:12: Error!!Error: Invalid file format.", with " (503 times)" for a
@@ -105,19 +89,6 @@ void FlushMessages(const BatchJob& job, FoldedMessages& folded, std::ostream& ou
   for (const auto& [message, count] : folded.messages) PrintMessage(job, message, count, out);
   out.flush();
   folded.messages.clear();
-}
-
-// The results file or the report named as the data file itself would replace the observations
-// with what was computed from them.
-bool NamesTheDataFile(const BatchJob& job, const std::filesystem::path& output, const char* what,
-                      std::ostream& out) {
-  if (!SameFile(output, job.dataFile)) return false;
-  PrintMessage(job,
-               {std::string("this is the data file: the ") + what +
-                    " would replace the observations. Nothing was written.",
-                output.string()},
-               1, out);
-  return true;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -217,6 +188,19 @@ BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
 
 }  // namespace
 
+std::string TypedName(const BatchJob& job, const std::string& file) {
+  for (const auto& [path, typed] : job.typedNames) {
+    const std::string whole = path.string();
+    if (whole.empty()) continue;
+    if (file == whole) return typed;
+    const std::string inside = whole.ends_with('/') ? whole : whole + '/';
+    if (file.starts_with(inside)) {
+      return (typed.ends_with('/') ? typed : typed + '/') + file.substr(inside.size());
+    }
+  }
+  return file;
+}
+
 BatchTimings& BatchTimings::operator+=(const BatchTimings& other) {
   read += other.read;
   windows += other.windows;
@@ -269,15 +253,6 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   assert(job.ocPlotFile.empty() || writeOcPlot);
   FoldedMessages folded;
   const MessageSink report = [&folded](const Message& message) { AddMessage(folded, message); };
-  if (NamesTheDataFile(job, job.resultsFile, "results", messages) ||
-      NamesTheDataFile(job, job.reportFile, "report", messages) ||
-      NamesTheDataFile(job, job.ocListFile, "O-C list", messages) ||
-      NamesTheDataFile(job, job.ocPlotFile, "O-C diagram", messages) ||
-      NamesTheDataFile(job, job.dataOutputFile, "saved table", messages)) {
-    messages.flush();
-    return BatchOutcome::NotWritten;
-  }
-
   BatchTimings unused;
   BatchTimings& timings = job.timings != nullptr ? *job.timings : unused;
   timings = {};
