@@ -621,9 +621,9 @@ TEST(TimingsLine, GivesEveryStageWithOneDecimal) {
   timings.read = 12.06;
   timings.windows = 0.3;
   timings.run = 3.249;
-  timings.kwee = 0.9;
-  timings.fourier = 9.8;
-  timings.si = 0.7;
+  timings.method[Kwee] = 0.9;
+  timings.method[Fourier] = 9.8;
+  timings.method[SI] = 0.7;
   timings.write = 1.94;
   EXPECT_EQ(TimingsLine(timings, 25.66),
             "timings: read=12.1 windows=0.3 run=3.2 kwee=0.9 fourier=9.8 si=0.7 bootstrap=0.0 "

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/timing_methods.h"
 #include "format/number_from_text.h"
 #include "import/sky_coordinates.h"
 #include "oc/oc_analysis.h"
@@ -54,23 +55,18 @@ bool ApplyEvents(const std::string& list, BatchCommandLine& line, std::string& p
   return true;
 }
 
-// --methods: an empty list runs no method (as unchecking the three boxes does).
+// --methods: the keys of the list's methods (core/timing_methods.h); an empty list runs no method
+// (as unchecking the three boxes does).
 bool ApplyMethods(const std::string& list, BatchCommandLine& line, std::string& problem) {
   Selection& selection = line.selection;
-  selection.kwee = false;
-  selection.fourier = false;
-  selection.slidingIntegrations = false;
+  selection.SetEveryMethod(false);
   for (const std::string& item : CommaItems(list)) {
-    if (item == "kwee") {
-      selection.kwee = true;
-    } else if (item == "fourier") {
-      selection.fourier = true;
-    } else if (item == "si") {
-      selection.slidingIntegrations = true;
-    } else {
-      problem = "--methods takes a comma list of kwee, fourier, si, not '" + list + "'";
+    const std::optional<TimingMethod> method = TimingMethodFromKey(item);
+    if (!method) {
+      problem = "--methods takes a comma list of " + TimingMethodKeys() + ", not '" + list + "'";
       return false;
     }
+    selection.SetMethod(*method, true);
   }
   return true;
 }
@@ -362,7 +358,7 @@ constexpr BatchOption kOptions[] = {
      "EventTypes to time and write, a comma list of 1 (primary minimum)\n"
      "and 2 (secondary minimum); default 1,2",
      ApplyEvents},
-    {"--methods", "", "LIST", "methods to run, a comma list of kwee, fourier, si; default all",
+    {"--methods", "", "LIST", "methods to run, a comma list of {methods}; default all",
      ApplyMethods},
     {"--phase", "", "E=START,END",
      "start and end phase of EventType E (1 primary minimum, 2 secondary\n"
@@ -457,6 +453,15 @@ constexpr BatchOption kOptions[] = {
 // The column at which the options' help starts, after two blanks and the option itself.
 constexpr std::size_t HelpColumn = 23;
 
+// An option's help with "{methods}" made the keys of the list's methods ("kwee, fourier, si").
+std::string WithMethodKeys(std::string_view help) {
+  constexpr std::string_view Keys = "{methods}";
+  std::string text(help);
+  const std::size_t at = text.find(Keys);
+  if (at != std::string::npos) text.replace(at, Keys.size(), TimingMethodKeys());
+  return text;
+}
+
 const BatchOption* FindOption(const std::string& name) {
   for (const BatchOption& option : kOptions) {
     if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
@@ -511,10 +516,11 @@ std::string BatchHelpText() {
     // An option too long for its column stands on a line of its own, above its help.
     const bool headAlone = head.size() + 2 > HelpColumn;
     if (headAlone) text += head + '\n';
+    const std::string help = WithMethodKeys(option.help);
     std::size_t start = 0;
-    while (start <= option.help.size()) {
-      const std::size_t end = option.help.find('\n', start);
-      const std::string_view helpLine = option.help.substr(start, end - start);
+    while (start <= help.size()) {
+      const std::size_t end = help.find('\n', start);
+      const std::string_view helpLine = std::string_view(help).substr(start, end - start);
       if (start == 0 && !headAlone) {
         text += head;
         text.append(HelpColumn - head.size(), ' ');

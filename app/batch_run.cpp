@@ -98,7 +98,7 @@ double MillisecondsSince(Clock::time_point start) {
 }
 
 // " name=12.3": one decimal, rounded to nearest, never in the locale's form.
-void AppendStage(std::string& line, const char* name, double milliseconds) {
+void AppendStage(std::string& line, std::string_view name, double milliseconds) {
   char digits[64];
   const std::to_chars_result end =
       std::to_chars(digits, digits + sizeof digits, milliseconds, std::chars_format::fixed, 1);
@@ -186,6 +186,127 @@ BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
   return BatchOutcome::Done;
 }
 
+// A job under way: what it was given, its timings, and its messages, gathered during a stage
+// (each repeat folded into a count) and printed when the stage ends.
+struct JobRun {
+  JobRun(const BatchJob& job, ProgramState& state, std::ostream& results, std::ostream& messages,
+         BatchTimings& timings)
+      : job(job), state(state), results(results), messages(messages), timings(timings) {
+    timings = {};
+  }
+  JobRun(const JobRun&) = delete;
+  JobRun& operator=(const JobRun&) = delete;
+
+  // Prints the stage's messages and passes on whether it succeeded.
+  bool EndStage(bool succeeded) {
+    FlushMessages(job, folded, messages);
+    return succeeded;
+  }
+
+  // Makes a write of the write stage (the results file, the report, the plots, the O - C
+  // outputs) and counts its time there.
+  template <typename Write>
+  bool Written(Write write) {
+    const Clock::time_point start = Clock::now();
+    const bool written = write();
+    timings.write += MillisecondsSince(start);
+    return written;
+  }
+
+  const BatchJob& job;
+  ProgramState& state;
+  std::ostream& results;
+  std::ostream& messages;
+  BatchTimings& timings;
+  FoldedMessages folded;
+  const MessageSink report = [this](const Message& message) { AddMessage(folded, message); };
+};
+
+// The data file (by the job's loader where it has one), and the star's ephemeris where the job
+// gives one.
+bool Load(JobRun& run) {
+  const BatchJob& job = run.job;
+  run.state.dataFileName = job.dataFile.filename().string();
+  run.state.dataDirectory = job.dataFile.parent_path().string();
+  const Clock::time_point start = Clock::now();
+  const bool loaded = job.load ? job.load(run.state, run.report)
+                               : ReadDataFile(run.state, job.dataFile, run.report,
+                                              {.threadCount = job.threadCount});
+  run.timings.read = MillisecondsSince(start);
+  if (loaded && job.ephemeris) run.state.ephemeris = job.ephemeris;
+  return loaded;
+}
+
+// The run, and what it found: a warning when it timed no minimum, the summary when asked.
+void TimeTheMinima(JobRun& run) {
+  const BatchJob& job = run.job;
+  RunTimings timings;
+  RunAll(run.state, job.phaseWindows, job.selection, run.report,
+         {.threadCount = job.threadCount, .timings = job.timings != nullptr ? &timings : nullptr});
+  run.timings.windows = timings.windows;
+  run.timings.run = timings.run;
+  run.timings.method = timings.method;
+  run.EndStage(true);
+  const RunSummary summary = SummariseRun(run.state);
+  if (summary.total == 0) {
+    PrintMessage(job, {"warning: " + RunSummaryText(summary)}, 1, run.messages);
+  } else if (job.verbose) {
+    PrintMessage(job, {RunSummaryText(summary)}, 1, run.messages);
+  }
+}
+
+// The results file, or its bytes to the results stream.
+bool WriteResults(JobRun& run) {
+  const BatchJob& job = run.job;
+  if (job.resultsFile.empty()) {
+    const bool written = run.Written([&] {
+      const std::string bytes = ComposeResultsFile(run.state, job.selection);
+      run.results.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      run.results.flush();
+      return static_cast<bool>(run.results);
+    });
+    if (!written) {
+      PrintMessage(job, {"could not write the results to standard output"}, 1, run.messages);
+    }
+    return written;
+  }
+  run.state.resultsFileName = job.resultsFile.filename().string();
+  run.state.resultsDirectory = job.resultsFile.parent_path().string();
+  return run.EndStage(run.Written(
+      [&] { return WriteResultsFile(run.state, job.resultsFile, job.selection, run.report); }));
+}
+
+// The bootstrap errors, for the report, the plots' bands and the O - C analysis; their solver
+// messages are not shown.
+void ComputeTheBootstrapErrors(JobRun& run) {
+  const Clock::time_point start = Clock::now();
+  ComputeBootstrapErrors(run.state, run.job.threadCount);
+  run.timings.bootstrap = MillisecondsSince(start);
+}
+
+// The event report, with the bootstrap errors.
+bool WriteTheReport(JobRun& run) {
+  return run.EndStage(
+      run.Written([&] { return WriteEventReport(run.state, run.job.reportFile, run.report); }));
+}
+
+// The light-curve plots, by the program's writer.
+bool DrawThePlots(JobRun& run, const PlotWriter& writePlots) {
+  return run.EndStage(
+      run.Written([&] { return writePlots(run.state, run.job.plotsDirectory, run.report); }));
+}
+
+// The O - C analysis's outputs: the merged list, the diagram and the fit's lines.
+BatchOutcome WriteTheOc(JobRun& run, const std::vector<TimedMinimum>& earlier,
+                        const OcPlotWriter& writeOcPlot) {
+  BatchOutcome outcome = BatchOutcome::Done;
+  run.EndStage(run.Written([&] {
+    outcome = FinishOc(run.job, run.state, earlier, run.results, run.report, writeOcPlot);
+    return outcome == BatchOutcome::Done;
+  }));
+  return outcome;
+}
+
 }  // namespace
 
 std::string TypedName(const BatchJob& job, const std::string& file) {
@@ -205,9 +326,7 @@ BatchTimings& BatchTimings::operator+=(const BatchTimings& other) {
   read += other.read;
   windows += other.windows;
   run += other.run;
-  kwee += other.kwee;
-  fourier += other.fourier;
-  si += other.si;
+  for (std::size_t m = 0; m < method.size(); ++m) method[m] += other.method[m];
   bootstrap += other.bootstrap;
   write += other.write;
   return *this;
@@ -218,9 +337,9 @@ std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds) {
   AppendStage(line, "read", timings.read);
   AppendStage(line, "windows", timings.windows);
   AppendStage(line, "run", timings.run);
-  AppendStage(line, "kwee", timings.kwee);
-  AppendStage(line, "fourier", timings.fourier);
-  AppendStage(line, "si", timings.si);
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    AppendStage(line, entry.key, timings.method[entry.method]);
+  }
   AppendStage(line, "bootstrap", timings.bootstrap);
   AppendStage(line, "write", timings.write);
   AppendStage(line, "total", totalMilliseconds);
@@ -251,102 +370,31 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
                          const OcPlotWriter& writeOcPlot) {
   assert(job.plotsDirectory.empty() || writePlots);
   assert(job.ocPlotFile.empty() || writeOcPlot);
-  FoldedMessages folded;
-  const MessageSink report = [&folded](const Message& message) { AddMessage(folded, message); };
   BatchTimings unused;
-  BatchTimings& timings = job.timings != nullptr ? *job.timings : unused;
-  timings = {};
+  JobRun run(job, state, results, messages, job.timings != nullptr ? *job.timings : unused);
 
-  state.dataFileName = job.dataFile.filename().string();
-  state.dataDirectory = job.dataFile.parent_path().string();
-  const Clock::time_point readStart = Clock::now();
-  const bool loaded =
-      job.load ? job.load(state, report)
-               : ReadDataFile(state, job.dataFile, report, {.threadCount = job.threadCount});
-  timings.read = MillisecondsSince(readStart);
-  FlushMessages(job, folded, messages);
-  if (!loaded) return BatchOutcome::NotLoaded;
-  if (job.ephemeris) state.ephemeris = job.ephemeris;
+  // Reading: the data, then what the O - C analysis needs, so that a fault there writes nothing.
+  if (!run.EndStage(Load(run))) return BatchOutcome::NotLoaded;
   std::vector<TimedMinimum> earlier;
-  if (job.WantsOc()) {
-    const bool ready = PrepareOc(job, state, report, earlier);
-    FlushMessages(job, folded, messages);
-    if (!ready) return BatchOutcome::NotLoaded;
+  if (job.WantsOc() && !run.EndStage(PrepareOc(job, state, run.report, earlier))) {
+    return BatchOutcome::NotLoaded;
   }
-  if (!job.dataOutputFile.empty()) {
-    const bool saved = WriteDataFile(state, job.dataOutputFile, report);
-    FlushMessages(job, folded, messages);
-    if (!saved) return BatchOutcome::NotWritten;
+  if (!job.dataOutputFile.empty() &&
+      !run.EndStage(WriteDataFile(state, job.dataOutputFile, run.report))) {
+    return BatchOutcome::NotWritten;
   }
 
-  RunTimings run;
-  RunAll(state, job.phaseWindows, job.selection, report,
-         {.threadCount = job.threadCount, .timings = job.timings != nullptr ? &run : nullptr});
-  timings.windows = run.windows;
-  timings.run = run.run;
-  timings.kwee = run.method[Kwee];
-  timings.fourier = run.method[Fourier];
-  timings.si = run.method[SI];
-  FlushMessages(job, folded, messages);
-  const RunSummary summary = SummariseRun(state);
-  if (summary.total == 0) {
-    PrintMessage(job, {"warning: " + RunSummaryText(summary)}, 1, messages);
-  } else if (job.verbose) {
-    PrintMessage(job, {RunSummaryText(summary)}, 1, messages);
-  }
+  TimeTheMinima(run);
 
-  // The write stage: the results file, the report and the plots, not the bootstrap between.
-  Clock::time_point writeStart = Clock::now();
-  const auto writeDone = [&] { timings.write += MillisecondsSince(writeStart); };
-
-  if (job.resultsFile.empty()) {
-    const std::string bytes = ComposeResultsFile(state, job.selection);
-    results.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    results.flush();
-    writeDone();
-    if (!results) {
-      PrintMessage(job, {"could not write the results to standard output"}, 1, messages);
-      return BatchOutcome::NotWritten;
-    }
-  } else {
-    state.resultsFileName = job.resultsFile.filename().string();
-    state.resultsDirectory = job.resultsFile.parent_path().string();
-    const bool saved = WriteResultsFile(state, job.resultsFile, job.selection, report);
-    writeDone();
-    FlushMessages(job, folded, messages);
-    if (!saved) return BatchOutcome::NotWritten;
-  }
-
-  // The bootstrap errors, for the report and the plots' bands, are computed once; their solver
-  // messages are not shown.
+  // Writing: the results, then what needs the bootstrap errors (computed once, between).
+  if (!WriteResults(run)) return BatchOutcome::NotWritten;
   const bool wantReport = !job.reportFile.empty();
   const bool wantPlots = !job.plotsDirectory.empty();
-  if (wantReport || wantPlots || job.WantsOc()) {
-    const Clock::time_point bootstrapStart = Clock::now();
-    ComputeBootstrapErrors(state, job.threadCount);
-    timings.bootstrap = MillisecondsSince(bootstrapStart);
-  }
-  if (wantReport) {
-    writeStart = Clock::now();
-    const bool written = WriteEventReport(state, job.reportFile, report);
-    writeDone();
-    FlushMessages(job, folded, messages);
-    if (!written) return BatchOutcome::NotWritten;
-  }
-  if (wantPlots) {
-    writeStart = Clock::now();
-    const bool drawn = writePlots(state, job.plotsDirectory, report);
-    writeDone();
-    FlushMessages(job, folded, messages);
-    if (!drawn) return BatchOutcome::NotWritten;
-  }
+  if (wantReport || wantPlots || job.WantsOc()) ComputeTheBootstrapErrors(run);
+  if (wantReport && !WriteTheReport(run)) return BatchOutcome::NotWritten;
+  if (wantPlots && !DrawThePlots(run, writePlots)) return BatchOutcome::NotWritten;
   if (!job.WantsOc()) return BatchOutcome::Done;
-  // The merged list, the diagram and the fit's lines are written too.
-  writeStart = Clock::now();
-  const BatchOutcome outcome = FinishOc(job, state, earlier, results, report, writeOcPlot);
-  writeDone();
-  FlushMessages(job, folded, messages);
-  return outcome;
+  return WriteTheOc(run, earlier, writeOcPlot);
 }
 
 }  // namespace kelvara

@@ -4,6 +4,7 @@
 // help, exit status) is app/batch_command.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -26,10 +27,9 @@ struct BatchTimings {
   double read = 0.0;     // loading the data file
   double windows = 0.0;  // finding the event windows
   double run = 0.0;      // wall time of timing every window by every selected method
-  // The time spent inside each method, summed over the windows and the threads.
-  double kwee = 0.0;
-  double fourier = 0.0;
-  double si = 0.0;
+  // [m]: the time spent inside method m, summed over the windows and the threads (element 0
+  // unused).
+  std::array<double, TimingMethodCount + 1> method{};
   double bootstrap = 0.0;  // the bootstrap errors, for the report and the plots
   double write = 0.0;      // the results file, the report and the plots
 
@@ -37,9 +37,10 @@ struct BatchTimings {
   BatchTimings& operator+=(const BatchTimings& other);
 };
 
-// The line --timings prints: every stage with one decimal, then `totalMilliseconds`, as in
-// "timings: read=12.1 windows=0.3 run=3.2 kwee=0.9 fourier=9.8 si=0.7 bootstrap=0.0 write=1.9
-// total=25.7 ms" (one line, no line end); the point is "." whatever the locale.
+// The line --timings prints: every stage with one decimal (each method's by its key, in the
+// list's order), then `totalMilliseconds`, as in "timings: read=12.1 windows=0.3 run=3.2
+// kwee=0.9 fourier=9.8 si=0.7 bootstrap=0.0 write=1.9 total=25.7 ms" (one line, no line end);
+// the point is "." whatever the locale.
 std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds);
 
 // Loads the job's observations in place of the data-file reader (an imported light curve: the

@@ -29,12 +29,16 @@ std::vector<std::pair<std::string, std::string>> Pictures(const std::filesystem:
   return pictures;
 }
 
+// A generated data file of `nights` nights in the directory.
+void WriteNights(const TemporaryDirectory& directory, const std::string& name, int nights) {
+  testsupport::ObservingRun run;
+  run.nights = nights;
+  testsupport::WriteTextFile(directory.File(name), testsupport::MakeSyntheticFile({}, run).text);
+}
+
 TEST(PlotPlugin, DrawsTheSamePlotsOnOneThreadAndOnMany) {
   TemporaryDirectory directory;
-  testsupport::ObservingRun run;
-  run.nights = 3;
-  testsupport::WriteTextFile(directory.File("data.csv"),
-                             testsupport::MakeSyntheticFile({}, run).text);
+  WriteNights(directory, "data.csv", 3);
   PlotPlugin plugin({KELVARA_TEST_PLOT_PLUGIN});
   const PlotWriter writer = plugin.EventPlotWriter();
   for (const char* threads : {"1", "4"}) {
@@ -56,10 +60,7 @@ TEST(PlotPlugin, DrawsTheSamePlotsOnOneThreadAndOnMany) {
 // stream here).
 TEST(PlotPlugin, TheJobDrawsOnePngPerResultsLine) {
   TemporaryDirectory directory;
-  testsupport::ObservingRun run;
-  run.nights = 3;
-  testsupport::WriteTextFile(directory.File("run.csv"),
-                             testsupport::MakeSyntheticFile({}, run).text);
+  WriteNights(directory, "run.csv", 3);
   PlotPlugin plugin({KELVARA_TEST_PLOT_PLUGIN});
   BatchJob job;
   job.dataFile = directory.File("run.csv");
@@ -126,10 +127,7 @@ TEST(PlotPlugin, DrawsTheOcDiagram) {
 
 TEST(PlotPlugin, APlugInThatCannotBeFoundFailsThePlotsWithItsReason) {
   TemporaryDirectory directory;
-  testsupport::ObservingRun run;
-  run.nights = 1;
-  testsupport::WriteTextFile(directory.File("data.csv"),
-                             testsupport::MakeSyntheticFile({}, run).text);
+  WriteNights(directory, "data.csv", 1);
   PlotPlugin plugin({directory.File("no-such-plugin.so")});
   std::ostringstream out, err;
   EXPECT_EQ(BatchCommand({"-o", "results.csv", "--plots", "plots", "data.csv"}, directory.path(),

@@ -47,7 +47,6 @@ int WriteData(const std::string& directory) {
 }
 
 constexpr double SecondsPerDay = 86400.0;
-const char* const MethodNames[] = {"", "kwee", "fourier", "si"};
 
 void Ignore(const Message&) {}
 
@@ -184,7 +183,8 @@ void Calibration(int windows) {
           testsupport::TimeWindow(w.timeRows(), w.magRows(), BootstrapSeed(i + 1, 1));
       sigmaRatio.push_back(t.noise / noise);
       tauRatio.push_back(t.replicateNoise / noise);
-      for (TimingMethod m : {Kwee, Fourier, SI}) {
+      for (const TimingMethodEntry& entry : TimingMethods()) {
+        const TimingMethod m = entry.method;
         if (!t.flags[m].empty()) ++timesFlagged;
         for (std::size_t f = 0; f < std::size(AllEventFlags); ++f) {
           const std::string name(EventFlagName(AllEventFlags[f]));
@@ -220,9 +220,10 @@ void Calibration(int windows) {
       }
     }
     std::printf("\n");
-    for (TimingMethod m : {Kwee, Fourier, SI}) {
-      std::printf("%-22s %-8s %6.3f %7.1f%% %9zu %8d %8d/%-3d %8d\n", c.name, MethodNames[m],
-                  testsupport::RobustSpread(z[m]),
+    for (const TimingMethodEntry& entry : TimingMethods()) {
+      const TimingMethod m = entry.method;
+      std::printf("%-22s %-8s %6.3f %7.1f%% %9zu %8d %8d/%-3d %8d\n", c.name,
+                  std::string(TimingMethodKey(m)).c_str(), testsupport::RobustSpread(z[m]),
                   100.0 * within[m] / static_cast<double>(z[m].size()), z[m].size(), missing[m],
                   flagged[m], beyond3[m], widened[m]);
     }
@@ -253,7 +254,8 @@ void Files(int files) {
       const std::vector<double>& truths = e == 1 ? file.primaryMinima : file.secondaryMinima;
       for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
         const EventDetails& d = state->eventDetails[e][n];
-        for (TimingMethod m : {Kwee, Fourier, SI}) {
+        for (const TimingMethodEntry& entry : TimingMethods()) {
+          const TimingMethod m = entry.method;
           const double t = state->results.time[m][e][n];
           double truth = NAN;
           for (double candidate : truths) {
@@ -276,9 +278,11 @@ void Files(int files) {
       }
     }
   }
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    std::printf("%-8s %4d times, rsd %.3f, |z| > 3: %d (%d flagged); flags:", MethodNames[m],
-                times[m], testsupport::RobustSpread(z[m]), beyond3[m], flagged[m]);
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod m = entry.method;
+    std::printf("%-8s %4d times, rsd %.3f, |z| > 3: %d (%d flagged); flags:",
+                std::string(TimingMethodKey(m)).c_str(), times[m], testsupport::RobustSpread(z[m]),
+                beyond3[m], flagged[m]);
     for (std::size_t f = 0; f < std::size(AllEventFlags); ++f) {
       std::printf(" %s %d", std::string(EventFlagName(AllEventFlags[f])).c_str(), flagCounts[m][f]);
     }
@@ -332,8 +336,8 @@ int Real(bool list) {
   if (list) {
     for (const testsupport::RealTiming& t : all) {
       std::printf("%-18s %-2s %3d %-8s %+9.1f s  b %8.1f s  z %+7.2f  %s\n", t.source.c_str(),
-                  t.eventType == 1 ? "I" : "II", t.points, MethodNames[t.method],
-                  t.offset * SecondsPerDay,
+                  t.eventType == 1 ? "I" : "II", t.points,
+                  std::string(TimingMethodKey(t.method)).c_str(), t.offset * SecondsPerDay,
                   t.haveBootstrapError ? t.bootstrapError * SecondsPerDay : NAN, t.Normalised(),
                   t.flags.c_str());
     }
@@ -346,7 +350,8 @@ int Real(bool list) {
   std::printf("%-18s %-8s %5s %8s %8s %10s %10s %9s %9s\n", "file", "method", "times", "<=3", ">5",
               ">3 flagged", "no error", "median b", "scatter");
   for (const std::string& source : sources) {
-    for (TimingMethod m : {Kwee, Fourier, SI}) {
+    for (const TimingMethodEntry& entry : TimingMethods()) {
+      const TimingMethod m = entry.method;
       int times = 0, within3 = 0, beyond5 = 0, beyond3 = 0, flagged = 0, none = 0;
       std::vector<double> errors;
       double squares = 0.0;
@@ -370,8 +375,9 @@ int Real(bool list) {
       std::sort(errors.begin(), errors.end());
       const double median = errors.empty() ? NAN : errors[errors.size() / 2];
       std::printf("%-18s %-8s %5d %8d %8d %6d/%-3d %10d %7.1f s %7.1f s\n", source.c_str(),
-                  MethodNames[m], times, within3, beyond5, flagged, beyond3, none,
-                  median * SecondsPerDay, std::sqrt(squares / times) * SecondsPerDay);
+                  std::string(TimingMethodKey(m)).c_str(), times, within3, beyond5, flagged,
+                  beyond3, none, median * SecondsPerDay,
+                  std::sqrt(squares / times) * SecondsPerDay);
     }
   }
   return 0;

@@ -47,7 +47,8 @@ std::unique_ptr<ProgramState> SolvedOneEventState() {
   state->results.time[Kwee][1][1] = 58000.4502;
   state->results.time[Fourier][1][1] = 58000.45;
   state->results.time[SI][1][1] = 58000.4499;
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod m = entry.method;
     state->results.error[m][1][1] = 0.0003;
     // Bootstrap errors as a run's view holds them, so that the three bands are drawn too.
     state->eventDetails[1][1].haveBootstrapError[m] = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/timed_events.h"
 #include "methods/observation_window.h"
 #include "methods/window_curve.h"
 #include "platform/machine_threads.h"
@@ -49,7 +50,7 @@ void WidenByModelDistance(const TimingResult& own, double centre, BootstrapOutco
 }
 
 void SetReasonOfEveryMethod(WindowBootstrap& outcome, NoBootstrapReason reason) {
-  for (TimingMethod m : {Kwee, Fourier, SI}) outcome.reasons[m] = reason;
+  for (const TimingMethodEntry& entry : TimingMethods()) outcome.reasons[entry.method] = reason;
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ struct WindowPlan {
   std::optional<CurveSpread> spread;
   std::array<TimingMethod, TimingMethodCount> methods{};
   std::size_t methodCount = 0;
-  FourierFitResult fit;  // the Fourier method's time on the data
+  WindowTiming fit;  // the Fourier method's time on the data, with its curve
 };
 
 WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const double> mag,
@@ -91,15 +92,14 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
   outcome.noise = *noise;
 
   // The model: the window's best curve, started also from the Fourier method's own fit.
-  const FourierFitOptions silent{Silent};
-  plan.fit = timing.fourier(time, mag, silent);
-  const FourierFitResult& fit = plan.fit;
+  plan.fit = TimeEventWindow(timing, Fourier, time, mag, Silent);
+  const TimingResult& fit = plan.fit.result;
+  const FourierParameters& fitted = plan.fit.fourierParameters;
   const bool methodFitted = !fit.fellBack && std::isfinite(fit.time);
   if (methodFitted) {
-    outcome.haveMethodCurveScatter =
-        CurveScatter(time, mag, fit.parameters, outcome.methodCurveScatter);
+    outcome.haveMethodCurveScatter = CurveScatter(time, mag, fitted, outcome.methodCurveScatter);
   }
-  const WindowCurve curve = FitWindowCurve(time, mag, methodFitted ? &fit.parameters : nullptr);
+  const WindowCurve curve = FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr);
   if (!curve.found) {
     SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
     return plan;
@@ -141,12 +141,12 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
   if (outcome.haveCurveScatter && curve.haveInverseCurvature) {
     plan.spread = CurveSpreadOf(curve.inverseCurvature, outcome.replicateNoise);
   }
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    if (!methods.RunsMethod(m)) {
-      outcome.reasons[m] = NoBootstrapReason::NotComputed;
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    if (!methods.RunsMethod(entry.method)) {
+      outcome.reasons[entry.method] = NoBootstrapReason::NotComputed;
       continue;
     }
-    plan.methods[plan.methodCount++] = m;
+    plan.methods[plan.methodCount++] = entry.method;
   }
   plan.timesReplicates = true;
   return plan;
@@ -159,15 +159,14 @@ WindowBootstrap FinishWindowBootstrap(WindowPlan& plan,
                                       std::span<const double> time, std::span<const double> mag,
                                       const TimingMethodSet& timing) {
   WindowBootstrap& outcome = plan.outcome;
-  const FourierFitOptions silent{Silent};
   for (std::size_t i = 0; i < plan.methodCount; ++i) {
     const TimingMethod m = plan.methods[i];
     outcome.outcomes[m] = replicated[i];
     outcome.reasons[m] = outcome.outcomes[m].haveError ? NoBootstrapReason::None
                                                        : NoBootstrapReason::TooFewReplicates;
     if (outcome.outcomes[m].haveError) {
-      const TimingResult own = m == Fourier ? static_cast<const TimingResult&>(plan.fit)
-                                            : TimeEventWindow(timing, m, time, mag, silent).result;
+      const TimingResult own =
+          m == Fourier ? plan.fit.result : TimeEventWindow(timing, m, time, mag, Silent).result;
       WidenByModelDistance(own, outcome.centre, outcome.outcomes[m]);
     }
   }
@@ -177,8 +176,7 @@ WindowBootstrap FinishWindowBootstrap(WindowPlan& plan,
 // The time of one replicate by the method, the very call the run makes.
 TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
                            std::span<const double> time, std::span<const double> replicateMag) {
-  const FourierFitOptions silent{Silent};
-  return TimeEventWindow(timing, method, time, replicateMag, silent).result;
+  return TimeEventWindow(timing, method, time, replicateMag, Silent).result;
 }
 
 }  // namespace
@@ -250,7 +248,8 @@ void StoreWindowBootstrap(const WindowBootstrap& b, EventDetails& details) {
   details.haveMethodCurveScatter = b.haveMethodCurveScatter;
   details.methodCurveScatter = b.methodCurveScatter;
   details.eclipseHalfWidth = b.eclipseHalfWidth;
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod m = entry.method;
     details.haveBootstrapError[m] = b.outcomes[m].haveError;
     details.bootstrapError[m] = b.outcomes[m].error;
     details.noBootstrapReason[m] = b.reasons[m];
@@ -269,21 +268,17 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     EventDetails* details;
   };
   std::vector<Job> jobs;
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!state.lastRunSelection.TimesEventType(e)) continue;
-    const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
-    for (int n = 1; n <= count; ++n) {
-      EventDetails& details = state.eventDetails[e][n];
-      // A window set by hand got its bootstrap when it was re-timed (core/event_edit).
-      if (state.eventEdits[e][n].edited) continue;
-      StoreWindowBootstrap(WindowBootstrap{}, details);
-      details.noBootstrapReason.fill(NoBootstrapReason::NotComputed);
-      const int f = state.windows.firstRow[e][n];
-      const int l = state.windows.lastRow[e][n];
-      if (f < 1 || l > rowCount || l < f) continue;
-      jobs.push_back({e, n, f, l, &details});
-    }
-  }
+  ForEachEventOfTheLastRun(state, [&](int e, int n) {
+    EventDetails& details = state.eventDetails[e][n];
+    // A window set by hand got its bootstrap when it was re-timed (core/event_edit).
+    if (state.eventEdits[e][n].edited) return;
+    StoreWindowBootstrap(WindowBootstrap{}, details);
+    details.noBootstrapReason.fill(NoBootstrapReason::NotComputed);
+    const int f = state.windows.firstRow[e][n];
+    const int l = state.windows.lastRow[e][n];
+    if (f < 1 || l > rowCount || l < f) return;
+    jobs.push_back({e, n, f, l, &details});
+  });
 
   // Every window's bootstrap depends on that window and its night alone (the methods keep no
   // state between calls), and each replicate's time on that replicate alone. So the work is

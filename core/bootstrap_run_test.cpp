@@ -222,23 +222,26 @@ struct Recorder {
 
   TimingMethodSet Methods() {
     TimingMethodSet set = RealTimingMethods();
-    set.kwee = [this](std::span<const double> t, std::span<const double> y) {
+    set.timers[Kwee] = [this](std::span<const double> t, std::span<const double> y,
+                              const MessageSink&) {
       kwee.emplace_back(y.begin(), y.end());
       TimingResult r = KweeVanWoerdenTime(t, y);
       if (static_cast<int>(kwee.size()) <= kweeFallingBack) r.fellBack = true;
       if (std::equal(y.begin(), y.end(), shiftedMag.begin(), shiftedMag.end())) {
         r.time += kweeShift;
       }
-      return r;
+      return WindowTiming{r};
     };
-    set.fourier = [this](std::span<const double> t, std::span<const double> y,
-                         const FourierFitOptions& options) {
+    set.timers[Fourier] = [this](std::span<const double> t, std::span<const double> y,
+                                 const MessageSink& report) {
       fourier.emplace_back(y.begin(), y.end());
-      return FourierFitTime(t, y, options);
+      const FourierFitResult fit = FourierFitTime(t, y, FourierFitOptions{report});
+      return WindowTiming{fit, fit.parameters};
     };
-    set.slidingIntegrations = [this](std::span<const double> t, std::span<const double> y) {
+    set.timers[SI] = [this](std::span<const double> t, std::span<const double> y,
+                            const MessageSink&) {
       si.emplace_back(y.begin(), y.end());
-      return SlidingIntegrationsTime(t, y);
+      return WindowTiming{SlidingIntegrationsTime(t, y)};
     };
     return set;
   }

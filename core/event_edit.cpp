@@ -4,7 +4,7 @@
 
 #include "core/bootstrap_run.h"
 #include "core/run_driver.h"
-#include "methods/fourier_fit.h"
+#include "core/timed_events.h"
 
 namespace kelvara {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 bool IsEventOfTheLastRun(const ProgramState& state, int e, int n) {
   if (!state.haveRun || !state.haveSolution || e < 1 || e > TimedEventTypeCount) return false;
   if (!state.lastRunSelection.TimesEventType(e)) return false;
-  return n >= 1 && n <= std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
+  return n >= 1 && n <= TimedWindowCount(state, e);
 }
 
 bool IsLeftOut(const EventEdit& edit, int row) {
@@ -42,20 +42,18 @@ void TimeOnRows(ProgramState& state, int e, int n, const std::vector<int>& rows,
                 const MessageSink& report) {
   const RowValues values = ValuesOf(state.observations, rows);
   const TimingMethodSet methods = RealTimingMethods();
-  const FourierFitOptions fourierOptions{report ? report : [](const Message&) {}};
+  const MessageSink fitReport = report ? report : [](const Message&) {};
   // The night's base day, from which its nightTime values count.
   const double baseDay = NightBaseDay(state.observations, rows.front());
   EventDetails& details = state.eventDetails[e][n];
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    if (!state.lastRunSelection.RunsMethod(m)) continue;
-    const WindowTiming timing =
-        TimeEventWindow(methods, m, values.time, values.mag, fourierOptions);
+  ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
+    const WindowTiming timing = TimeEventWindow(methods, m, values.time, values.mag, fitReport);
     if (m == Fourier) details.fourierParameters = timing.fourierParameters;
     state.results.time[m][e][n] = baseDay + timing.result.time;
     state.results.error[m][e][n] = timing.result.error;
     details.fellBack[m] = timing.result.fellBack;
     details.walkLimitReached[m] = timing.result.summary.walkLimitReached;
-  }
+  });
 
   // The noise from the same rows of the night as for the detected window (the night folded by
   // phase), the replicates about the rows kept.

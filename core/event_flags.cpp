@@ -15,11 +15,12 @@ bool HaveBootstrapError(const EventEvidence& ev, TimingMethod m) {
 }
 
 // Method m's time and another method's differ by more than 3 sqrt(b_m^2 + b_other^2), the
-// bootstrap errors being in days for all three methods.
+// bootstrap errors being in days for every method.
 bool DisagreesWithAnotherMethod(const EventEvidence& ev, TimingMethod m) {
   if (!HaveBootstrapError(ev, m)) return false;
   const double own = ev.details->bootstrapError[m];
-  for (TimingMethod other : {Kwee, Fourier, SI}) {
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod other = entry.method;
     if (other == m || !ev.methodsRun.RunsMethod(other) || !HaveBootstrapError(ev, other)) {
       continue;
     }
@@ -158,9 +159,9 @@ EventFlags EventFlagsOf(const ProgramState& state, int e, int n, TimingMethod m)
     ev.windowTime = editedTime;
     ev.edited = true;
   }
-  for (TimingMethod k : {Kwee, Fourier, SI}) {
-    ev.time[k] = state.results.time[k][e][n];
-    ev.error[k] = state.results.error[k][e][n];
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    ev.time[entry.method] = state.results.time[entry.method][e][n];
+    ev.error[entry.method] = state.results.error[entry.method][e][n];
   }
   ev.methodsRun = state.lastRunSelection;
   ev.haveBootstrap = state.haveBootstrapErrors;

@@ -17,6 +17,16 @@ std::filesystem::path ResultsFilePath(const ProgramState& state) {
   return std::filesystem::path(state.resultsDirectory) / state.resultsFileName;
 }
 
+Selection BothSelections(const Selection& a, const Selection& b) {
+  Selection both = a;
+  both.primary = a.primary && b.primary;
+  both.secondary = a.secondary && b.secondary;
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    both.SetMethod(entry.method, a.RunsMethod(entry.method) && b.RunsMethod(entry.method));
+  }
+  return both;
+}
+
 void ClearEventEdits(ProgramState& state) {
   for (int e = 1; e <= TimedEventTypeCount; ++e) {
     for (int n = 1; n <= MaxIdentifiedWindows; ++n) {

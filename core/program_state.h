@@ -13,6 +13,7 @@
 
 #include "core/ephemeris.h"
 #include "core/one_based.h"
+#include "core/timing_methods.h"
 #include "methods/bootstrap_replicates.h"
 #include "timescales/time_standard.h"
 
@@ -28,10 +29,6 @@ inline constexpr int TimedEventTypeCount = 2;  // only EventTypes 1 and 2 are ti
 inline constexpr int HeadLineCount = 10;
 inline constexpr double NightBreakGap = 0.4;  // days of hjd
 inline constexpr double CrossingGap = 0.1;    // days of hjd
-
-// Unscoped so that a method indexes the result tables directly: results.time[Kwee][e][n].
-enum TimingMethod : int { Kwee = 1, Fourier = 2, SI = 3 };
-inline constexpr int TimingMethodCount = 3;
 
 // One row per data line of the loaded file, columns A..P in file order, plus nightTime.
 struct ObservationTable {
@@ -122,24 +119,70 @@ struct EventEdit {
 // The phase windows of the four EventTypes, by EventType.
 using PhaseWindows = PerEventType<PhaseWindow>;
 
-// Which events a run times and which methods it runs; the defaults time both minima by all three
-// methods.
+// Every method of the list chosen (or none).
+constexpr std::array<bool, TimingMethodCount + 1> EveryMethod(bool chosen = true) {
+  std::array<bool, TimingMethodCount + 1> methods{};
+  for (std::size_t m = 1; m < methods.size(); ++m) methods[m] = chosen;
+  return methods;
+}
+
+// Which events a run times and which methods it runs; the defaults time both minima by every
+// method.
 struct Selection {
   bool primary = true;    // EventType 1
   bool secondary = true;  // EventType 2
+  // The three methods of the window's check boxes and the classic results file.
   bool kwee = true;
   bool fourier = true;
   bool slidingIntegrations = true;
+  // Any further method of the list (core/timing_methods.h), by its number.
+  std::array<bool, TimingMethodCount + 1> further = EveryMethod();
 
   // EventTypes 3 and 4 (the maxima) are detected only, never timed.
   bool TimesEventType(int eventType) const {
     return (eventType == 1 && primary) || (eventType == 2 && secondary);
   }
   bool RunsMethod(TimingMethod method) const {
-    return (method == Kwee && kwee) || (method == Fourier && fourier) ||
-           (method == SI && slidingIntegrations);
+    switch (method) {
+      case Kwee:
+        return kwee;
+      case Fourier:
+        return fourier;
+      case SI:
+        return slidingIntegrations;
+      default:
+        return method >= 1 && method <= TimingMethodCount && further[method];
+    }
+  }
+  void SetMethod(TimingMethod method, bool runs) {
+    switch (method) {
+      case Kwee:
+        kwee = runs;
+        break;
+      case Fourier:
+        fourier = runs;
+        break;
+      case SI:
+        slidingIntegrations = runs;
+        break;
+      default:
+        if (method >= 1 && method <= TimingMethodCount) further[method] = runs;
+    }
+  }
+  // Sets every method of the list to `runs`.
+  void SetEveryMethod(bool runs) {
+    for (const TimingMethodEntry& entry : TimingMethods()) SetMethod(entry.method, runs);
+  }
+  bool RunsAnyMethod() const {
+    for (const TimingMethodEntry& entry : TimingMethods()) {
+      if (RunsMethod(entry.method)) return true;
+    }
+    return false;
   }
 };
+
+// What both selections choose: the EventTypes and the methods of `a` that `b` has too.
+Selection BothSelections(const Selection& a, const Selection& b);
 
 struct ProgramState {
   ProgramState();

@@ -9,33 +9,13 @@
 #include <vector>
 
 #include "core/event_windows.h"
-#include "methods/kwee_van_woerden.h"
+#include "core/timed_events.h"
 #include "methods/observation_window.h"
-#include "methods/sliding_integrations.h"
 #include "platform/machine_threads.h"
 #include "platform/shared_work.h"
 
 namespace kelvara {
 namespace {
-
-// How many windows of EventType e a run times: all completed windows, but no more than the
-// identification texts can hold. Windows beyond the 1000th are neither timed nor written; the run
-// says so once (see ReportWindowsLeftOut).
-int TimedWindowCount(const ProgramState& state, int eventType) {
-  return std::min<int>(state.windows.windowCount[eventType], MaxIdentifiedWindows);
-}
-
-// Calls visit(e, n, firstRow, lastRow) for every window a run times, in the order of the results
-// file: every window of EventType 1, then every window of EventType 2, each only when selected.
-template <typename Visit>
-void ForEachTimedWindow(const ProgramState& state, const Selection& selection, Visit visit) {
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!selection.TimesEventType(e)) continue;
-    for (int n = 1; n <= TimedWindowCount(state, e); ++n) {
-      visit(e, n, state.windows.firstRow[e][n], state.windows.lastRow[e][n]);
-    }
-  }
-}
 
 // The identification of window (e, n): the night, observer and month-day texts of its first row.
 void StoreIdentification(ProgramState& state, int eventType, int n, int firstRow) {
@@ -71,32 +51,31 @@ struct WindowTask {
   Clock::duration spent{};
 };
 
-// Every call the drivers make, in their order: all Kwee calls, then all Fourier calls, then all
-// sliding-integrations calls, each over the timed windows in results-file order.
+// Every call the drivers make, in their order: all calls of the list's first method, then all of
+// the next, each over the timed windows in results-file order.
 std::vector<WindowTask> DriverCalls(const ProgramState& state, const Selection& selection) {
   std::vector<WindowTask> tasks;
-  for (TimingMethod method : {Kwee, Fourier, SI}) {
-    if (!selection.RunsMethod(method)) continue;
-    ForEachTimedWindow(state, selection, [&](int e, int n, int f, int l) {
-      tasks.push_back({method, e, n, f, l});
+  ForEachMethodRun(selection, [&](TimingMethod method) {
+    ForEachTimedEvent(state, selection, [&](int e, int n) {
+      tasks.push_back({method, e, n, state.windows.firstRow[e][n], state.windows.lastRow[e][n]});
     });
-  }
+  });
   return tasks;
 }
 
-// A row of a Fourier fit costs about twenty times what it costs the other two methods: the fit
-// evaluates the model and its derivatives at every row in each of its passes (measured on windows
-// of about 120 rows: some 150 microseconds a fit, 8 a Kwee and van Woerden, 4 a sliding
-// integration).
-constexpr std::size_t FourierRowWeight = 20;
+// What a call costs against a row of the cheapest method (core/timing_methods.h: a Fourier fit's
+// row about twenty times one of the other two).
+std::size_t RowCost(const WindowTask& task) {
+  return static_cast<std::size_t>(MethodEntry(task.method).rowCost);
+}
 
-// The rows handed to the methods in all, a Fourier fit's weighted: what the run's cost grows with.
+// The rows handed to the methods in all, each weighted by its method's cost: what the run's cost
+// grows with.
 std::size_t WorkRows(const std::vector<WindowTask>& tasks) {
   std::size_t rows = 0;
   for (const WindowTask& task : tasks) {
     if (task.last < task.first) continue;
-    const std::size_t count = static_cast<std::size_t>(task.last - task.first + 1);
-    rows += task.method == Fourier ? FourierRowWeight * count : count;
+    rows += RowCost(task) * static_cast<std::size_t>(task.last - task.first + 1);
   }
   return rows;
 }
@@ -106,10 +85,9 @@ std::size_t WorkRows(const std::vector<WindowTask>& tasks) {
 void TimeTask(WindowTask& task, const TimingMethodSet& methods, std::span<const double> nightTime,
               std::span<const double> vMinusC, bool measure) {
   const MessageSink keep = [&task](const Message& message) { task.messages.push_back(message); };
-  const FourierFitOptions fourierOptions{keep};
   const Clock::time_point start = measure ? Clock::now() : Clock::time_point{};
   task.timing = TimeEventWindow(methods, task.method, WindowSpan(nightTime, task.first, task.last),
-                                WindowSpan(vMinusC, task.first, task.last), fourierOptions);
+                                WindowSpan(vMinusC, task.first, task.last), keep);
   if (measure) task.spent = Clock::now() - start;
 }
 
@@ -120,16 +98,16 @@ void TimeTasks(std::vector<WindowTask>& tasks, const TimingMethodSet& methods,
                const ProgramState& state, int threadCount, bool measure) {
   const std::span<const double> nightTime = state.observations.nightTime.span();
   const std::span<const double> vMinusC = state.observations.vMinusC.span();
-  // The calls are taken in the order of their likely cost, the Fourier fits (an iteration over
-  // every point, up to 501 passes) first and long windows before short ones, so that no thread is
-  // left with a long call after the others have run out of work. The order in which calls are
-  // made changes nothing in what they return.
+  // The calls are taken in the order of their likely cost, the costliest method's (the Fourier
+  // fits: an iteration over every point, up to 501 passes) first and long windows before short
+  // ones, so that no thread is left with a long call after the others have run out of work. The
+  // order in which calls are made changes nothing in what they return.
   std::vector<std::size_t> order(tasks.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   if (threadCount > 1) {
     const auto cost = [&](std::size_t i) {
       const WindowTask& task = tasks[i];
-      return std::pair(task.method == Fourier, task.last - task.first);
+      return std::pair(RowCost(task), task.last - task.first);
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return cost(a) > cost(b); });
@@ -161,8 +139,9 @@ constexpr std::size_t RowsPerThread = 7500;
 // With no method checked the run still stores the identification texts of every window of a
 // selected EventType, so that the results file never shows the texts of an earlier file.
 void IdentificationOnly(ProgramState& state, const Selection& selection) {
-  ForEachTimedWindow(state, selection,
-                     [&](int e, int n, int f, int) { StoreIdentification(state, e, n, f); });
+  ForEachTimedEvent(state, selection, [&](int e, int n) {
+    StoreIdentification(state, e, n, state.windows.firstRow[e][n]);
+  });
 }
 
 // More windows of a timed EventType than the identification texts hold: the first 1000 are timed
@@ -198,23 +177,15 @@ int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int m
 }
 
 TimingMethodSet RealTimingMethods() {
-  return {KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime};
+  TimingMethodSet set;
+  for (const TimingMethodEntry& entry : TimingMethods()) set.timers[entry.method] = entry.time;
+  return set;
 }
 
 WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
                              std::span<const double> time, std::span<const double> mag,
-                             const FourierFitOptions& fourierOptions) {
-  switch (method) {
-    case Kwee:
-      return {methods.kwee(time, mag)};
-    case Fourier: {
-      const FourierFitResult fit = methods.fourier(time, mag, fourierOptions);
-      return {fit, fit.parameters};
-    }
-    case SI:
-      return {methods.slidingIntegrations(time, mag)};
-  }
-  return {};
+                             const MessageSink& report) {
+  return methods.timers.at(static_cast<std::size_t>(method))(time, mag, report);
 }
 
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
@@ -242,9 +213,7 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selecti
             RunThreadCount(options.threadCount, tasks.size(), WorkRows(tasks), machine),
             timings != nullptr);
   StoreTasks(state, tasks, report, timings);
-  if (!selection.kwee && !selection.fourier && !selection.slidingIntegrations) {
-    IdentificationOnly(state, selection);
-  }
+  if (!selection.RunsAnyMethod()) IdentificationOnly(state, selection);
   if (timings != nullptr) {
     timings->windows = Milliseconds(found - start);
     timings->run = Milliseconds(Clock::now() - found);

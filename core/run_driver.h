@@ -1,12 +1,12 @@
 // One run: detect the event windows, time every window of the selected EventTypes by every
 // selected method, and keep the results.
 //
-// The run takes the phase windows, rebuilds the event-window table, and then calls, in this order,
-// the Kwee and van Woerden driver, the Fourier-fit driver and the sliding-integrations driver, each
-// for the methods the selection checks. A driver hands every window of EventType 1, then of
-// EventType 2 (where selected), to its method and stores the time of minimum (turned back from the
-// night-relative scale into the hjd scale), the error and the window's identification texts in the
-// result tables.
+// The run takes the phase windows, rebuilds the event-window table, and then calls the driver of
+// each method the selection checks, in the order of the list (core/timing_methods.h: Kwee and van
+// Woerden, the Fourier fit, sliding integrations). A driver hands every window of EventType 1,
+// then of EventType 2 (where selected; core/timed_events.h), to its method and stores the time of
+// minimum (turned back from the night-relative scale into the hjd scale), the error and the
+// window's identification texts in the result tables.
 #pragma once
 
 #include <array>
@@ -15,40 +15,30 @@
 
 #include "core/event_windows.h"
 #include "core/program_state.h"
-#include "methods/fourier_fit.h"
+#include "core/timing_methods.h"
 #include "methods/message_sink.h"
 #include "methods/timing_result.h"
 
 namespace kelvara {
 
-// The timing methods as the run calls them, each with the window's rows (methods/
-// observation_window.h). RunAll uses the real methods; tests put recording stand-ins here to see
-// the calls the drivers make.
+// The timing methods as the run calls them, by number, each with the window's rows (methods/
+// observation_window.h). RunAll uses the list's (core/timing_methods.h); tests put recording
+// stand-ins here to see the calls the drivers make.
 struct TimingMethodSet {
-  std::function<TimingResult(std::span<const double> time, std::span<const double> mag)> kwee;
-  std::function<FourierFitResult(std::span<const double> time, std::span<const double> mag,
-                                 const FourierFitOptions& options)>
-      fourier;
-  std::function<TimingResult(std::span<const double> time, std::span<const double> mag)>
-      slidingIntegrations;
+  using Timer = std::function<WindowTiming(std::span<const double> time,
+                                           std::span<const double> mag, const MessageSink& report)>;
+  std::array<Timer, TimingMethodCount + 1> timers;  // [m], element 0 unused
 };
 
-// KweeVanWoerdenTime, FourierFitTime and SlidingIntegrationsTime.
+// The list's methods: KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime, ...
 TimingMethodSet RealTimingMethods();
 
-// One window timed by one method: what the method returned and, for the Fourier fit, its final
-// parameters (zero for the other methods).
-struct WindowTiming {
-  TimingResult result;
-  FourierParameters fourierParameters{};
-};
-
 // Times the window whose rows' times and magnitudes are `time` and `mag` by `method`, as the
-// run's driver for that method does. The Fourier fit's solver messages go to
-// `fourierOptions.report`. The run and the bootstrap both time through this call.
+// run's driver for that method does. The Fourier fit's solver messages go to `report`. The run,
+// the bootstrap and a window re-timed by hand all time through this call.
 WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
                              std::span<const double> time, std::span<const double> mag,
-                             const FourierFitOptions& fourierOptions);
+                             const MessageSink& report);
 
 // Where the time of one run went, in milliseconds of the steady clock.
 struct RunTimings {
@@ -70,8 +60,8 @@ struct RunOptions {
 // At most this many threads time the windows of one run.
 inline constexpr int MaxRunThreads = 16;
 
-// Keeps `phaseWindows` as the state's phase windows, finds the event windows, runs the Kwee,
-// Fourier and sliding-integrations drivers for the methods of `selection` (in that order), keeps
+// Keeps `phaseWindows` as the state's phase windows, finds the event windows, runs the drivers of
+// the methods of `selection` (in the list's order), keeps
 // the selection as what the last run computed, and sets haveSolution. Messages of the numeric
 // routines, and the note that windows beyond the 1000th of an EventType were left out, go to
 // `report`.
@@ -89,9 +79,9 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selecti
             const RunOptions& options = {});
 
 // The number of threads a run of `tasks` method calls over windows of `workRows` rows in all
-// (each window's rows counted once per method, twenty times for the Fourier fit, whose rows cost
-// that much more) uses when `requested` of them are asked for (0: as many as pay off, on a
-// machine that runs `machineThreads` at once).
+// (each window's rows counted once per method, weighted by the method's rowCost: twenty times for
+// the Fourier fit, whose rows cost that much more) uses when `requested` of them are asked for (0:
+// as many as pay off, on a machine that runs `machineThreads` at once).
 int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int machineThreads);
 
 // The whole day from which the night-relative times of row `row`'s night are counted: the nearest

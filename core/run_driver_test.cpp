@@ -61,24 +61,26 @@ struct Recorder {
 
   TimingMethodSet Methods() {
     TimingMethodSet set;
-    set.kwee = [this](std::span<const double> time, std::span<const double> mag) {
+    set.timers[Kwee] = [this](std::span<const double> time, std::span<const double> mag,
+                              const MessageSink&) {
       calls.push_back({'K', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
-      return TimingResult{time[0] + 0.001, 0.0001, false};
+      return WindowTiming{TimingResult{time[0] + 0.001, 0.0001, false}};
     };
-    set.fourier = [this](std::span<const double> time, std::span<const double> mag,
-                         const FourierFitOptions&) {
+    set.timers[Fourier] = [this](std::span<const double> time, std::span<const double> mag,
+                                 const MessageSink&) {
       calls.push_back({'F', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
-      FourierFitResult result;
-      result.time = time[0] + 0.002;
-      result.error = 0.0002;
-      result.fellBack = true;
-      result.parameters[8] = time[0] + 0.002;
-      return result;
+      WindowTiming timing;
+      timing.result.time = time[0] + 0.002;
+      timing.result.error = 0.0002;
+      timing.result.fellBack = true;
+      timing.fourierParameters[8] = time[0] + 0.002;
+      return timing;
     };
-    set.slidingIntegrations = [this](std::span<const double> time, std::span<const double> mag) {
+    set.timers[SI] = [this](std::span<const double> time, std::span<const double> mag,
+                            const MessageSink&) {
       calls.push_back({'S', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
       slidingTimes.emplace_back(time.begin(), time.end());
-      return TimingResult{time[0] + 0.003, 0.0003, false};
+      return WindowTiming{TimingResult{time[0] + 0.003, 0.0003, false}};
     };
     return set;
   }

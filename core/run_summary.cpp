@@ -1,6 +1,6 @@
 #include "core/run_summary.h"
 
-#include <algorithm>
+#include "core/timed_events.h"
 
 namespace kelvara {
 
@@ -10,8 +10,7 @@ RunSummary SummariseRun(const ProgramState& state) {
   summary.selection = state.lastRunSelection;
   // As many as the results file gets lines for: at most MaxIdentifiedWindows of each EventType.
   const auto timed = [&](int e) {
-    if (!summary.selection.TimesEventType(e)) return 0;
-    return std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
+    return summary.selection.TimesEventType(e) ? TimedWindowCount(state, e) : 0;
   };
   summary.primary = timed(1);
   summary.secondary = timed(2);

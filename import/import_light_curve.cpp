@@ -116,10 +116,12 @@ LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path) {
   return LightCurveFormat::Columns;
 }
 
-bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
-                      const std::filesystem::path& path, ImportedObservations& imported,
-                      const MessageSink& report) {
-  // The ephemeris first: without one there are no phases.
+namespace {
+
+// The ephemeris the phases come from: without one there are no phases. False after saying what
+// is wrong with it.
+bool CheckEphemeris(const ImportSettings& settings, const std::filesystem::path& path,
+                    const MessageSink& report) {
   if (!settings.ephemeris) return Fail(report, path, 0, "no ephemeris: give the epoch and period");
   const Ephemeris& ephemeris = *settings.ephemeris;
   if (!(std::isfinite(ephemeris.period) && ephemeris.period > 0.0)) {
@@ -128,168 +130,231 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   if (!std::isfinite(ephemeris.epoch)) {
     return Fail(report, path, 0, "the epoch must be a Julian date (such as 2458739.92912)");
   }
+  return true;
+}
 
+// The time column's standard: the user's, else the one the file states; nothing after saying
+// that it is not known.
+std::optional<ColumnTimeStandard> TimeColumnStandard(const LightCurve& curve,
+                                                     const ImportSettings& settings,
+                                                     const std::filesystem::path& path,
+                                                     const MessageSink& report) {
   std::optional<ColumnTimeStandard> standard = settings.timeStandard;
   if (!standard) standard = curve.timeStandard;
   if (!standard) {
-    return Fail(report, path, 0,
-                "the time standard of column " + curve.timeColumnName + " is not known" +
-                    (curve.standardProblem.empty() ? "" : " (" + curve.standardProblem + ")") +
-                    ": give it (" + ColumnTimeStandardNames + ")");
+    Fail(report, path, 0,
+         "the time standard of column " + curve.timeColumnName + " is not known" +
+             (curve.standardProblem.empty() ? "" : " (" + curve.standardProblem + ")") +
+             ": give it (" + ColumnTimeStandardNames + ")");
   }
-  const double whole = standard->offset + settings.timeOffset;
+  return standard;
+}
 
-  // The rows kept: within the time range, with a usable flux; in time order.
-  std::vector<int> order;
-  order.reserve(curve.time.size());
-  int outside = 0;
-  int notPositive = 0;
+// The rows of the curve that become observations, in time order, and how many were left out.
+struct KeptRows {
+  std::vector<int> order;  // indexes into the curve
+  int outside = 0;         // outside the time range
+  int notPositive = 0;     // a flux of 0 or less
+};
+
+// The rows within the time range (on the file's own standard, `whole` days added to the
+// column) with a usable flux, sorted by time (stably: equal times keep the file's order).
+KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, double whole) {
+  KeptRows kept;
+  kept.order.reserve(curve.time.size());
   for (int i = 0; i < curve.size(); ++i) {
     const double full = whole + curve.time[static_cast<std::size_t>(i)];
     if ((settings.from && full < *settings.from) || (settings.to && full > *settings.to)) {
-      ++outside;
+      ++kept.outside;
       continue;
     }
     if (curve.brightnessIsFlux && !(curve.brightness[static_cast<std::size_t>(i)] > 0.0)) {
-      ++notPositive;
+      ++kept.notPositive;
       continue;
     }
-    order.push_back(i);
+    kept.order.push_back(i);
   }
   const auto earlier = [&curve](int a, int b) {
     return curve.time[static_cast<std::size_t>(a)] < curve.time[static_cast<std::size_t>(b)];
   };
-  if (!std::is_sorted(order.begin(), order.end(), earlier)) {
-    std::stable_sort(order.begin(), order.end(), earlier);
+  if (!std::is_sorted(kept.order.begin(), kept.order.end(), earlier)) {
+    std::stable_sort(kept.order.begin(), kept.order.end(), earlier);
   }
-  std::vector<std::string>& notes = imported.notes;
-  notes = curve.notes;
-  if (outside > 0)
-    notes.push_back(std::to_string(outside) + " rows outside the time range left out");
-  if (notPositive > 0) {
-    notes.push_back(std::to_string(notPositive) + " rows with a flux of 0 or less left out");
+  return kept;
+}
+
+// The notes on the rows left out, and a refusal of none left or of more than the table holds.
+bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::filesystem::path& path,
+                   std::vector<std::string>& notes, const MessageSink& report) {
+  if (kept.outside > 0) {
+    notes.push_back(std::to_string(kept.outside) + " rows outside the time range left out");
   }
-  const int n = static_cast<int>(order.size());
+  if (kept.notPositive > 0) {
+    notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
+  }
+  const std::size_t n = kept.order.size();
   if (n == 0) {
     return Fail(report, path, 0,
                 curve.size() == 0 ? "the file holds no observations"
                                   : "no observations left in the time range");
   }
-  if (n > MaxObservationRows) {
+  if (n > static_cast<std::size_t>(MaxObservationRows)) {
     return Fail(report, path, 0,
                 std::to_string(n) + " rows are more than the observation table's limit of " +
                     std::to_string(MaxObservationRows) +
                     " rows: import a time range of them (From and To)");
   }
+  return true;
+}
 
-  const std::optional<SkyDirection> direction =
-      settings.direction ? settings.direction : curve.direction;
-  TimeConverter converter(direction);
-  const TimeStandard from = standard->standard;
-  const TimeStandard to = settings.outputStandard;
-  if (from != to && !direction) {
-    return Fail(report, path, 0,
-                "converting " + std::string(TimeStandardName(from)) + " times to " +
-                    std::string(TimeStandardName(to)) +
-                    " needs the star's coordinates: give its RA and Dec");
+// How the times go from the file's standard to the table's.
+struct Conversion {
+  std::optional<SkyDirection> direction;  // the user's, else the file's
+  TimeStandard from = TimeStandard::JdUtc;
+  TimeStandard to = TimeStandard::HjdUtc;
+  // No coordinates: the UTC dates of columns C to E are taken from the heliocentric or
+  // barycentric times themselves (at most 8.5 minutes off).
+  bool utcApproximate = false;
+};
+
+// The conversion the import makes; nothing after saying that it needs the star's coordinates.
+std::optional<Conversion> ChooseConversion(const LightCurve& curve, const ImportSettings& settings,
+                                           TimeStandard from, const std::filesystem::path& path,
+                                           std::vector<std::string>& notes,
+                                           const MessageSink& report) {
+  Conversion conversion;
+  conversion.direction = settings.direction ? settings.direction : curve.direction;
+  conversion.from = from;
+  conversion.to = settings.outputStandard;
+  if (conversion.from != conversion.to && !conversion.direction) {
+    Fail(report, path, 0,
+         "converting " + std::string(TimeStandardName(conversion.from)) + " times to " +
+             std::string(TimeStandardName(conversion.to)) +
+             " needs the star's coordinates: give its RA and Dec");
+    return std::nullopt;
   }
-  // The dates of columns C and D are on UTC; without the star's direction a heliocentric or
-  // barycentric time stands in for UTC (at most 8.5 minutes off).
-  const bool utcApproximate = from != TimeStandard::JdUtc && !direction;
-  if (utcApproximate) {
+  conversion.utcApproximate = conversion.from != TimeStandard::JdUtc && !conversion.direction;
+  if (conversion.utcApproximate) {
     notes.push_back("no coordinates: the dates of columns C to E are taken from the " +
-                    std::string(TimeStandardName(from)) + " times (within 9 minutes of UTC)");
+                    std::string(TimeStandardName(conversion.from)) +
+                    " times (within 9 minutes of UTC)");
+  }
+  return conversion;
+}
+
+// The median flux of the kept rows, which magnitudes are counted from (1 for magnitudes).
+double MedianFluxOf(const LightCurve& curve, const KeptRows& kept) {
+  if (!curve.brightnessIsFlux) return 1.0;
+  std::vector<double> fluxes;
+  fluxes.reserve(kept.order.size());
+  for (int i : kept.order) fluxes.push_back(curve.brightness[static_cast<std::size_t>(i)]);
+  return Median(std::move(fluxes));
+}
+
+// The characters the new rows' text cells point into: one string reserved once for all of them
+// (the observer once, each night's number and month-day once, each row's date and time), so that
+// it never moves while the cells are made.
+class RowTextStore {
+ public:
+  RowTextStore(std::string& texts, const std::string& observer, int rows) : texts_(texts) {
+    constexpr std::size_t NightTextSize = 5 + 4;  // up to 30000 nights, MMDD
+    constexpr std::size_t DateTimeSize = 19;      // YYYY-MM-DD hh:mm:ss
+    texts_.clear();
+    reserved_ = observer.size() + static_cast<std::size_t>(rows) * (NightTextSize + DateTimeSize);
+    texts_.reserve(reserved_);
+    capacity_ = texts_.capacity();
+    observer_ = Add([&] { texts_ += observer; });
+  }
+  ~RowTextStore() { assert(texts_.capacity() == capacity_ && texts_.size() <= reserved_); }
+  RowTextStore(const RowTextStore&) = delete;
+  RowTextStore& operator=(const RowTextStore&) = delete;
+
+  TextCell Observer() const { return observer_; }
+
+  // The cell of the characters that `append` adds.
+  template <typename Append>
+  TextCell Add(Append append) {
+    const std::size_t start = texts_.size();
+    append();
+    return TextCell{texts_.data() + start, static_cast<std::uint32_t>(texts_.size() - start),
+                    false};
   }
 
-  double medianFlux = 1.0;
-  if (curve.brightnessIsFlux) {
-    std::vector<double> fluxes;
-    fluxes.reserve(order.size());
-    for (int i : order) fluxes.push_back(curve.brightness[static_cast<std::size_t>(i)]);
-    medianFlux = Median(std::move(fluxes));
+  std::string& Text() { return texts_; }
+
+ private:
+  std::string& texts_;
+  std::size_t reserved_ = 0;
+  std::size_t capacity_ = 0;
+  TextCell observer_{};
+};
+
+// One row's time on the table's standard, reduced (column I), and the UTC date and time of its
+// columns C to E.
+struct RowTime {
+  double reduced = 0.0;
+  double julianDate = 0.0;  // JD_UTC less 2400000
+  UtcCalendarTime calendar;
+};
+
+// Curve row i's time converted; nothing after reporting why it cannot be.
+std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, double whole,
+                                      const Conversion& conversion, TimeConverter& converter,
+                                      const ImportSettings& settings,
+                                      const std::filesystem::path& path,
+                                      const MessageSink& report) {
+  const TwoPartDate time{whole, curve.time[i]};
+  TimeConversionError error = TimeConversionError::None;
+  TwoPartDate utc = time;
+  const TwoPartDate converted = converter.Convert(time, conversion.from, conversion.to, error,
+                                                  conversion.utcApproximate ? nullptr : &utc);
+  const int line = curve.line[i];
+  if (error != TimeConversionError::None) {
+    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+                      "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
+                          std::string(TimeStandardName(conversion.to)) + ": " +
+                          TimeConversionErrorText(error));
+    return std::nullopt;
   }
-
-  NewObservations& rows = imported.rows;
-  rows.rowCount = n;
-  const std::string observer = settings.observer.empty() ? curve.observer : settings.observer;
-  imported.target = settings.target.empty() ? curve.targetName : settings.target;
-  // An epoch written without its leading "24" (below 1000000) stands for the full date, as
-  // everywhere the program takes an ephemeris.
-  const double reducedEpoch = ReducedJulianDate(ephemeris.epoch);
-  // The text cells point into imported.texts, reserved once for all of them so that it never
-  // moves: the observer once, each night's number and month-day once, each row's date-time.
-  constexpr std::size_t NightTextSize = 5 + 4;  // up to 30000 nights, MMDD
-  constexpr std::size_t DateTimeSize = 19;      // YYYY-MM-DD hh:mm:ss
-  std::string& texts = imported.texts;
-  texts.clear();
-  const std::size_t reserved =
-      observer.size() + static_cast<std::size_t>(n) * (NightTextSize + DateTimeSize);
-  texts.reserve(reserved);
-  [[maybe_unused]] const std::size_t capacity = texts.capacity();
-  texts += observer;
-  const TextCell observerCell{texts.data(), static_cast<std::uint32_t>(observer.size()), false};
-  const auto cellOf = [&texts](std::size_t start) {
-    return TextCell{texts.data() + start, static_cast<std::uint32_t>(texts.size() - start), false};
-  };
-  TextCell nightCell{}, monthDayCell{};
-
-  int night = 0;
-  for (int r = 1; r <= n; ++r) {
-    const std::size_t i = static_cast<std::size_t>(order[static_cast<std::size_t>(r - 1)]);
-    const TwoPartDate time{whole, curve.time[i]};
-    TimeConversionError error = TimeConversionError::None;
-    TwoPartDate utc = time;
-    const TwoPartDate converted =
-        converter.Convert(time, from, to, error, utcApproximate ? nullptr : &utc);
-    if (error != TimeConversionError::None) {
-      const int line = curve.line[i];
-      return ReportReadFailure(report, path, RowWhere(settings.format, line), line,
-                               "cannot convert " + std::string(TimeStandardName(from)) + " to " +
-                                   std::string(TimeStandardName(to)) + ": " +
-                                   TimeConversionErrorText(error));
-    }
-    const double reduced = (converted.whole - ReducedDayOffset) + converted.part;
-    const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
-    if (!calendar) {
-      return ReportReadFailure(report, path, RowWhere(settings.format, curve.line[i]),
-                               curve.line[i], "the time is not a date Kelvara can convert");
-    }
-    if (r == 1 || reduced - rows.hjd[r - 1] > NightBreakGap) {
-      ++night;
-      const std::size_t start = texts.size();
-      texts += std::to_string(night);
-      nightCell = cellOf(start);
-      const std::size_t monthDayStart = texts.size();
-      AppendMonthDay(*calendar, texts);
-      monthDayCell = cellOf(monthDayStart);
-    }
-    TextCell* const cells = rows.RowTexts(r);
-    cells[0] = nightCell;
-    cells[1] = observerCell;
-    cells[2] = monthDayCell;
-    const std::size_t dateTimeStart = texts.size();
-    AppendDateTime(*calendar, texts);
-    cells[3] = cellOf(dateTimeStart);
-
-    const double value = curve.brightness[i];
-    const double magnitude = curve.brightnessIsFlux ? -2.5 * std::log10(value / medianFlux) : value;
-    const double cycles = (reduced - reducedEpoch) / ephemeris.period;
-    const double cycle = std::floor(cycles);
-    rows.julianDate[r] = (utc.whole - ReducedDayOffset) + utc.part;
-    rows.compMag[r] = curve.compMag.empty() ? 0.0 : curve.compMag[i];
-    rows.checkMag[r] = curve.checkMag.empty() ? 0.0 : curve.checkMag[i];
-    rows.varMag[r] = magnitude;
-    rows.hjd[r] = reduced;
-    rows.orbit[r] = CycleCell(cycle);
-    rows.phase[r] = cycles - cycle;
-    rows.vMinusC[r] = magnitude;
-    rows.cMinusK[r] = 0.0;
-    rows.cMinusKStdDev[r] = 0.0;
-    rows.milliphase[r] = 0.0;
-    rows.centiphase[r] = 0.0;
+  const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
+  if (!calendar) {
+    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+                      "the time is not a date Kelvara can convert");
+    return std::nullopt;
   }
-  assert(texts.capacity() == capacity && texts.size() <= reserved);  // the cells never moved
-  DeriveNightTime(rows);
+  RowTime row;
+  row.reduced = (converted.whole - ReducedDayOffset) + converted.part;
+  row.julianDate = (utc.whole - ReducedDayOffset) + utc.part;
+  row.calendar = *calendar;
+  return row;
+}
+
+// The number columns of row r: the dates, the magnitude (from the flux where the curve has
+// fluxes), the cycle number and the phase against the ephemeris (epoch on the reduced scale).
+void FillNumbers(const LightCurve& curve, std::size_t i, const RowTime& time, double medianFlux,
+                 double reducedEpoch, double period, NewObservations& rows, int r) {
+  const double value = curve.brightness[i];
+  const double magnitude = curve.brightnessIsFlux ? -2.5 * std::log10(value / medianFlux) : value;
+  const double cycles = (time.reduced - reducedEpoch) / period;
+  const double cycle = std::floor(cycles);
+  rows.julianDate[r] = time.julianDate;
+  rows.compMag[r] = curve.compMag.empty() ? 0.0 : curve.compMag[i];
+  rows.checkMag[r] = curve.checkMag.empty() ? 0.0 : curve.checkMag[i];
+  rows.varMag[r] = magnitude;
+  rows.hjd[r] = time.reduced;
+  rows.orbit[r] = CycleCell(cycle);
+  rows.phase[r] = cycles - cycle;
+  rows.vMinusC[r] = magnitude;
+  rows.cMinusK[r] = 0.0;
+  rows.cMinusKStdDev[r] = 0.0;
+  rows.milliphase[r] = 0.0;
+  rows.centiphase[r] = 0.0;
+}
+
+// The notes that the whole import leads to: dates beyond the table of leap seconds, and how the
+// magnitudes were made from the fluxes.
+void AddClosingNotes(const LightCurve& curve, const TimeConverter& converter, double medianFlux,
+                     std::vector<std::string>& notes) {
   if (converter.metDubiousLeapSeconds()) {
     notes.push_back(
         "some dates lie beyond ERFA's table of leap seconds: they are taken with TAI - UTC = 37 s");
@@ -300,6 +365,62 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
                   curve.brightnessColumnName.c_str(), medianFlux);
     notes.emplace_back(text);
   }
+}
+
+}  // namespace
+
+bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
+                      const std::filesystem::path& path, ImportedObservations& imported,
+                      const MessageSink& report) {
+  // What the rows are made with: the ephemeris, the time column's standard, the rows kept and
+  // the conversion of their times.
+  if (!CheckEphemeris(settings, path, report)) return false;
+  const Ephemeris& ephemeris = *settings.ephemeris;
+  const std::optional<ColumnTimeStandard> standard =
+      TimeColumnStandard(curve, settings, path, report);
+  if (!standard) return false;
+  const double whole = standard->offset + settings.timeOffset;
+  const KeptRows kept = RowsToKeep(curve, settings, whole);
+  std::vector<std::string>& notes = imported.notes;
+  notes = curve.notes;
+  if (!CheckKeptRows(curve, kept, path, notes, report)) return false;
+  const std::optional<Conversion> conversion =
+      ChooseConversion(curve, settings, standard->standard, path, notes, report);
+  if (!conversion) return false;
+  TimeConverter converter(conversion->direction);
+  const double medianFlux = MedianFluxOf(curve, kept);
+
+  // The rows, in time order: a gap of more than NightBreakGap starts a new night.
+  const int n = static_cast<int>(kept.order.size());
+  NewObservations& rows = imported.rows;
+  rows.rowCount = n;
+  const std::string observer = settings.observer.empty() ? curve.observer : settings.observer;
+  imported.target = settings.target.empty() ? curve.targetName : settings.target;
+  // An epoch written without its leading "24" (below 1000000) stands for the full date, as
+  // everywhere the program takes an ephemeris.
+  const double reducedEpoch = ReducedJulianDate(ephemeris.epoch);
+  RowTextStore texts(imported.texts, observer, n);
+  TextCell nightCell{}, monthDayCell{};
+  int night = 0;
+  for (int r = 1; r <= n; ++r) {
+    const std::size_t i = static_cast<std::size_t>(kept.order[static_cast<std::size_t>(r - 1)]);
+    const std::optional<RowTime> time =
+        ConvertRowTime(curve, i, whole, *conversion, converter, settings, path, report);
+    if (!time) return false;
+    if (r == 1 || time->reduced - rows.hjd[r - 1] > NightBreakGap) {
+      ++night;
+      nightCell = texts.Add([&] { texts.Text() += std::to_string(night); });
+      monthDayCell = texts.Add([&] { AppendMonthDay(time->calendar, texts.Text()); });
+    }
+    TextCell* const cells = rows.RowTexts(r);
+    cells[0] = nightCell;
+    cells[1] = texts.Observer();
+    cells[2] = monthDayCell;
+    cells[3] = texts.Add([&] { AppendDateTime(time->calendar, texts.Text()); });
+    FillNumbers(curve, i, *time, medianFlux, reducedEpoch, ephemeris.period, rows, r);
+  }
+  DeriveNightTime(rows);
+  AddClosingNotes(curve, converter, medianFlux, notes);
   return true;
 }
 

@@ -1,10 +1,9 @@
 #include "io/event_report.h"
 
-#include <algorithm>
-
 #include "core/bootstrap_run.h"
 #include "core/event_edit.h"
 #include "core/event_flags.h"
+#include "core/timed_events.h"
 #include "format/decimal_text.h"
 #include "format/text_fields.h"
 #include "io/save_file.h"
@@ -71,19 +70,12 @@ std::string ComposeEventReport(const ProgramState& state) {
   if (ephemeris) text += EventReportOcColumns;
   text += EventReportTimeStandardColumn;
   text += LineEnd;
-  if (!state.haveRun || !state.haveSolution) return text;
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!state.lastRunSelection.TimesEventType(e)) continue;
-    // The last run timed at most MaxIdentifiedWindows windows of an EventType.
-    const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
-    for (int n = 1; n <= count; ++n) {
-      for (TimingMethod m : {Kwee, Fourier, SI}) {
-        if (!state.lastRunSelection.RunsMethod(m)) continue;
-        AppendReportLine(state, e, n, m, ephemeris, text);
-        text += LineEnd;
-      }
-    }
-  }
+  ForEachEventOfTheLastRun(state, [&](int e, int n) {
+    ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
+      AppendReportLine(state, e, n, m, ephemeris, text);
+      text += LineEnd;
+    });
+  });
   return text;
 }
 

@@ -7,13 +7,13 @@
 //   timeStandard
 // and the lines follow the results file's order (every event of EventType 1, then of EventType
 // 2, of the EventTypes the last run timed), within an event the methods the last run ran in the
-// order kwee, fourier, si:
+// order of the list of methods (core/timing_methods.h: kwee, fourier, si):
 //   night, observer, monthDay  the identification texts, as the data file held them; a text
 //                              holding a comma, a double quote, a CR or an LF is put in double
 //                              quotes with each double quote inside doubled (as spreadsheets
 //                              write them)
 //   type                       I (primary minimum) or II (secondary minimum)
-//   method                     kwee, fourier or si
+//   method                     the method's key: kwee, fourier or si
 //   time                       the time of minimum on the table's scale (JD - 2400000), 8
 //                              decimals
 //   error                      the method's own error as the results file holds it (days for kwee

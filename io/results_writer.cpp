@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/timed_events.h"
 #include "format/number_text.h"
 #include "io/save_file.h"
 
@@ -17,19 +18,19 @@ constexpr std::int16_t TimeWidth = 16;
 constexpr std::int16_t ErrorWidth = 10;
 constexpr std::int16_t Decimals = 6;
 
-// Whether the results file shows lines of EventType e: checked at save time and timed by the last
-// run (a selection made after the run would otherwise meet cells the run never computed).
-bool WritesEventType(const ProgramState& state, const Selection& atSave, int eventType) {
-  return atSave.TimesEventType(eventType) && state.haveRun &&
-         state.lastRunSelection.TimesEventType(eventType);
+// What the results file shows: the EventTypes and methods checked at save time that the last run
+// timed (a selection made after the run would otherwise meet cells the run never computed).
+Selection WrittenSelection(const ProgramState& state, const Selection& atSave) {
+  if (state.haveRun) return BothSelections(atSave, state.lastRunSelection);
+  Selection nothing;
+  nothing.primary = nothing.secondary = false;
+  nothing.SetEveryMethod(false);
+  return nothing;
 }
 
-bool WritesMethod(const ProgramState& state, const Selection& atSave, TimingMethod method) {
-  return atSave.RunsMethod(method) && state.haveRun && state.lastRunSelection.RunsMethod(method);
-}
-
-// Appends the ten fields of the line of window (e, n), joined by single commas, to `text`.
-void AppendResultsLine(const ProgramState& state, const Selection& atSave, int e, int n,
+// Appends the ten fields of the line of window (e, n), joined by single commas, to `text`: the
+// identification, the EventType label and two fields for each method of the classic file.
+void AppendResultsLine(const ProgramState& state, const Selection& written, int e, int n,
                        std::string& text) {
   const ResultTables& results = state.results;
   text += results.nightId[e][n];
@@ -39,8 +40,10 @@ void AppendResultsLine(const ProgramState& state, const Selection& atSave, int e
   text += results.monthDayId[e][n];
   text += ',';
   text += state.eventLabels[e];
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    const bool computed = WritesMethod(state, atSave, m);
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    if (!entry.inResultsFile) continue;
+    const TimingMethod m = entry.method;
+    const bool computed = written.RunsMethod(m);
     text += ',';
     text += computed ? FormatFixed(results.time[m][e][n], TimeWidth, Decimals) : NotComputed;
     text += ',';
@@ -53,15 +56,11 @@ void AppendResultsLine(const ProgramState& state, const Selection& atSave, int e
 std::string ComposeResultsFile(const ProgramState& state, const Selection& atSave) {
   std::string text = ResultsHeader;
   text += LineEnd;
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!WritesEventType(state, atSave, e)) continue;
-    // The last run timed at most MaxIdentifiedWindows windows of an EventType.
-    const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
-    for (int n = 1; n <= count; ++n) {
-      AppendResultsLine(state, atSave, e, n, text);
-      text += LineEnd;
-    }
-  }
+  const Selection written = WrittenSelection(state, atSave);
+  ForEachTimedEvent(state, written, [&](int e, int n) {
+    AppendResultsLine(state, written, e, n, text);
+    text += LineEnd;
+  });
   return text;
 }
 

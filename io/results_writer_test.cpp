@@ -458,6 +458,21 @@ TEST_F(WriteResultsFileTest, AnOwnDescriptorIsWrittenAtItsPlaceAndNotReplaced) {
 #endif
 
 // Saving asks first before it replaces anything but an earlier results file.
+// The classic file's columns are the list's methods marked for it, in the list's order: a further
+// method of the list never changes the file.
+TEST(ResultsHeaderTest, NamesTheMethodsOfTheClassicFileInTheListsOrder) {
+  std::string header = "Night#, Observ., MonthDay, type";
+  int methods = 0;
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    if (!entry.inResultsFile) continue;
+    ++methods;
+    const std::string name(entry.name);
+    header += ", " + name + "_min, " + name + "_err";
+  }
+  EXPECT_EQ(methods, 3);
+  EXPECT_EQ(header, ResultsHeader);
+}
+
 TEST(WhatSavingWouldReplaceTest, OnlyAFileThatBeginsWithTheHeaderIsAResultsFile) {
   TemporaryDirectory directory;
   const std::string header = ResultsHeader;

@@ -1,53 +1,30 @@
 #include "oc/oc_points.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "core/timed_events.h"
 
 namespace kelvara {
 
-std::string_view TimingMethodKey(TimingMethod method) {
-  switch (method) {
-    case Kwee:
-      return "kwee";
-    case Fourier:
-      return "fourier";
-    case SI:
-      return "si";
-  }
-  return {};
-}
-
-std::optional<TimingMethod> TimingMethodFromKey(std::string_view key) {
-  for (TimingMethod method : {Kwee, Fourier, SI}) {
-    if (key == TimingMethodKey(method)) return method;
-  }
-  return std::nullopt;
-}
-
 std::vector<TimedMinimum> RunMinima(const ProgramState& state) {
   std::vector<TimedMinimum> minima;
-  if (!state.haveRun || !state.haveSolution) return minima;
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!state.lastRunSelection.TimesEventType(e)) continue;
-    // The last run timed at most MaxIdentifiedWindows windows of an EventType.
-    const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
-    for (int n = 1; n <= count; ++n) {
-      const EventDetails& details = state.eventDetails[e][n];
-      for (TimingMethod m : {Kwee, Fourier, SI}) {
-        if (!state.lastRunSelection.RunsMethod(m)) continue;
-        TimedMinimum minimum;
-        minimum.time = state.results.time[m][e][n];
-        if (state.haveBootstrapErrors && details.haveBootstrapError[m]) {
-          minimum.error = details.bootstrapError[m];
-        }
-        minimum.type = e == 1 ? MinimumType::Primary : MinimumType::Secondary;
-        minimum.standard = state.timeStandard;
-        minimum.method = TimingMethodKey(m);
-        minimum.source = state.dataFileName + " night " + state.results.nightId[e][n];
-        minimum.fromRun = true;
-        minima.push_back(std::move(minimum));
+  ForEachEventOfTheLastRun(state, [&](int e, int n) {
+    const EventDetails& details = state.eventDetails[e][n];
+    ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
+      TimedMinimum minimum;
+      minimum.time = state.results.time[m][e][n];
+      if (state.haveBootstrapErrors && details.haveBootstrapError[m]) {
+        minimum.error = details.bootstrapError[m];
       }
-    }
-  }
+      minimum.type = e == 1 ? MinimumType::Primary : MinimumType::Secondary;
+      minimum.standard = state.timeStandard;
+      minimum.method = TimingMethodKey(m);
+      minimum.source = state.dataFileName + " night " + state.results.nightId[e][n];
+      minimum.fromRun = true;
+      minima.push_back(std::move(minimum));
+    });
+  });
   return minima;
 }
 
@@ -102,9 +79,10 @@ std::string MixedStandardsProblem(std::span<const TimedMinimum> minima, TimeStan
 }
 
 std::optional<TimingMethod> DefaultFitMethod(const Selection& ran) {
-  if (ran.fourier) return Fourier;
-  if (ran.kwee) return Kwee;
-  if (ran.slidingIntegrations) return SI;
+  if (ran.RunsMethod(Fourier)) return Fourier;
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    if (ran.RunsMethod(entry.method)) return entry.method;
+  }
   return std::nullopt;
 }
 

@@ -12,19 +12,16 @@
 
 #include "core/ephemeris.h"
 #include "core/program_state.h"
+#include "core/timing_methods.h"
 #include "oc/ephemeris_fit.h"
 #include "oc/timed_minimum.h"
 
 namespace kelvara {
 
-// "kwee", "fourier", "si": the names the report and the lists give the methods.
-std::string_view TimingMethodKey(TimingMethod method);
-std::optional<TimingMethod> TimingMethodFromKey(std::string_view key);
-
 // Every method's time of every event of the last run, in results-file order (primary minima,
-// then secondary, each method in the order kwee, fourier, si), on the state's time standard, with
-// the bootstrap error where the state holds one (call EnsureBootstrapErrors first for them).
-// Empty while no solution is held. The source names the data file and the night.
+// then secondary, each method in the list's order: kwee, fourier, si), on the state's time
+// standard, with the bootstrap error where the state holds one (call EnsureBootstrapErrors first
+// for them). Empty while no solution is held. The source names the data file and the night.
 std::vector<TimedMinimum> RunMinima(const ProgramState& state);
 
 // The ephemeris the O - C are formed with: the state's, on the table's time standard.
@@ -66,8 +63,8 @@ struct OcDiagram {
   std::string title;
 };
 
-// The method a batch fit uses: the Fourier fit where the run ran it, else the first method the
-// run ran (kwee, then si).
+// The method a batch fit uses: the Fourier fit where the run ran it, else the first method of the
+// list the run ran (kwee, then si).
 std::optional<TimingMethod> DefaultFitMethod(const Selection& ran);
 
 }  // namespace kelvara

@@ -17,6 +17,7 @@
 #include "core/event_edit.h"
 #include "core/event_flags.h"
 #include "core/run_driver.h"
+#include "core/timed_events.h"
 #include "io/file_error.h"
 #include "platform/same_file.h"
 #include "plots/plot_axes.h"
@@ -41,20 +42,13 @@ QString Trimmed(const std::string& text) {
 
 std::vector<EventRef> TimedEvents(const ProgramState& state) {
   std::vector<EventRef> events;
-  if (!state.haveRun || !state.haveSolution) return events;
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    if (!state.lastRunSelection.TimesEventType(e)) continue;
-    const int count = std::min<int>(state.windows.windowCount[e], MaxIdentifiedWindows);
-    for (int n = 1; n <= count; ++n) events.push_back({e, n});
-  }
+  ForEachEventOfTheLastRun(state, [&](int e, int n) { events.push_back({e, n}); });
   return events;
 }
 
 std::vector<TimingMethod> MethodsRun(const ProgramState& state) {
   std::vector<TimingMethod> methods;
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    if (state.lastRunSelection.RunsMethod(m)) methods.push_back(m);
-  }
+  ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) { methods.push_back(m); });
   return methods;
 }
 

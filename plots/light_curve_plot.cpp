@@ -23,10 +23,10 @@ constexpr int TitleTop = 6;
 constexpr int TitleHeight = 20;
 constexpr int LegendTop = 28;
 constexpr int LegendHeight = 16;
-constexpr int LaneTop = 48;  // the zoom band: one lane per method, 3 lanes
+constexpr int LaneTop = 48;  // the zoom band: one lane per method of the list
 constexpr int LaneHeight = 12;
 constexpr int ZoomLabelHeight = 13;  // its tick labels, below it
-constexpr double PanelTop = LaneTop + 3 * LaneHeight + ZoomLabelHeight + 8;
+constexpr double PanelTop = LaneTop + TimingMethodCount * LaneHeight + ZoomLabelHeight + 8;
 // The zoom band spans at least this many days either side of its centre (20 s), and enough to
 // show every time and its bootstrap error bar.
 constexpr double MinZoomHalfWidth = 20.0 / 86400.0;
@@ -253,7 +253,7 @@ void DrawZoomBand(QPainter& painter, const EventPlotData& data, const PlotGeomet
   const QRectF& band = g.zoomPanel;
   painter.save();
   painter.setPen(QPen(GridColour, 1.0));
-  for (int lane = 1; lane < 3; ++lane) {
+  for (int lane = 1; lane < TimingMethodCount; ++lane) {
     const double y = band.top() + lane * g.laneHeight;
     painter.drawLine(QPointF(band.left(), y), QPointF(band.right(), y));
   }
@@ -310,8 +310,9 @@ void DrawZoomBand(QPainter& painter, const EventPlotData& data, const PlotGeomet
     painter.fillRect(QRect(column - 1, laneTop + 1, 3, static_cast<int>(g.laneHeight) - 2), colour);
     painter.setPen(colour);
     painter.setFont(PixelFont(9, true));
+    const std::string_view letterText = MethodEntry(mark.method).plotLetter;
     const QString letter =
-        mark.method == SI ? QStringLiteral("SI") : MethodName(mark.method).left(1);
+        QString::fromUtf8(letterText.data(), static_cast<qsizetype>(letterText.size()));
     painter.drawText(QRectF(column + 4, laneTop, 24, g.laneHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, letter);
   }
@@ -392,27 +393,13 @@ QString TwoDigitText(double value) {
 }
 
 QColor MethodColour(TimingMethod method) {
-  switch (method) {
-    case Kwee:
-      return {0, 90, 210};
-    case Fourier:
-      return {200, 30, 30};
-    case SI:
-      return {0, 140, 60};
-  }
-  return Qt::black;
+  const PlotColour colour = MethodEntry(method).colour;
+  return {colour.red, colour.green, colour.blue};
 }
 
 QString MethodName(TimingMethod method) {
-  switch (method) {
-    case Kwee:
-      return QStringLiteral("Kwee");
-    case Fourier:
-      return QStringLiteral("Fourier");
-    case SI:
-      return QStringLiteral("SI");
-  }
-  return {};
+  const std::string_view name = MethodEntry(method).name;
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 double PlotGeometry::xToPixel(double t) const {
@@ -473,7 +460,7 @@ PlotGeometry LayOutPlot(const EventPlotData& data, QSizeF size) {
   const double residualHeight = std::max(30.0, std::floor(0.24 * available));
   const double mainHeight = std::max(available - PanelGap - residualHeight, 10.0);
   g.mainPanel = QRectF(LeftMargin, PanelTop, width, mainHeight);
-  g.zoomPanel = QRectF(LeftMargin, LaneTop, width, 3.0 * LaneHeight);
+  g.zoomPanel = QRectF(LeftMargin, LaneTop, width, TimingMethodCount * LaneHeight);
   g.residualPanel = QRectF(LeftMargin, PanelTop + mainHeight + PanelGap, width, residualHeight);
 
   // Time: the observations (those timed, left out and around the window), and every marker

@@ -119,7 +119,8 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
     bool line = false;
   };
   std::vector<Entry> entries;
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod m = entry.method;
     const bool present =
         std::any_of(diagram.points.begin(), diagram.points.end(), [m](const OcPoint& p) {
           return p.minimum.fromRun && p.minimum.method == TimingMethodKey(m);

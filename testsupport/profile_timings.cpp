@@ -41,8 +41,9 @@ AllMethodTimes TimeByAllMethods(std::span<const double> time, std::span<const do
   // The profile fit in the Kwee slot of the bootstrap, the other slots as the run has them (the
   // Fourier fit starts the model curve): its replicates are those the classic methods timed.
   TimingMethodSet profile = classic;
-  profile.kwee = [&options](std::span<const double> t, std::span<const double> m) {
-    return EclipseProfileTime(t, m, options);
+  profile.timers[Kwee] = [&options](std::span<const double> t, std::span<const double> m,
+                                    const MessageSink&) {
+    return WindowTiming{EclipseProfileTime(t, m, options)};
   };
   Selection only;
   only.fourier = false;

@@ -7,6 +7,7 @@
 #include "core/event_flags.h"
 #include "core/event_windows.h"
 #include "core/run_driver.h"
+#include "core/timed_events.h"
 #include "io/data_file_reader.h"
 #include "methods/observation_window.h"
 #include "testsupport/synthetic_photometry.h"
@@ -32,29 +33,28 @@ std::vector<RealTiming> TimeRealLightCurve(const RealLightCurve& curve) {
   if (!ReadDataFile(*state, name, Ignore)) return timings;
   RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
   ComputeBootstrapErrors(*state);
-  for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
-      const int f = state->windows.firstRow[e][n];
-      const int l = state->windows.lastRow[e][n];
-      const double middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
-      const ReferenceMinimum* reference = curve.NearestReference(e, middle);
-      if (reference == nullptr) continue;
-      const EventDetails& d = state->eventDetails[e][n];
-      for (TimingMethod m : {Kwee, Fourier, SI}) {
-        RealTiming t;
-        t.source = curve.name;
-        t.eventType = e;
-        t.points = l - f + 1;
-        t.method = m;
-        t.offset = state->results.time[m][e][n] - reference->time;
-        t.referenceError = reference->error;
-        t.haveBootstrapError = d.haveBootstrapError[m];
-        t.bootstrapError = d.bootstrapError[m];
-        t.flags = EventFlagsText(EventFlagsOf(*state, e, n, m));
-        timings.push_back(t);
-      }
+  ForEachEventOfTheLastRun(*state, [&](int e, int n) {
+    const int f = state->windows.firstRow[e][n];
+    const int l = state->windows.lastRow[e][n];
+    const double middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
+    const ReferenceMinimum* reference = curve.NearestReference(e, middle);
+    if (reference == nullptr) return;
+    const EventDetails& d = state->eventDetails[e][n];
+    for (const TimingMethodEntry& entry : TimingMethods()) {
+      const TimingMethod m = entry.method;
+      RealTiming t;
+      t.source = curve.name;
+      t.eventType = e;
+      t.points = l - f + 1;
+      t.method = m;
+      t.offset = state->results.time[m][e][n] - reference->time;
+      t.referenceError = reference->error;
+      t.haveBootstrapError = d.haveBootstrapError[m];
+      t.bootstrapError = d.bootstrapError[m];
+      t.flags = EventFlagsText(EventFlagsOf(*state, e, n, m));
+      timings.push_back(t);
     }
-  }
+  });
   return timings;
 }
 
@@ -72,14 +72,16 @@ WindowTimings TimeWindow(std::span<const double> time, std::span<const double> m
   evidence.windowTime = time;
   evidence.haveBootstrap = true;
   evidence.details = &details;
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
-    const TimingResult r = TimeEventWindow(methods, m, time, mag, {Ignore}).result;
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod m = entry.method;
+    const TimingResult r = TimeEventWindow(methods, m, time, mag, Ignore).result;
     details.fellBack[m] = r.fellBack;
     details.walkLimitReached[m] = r.summary.walkLimitReached;
     evidence.time[m] = r.time;
     evidence.error[m] = r.error;
   }
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod m = entry.method;
     timings.time[m] = evidence.time[m];
     timings.haveBootstrapError[m] = details.haveBootstrapError[m];
     timings.bootstrapError[m] = details.bootstrapError[m];
@@ -92,7 +94,8 @@ WindowTimings TimeWindow(std::span<const double> time, std::span<const double> m
 std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse) {
   std::vector<RealTiming> timings;
   const WindowTimings w = TimeWindow(eclipse.timeRows(), eclipse.magRows(), BootstrapSeed(1, 1));
-  for (TimingMethod m : {Kwee, Fourier, SI}) {
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    const TimingMethod m = entry.method;
     RealTiming t;
     t.source = eclipse.name;
     t.points = eclipse.rows();

@@ -200,13 +200,14 @@ void LightCurveWindow::fillTable() {
       // magnitude times day, not a time, so it has no seconds. The tooltip has every digit.
       const double error = state_.results.error[m][e][n];
       const QString full = QString::fromStdString(FullPrecisionText(error));
+      const bool inDays = MethodEntry(m).errorInDays;
       QTableWidgetItem* errorItem =
-          m == SI ? TextItem(TwoDigitText(error) + QStringLiteral(" mag\u00b7d"), true)
-                  : TextItem(ErrorInDaysText(error), true);
-      errorItem->setToolTip(m == SI ? QStringLiteral("classic error ") + full +
-                                          QStringLiteral(" magnitude times day (not a time)")
-                                    : QStringLiteral("classic error ") + full +
-                                          QStringLiteral(" days"));
+          inDays ? TextItem(ErrorInDaysText(error), true)
+                 : TextItem(TwoDigitText(error) + QStringLiteral(" mag\u00b7d"), true);
+      errorItem->setToolTip(inDays
+                                ? QStringLiteral("classic error ") + full + QStringLiteral(" days")
+                                : QStringLiteral("classic error ") + full +
+                                      QStringLiteral(" magnitude times day (not a time)"));
       table_->setItem(row, column++, errorItem);
       const std::optional<double> bootstrap = EventBootstrapError(state_, events_[row], m);
       QTableWidgetItem* bootstrapItem =

@@ -416,9 +416,10 @@ Selection MainWindow::CurrentSelection() const {
   Selection selection;
   selection.primary = eventCheck_[1]->isChecked();
   selection.secondary = eventCheck_[2]->isChecked();
-  selection.kwee = kweeCheck_->isChecked();
-  selection.fourier = fourierCheck_->isChecked();
-  selection.slidingIntegrations = slidingIntegrationsCheck_->isChecked();
+  // The three check boxes are the window's own; a further method of the list runs with them.
+  selection.SetMethod(Kwee, kweeCheck_->isChecked());
+  selection.SetMethod(Fourier, fourierCheck_->isChecked());
+  selection.SetMethod(SI, slidingIntegrationsCheck_->isChecked());
   return selection;
 }
 

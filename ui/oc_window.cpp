@@ -69,8 +69,10 @@ void OcWindow::buildControls() {
   xAxisBox_->addItems({QStringLiteral("Cycle E"), QStringLiteral("Date")});
   fitMethodBox_ = new QComboBox(this);
   fitMethodBox_->setObjectName(QStringLiteral("fitMethodBox"));
-  for (TimingMethod m : {Kwee, Fourier, SI}) fitMethodBox_->addItem(MethodName(m), int{m});
-  fitMethodBox_->setCurrentIndex(1);  // the Fourier fit
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    fitMethodBox_->addItem(MethodName(entry.method), int{entry.method});
+  }
+  fitMethodBox_->setCurrentIndex(fitMethodBox_->findData(int{Fourier}));
   fitModelBox_ = new QComboBox(this);
   fitModelBox_->setObjectName(QStringLiteral("fitModelBox"));
   fitModelBox_->addItems(

@@ -1,0 +1,97 @@
+#include "core/timing_methods.h"
+
+#include <array>
+#include <string>
+
+#include "methods/fourier_fit.h"
+#include "methods/kwee_van_woerden.h"
+#include "methods/sliding_integrations.h"
+
+namespace kelvara {
+namespace {
+
+WindowTiming TimeByKwee(std::span<const double> time, std::span<const double> mag,
+                        const MessageSink&) {
+  return {KweeVanWoerdenTime(time, mag)};
+}
+
+WindowTiming TimeByFourierFit(std::span<const double> time, std::span<const double> mag,
+                              const MessageSink& report) {
+  const FourierFitResult fit = FourierFitTime(time, mag, FourierFitOptions{report});
+  return {fit, fit.parameters};
+}
+
+WindowTiming TimeBySlidingIntegrations(std::span<const double> time, std::span<const double> mag,
+                                       const MessageSink&) {
+  return {SlidingIntegrationsTime(time, mag)};
+}
+
+// A Fourier fit evaluates the model and its derivatives at every row in each of its passes: a
+// row costs it about twenty times what it costs the other two (measured on windows of about 120
+// rows: some 150 microseconds a fit, 8 a Kwee and van Woerden, 4 a sliding integration).
+constexpr std::array<TimingMethodEntry, TimingMethodCount> List = {{
+    {.method = Kwee,
+     .key = "kwee",
+     .name = "Kwee",
+     .plotLetter = "K",
+     .colour = {0, 90, 210},
+     .inResultsFile = true,
+     .time = TimeByKwee},
+    {.method = Fourier,
+     .key = "fourier",
+     .name = "Fourier",
+     .plotLetter = "F",
+     .colour = {200, 30, 30},
+     .inResultsFile = true,
+     .rowCost = 20,
+     .time = TimeByFourierFit},
+    {.method = SI,
+     .key = "si",
+     .name = "SI",
+     .plotLetter = "SI",
+     .colour = {0, 140, 60},
+     .inResultsFile = true,
+     .errorInDays = false,
+     .time = TimeBySlidingIntegrations},
+}};
+
+// Each entry stands at its method's number, so that MethodEntry is an index.
+constexpr bool InNumberOrder() {
+  for (std::size_t i = 0; i < List.size(); ++i) {
+    if (List[i].method != static_cast<int>(i) + 1 || List[i].time == nullptr) return false;
+  }
+  return true;
+}
+static_assert(InNumberOrder(), "the list's entries stand in the order of their numbers");
+
+}  // namespace
+
+std::span<const TimingMethodEntry> TimingMethods() {
+  return List;
+}
+
+const TimingMethodEntry& MethodEntry(TimingMethod method) {
+  return List.at(static_cast<std::size_t>(method) - 1);
+}
+
+std::string_view TimingMethodKey(TimingMethod method) {
+  return MethodEntry(method).key;
+}
+
+std::optional<TimingMethod> TimingMethodFromKey(std::string_view key) {
+  for (const TimingMethodEntry& entry : List) {
+    if (entry.key == key) return entry.method;
+  }
+  return std::nullopt;
+}
+
+std::string TimingMethodKeys() {
+  std::string keys;
+  for (const TimingMethodEntry& entry : List) {
+    if (!keys.empty()) keys += ", ";
+    keys += entry.key;
+  }
+  return keys;
+}
+
+}  // namespace kelvara
