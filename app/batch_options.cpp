@@ -1,11 +1,15 @@
 #include "app/batch_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "core/timing_methods.h"
 #include "format/number_from_text.h"
+#include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
 #include "oc/oc_analysis.h"
 
@@ -132,9 +136,9 @@ void NoteImportOption(const char* name, BatchCommandLine& line) {
 }
 
 bool ApplyImport(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  line.importFormat = LightCurveFormatFromName(value);
+  line.importFormat = LightCurveFormatFromKey(value);
   if (!line.importFormat) {
-    problem = "--import takes aavso, aij, columns or fits, not '" + value + "'";
+    problem = "--import takes " + LightCurveFormatKeys() + ", not '" + value + "'";
     return false;
   }
   return true;
@@ -236,6 +240,7 @@ bool ApplyTo(const std::string& value, BatchCommandLine& line, std::string& prob
 
 bool ApplyFilter(const std::string& value, BatchCommandLine& line, std::string&) {
   NoteImportOption("--filter", line);
+  line.filterGiven = true;
   line.import.read.filter = value;
   return true;
 }
@@ -386,10 +391,9 @@ constexpr BatchOption kOptions[] = {
     OutputRow("--oc-list"),
     OutputRow("--oc-plot"),
     {"--import", "", "FORMAT",
-     "read DATAFILE as an observer's light curve: aavso (AAVSO\n"
-     "Extended Format), aij (AstroImageJ table), columns (plain\n"
-     "columns of numbers) or fits (TESS or Kepler/K2 light\n"
-     "curve); needs --ephemeris, whose EPOCH is then on the\n"
+     "read DATAFILE as an observer's light curve in FORMAT:\n"
+     "{formats}\n"
+     "needs --ephemeris, whose EPOCH is then on the\n"
      "--output-time standard",
      ApplyImport},
     {"--ra", "", "RA",
@@ -453,12 +457,28 @@ constexpr BatchOption kOptions[] = {
 // The column at which the options' help starts, after two blanks and the option itself.
 constexpr std::size_t HelpColumn = 23;
 
-// An option's help with "{methods}" made the keys of the list's methods ("kwee, fourier, si").
-std::string WithMethodKeys(std::string_view help) {
-  constexpr std::string_view Keys = "{methods}";
+// The import formats of the help, a line each: "  aavso    AAVSO Extended Format".
+std::string FormatLines() {
+  std::string lines;
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) {
+    if (!lines.empty()) lines += '\n';
+    std::string key(entry.key);
+    key.resize(std::max<std::size_t>(key.size() + 1, 9), ' ');
+    lines += "  " + key + std::string(entry.title);
+  }
+  return lines;
+}
+
+// An option's help with "{methods}" made the keys of the list's methods ("kwee, fourier, si")
+// and "{formats}" the lines of the import formats.
+std::string ExpandedHelp(std::string_view help) {
   std::string text(help);
-  const std::size_t at = text.find(Keys);
-  if (at != std::string::npos) text.replace(at, Keys.size(), TimingMethodKeys());
+  for (const auto& [placeholder, expansion] :
+       {std::pair<std::string_view, std::string>{"{methods}", TimingMethodKeys()},
+        std::pair<std::string_view, std::string>{"{formats}", FormatLines()}}) {
+    const std::size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), expansion);
+  }
   return text;
 }
 
@@ -516,7 +536,7 @@ std::string BatchHelpText() {
     // An option too long for its column stands on a line of its own, above its help.
     const bool headAlone = head.size() + 2 > HelpColumn;
     if (headAlone) text += head + '\n';
-    const std::string help = WithMethodKeys(option.help);
+    const std::string help = ExpandedHelp(option.help);
     std::size_t start = 0;
     while (start <= help.size()) {
       const std::size_t end = help.find('\n', start);
@@ -539,9 +559,10 @@ std::string BatchHelpText() {
       "file (with --output-dir every message names its DATAFILE). Exit status: 0 success, 1 the\n"
       "data file (or the light curve, or the --minima list; with --output-dir any data file)\n"
       "could not be loaded, the results file (or the report, a plot, the O-C list or the saved\n"
-      "data file) could not be written or would replace the data file, or the ephemeris could\n"
-      "not be fitted, 2 a bad command line (also a phase that is not a decimal number from 0 to\n"
-      "1).\n";
+      "data file) could not be written or would replace a file the call reads (a data file,\n"
+      "the --minima list), or the ephemeris could not be fitted, 2 a bad command line (also a\n"
+      "phase that is not a decimal number from 0 to 1, two outputs that name one file, or an\n"
+      "option the import's format does not take).\n";
   return text;
 }
 
@@ -643,6 +664,16 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
   if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
     problem = "--mag-column and --flux-column exclude each other";
     return std::nullopt;
+  }
+  // A column option the format does not read is refused rather than left without effect.
+  if (line.importFormat) {
+    const bool given[] = {!line.import.read.timeColumn.empty(), line.magnitudeColumnGiven,
+                          line.fluxColumnGiven, line.filterGiven};
+    for (std::size_t i = 0; i < std::size(kColumnOptions); ++i) {
+      if (!given[i]) continue;
+      problem = ColumnOptionProblem(*line.importFormat, kColumnOptions[i]);
+      if (!problem.empty()) return std::nullopt;
+    }
   }
   if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
   return line;

@@ -41,6 +41,7 @@ struct BatchCommandLine {
   std::string firstImportOption;      // the first option given that needs --import
   bool magnitudeColumnGiven = false;  // --mag-column
   bool fluxColumnGiven = false;       // --flux-column
+  bool filterGiven = false;           // --filter
   std::string saveDataFile;           // --save-data FILE; empty: none
   bool verbose = false;               // -v: the run's summary on standard error
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);

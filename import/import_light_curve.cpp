@@ -8,10 +8,7 @@
 #include <numeric>
 #include <utility>
 
-#include "import/aavso_reader.h"
-#include "import/aij_reader.h"
-#include "import/columns_reader.h"
-#include "import/fits_reader.h"
+#include "import/light_curve_formats.h"
 #include "import/text_table.h"
 #include "oc/oc_analysis.h"
 
@@ -81,39 +78,7 @@ std::string RowWhere(LightCurveFormat format, int line) {
 
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report) {
-  switch (format) {
-    case LightCurveFormat::Aavso:
-      return ReadAavsoFile(path, choices, report);
-    case LightCurveFormat::Aij:
-      return ReadAijFile(path, choices, report);
-    case LightCurveFormat::Columns:
-      return ReadColumnsFile(path, choices, report);
-    case LightCurveFormat::Fits:
-      return ReadFitsFile(path, choices, report);
-  }
-  return std::nullopt;
-}
-
-LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  if (head.rfind("SIMPLE  =", 0) == 0) return LightCurveFormat::Fits;
-  LineReader lines{head};
-  std::string_view line;
-  bool first = true;
-  while (lines.Next(line)) {
-    const std::string_view text = Trimmed(line);
-    if (StartsWithNoCase(text, "#TYPE=")) return LightCurveFormat::Aavso;
-    if (first && !text.empty() && line.find('\t') != std::string_view::npos &&
-        (ContainsNoCase(line, "rel_flux_") || ContainsNoCase(line, "Source_AMag_") ||
-         ContainsNoCase(line, "JD_UTC"))) {
-      return LightCurveFormat::Aij;
-    }
-    if (!text.empty()) first = false;
-  }
-  return LightCurveFormat::Columns;
+  return FormatEntry(format).read(path, choices, report);
 }
 
 namespace {

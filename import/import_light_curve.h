@@ -46,14 +46,10 @@ struct ImportSettings {
   std::optional<Ephemeris> ephemeris;  // epoch a full JD on outputStandard; required
 };
 
-// Reads the file with the reader of `format`; nothing after reporting why.
+// Reads the file with the reader of `format` (import/light_curve_formats.h); nothing after
+// reporting why.
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report);
-
-// The format a file looks like: FITS by its first bytes, AAVSO by a #TYPE= line, AstroImageJ by
-// a tab-separated header naming rel_flux_ or Source_AMag_ or JD_UTC columns; else plain
-// columns.
-LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path);
 
 // The rows of an imported table and the characters their text cells point into.
 struct ImportedObservations {

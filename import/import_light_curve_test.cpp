@@ -1,6 +1,7 @@
 // The import on real light curves (../shared/realdata, skipped when absent), on made files, and
 // the table of refused inputs with their exact messages.
 #include "import/import_light_curve.h"
+#include "import/light_curve_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -4,28 +4,6 @@
 
 namespace kelvara {
 
-const char* LightCurveFormatName(LightCurveFormat format) {
-  switch (format) {
-    case LightCurveFormat::Aavso:
-      return "aavso";
-    case LightCurveFormat::Aij:
-      return "aij";
-    case LightCurveFormat::Columns:
-      return "columns";
-    case LightCurveFormat::Fits:
-      return "fits";
-  }
-  return "";
-}
-
-std::optional<LightCurveFormat> LightCurveFormatFromName(const std::string& name) {
-  for (LightCurveFormat format : {LightCurveFormat::Aavso, LightCurveFormat::Aij,
-                                  LightCurveFormat::Columns, LightCurveFormat::Fits}) {
-    if (name == LightCurveFormatName(format)) return format;
-  }
-  return std::nullopt;
-}
-
 std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName) {
   std::string name(Trimmed(columnName));
   for (char& c : name) {

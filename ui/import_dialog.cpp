@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 
 #include "format/number_from_text.h"
+#include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
 #include "oc/ephemeris_text.h"
 
@@ -26,11 +28,15 @@ namespace {
 
 constexpr int PreviewRows = 10;
 
-// The formats in the order of the format box.
-constexpr LightCurveFormat kFormats[] = {LightCurveFormat::Aavso, LightCurveFormat::Aij,
-                                         LightCurveFormat::Columns, LightCurveFormat::Fits};
-const char* const kFormatTexts[] = {"AAVSO Extended Format", "AstroImageJ table", "Plain columns",
-                                    "TESS/Kepler FITS"};
+// The format box lists the formats of the import's table (import/light_curve_formats.h) in its
+// order.
+int FormatIndex(LightCurveFormat format) {
+  const std::span<const LightCurveFormatEntry> formats = LightCurveFormats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i].format == format) return static_cast<int>(i);
+  }
+  return 0;
+}
 // The time column's standards: the first takes the file's.
 const char* const kColumnStandards[] = {
     "as the file states", "jd-utc", "hjd-utc", "bjd-tdb", "btjd", "bkjd"};
@@ -130,8 +136,11 @@ void ImportDialog::BuildControls() {
   form->addRow("File:", fileRow);
 
   formatBox_ = AddCombo(this, "formatBox", false);
-  for (const char* text : kFormatTexts) formatBox_->addItem(text);
-  formatBox_->setCurrentIndex(2);
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) {
+    formatBox_->addItem(
+        QString::fromUtf8(entry.title.data(), static_cast<int>(entry.title.size())));
+  }
+  formatBox_->setCurrentIndex(FormatIndex(LightCurveFormat::Columns));
   form->addRow("Format:", formatBox_);
 
   timeColumnBox_ = AddCombo(this, "timeColumnBox", true);
@@ -224,6 +233,13 @@ void ImportDialog::BuildControls() {
   connect(fileBox_, &QLineEdit::editingFinished, this, [this] {
     if (!fileBox_->text().isEmpty()) ChooseFile(fileBox_->text());
   });
+  // The filter box is for the formats that have filters.
+  const auto enableFilter = [this](int index) {
+    filterBox_->setEnabled(index >= 0 &&
+                           LightCurveFormats()[static_cast<std::size_t>(index)].filter);
+  };
+  connect(formatBox_, &QComboBox::currentIndexChanged, this, enableFilter);
+  enableFilter(formatBox_->currentIndex());
   connect(previewButton_, &QPushButton::clicked, this, &ImportDialog::Preview);
   connect(okButton_, &QPushButton::clicked, this, &ImportDialog::Ok);
   connect(cancelButton_, &QPushButton::clicked, this, &ImportDialog::Cancel);
@@ -254,9 +270,7 @@ void ImportDialog::ChooseFile(const QString& path) {
   fileBox_->setText(path);
   const std::filesystem::path file = QFile::encodeName(path).toStdString();
   const LightCurveFormat format = DetectLightCurveFormat(file);
-  for (int i = 0; i < 4; ++i) {
-    if (kFormats[i] == format) formatBox_->setCurrentIndex(i);
-  }
+  formatBox_->setCurrentIndex(FormatIndex(format));
   // The file's own columns, read with the format's defaults.
   ReadChoices choices;
   choices.preferredStandard =
@@ -269,7 +283,8 @@ void ImportDialog::ChooseFile(const QString& path) {
 
 std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem) const {
   ImportSettings settings;
-  settings.format = kFormats[std::max(0, formatBox_->currentIndex())];
+  settings.format =
+      LightCurveFormats()[static_cast<std::size_t>(std::max(0, formatBox_->currentIndex()))].format;
   settings.read.timeColumn = timeColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessColumn = brightnessColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessKind = static_cast<BrightnessKind>(brightnessKindBox_->currentIndex());
