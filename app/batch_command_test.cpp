@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "io/event_report.h"
 #include "io/minima_list.h"
 #include "io/results_writer.h"
+#include "testsupport/fits_bytes.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -760,6 +762,34 @@ TEST_F(ManyFilesTest, NoOutputReachesAnotherFilesData) {
     EXPECT_FALSE(std::filesystem::exists(directory.File("sky-1.results.results.csv")));
     EXPECT_FALSE(std::filesystem::exists(directory.File("out/sky-4.results.csv")));
   }
+}
+
+// A FITS file whose header claims more rows than it holds is that file's failure alone: its
+// message, and the other files timed (2^63 - 1 rows ended the whole call with std::length_error).
+TEST_F(ManyFilesTest, AFitsFileThatLiesAboutItsRowsFailsAloneWithItsMessage) {
+  testsupport::TessFitsRows rows = testsupport::TessEclipseRows(120);
+  testsupport::WriteTextFile(directory.File("good.fits"), testsupport::TessFitsBytes(rows));
+  rows.claimedRows = std::numeric_limits<std::int64_t>::max();
+  testsupport::WriteTextFile(directory.File("lie.fits"), testsupport::TessFitsBytes(rows));
+  const std::vector<std::string> import = {
+      "--import", "fits", "--output-time", "bjd-tdb",    "--ephemeris", "2458739.9291,1.2683899",
+      "--events", "1",    "--phase",       "1=0.95,0.05"};
+  std::vector<std::string> arguments = import;
+  for (const char* more : {"--output-dir", "out", "lie.fits", "good.fits"}) {
+    arguments.push_back(more);
+  }
+  EXPECT_EQ(Batch(arguments), 1);
+  EXPECT_EQ(
+      err.str(),
+      "kelvara-batch: lie.fits: the LIGHTCURVE table's header gives 9223372036854775807 "
+      "rows of 16 bytes, but the file holds 2880 bytes of table: the file is damaged or cut "
+      "short\n"
+      "kelvara-batch: good.fits: magnitudes from PDCSAP_FLUX: -2.5 log10(flux / 0.9543353)\n");
+  EXPECT_FALSE(std::filesystem::exists(directory.File("out/lie.results.csv")));
+  const std::vector<std::string> results =
+      testsupport::CrLfLines(ReadBytes(directory.File("out/good.results.csv")));
+  ASSERT_EQ(results.size(), 2u) << "the header and the eclipse";
+  EXPECT_NE(results[1].find(", I,"), std::string::npos) << results[1];
 }
 
 TEST_F(ManyFilesTest, PlotsGoIntoADirectoryPerFileAndTimingsSumTheFiles) {

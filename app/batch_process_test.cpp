@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,11 @@ TEST_F(BatchProcessTest, MemoryLimitsEndInResultsOrAMessage) {
     } else {
       EXPECT_EQ(outcome.exitCode, 1);
       EXPECT_NE(outcome.err.find("Error!!Out of memory."), std::string::npos) << outcome.err;
+    }
+    // Every message is the command's, naming its file (one once lost its "kelvara-batch: FILE:").
+    std::istringstream lines(outcome.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("kelvara-batch: ", 0), 0u) << line;
     }
   }
   EXPECT_GE(judged, 5) << "too few limits the program could start under";

@@ -3,11 +3,14 @@
 #include <dlfcn.h>
 #include <fitsio.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "import/text_table.h"
@@ -28,7 +31,8 @@ struct CfitsioCalls {
   decltype(&ffgncl) numberOfColumns = nullptr;
   decltype(&ffgcno) columnNumber = nullptr;
   decltype(&ffkeyn) makeKeyName = nullptr;
-  decltype(&ffgnrw) numberOfRows = nullptr;
+  decltype(&ffgnrwll) numberOfRows = nullptr;
+  decltype(&ffghadll) hduAddresses = nullptr;
   decltype(&ffgcv) readColumn = nullptr;
   std::string problem;  // why they could not be had, if so
 };
@@ -53,7 +57,8 @@ CfitsioCalls LoadCfitsio() {
       Bind(library, "ffmnhd", calls.moveToNamedHdu) &&
       Bind(library, "ffgncl", calls.numberOfColumns) &&
       Bind(library, "ffgcno", calls.columnNumber) && Bind(library, "ffkeyn", calls.makeKeyName) &&
-      Bind(library, "ffgnrw", calls.numberOfRows) && Bind(library, "ffgcv", calls.readColumn);
+      Bind(library, "ffgnrwll", calls.numberOfRows) &&
+      Bind(library, "ffghadll", calls.hduAddresses) && Bind(library, "ffgcv", calls.readColumn);
   if (!all) calls.problem = "cfitsio lacks a function the reader calls";
   return calls;
 }
@@ -156,7 +161,7 @@ std::vector<std::string> ColumnNames(fitsfile* file) {
   return names;
 }
 
-bool ReadDoubles(fitsfile* file, int column, long rows, std::vector<double>& values) {
+bool ReadDoubles(fitsfile* file, int column, long long rows, std::vector<double>& values) {
   values.assign(static_cast<std::size_t>(rows), 0.0);
   double missing = std::numeric_limits<double>::quiet_NaN();
   int anyMissing = 0;
@@ -166,75 +171,100 @@ bool ReadDoubles(fitsfile* file, int column, long rows, std::vector<double>& val
                            &status) == 0;
 }
 
-}  // namespace
+// The reader's way through a file: the file, what it found so far, and why it stopped.
+struct FitsReading {
+  const std::filesystem::path& path;
+  const ReadChoices& choices;
+  FitsFile file;
+  LightCurve curve;
+  std::string refusal;
+  int timeColumn = 0, fluxColumn = 0, qualityColumn = 0;  // 1-based; 0: none
+  long long rows = 0;
 
-std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
-                                       const ReadChoices& choices, const MessageSink& report) {
-  const auto fail = [&](const std::string& what) {
-    ReportReadFailure(report, path, "", 0, what);
-    return std::nullopt;
-  };
-  if (!Fits().problem.empty()) return fail(Fits().problem);
+  fitsfile* get() const { return file.get(); }
+  bool Refuse(std::string what) {
+    refusal = std::move(what);
+    return false;
+  }
+};
+
+// Phase 1: the file opened, by its name alone (cfitsio's extended names, "file.fits[2]", are not
+// wanted); a file that cannot be opened is said as the data-file reader says it.
+bool OpenFile(FitsReading& reading, const MessageSink& report) {
+  if (const FileError error = OpenableForReading(reading.path); error != FileError::None) {
+    if (report) report({FileErrorMessage(error), reading.path.string()});
+    return false;
+  }
   fitsfile* opened = nullptr;
   int status = 0;
-  // A disk file by its name alone: cfitsio's extended names ("file.fits[2]") are not wanted.
-  if (Fits().openDiskFile(&opened, path.c_str(), READONLY, &status) != 0) {
-    return fail("not a FITS file that can be read (" + CfitsioText(status) + ")");
+  if (Fits().openDiskFile(&opened, reading.path.c_str(), READONLY, &status) != 0) {
+    return reading.Refuse("not a FITS file that can be read (" + CfitsioText(status) + ")");
   }
-  const FitsFile file(opened);
+  reading.file.reset(opened);
+  return true;
+}
 
-  LightCurve curve;
-  const auto primaryObject = StringKey(file.get(), "OBJECT");
-  const auto primaryRa = NumberKey(file.get(), "RA_OBJ");
-  const auto primaryDec = NumberKey(file.get(), "DEC_OBJ");
+// Phase 2: the LIGHTCURVE extension and its columns: the time, the flux (the chosen one, else
+// PDCSAP_FLUX, else KSPSAP_FLUX, else SAP_FLUX) and the quality flags.
+bool ChooseColumns(FitsReading& reading) {
   char extension[] = "LIGHTCURVE";
-  if (Fits().moveToNamedHdu(file.get(), BINARY_TBL, extension, 0, &status) != 0) {
-    return fail("no LIGHTCURVE extension (this is not a TESS or Kepler light-curve file)");
+  int status = 0;
+  if (Fits().moveToNamedHdu(reading.get(), BINARY_TBL, extension, 0, &status) != 0) {
+    return reading.Refuse(
+        "no LIGHTCURVE extension (this is not a TESS or Kepler light-curve file)");
   }
-  curve.columnNames = ColumnNames(file.get());
-
-  const int timeColumn =
-      ColumnNumber(file.get(), choices.timeColumn.empty() ? "TIME" : choices.timeColumn);
-  if (timeColumn == 0) {
-    return fail(
+  const ReadChoices& choices = reading.choices;
+  LightCurve& curve = reading.curve;
+  curve.columnNames = ColumnNames(reading.get());
+  const std::string columns = " (the columns are " + JoinedNames(curve.columnNames) + ")";
+  reading.timeColumn =
+      ColumnNumber(reading.get(), choices.timeColumn.empty() ? "TIME" : choices.timeColumn);
+  if (reading.timeColumn == 0) {
+    return reading.Refuse(
         "the LIGHTCURVE extension has no column " +
-        (choices.timeColumn.empty() ? std::string("TIME") : "\"" + choices.timeColumn + "\"") +
-        " (the columns are " + JoinedNames(curve.columnNames) + ")");
+        (choices.timeColumn.empty() ? std::string("TIME") : QuotedCell(choices.timeColumn)) +
+        columns);
   }
-  int fluxColumn = 0;
   if (!choices.brightnessColumn.empty()) {
-    fluxColumn = ColumnNumber(file.get(), choices.brightnessColumn);
-    if (fluxColumn == 0) {
-      return fail("the LIGHTCURVE extension has no column \"" + choices.brightnessColumn +
-                  "\" (the columns are " + JoinedNames(curve.columnNames) + ")");
+    reading.fluxColumn = ColumnNumber(reading.get(), choices.brightnessColumn);
+    if (reading.fluxColumn == 0) {
+      return reading.Refuse("the LIGHTCURVE extension has no column " +
+                            QuotedCell(choices.brightnessColumn) + columns);
     }
   } else {
     for (const char* name : {"PDCSAP_FLUX", "KSPSAP_FLUX", "SAP_FLUX"}) {
-      fluxColumn = ColumnNumber(file.get(), name);
-      if (fluxColumn != 0) break;
+      reading.fluxColumn = ColumnNumber(reading.get(), name);
+      if (reading.fluxColumn != 0) break;
     }
-    if (fluxColumn == 0) {
-      return fail(
-          "the LIGHTCURVE extension has no column PDCSAP_FLUX, KSPSAP_FLUX or SAP_FLUX "
-          "(the columns are " +
-          JoinedNames(curve.columnNames) + ")");
+    if (reading.fluxColumn == 0) {
+      return reading.Refuse(
+          "the LIGHTCURVE extension has no column PDCSAP_FLUX, KSPSAP_FLUX or SAP_FLUX" + columns);
     }
   }
-  const int qualityColumn = ColumnNumber(file.get(), "QUALITY");
-  curve.timeColumnName = curve.columnNames[static_cast<std::size_t>(timeColumn - 1)];
-  curve.brightnessColumnName = curve.columnNames[static_cast<std::size_t>(fluxColumn - 1)];
+  reading.qualityColumn = ColumnNumber(reading.get(), "QUALITY");
+  curve.timeColumnName = curve.columnNames[static_cast<std::size_t>(reading.timeColumn - 1)];
+  curve.brightnessColumnName = curve.columnNames[static_cast<std::size_t>(reading.fluxColumn - 1)];
   curve.brightnessIsFlux = choices.brightnessKind != BrightnessKind::Magnitude;
+  return true;
+}
 
-  // The star and the time keywords: the extension's header, else the primary one.
-  curve.targetName = StringKey(file.get(), "OBJECT").value_or(primaryObject.value_or(""));
-  const auto ra = NumberKey(file.get(), "RA_OBJ") ? NumberKey(file.get(), "RA_OBJ") : primaryRa;
-  const auto dec = NumberKey(file.get(), "DEC_OBJ") ? NumberKey(file.get(), "DEC_OBJ") : primaryDec;
-  if (ra && dec && std::isfinite(*ra) && std::isfinite(*dec))
+// Phase 3: the star (OBJECT, RA_OBJ, DEC_OBJ of the extension's header, else the primary one's)
+// and the time column's standard from TIMESYS, TIMEREF, TIMEUNIT and the reference day.
+void ReadStarAndStandard(FitsReading& reading, const std::optional<std::string>& primaryObject,
+                         const std::optional<double>& primaryRa,
+                         const std::optional<double>& primaryDec) {
+  fitsfile* const file = reading.get();
+  LightCurve& curve = reading.curve;
+  curve.targetName = StringKey(file, "OBJECT").value_or(primaryObject.value_or(""));
+  const auto ra = NumberKey(file, "RA_OBJ") ? NumberKey(file, "RA_OBJ") : primaryRa;
+  const auto dec = NumberKey(file, "DEC_OBJ") ? NumberKey(file, "DEC_OBJ") : primaryDec;
+  if (ra && dec && std::isfinite(*ra) && std::isfinite(*dec)) {
     curve.direction = SkyDirection{*ra, *dec};
-  const std::string timesys = StringKey(file.get(), "TIMESYS").value_or("UTC");
-  const std::string timeref = StringKey(file.get(), "TIMEREF").value_or("LOCAL");
-  const std::string timeunit = StringKey(file.get(), "TIMEUNIT").value_or("d");
-  const std::optional<double> reference = ReferenceDay(file.get());
+  }
+  const std::string timesys = StringKey(file, "TIMESYS").value_or("UTC");
+  const std::string timeref = StringKey(file, "TIMEREF").value_or("LOCAL");
+  const std::string timeunit = StringKey(file, "TIMEUNIT").value_or("d");
+  const std::optional<double> reference = ReferenceDay(file);
   const std::optional<TimeStandard> standard = StandardOfHeader(timesys, timeref);
   if (!EqualsNoCase(timeunit, "d")) {
     curve.standardProblem = "TIMEUNIT is '" + timeunit + "', not days";
@@ -246,21 +276,56 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
   } else {
     curve.timeStandard = ColumnTimeStandard{*standard, *reference};
   }
+}
 
-  long rows = 0;
-  status = 0;
-  Fits().numberOfRows(file.get(), &rows, &status);
-  std::vector<double> time, flux, quality;
-  if (!ReadDoubles(file.get(), timeColumn, rows, time) ||
-      !ReadDoubles(file.get(), fluxColumn, rows, flux) ||
-      (qualityColumn != 0 && !ReadDoubles(file.get(), qualityColumn, rows, quality))) {
-    return fail("the LIGHTCURVE table cannot be read");
+// Phase 4: the number of rows, NAXIS2, held against the file before anything is made for them:
+// NAXIS2 rows of NAXIS1 bytes must fit in the file after the table's header. A header that
+// claims more (a damaged or cut file, or a lying one: 10^9 rows in 175 KB took 7.8 GB and 10 s
+// before its message, 2^63 - 1 ended the program) is refused at once.
+bool CountRows(FitsReading& reading) {
+  int status = 0;
+  long long rows = 0;
+  long long headerStart = 0, dataStart = 0, dataEnd = 0;
+  long long rowBytes = 0;
+  if (Fits().numberOfRows(reading.get(), &rows, &status) != 0 ||
+      Fits().hduAddresses(reading.get(), &headerStart, &dataStart, &dataEnd, &status) != 0 ||
+      Fits().readKey(reading.get(), TLONGLONG, "NAXIS1", &rowBytes, nullptr, &status) != 0) {
+    return reading.Refuse("the LIGHTCURVE table cannot be read (" + CfitsioText(status) + ")");
   }
+  std::error_code unknown;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(reading.path, unknown);
+  const long long tableBytes =
+      unknown || fileBytes < static_cast<std::uintmax_t>(std::max(dataStart, 0LL))
+          ? 0
+          : static_cast<long long>(fileBytes - static_cast<std::uintmax_t>(dataStart));
+  // rows * rowBytes > tableBytes, without the product (which may not fit).
+  if (rows < 0 || rowBytes <= 0 || (rows > 0 && rows > tableBytes / rowBytes)) {
+    return reading.Refuse("the LIGHTCURVE table's header gives " + std::to_string(rows) +
+                          " rows of " + std::to_string(rowBytes) + " bytes, but the file holds " +
+                          std::to_string(tableBytes) +
+                          " bytes of table: the file is damaged or cut short");
+  }
+  reading.rows = rows;
+  return true;
+}
+
+// Phase 5: the time, flux and quality of every row; rows with a QUALITY flag or without a finite
+// time or flux are left out and counted.
+bool ReadRows(FitsReading& reading) {
+  std::vector<double> time, flux, quality;
+  fitsfile* const file = reading.get();
+  if (!ReadDoubles(file, reading.timeColumn, reading.rows, time) ||
+      !ReadDoubles(file, reading.fluxColumn, reading.rows, flux) ||
+      (reading.qualityColumn != 0 &&
+       !ReadDoubles(file, reading.qualityColumn, reading.rows, quality))) {
+    return reading.Refuse("the LIGHTCURVE table cannot be read");
+  }
+  LightCurve& curve = reading.curve;
   int flagged = 0;
   int notFinite = 0;
-  for (long r = 0; r < rows; ++r) {
+  for (long long r = 0; r < reading.rows; ++r) {
     const std::size_t i = static_cast<std::size_t>(r);
-    if (qualityColumn != 0 && quality[i] != 0.0) {
+    if (reading.qualityColumn != 0 && quality[i] != 0.0) {
       ++flagged;
       continue;
     }
@@ -276,10 +341,33 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
                               std::to_string(notFinite) + " without a finite time or " +
                               curve.brightnessColumnName + " left out";
   if (curve.time.empty()) {
-    return fail(rows == 0 ? "the LIGHTCURVE table has no rows" : "no rows left: " + dropped);
+    return reading.Refuse(reading.rows == 0 ? "the LIGHTCURVE table has no rows"
+                                            : "no rows left: " + dropped);
   }
   if (flagged + notFinite > 0) curve.notes.push_back(dropped);
-  return curve;
+  return true;
+}
+
+}  // namespace
+
+std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
+                                       const ReadChoices& choices, const MessageSink& report) {
+  FitsReading reading{path, choices, FitsFile(nullptr), {}, {}};
+  if (!Fits().problem.empty()) {
+    reading.refusal = Fits().problem;
+  } else if (OpenFile(reading, report)) {
+    const auto primaryObject = StringKey(reading.get(), "OBJECT");
+    const auto primaryRa = NumberKey(reading.get(), "RA_OBJ");
+    const auto primaryDec = NumberKey(reading.get(), "DEC_OBJ");
+    if (ChooseColumns(reading)) {
+      ReadStarAndStandard(reading, primaryObject, primaryRa, primaryDec);
+      if (CountRows(reading) && ReadRows(reading)) return std::move(reading.curve);
+    }
+  } else if (reading.refusal.empty()) {
+    return std::nullopt;  // OpenFile reported it
+  }
+  ReportReadFailure(report, path, "", 0, reading.refusal);
+  return std::nullopt;
 }
 
 }  // namespace kelvara

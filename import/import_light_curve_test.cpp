@@ -333,7 +333,9 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
   for (int i = 0; i <= MaxObservationRows; ++i)
     tooMany += std::to_string(2461261.0 + i * 1e-4) + " 1\n";
   const Case cases[] = {
-      {"a missing file", LightCurveFormat::Columns, "-", jd, "bad.txt: Error: File not found."},
+      // As the data-file reader says it (it said "bad.txt: Error: File not found.").
+      {"a missing file", LightCurveFormat::Columns, "-", jd, "Error!!Error: File not found."},
+      {"a missing FITS file", LightCurveFormat::Fits, "-", jd, "Error!!Error: File not found."},
       {"an empty file", LightCurveFormat::Columns, "", jd,
        "bad.txt: the file holds no rows of numbers"},
       {"an empty AAVSO file", LightCurveFormat::Aavso, "", jd,
@@ -356,7 +358,34 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
        "bad.txt, line 3, column time: \"2461261.4l\" is not a number"},
       {"a magnitude that is not a number", LightCurveFormat::Columns,
        "2461261.40 11.5\n2461261.41 11,6\n", jd,
-       "bad.txt, line 2, column column 2: \"11,6\" is not a number"},
+       "bad.txt, line 2, column column 2: \"11,6\" is not a number: it has a decimal comma, "
+       "and Kelvara reads numbers with a decimal point (\"11.6\")"},
+      // Semicolons and decimal commas: the first line was taken for a header row, and the second
+      // said only that its number was none.
+      {"decimal commas between semicolons", LightCurveFormat::Columns,
+       "58739,90981790;0,99110\n58739,91120679;0,99085\n", jd,
+       "bad.txt, line 1: \"58739,90981790\" is not a number: it has a decimal comma, and "
+       "Kelvara reads numbers with a decimal point (\"58739.90981790\")"},
+      // A cell with control bytes, or of megabytes, is quoted on one short line.
+      {"a cell with NUL and binary bytes", LightCurveFormat::Columns,
+       std::string("2461261.40 11.5\n2461261.41 11\0\x1b\xff\n", 33), jd,
+       "bad.txt, line 2, column column 2: \"11\\x00\\x1b\\xff\" is not a number"},
+      {"a cell of a million digits", LightCurveFormat::Columns,
+       "2461261.40 11.5\n2461261.41 1" + std::string(1'000'000, '9') + "x\n", jd,
+       "bad.txt, line 2, column column 2: \"1" + std::string(59, '9') + "\u2026\" is not a number"},
+      {"an AstroImageJ header of a million tabs", LightCurveFormat::Aij,
+       "JD_UTC" + std::string(1'000'000, '\t') + "\n", jd,
+       "bad.txt, line 1: the header row has more than 16384 columns: this is not a table of a "
+       "light curve"},
+      {"an AAVSO magnitude column not in the file", LightCurveFormat::Aavso,
+       "#TYPE=Extended\n#DATE=JD\nX,2461261.4,11,0.1,V\n",
+       [&](ImportSettings& s) {
+         jd(s);
+         s.read.brightnessColumn = "MAGG";
+       },
+       "bad.txt: brightness column: no column \"MAGG\" (the columns are STARID, DATE, "
+       "MAGNITUDE, MAGERR, FILTER, TRANS, MTYPE, CNAME, CMAG, KNAME, KMAG, AIRMASS, GROUP, "
+       "CHART, NOTES)"},
       {"a short row", LightCurveFormat::Columns, "2461261.40 11.5\n2461261.41\n", jd,
        "bad.txt, line 2: the row has 1 columns, 2 are needed"},
       {"no time standard", LightCurveFormat::Columns, good, [](ImportSettings&) {},
