@@ -424,8 +424,12 @@ constexpr BatchOption kOptions[] = {
      ApplyFilter},
     {"--observer", "", "TEXT", "the observer code of column B (default: #OBSCODE)", ApplyObserver},
     {"--target", "", "TEXT", "the star's name (default: the file's)", ApplyTarget},
-    {"--from", "", "JD", "import only times from JD on (the file's own standard)", ApplyFrom},
-    {"--to", "", "JD", "import only times up to JD (the file's own standard)", ApplyTo},
+    {"--from", "", "T",
+     "import only times from T on, on the file's own standard:\n"
+     "as the file writes them (BTJD for a TESS file), or a\n"
+     "full Julian date (T of 1000000 or more)",
+     ApplyFrom},
+    {"--to", "", "T", "import only times up to T, as --from", ApplyTo},
     {"--output-time", "", "S",
      "the standard of the imported table: hjd-utc (default),\n"
      "bjd-tdb or jd-utc",

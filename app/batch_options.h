@@ -110,7 +110,7 @@ inline constexpr std::string_view BatchUsageLine =
     "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE] "
     "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
-    "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
+    "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from T] [--to T] "
     "[--output-time S]] [--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR] "
     "DATAFILE...";
 

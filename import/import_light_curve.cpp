@@ -8,6 +8,7 @@
 #include <numeric>
 #include <utility>
 
+#include "format/decimal_text.h"
 #include "import/light_curve_formats.h"
 #include "import/text_table.h"
 #include "oc/oc_analysis.h"
@@ -76,6 +77,14 @@ std::string RowWhere(LightCurveFormat format, int line) {
 
 }  // namespace
 
+bool InTimeRange(const ImportSettings& settings, double written, double offset) {
+  const auto onScaleOf = [&](double bound) {
+    return bound >= ReducedJulianDateLimit ? offset + written : written;
+  };
+  return !(settings.from && onScaleOf(*settings.from) < *settings.from) &&
+         !(settings.to && onScaleOf(*settings.to) > *settings.to);
+}
+
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report) {
   return FormatEntry(format).read(path, choices, report);
@@ -128,8 +137,7 @@ KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, dou
   KeptRows kept;
   kept.order.reserve(curve.time.size());
   for (int i = 0; i < curve.size(); ++i) {
-    const double full = whole + curve.time[static_cast<std::size_t>(i)];
-    if ((settings.from && full < *settings.from) || (settings.to && full > *settings.to)) {
+    if (!InTimeRange(settings, curve.time[static_cast<std::size_t>(i)], whole)) {
       ++kept.outside;
       continue;
     }
@@ -158,6 +166,14 @@ bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::fil
     notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
   }
   const std::size_t n = kept.order.size();
+  if (n == 0 && curve.size() > 0 && kept.outside > 0) {
+    // What the range was held against: the times as the file writes them.
+    const auto [first, last] = std::minmax_element(curve.time.begin(), curve.time.end());
+    return Fail(report, path, 0,
+                "no observations left in the time range (the file's times run from " +
+                    ShortestNumberText(*first) + " to " + ShortestNumberText(*last) +
+                    " as it writes them; a bound of 1000000 or more is a full Julian date)");
+  }
   if (n == 0) {
     return Fail(report, path, 0,
                 curve.size() == 0 ? "the file holds no observations"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/run_driver.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
+#include "testsupport/fits_bytes.h"
 #include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
 
@@ -312,6 +314,67 @@ TEST(ImportLightCurve, AReducedEpochGivesTheSamePhases) {
 }
 
 // Every refusal: its exact message, and the table loaded before (and its results) untouched.
+// From and To take the times as the file writes them, and full Julian dates: a TESS file's BTJD
+// range was found empty ("no observations left in the time range"), only full dates worked.
+TEST(ImportLightCurve, TheTimeRangeTakesWrittenTimesAndFullJulianDates) {
+  TemporaryDirectory directory;
+  const std::string fits = directory.File("tess.fits");
+  // 120 rows of two minutes from BTJD 1739.9291 - 60 cadences.
+  const testsupport::TessFitsRows rows = testsupport::TessEclipseRows(120);
+  WriteTextFile(fits, testsupport::TessFitsBytes(rows));
+  const std::string columns = directory.File("cm.lc");
+  std::string text;
+  for (std::size_t i = 0; i < rows.time.size(); ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", rows.time[i] + 57000.0, rows.flux[i]);
+    text += line;
+  }
+  WriteTextFile(columns, text);                             // BJD_TDB - 2400000, as CMDra7024.lc
+  const double start = rows.time[20], end = rows.time[79];  // BTJD
+  struct Case {
+    const char* what;
+    std::string path;
+    LightCurveFormat format;
+    std::optional<double> from, to;
+    int kept;
+  };
+  const Case cases[] = {
+      {"BTJD, as the FITS file writes it", fits, LightCurveFormat::Fits, start, end, 60},
+      {"full Julian dates", fits, LightCurveFormat::Fits, 2457000.0 + start, 2457000.0 + end, 60},
+      {"one of each", fits, LightCurveFormat::Fits, start, 2457000.0 + end, 60},
+      {"from only", fits, LightCurveFormat::Fits, start, std::nullopt, 100},
+      {"BJD - 2400000, as the columns are written", columns, LightCurveFormat::Columns,
+       57000.0 + start, 57000.0 + end, 60},
+      {"full dates of those columns", columns, LightCurveFormat::Columns, 2457000.0 + start,
+       2457000.0 + end, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportSettings settings = Settings(c.format, 2458739.9291, 1.2683899, TimeStandard::BjdTdb);
+    settings.read.brightnessKind = BrightnessKind::Flux;
+    if (c.format == LightCurveFormat::Columns) {
+      settings.timeStandard = ColumnTimeStandard{TimeStandard::BjdTdb, 0.0};
+      settings.timeOffset = 2400000.0;
+    }
+    settings.from = c.from;
+    settings.to = c.to;
+    const Imported imported = Import(c.path, settings);
+    ASSERT_TRUE(imported.ok) << (imported.messages.empty() ? "" : imported.messages[0]);
+    EXPECT_EQ(imported.state->observations.rowCount, c.kept);
+  }
+  // A range that holds none of the times says what the times are.
+  ImportSettings settings =
+      Settings(LightCurveFormat::Fits, 2458739.9291, 1.2683899, TimeStandard::BjdTdb);
+  settings.from = 58739.0;  // BJD - 2400000: not how this file writes its times
+  const Imported none = Import(fits, settings);
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.messages,
+            std::vector<std::string>{
+                "tess.fits: no observations left in the time range (the file's times run from "
+                "1739.8457666666668 to 1740.0110444444445 as it writes them; a bound of 1000000 "
+                "or more is a full Julian date)"});
+}
+
 TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) {
   TemporaryDirectory directory;
   const std::string sample = directory.File("sample.csv");

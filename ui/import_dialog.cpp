@@ -190,8 +190,9 @@ void ImportDialog::BuildControls() {
   form->addRow("Epoch, period:", ephemeris);
   observerBox_ = AddLine(this, "observerBox");
   form->addRow("Observer:", observerBox_);
-  fromBox_ = AddLine(this, "fromBox", "JD, the file's standard");
-  toBox_ = AddLine(this, "toBox", "JD");
+  // Times as the file writes them (BTJD for a TESS file), or full Julian dates.
+  fromBox_ = AddLine(this, "fromBox", "as the file's times, or a JD");
+  toBox_ = AddLine(this, "toBox", "as the file's times, or a JD");
   auto* range = new QHBoxLayout;
   range->addWidget(fromBox_);
   range->addWidget(toBox_);
@@ -329,7 +330,7 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
     if (box->text().trimmed().isEmpty()) continue;
     *bound = NumberOfBox(box);
     if (!*bound) {
-      problem = "From and To must be Julian dates.";
+      problem = "From and To must be times as the file writes them, or Julian dates.";
       return std::nullopt;
     }
   }
