@@ -484,7 +484,8 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
          jd(s);
          s.from = 2461262.0;
        },
-       "bad.txt: no observations left in the time range"},
+       "bad.txt: no observations left in the time range (the file's times run from 2461261.4 to "
+       "2461261.41 as it writes them; a bound of 1000000 or more is a full Julian date)"},
       {"more rows than the table holds", LightCurveFormat::Columns, tooMany, jd,
        "bad.txt: 30001 rows are more than the observation table's limit of 30000 rows: import "
        "a time range of them (From and To)"},
