@@ -13,6 +13,7 @@
 #include "app/batch_jobs.h"
 #include "app/batch_options.h"
 #include "app/file_clashes.h"
+#include "format/message_text.h"
 #include "io/file_error.h"
 #include "kelvara_version.h"
 #include "platform/machine_threads.h"
@@ -20,8 +21,9 @@
 namespace kelvara {
 namespace {
 
+// A problem names what was typed: as one line of printable text (format/message_text.h).
 BatchExit Refuse(std::ostream& err, const std::string& problem) {
-  err << "kelvara-batch: " << problem << '\n' << BatchUsageLine << '\n';
+  err << BatchMessagePrefix << PrintableText(problem) << '\n' << BatchUsageLine << '\n';
   return BatchExit::Usage;
 }
 
@@ -30,7 +32,7 @@ BatchExit Refuse(std::ostream& err, const std::string& problem) {
 // or written either way.
 BatchExit RefuseClash(std::ostream& err, const FileClash& clash) {
   if (!clash.overAnInput) return Refuse(err, clash.problem);
-  err << BatchMessagePrefix << clash.problem << '\n';
+  err << BatchMessagePrefix << PrintableText(clash.problem) << '\n';
   return BatchExit::Failure;
 }
 
@@ -155,8 +157,8 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
     outcome = RunBatchJob(job, *state, out, err, writePlots, writeOcPlot);
   } catch (const std::bad_alloc&) {
     // The message names the data file, as every other message of the job does.
-    err << BatchMessagePrefix << line->dataFile << ": " << FileErrorMessage(FileError::OutOfMemory)
-        << '\n';
+    err << BatchMessagePrefix << PrintableText(line->dataFile) << ": "
+        << FileErrorMessage(FileError::OutOfMemory) << '\n';
   }
   if (line->showTimings) {
     err << TimingsLine(timings, MillisecondsSince(process.started)) << '\n';

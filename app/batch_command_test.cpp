@@ -264,6 +264,34 @@ TEST_F(BatchRunTest, NothingIsWrittenOverTheDataFile) {
   }
 }
 
+// Every message is one line of printable text: a name or a value with a line end, control bytes
+// of a file and a cell of megabytes are shown escaped and cut (they split a message over lines,
+// and one 60 MB number made a message line of 60,000,065 bytes).
+TEST_F(BatchRunTest, EveryMessageIsOneLineOfPrintableText) {
+  testsupport::WriteTextFile(directory.File("lc.txt"),
+                             "2461261.40 11.5\n2461261.41 " + std::string(60'000'000, '9') + "x\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"missing\nfile.csv"}, "kelvara-batch: missing\\nfile.csv: Error!!Error: File not found.\n"},
+      {{"--events", "1\r\n2", "data.csv"},
+       "kelvara-batch: --events takes a comma list of 1 and 2, not '1\\r\\n2'\n" +
+           std::string(BatchUsageLine) + "\n"},
+      {{"--\x1b[2J", "data.csv"},
+       "kelvara-batch: unknown option '--\\x1b[2J'\n" + std::string(BatchUsageLine) + "\n"},
+      {{"--import", "columns", "--time-standard", "jd-utc", "--output-time", "jd-utc",
+        "--ephemeris", "2461261.4,0.5", "lc.txt"},
+       "kelvara-batch: lc.txt:2: column column 2: \"" + std::string(60, '9') +
+           "\u2026\" is not a number\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Batch(c.arguments), c.arguments.size() == 1 || c.arguments[0] == "--import" ? 1 : 2);
+    EXPECT_EQ(err.str(), c.message);
+  }
+}
+
 TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
   EXPECT_EQ(Batch({"-o", "results.csv", "missing.csv"}), 1);
   EXPECT_EQ(err.str(), "kelvara-batch: missing.csv: Error!!Error: File not found.\n");

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "format/message_text.h"
 #include "io/file_error.h"
 
 namespace kelvara {
@@ -37,7 +38,7 @@ FileOutcome RunOneFile(const BatchFile& file, const PlotWriter& writePlots, bool
     const auto state = std::make_unique<ProgramState>();
     outcome.failed = RunBatchJob(job, *state, unused, messages, writePlots) != BatchOutcome::Done;
   } catch (const std::bad_alloc&) {
-    messages << BatchMessagePrefix << file.shownName << ": "
+    messages << BatchMessagePrefix << PrintableText(file.shownName) << ": "
              << FileErrorMessage(FileError::OutOfMemory) << '\n';
     outcome.failed = true;
   }
@@ -90,7 +91,7 @@ class Reporter {
     if (now - started_ < std::chrono::seconds(1) || now - drawn_ < std::chrono::milliseconds(100))
       return;
     drawn_ = now;
-    out_ << "\r[" << finished_ << '/' << files_.size() << "] " << name << "\x1b[K";
+    out_ << "\r[" << finished_ << '/' << files_.size() << "] " << PrintableText(name) << "\x1b[K";
     progressShown_ = true;
   }
   void ClearProgress() {

@@ -14,6 +14,7 @@
 #include "core/run_driver.h"
 #include "core/run_summary.h"
 #include "format/decimal_text.h"
+#include "format/message_text.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "io/event_report.h"
@@ -60,7 +61,9 @@ void PrintMessage(const BatchJob& job, const Message& given, long count, std::os
     const std::string line =
         message.line > 0 ? ", line " + std::to_string(message.line) : std::string();
     const std::string name = std::filesystem::path(message.file).filename().string();
-    for (const std::string& named : {message.file, name}) {
+    // The readers name the file as printable text (format/message_text.h).
+    for (const std::string& named :
+         {message.file, name, PrintableText(message.file), PrintableText(name)}) {
       if (named.empty()) continue;
       for (const char* end : {": ", ", "}) {
         const std::string lead = named + line + end;
@@ -74,13 +77,14 @@ void PrintMessage(const BatchJob& job, const Message& given, long count, std::os
   }
   // A text that already says whose it is keeps its one prefix, at the start.
   if (text.starts_with(Prefix)) text.remove_prefix(Prefix.size());
+  // One line of printable text, whatever a name or a file holds.
   out << Prefix;
   if (!message.file.empty()) {
-    out << TypedName(job, message.file) << ':';
+    out << PrintableText(TypedName(job, message.file)) << ':';
     if (message.line > 0) out << message.line << ':';
     out << ' ';
   }
-  out << text;
+  out << PrintableText(text);
   if (count > 1) out << " (" << count << " times)";
   out << '\n';
 }
