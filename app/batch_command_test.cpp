@@ -292,6 +292,24 @@ TEST_F(BatchRunTest, EveryMessageIsOneLineOfPrintableText) {
   }
 }
 
+// An AAVSO report given as a data file says that it is one and how to import it (it said only
+// "This is not a valid data file.").
+TEST_F(BatchRunTest, AnAavsoReportGivenAsADataFileSaysHowToImportIt) {
+  std::string report =
+      "#TYPE=EXTENDED\n#OBSCODE=JPTA\n#SOFTWARE=vsphot\n#DATE=2026-08-09\n#DELIMITER=,\n"
+      "#NAME,DATE-OBS,MAG,MAG_ERR,FILTER,TRANSFORMED,COMP1,COMP2,CHART,NOTES\n";
+  for (int k = 0; k < 10; ++k) {
+    report += "V500_Peg,2026-08-08 20:4" + std::to_string(k) +
+              ":16.427,11.578,0.003,V,N,GAIA,GAIA,GAIA,RMS=2.011; Ncomp=2\n";
+  }
+  testsupport::WriteTextFile(directory.File("v500.txt"), report);
+  EXPECT_EQ(Batch({"v500.txt"}), 1);
+  EXPECT_EQ(err.str(),
+            "kelvara-batch: v500.txt:10: This is not a valid data file. It looks like a light "
+            "curve (AAVSO Extended Format): import it with File > Import Light Curve ..., or "
+            "kelvara-batch --import aavso.\n");
+}
+
 TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
   EXPECT_EQ(Batch({"-o", "results.csv", "missing.csv"}), 1);
   EXPECT_EQ(err.str(), "kelvara-batch: missing.csv: Error!!Error: File not found.\n");
@@ -304,7 +322,7 @@ TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
   EXPECT_EQ(Batch({"notes.csv"}), 1);
   EXPECT_EQ(err.str(),
             "kelvara-batch: notes.csv:10: Sorry - your data file needs to be in the Comma "
-            "Separated Variables format.  See [menu] Help > Help - Data Files for details.\n");
+            "Separated Variables format.  See [menu] Help > Help - Data Input for details.\n");
   EXPECT_EQ(out.str(), "");
 }
 
@@ -696,7 +714,7 @@ TEST_F(ManyFilesTest, EveryFileGetsTheBytesOfAOneFileRunAndFailuresAreNamed) {
               "kelvara-batch: missing.csv: Error!!Error: File not found.\n"
               "kelvara-batch: many.csv: Singular matrix 2 (503 times)\n"
               "kelvara-batch: notes.csv:10: Sorry - your data file needs to be in the Comma "
-              "Separated Variables format.  See [menu] Help > Help - Data Files for details.\n")
+              "Separated Variables format.  See [menu] Help > Help - Data Input for details.\n")
         << threads << " threads";
     if (firstMessages.empty()) firstMessages = err.str();
     EXPECT_EQ(err.str(), firstMessages);

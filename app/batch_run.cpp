@@ -15,6 +15,7 @@
 #include "core/run_summary.h"
 #include "format/decimal_text.h"
 #include "format/message_text.h"
+#include "import/light_curve_formats.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "io/event_report.h"
@@ -233,9 +234,10 @@ bool Load(JobRun& run) {
   run.state.dataFileName = job.dataFile.filename().string();
   run.state.dataDirectory = job.dataFile.parent_path().string();
   const Clock::time_point start = Clock::now();
-  const bool loaded = job.load ? job.load(run.state, run.report)
-                               : ReadDataFile(run.state, job.dataFile, run.report,
-                                              {.threadCount = job.threadCount});
+  const bool loaded =
+      job.load ? job.load(run.state, run.report)
+               : ReadDataFile(run.state, job.dataFile, run.report,
+                              {.threadCount = job.threadCount, .lookAlike = ImportHintForDataFile});
   run.timings.read = MillisecondsSince(start);
   if (loaded && job.ephemeris) run.state.ephemeris = job.ephemeris;
   return loaded;

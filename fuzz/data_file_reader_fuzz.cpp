@@ -164,7 +164,7 @@ Fixture& TheFixture() {
     }
     f->reportable.insert(
         "Sorry - your data file needs to be in the Comma Separated Variables format.  See [menu] "
-        "Help > Help - Data Files for details.");
+        "Help > Help - Data Input for details.");
     f->reportable.insert("This is not a valid data file.");
     WriteFile(f->directory + "/good.csv", reinterpret_cast<const std::uint8_t*>(GoodFile),
               std::strlen(GoodFile));

@@ -23,9 +23,11 @@ namespace {
 
 constexpr int FieldsPerRecord = 16;
 
+// The menu item that explains the data file is "Help - Data Input" (the message once named an
+// item "Help - Data Files" that the menu does not have).
 const char* const kNotCommaSeparated =
     "Sorry - your data file needs to be in the Comma Separated Variables format.  See [menu] "
-    "Help > Help - Data Files for details.";
+    "Help > Help - Data Input for details.";
 const char* const kNotADataFile = "This is not a valid data file.";
 
 void Report(const MessageSink& report, const Message& message) {
@@ -357,6 +359,38 @@ std::optional<Ephemeris> EphemerisInComments(std::span<const std::string_view> l
   return std::nullopt;
 }
 
+// A number with a decimal comma: a digit, a comma, a digit.
+bool HasDecimalComma(std::string_view line) {
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    if (line[i] == ',' && line[i - 1] >= '0' && line[i - 1] <= '9' && line[i + 1] >= '0' &&
+        line[i + 1] <= '9') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What a file refused as a data file looks like, for the user: a light curve of a format the
+// import reads (options.lookAlike), or a European export, fields between semicolons and numbers
+// with decimal commas (the head line `line` decided the refusal); empty when nothing is known.
+std::string WhatTheFileLooksLike(std::string_view text,
+                                 const std::array<std::string_view, HeadLineCount>& headLines,
+                                 int line, const ReadOptions& options) {
+  constexpr std::size_t HeadBytes = 4096;
+  if (options.lookAlike != nullptr) {
+    std::string hint = options.lookAlike(text.substr(0, HeadBytes));
+    if (!hint.empty()) return hint;
+  }
+  if (line < 1 || line > HeadLineCount) return {};
+  const std::string_view decided =
+      headLines[static_cast<std::size_t>(line - 1)].substr(0, HeadBytes);
+  if (decided.find(';') != std::string_view::npos && HasDecimalComma(decided)) {
+    return "Its fields are separated by semicolons and its numbers have decimal commas: save it "
+           "as CSV with \".\" as the decimal point and \",\" between fields.";
+  }
+  return {};
+}
+
 // How far a load got: the stage decides what an allocation failure leaves behind.
 enum class LoadStage { Reading, Replacing };
 
@@ -378,7 +412,13 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
   for (std::string_view& headLine : headLines) {
     if (!head.Next(headLine)) return {FileError::InputPastEndOfFile, 0};
   }
-  const std::optional<int> commentLineCount = CountCommentLines(headLines, report, fileName);
+  // A refusal of the file says, where it can, what the file looks like instead.
+  const MessageSink refusal = [&](const Message& message) {
+    const std::string hint = WhatTheFileLooksLike(text, headLines, message.line, options);
+    report({hint.empty() ? message.text : message.text + " " + hint, message.file, message.line});
+  };
+  const std::optional<int> commentLineCount =
+      CountCommentLines(headLines, report ? refusal : report, fileName);
   if (!commentLineCount) {
     reported = true;
     return {};

@@ -34,7 +34,7 @@ using namespace std::string_literals;  // "...\0..."s keeps the NUL bytes
 // The texts of the message box.
 const char* const kNotCommaSeparated =
     "Sorry - your data file needs to be in the Comma Separated Variables format.  See [menu] "
-    "Help > Help - Data Files for details.";
+    "Help > Help - Data Input for details.";
 const char* const kNotADataFile = "This is not a valid data file.";
 const char* const kPastEnd = "Error!!Error: Input past end of file.";
 const char* const kInvalidFormat = "Error!!Error: Invalid file format.";
