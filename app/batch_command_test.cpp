@@ -23,6 +23,7 @@
 #include "io/minima_list.h"
 #include "io/results_writer.h"
 #include "testsupport/fits_bytes.h"
+#include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -173,7 +174,23 @@ TEST_F(BatchRunTest, PhaseOptionsMoveTheWindows) {
   EXPECT_EQ(out.str(), std::string(ResultsHeader) + "\r\n");
   EXPECT_EQ(err.str(),
             "kelvara-batch: warning: No minimum was found: check the phase windows and the phase "
-            "column\n");
+            "column; seen: 2 nights, night 1 from phase 0.614 to 0.416, night 2 from phase 0.301 "
+            "to 0.105\n");
+}
+
+// The V500 Peg report with the default windows: its one night starts inside the primary window,
+// which is then never opened; the warning says so (it said only "No minimum was found").
+TEST_F(BatchRunTest, NoMinimumSaysWhatTheNightsCovered) {
+  const std::filesystem::path report =
+      testsupport::RealDataFolder() / "V500_Peg_2461261_2026-08-08_G.aavso.txt";
+  if (!std::filesystem::exists(report)) GTEST_SKIP() << "no real light curves in " << report;
+  ASSERT_EQ(Batch({"--import", "aavso", "--ephemeris", "2461261.4264,1", "--output-time", "jd-utc",
+                   report.string()}),
+            0);
+  EXPECT_EQ(err.str(),
+            "kelvara-batch: warning: No minimum was found: check the phase windows and the phase "
+            "column; seen: night 1 from phase 0.934 to 0.118; it started inside the primary "
+            "window (0.900 to 0.100)\n");
 }
 
 // A phase text that is no decimal number from 0 to 1 would read as 0 (or lie beyond every
@@ -976,7 +993,10 @@ TEST_F(OcBatchTest, TooFewMinimaForAFitSayWhyAndExit1) {
       1);
   EXPECT_EQ(err.str(),
             "kelvara-batch: warning: No minimum was found: check the phase windows and the phase "
-            "column\nkelvara-batch: A linear ephemeris needs at least 2 minima; there are 0.\n");
+            "column; seen: 9 nights, night 1 from phase 0.049 to 0.009, night 2 from phase 0.736 "
+            "to 0.699, night 3 from phase 0.424 to 0.389, night 4 from phase 0.959 to 0.925, "
+            "night 5 from phase 0.646 to 0.608, and 4 more\n"
+            "kelvara-batch: A linear ephemeris needs at least 2 minima; there are 0.\n");
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(std::filesystem::exists(directory.File("r.csv")));
 }

@@ -255,7 +255,10 @@ void TimeTheMinima(JobRun& run) {
   run.EndStage(true);
   const RunSummary summary = SummariseRun(run.state);
   if (summary.total == 0) {
-    PrintMessage(job, {"warning: " + RunSummaryText(summary)}, 1, run.messages);
+    // What the run saw of the nights, for the user to set the phase windows by.
+    const std::string seen = WhatTheRunSaw(run.state);
+    PrintMessage(job, {"warning: " + RunSummaryText(summary) + (seen.empty() ? "" : "; " + seen)},
+                 1, run.messages);
   } else if (job.verbose) {
     PrintMessage(job, {RunSummaryText(summary)}, 1, run.messages);
   }
