@@ -337,7 +337,8 @@ constexpr BatchOutput kOutputs[] = {
      "O-C list", &BatchCommandLine::ocListFile, &BatchJob::ocListFile, ""},
     {"--oc-plot", "FILE.png",
      "draw the O-C diagram (every method, the earlier minima,\n"
-     "the fitted ephemeris) into a PNG image",
+     "the fitted ephemeris, its elements and residuals) into a\n"
+     "PNG image",
      "O-C diagram", &BatchCommandLine::ocPlotFile, &BatchJob::ocPlotFile, ""},
 };
 

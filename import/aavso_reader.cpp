@@ -404,6 +404,7 @@ std::optional<LightCurve> ReadAavsoFile(const std::filesystem::path& path,
       (taken = TakeFilter(filters, choices.filter, curve, refusal)) &&
       ReadObservations(text, *header, columns, *taken, curve, refusal)) {
     curve.observer = header->observer;
+    curve.filter = *taken;
     return curve;
   }
   ReportReadFailure(report, path, refusal.line > 0 ? LineWhere(refusal.line) : "", refusal.line,

@@ -405,6 +405,11 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   return true;
 }
 
+MagnitudeColumn MagnitudesOf(const LightCurve& curve) {
+  return {curve.brightnessIsFlux ? MagnitudeKind::FromFlux : MagnitudeKind::Magnitude,
+          curve.brightnessColumnName, curve.filter};
+}
+
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes) {
@@ -415,14 +420,13 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
   auto imported = std::make_unique<ImportedObservations>();
   if (!MakeObservations(*curve, settings, path, *imported, report)) return false;
 
-  ReplaceObservations(imported->rows, state.observations);
-  state.commentLineCount = 0;
-  state.timeStandard = settings.outputStandard;
-  Ephemeris ephemeris = *settings.ephemeris;
-  ephemeris.standard = settings.outputStandard;
-  state.ephemeris = ephemeris;
-  state.targetName = imported->target;
-  state.haveSolution = false;
+  TableFacts facts;
+  facts.timeStandard = settings.outputStandard;
+  facts.ephemeris = *settings.ephemeris;
+  facts.ephemeris->standard = settings.outputStandard;
+  facts.targetName = imported->target;
+  facts.magnitudes = MagnitudesOf(*curve);
+  PutTableInPlace(imported->rows, std::move(facts), state);
   if (notes != nullptr) *notes = std::move(imported->notes);
   return true;
 }
