@@ -403,7 +403,8 @@ enum class LoadStage { Reading, Replacing };
 // head lines and the text cells are views into it.
 ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
                      const std::string& fileName, const ReadOptions& options,
-                     const MessageSink& report, bool& reported, LoadStage& stage) {
+                     const MessageSink& report, bool& reported, LoadStage& stage,
+                     int& threadsUsed) {
   FileContents contents;
   if (const FileError error = ReadWholeFile(path, contents); error != FileError::None) {
     return {error, 0};
@@ -434,6 +435,7 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
   const int threads = ReaderThreads(options, records.size());
   std::optional<WorkCrew> crew;
   if (threads > 1) crew.emplace(threads);
+  threadsUsed = crew ? crew->Threads() : 1;
   if (const ReadFailure failure = crew ? ReadRecordsOnCrew(records, *commentLineCount, rows, *crew)
                                        : ReadRecords(text, *commentLineCount, rows);
       failure.error != FileError::None) {
@@ -469,14 +471,27 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path, const 
   // process): the load then ends as "Out of memory.", its buffers already released. While the
   // file is read the loaded table is untouched; should the copy of the new rows into it fail, the
   // table is emptied rather than left holding rows of two files.
-  try {
-    failure = LoadRows(state, path, fileName, options, report, reported, stage);
-  } catch (const std::bad_alloc&) {
-    failure = {FileError::OutOfMemory, 0};
-    if (stage == LoadStage::Replacing) {
-      state.observations.rowCount = 0;
-      state.haveSolution = false;
+  int threadsUsed = 1;
+  const auto load = [&](const ReadOptions& with) {
+    try {
+      failure = LoadRows(state, path, fileName, with, report, reported, stage, threadsUsed);
+    } catch (const std::bad_alloc&) {
+      failure = {FileError::OutOfMemory, 0};
+      if (stage == LoadStage::Replacing) {
+        state.observations.rowCount = 0;
+        state.haveSolution = false;
+      }
     }
+  };
+  load(options);
+  // A load that ran out of memory beside its helper threads is made again on the calling thread
+  // alone, with all the memory (a table emptied by a failed copy is then filled whole): what
+  // loads under a memory limit does not depend on the number of threads.
+  if (failure.error == FileError::OutOfMemory && threadsUsed > 1) {
+    ReadOptions alone = options;
+    alone.threadCount = 1;
+    stage = LoadStage::Reading;
+    load(alone);
   }
   if (reported) return false;
   if (failure.error != FileError::None) {
