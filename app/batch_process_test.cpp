@@ -97,7 +97,13 @@ TEST_F(BatchProcessTest, NoThreadForThePlotsEndsInAMessage) {
   ChildLimits limits;
   limits.noNewThreads = true;
   const std::string out = directory.File("no-threads");
+  if (const std::string why = testsupport::WhyNobodyCannotReach(out); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  // As root the child becomes nobody and runs a copy of the command where nobody may enter (the
+  // checkout may lie below a directory nobody cannot enter: execve said "Permission denied").
   const ChildOutcome outcome = Batch(out, limits);
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
   ASSERT_FALSE(outcome.timedOut) << "the plots hung";
   ASSERT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(ReadBytes(out + "/results.csv"), expectedResults);
