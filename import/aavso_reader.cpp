@@ -89,19 +89,26 @@ std::optional<double> IsoDateTime(std::string_view text) {
   return (jd->whole - ReducedJdOffset) + jd->part;
 }
 
-// Calls visit(line number, trimmed text) for each observation: every line that is neither blank
-// nor a "#" line. The readers walk the text again rather than keep a view of every line.
+// Calls visit(line number, trimmed text) for every line that is not blank, until it returns
+// false. The phases walk the text again rather than keep a view of every line.
 template <typename Visit>
-void ForEachObservation(std::string_view text, Visit visit) {
+void ForEachLine(std::string_view text, Visit visit) {
   LineReader lines{text};
   std::string_view line;
   int lineNumber = 0;
   while (lines.Next(line)) {
     ++lineNumber;
     const std::string_view trimmed = Trimmed(line);
-    if (trimmed.empty() || trimmed.front() == '#') continue;
-    if (!visit(lineNumber, trimmed)) return;
+    if (!trimmed.empty() && !visit(lineNumber, trimmed)) return;
   }
+}
+
+// The same for each observation: every line that is neither blank nor a "#" line.
+template <typename Visit>
+void ForEachObservation(std::string_view text, Visit visit) {
+  ForEachLine(text, [&](int line, std::string_view trimmed) {
+    return trimmed.front() == '#' || visit(line, trimmed);
+  });
 }
 
 // The separator a #DELIM= (or #DELIMITER=) value names.
@@ -116,16 +123,11 @@ FieldSeparator SeparatorNamed(std::string_view value) {
 // observation is a comment.
 std::optional<AavsoHeader> ReadHeader(std::string_view text, Refusal& refusal) {
   AavsoHeader header;
-  LineReader lines{text};
-  std::string_view line;
-  int lineNumber = 0;
-  while (lines.Next(line)) {
-    ++lineNumber;
-    const std::string_view trimmed = Trimmed(line);
-    if (trimmed.empty()) continue;
+  bool refused = false;
+  ForEachLine(text, [&](int line, std::string_view trimmed) {
     if (trimmed.front() != '#') {
       header.anyObservation = true;
-      continue;
+      return true;
     }
     const std::string_view body = Trimmed(trimmed.substr(1));
     const std::size_t equals = body.find('=');
@@ -136,12 +138,13 @@ std::optional<AavsoHeader> ReadHeader(std::string_view text, Refusal& refusal) {
         std::optional<std::vector<std::string>> names =
             HeaderNames(body, header.separator, refusal.what);
         if (!names) {
-          refusal.line = lineNumber;
-          return std::nullopt;
+          refusal.line = line;
+          refused = true;
+          return false;
         }
         header.names = std::move(*names);
       }
-      continue;
+      return true;
     }
     const std::string_view key = Trimmed(body.substr(0, equals));
     const std::string_view value = Trimmed(body.substr(equals + 1));
@@ -156,7 +159,9 @@ std::optional<AavsoHeader> ReadHeader(std::string_view text, Refusal& refusal) {
       if (EqualsNoCase(value, "HJD")) header.dateKind = DateKind::Hjd;
       if (EqualsNoCase(value, "EXCEL")) header.dateKind = DateKind::Excel;
     }
-  }
+    return true;
+  });
+  if (refused) return std::nullopt;
   if (!header.extended) {
     refusal.what = "not an AAVSO Extended Format file (no line #TYPE=Extended)";
     return std::nullopt;

@@ -56,34 +56,35 @@ constexpr LightCurveFormatEntry kFormats[] = {
      "only an AAVSO report has filters"},
 };
 
+// Each column option: its name, and the field of a format's row that says whether it takes it.
+struct ColumnOptionRow {
+  ColumnOption option;
+  std::string_view name;
+  bool LightCurveFormatEntry::*taken;
+};
+constexpr ColumnOptionRow kColumnOptionRows[] = {
+    {ColumnOption::TimeColumn, "--time-column", &LightCurveFormatEntry::timeColumn},
+    {ColumnOption::MagnitudeColumn, "--mag-column", &LightCurveFormatEntry::magnitudeColumn},
+    {ColumnOption::FluxColumn, "--flux-column", &LightCurveFormatEntry::fluxColumn},
+    {ColumnOption::Filter, "--filter", &LightCurveFormatEntry::filter},
+};
+
+const ColumnOptionRow& RowOf(ColumnOption option) {
+  for (const ColumnOptionRow& row : kColumnOptionRows) {
+    if (row.option == option) return row;
+  }
+  assert(false && "every column option has a row");
+  return kColumnOptionRows[0];
+}
+
 }  // namespace
 
 std::string_view ColumnOptionName(ColumnOption option) {
-  switch (option) {
-    case ColumnOption::TimeColumn:
-      return "--time-column";
-    case ColumnOption::MagnitudeColumn:
-      return "--mag-column";
-    case ColumnOption::FluxColumn:
-      return "--flux-column";
-    case ColumnOption::Filter:
-      return "--filter";
-  }
-  return "";
+  return RowOf(option).name;
 }
 
 bool LightCurveFormatEntry::Takes(ColumnOption option) const {
-  switch (option) {
-    case ColumnOption::TimeColumn:
-      return timeColumn;
-    case ColumnOption::MagnitudeColumn:
-      return magnitudeColumn;
-    case ColumnOption::FluxColumn:
-      return fluxColumn;
-    case ColumnOption::Filter:
-      return filter;
-  }
-  return false;
+  return this->*RowOf(option).taken;
 }
 
 std::span<const LightCurveFormatEntry> LightCurveFormats() {
