@@ -68,9 +68,10 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
                        std::ostream& err, const PlotWriter& writePlots,
                        const BatchProcess& process) {
   std::string problem;
-  std::optional<std::vector<BatchFile>> files = MakeBatchFiles(line, startDirectory, problem);
-  if (!files) return Refuse(err, problem);
-  if (const std::optional<FileClash> clash = FindFileClash(*files)) return RefuseClash(err, *clash);
+  bool overAnInput = false;
+  std::optional<std::vector<BatchFile>> files =
+      MakeBatchFiles(line, startDirectory, problem, &overAnInput);
+  if (!files) return RefuseClash(err, {overAnInput, problem});
   MakeOutputDirectories(line, startDirectory);
   KeepFreedTablesInTheProcess();
 
@@ -96,6 +97,14 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
 
 }  // namespace
 
+std::string PhaseTextsProblem(const BatchCommandLine& line) {
+  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
+  // drop the events of its window: it is a bad command line.
+  const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line.phaseTexts);
+  if (!fault) return {};
+  return "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault);
+}
+
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
                        std::ostream& err, const PlotWriter& writePlots,
@@ -116,12 +125,7 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
            "desktop program\n";
     return BatchExit::Usage;
   }
-  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
-  // drop the events of its window: it is a bad command line.
-  if (const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line->phaseTexts)) {
-    return Refuse(
-        err, "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault));
-  }
+  if (const std::string phase = PhaseTextsProblem(*line); !phase.empty()) return Refuse(err, phase);
   if (!line->ocPlotFile.empty() && !writeOcPlot) {
     err << "kelvara-batch: --oc-plot is not available: this kelvara-batch was built without the "
            "desktop program\n";
@@ -142,7 +146,7 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   }
 
   BatchTimings timings;
-  const BatchFile one{MakeBatchJob(*line, line->dataFile, startDirectory), line->dataFile};
+  const BatchFile one{MakeBatchJob(*line, startDirectory), line->dataFile};
   if (const std::optional<FileClash> clash = FindFileClash({&one, 1})) {
     return RefuseClash(err, *clash);
   }

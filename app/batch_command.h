@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_files.h"
+#include "app/batch_jobs.h"
+#include "app/batch_options.h"
 #include "app/batch_run.h"
 
 namespace kelvara {
@@ -39,5 +42,10 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
                        std::ostream& err, const PlotWriter& writePlots = {},
                        const OcPlotWriter& writeOcPlot = {}, const BatchProcess& process = {});
+
+// The jobs of a command line, MakeBatchJob and MakeBatchFiles: app/batch_jobs.h.
+
+// Why the command refuses the phases of `line` ("--phase 1: The start phase ..."), or empty.
+std::string PhaseTextsProblem(const BatchCommandLine& line);
 
 }  // namespace kelvara

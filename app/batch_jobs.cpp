@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/file_clashes.h"
 #include "import/import_light_curve.h"
 
 namespace kelvara {
@@ -51,9 +52,13 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::string& dataFile,
   return job;
 }
 
+BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory) {
+  return MakeBatchJob(line, line.dataFile, startDirectory);
+}
+
 std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
                                                      const std::filesystem::path& startDirectory,
-                                                     std::string& problem) {
+                                                     std::string& problem, bool* overAnInput) {
   std::vector<BatchFile> files;
   files.reserve(line.dataFiles.size());
   std::unordered_map<std::string, const std::string*> typedByName;
@@ -81,6 +86,11 @@ std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& lin
       file.job.*output.path = resolved / (name + std::string(output.perFileSuffix));
     }
     files.push_back(std::move(file));
+  }
+  if (const std::optional<FileClash> clash = FindFileClash(files)) {
+    problem = clash->problem;
+    if (overAnInput != nullptr) *overAnInput = clash->overAnInput;
+    return std::nullopt;
   }
   return files;
 }

@@ -22,12 +22,21 @@ std::filesystem::path Resolved(const std::filesystem::path& startDirectory,
 BatchJob MakeBatchJob(const BatchCommandLine& line, const std::string& dataFile,
                       const std::filesystem::path& startDirectory);
 
+// The job of a one-file command line, as the command runs it (its DATAFILE line.dataFile). That
+// no output reaches a file the job reads or another output is FindFileClash's to check
+// (app/file_clashes.h).
+BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory);
+
 // The jobs of --output-dir: for DATAFILE ".../NAME.EXT", DIR/NAME.results.csv, and where asked
 // REPORTDIR/NAME.report.csv and PLOTSDIR/NAME-plots/ (the suffixes of BatchOutputs). Nothing
-// with `problem` set when two files would write the same names. The time grows with the number
-// of files alone: no job copies the command line, which holds every DATAFILE.
+// with `problem` set when two files would write the same names, or when an output would reach
+// another output or a file the call reads (FindFileClash); `overAnInput` (when given) says
+// which: the command exits with status 1 for an output over an input, else with 2. The time
+// grows with the number of files alone: no job copies the command line, which holds every
+// DATAFILE.
 std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
                                                      const std::filesystem::path& startDirectory,
-                                                     std::string& problem);
+                                                     std::string& problem,
+                                                     bool* overAnInput = nullptr);
 
 }  // namespace kelvara

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/file_clashes.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -20,8 +19,8 @@ double ThreadMilliseconds() {
 }
 
 // The processor milliseconds of setting up `count` files for --output-dir (their jobs and the
-// check of their names), the least of five tries: the thread's own time, which other work on the
-// machine does not stretch.
+// check of their names, MakeBatchFiles' FindFileClash), the least of five tries: the thread's own
+// time, which other work on the machine does not stretch.
 double SetUpMilliseconds(int count, const std::filesystem::path& start) {
   std::string problem;
   std::optional<BatchCommandLine> line =
@@ -37,7 +36,6 @@ double SetUpMilliseconds(int count, const std::filesystem::path& start) {
     const double started = ThreadMilliseconds();
     const std::optional<std::vector<BatchFile>> files = MakeBatchFiles(*line, start, problem);
     EXPECT_TRUE(files && files->size() == static_cast<std::size_t>(count)) << problem;
-    EXPECT_FALSE(FindFileClash(*files));
     best = std::min(best, ThreadMilliseconds() - started);
   }
   return best;
