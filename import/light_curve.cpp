@@ -26,6 +26,25 @@ std::optional<LightCurveFormat> LightCurveFormatFromName(const std::string& name
   return std::nullopt;
 }
 
+const char* QualityMaskName(QualityMask mask) {
+  switch (mask) {
+    case QualityMask::Default:
+      return "default";
+    case QualityMask::Hard:
+      return "hard";
+    case QualityMask::None:
+      return "none";
+  }
+  return "";
+}
+
+std::optional<QualityMask> QualityMaskFromName(const std::string& name) {
+  for (QualityMask mask : {QualityMask::Default, QualityMask::Hard, QualityMask::None}) {
+    if (name == QualityMaskName(mask)) return mask;
+  }
+  return std::nullopt;
+}
+
 std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName) {
   std::string name(Trimmed(columnName));
   for (char& c : name) {

@@ -27,13 +27,23 @@ std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName)
 // Whether the brightness column holds magnitudes or fluxes.
 enum class BrightnessKind { FromFile, Magnitude, Flux };
 
+// Which rows of a TESS or Kepler file the QUALITY column leaves out: Default the cadences the
+// mission marks as bad data, Hard those and the ones it marks as possibly affected, None none
+// (import/fits_reader.h lists the bits).
+enum class QualityMask { Default, Hard, None };
+
+// "default", "hard", "none".
+const char* QualityMaskName(QualityMask mask);
+std::optional<QualityMask> QualityMaskFromName(const std::string& name);
+
 // What the user chose about how a file is read. Empty texts and FromFile take the format's
 // defaults (see each reader).
 struct ReadChoices {
   std::string timeColumn;        // a 1-based column number or a header name
   std::string brightnessColumn;  // a 1-based column number or a header name
   BrightnessKind brightnessKind = BrightnessKind::FromFile;
-  std::string filter;  // AAVSO: the filter whose rows are taken
+  std::string filter;                          // AAVSO: the filter whose rows are taken
+  QualityMask quality = QualityMask::Default;  // FITS: the QUALITY bits that leave a row out
   // Every point's exposure in days, as the user states it (in place of what the file says).
   std::optional<double> exposure;
   // The table's standard: AstroImageJ's default time column is the one on it, where there is
