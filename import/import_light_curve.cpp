@@ -12,6 +12,7 @@
 #include "import/aij_reader.h"
 #include "import/columns_reader.h"
 #include "import/fits_reader.h"
+#include "import/stitch_light_curves.h"
 #include "import/text_table.h"
 #include "oc/oc_analysis.h"
 
@@ -165,10 +166,7 @@ std::optional<ColumnTimeStandard> TimeColumnStandard(const LightCurve& curve,
   std::optional<ColumnTimeStandard> standard = settings.timeStandard;
   if (!standard) standard = curve.timeStandard;
   if (!standard) {
-    Fail(report, path, 0,
-         "the time standard of column " + curve.timeColumnName + " is not known" +
-             (curve.standardProblem.empty() ? "" : " (" + curve.standardProblem + ")") +
-             ": give it (" + ColumnTimeStandardNames + ")");
+    Fail(report, path, 0, UnknownStandardText(curve));
   }
   return standard;
 }
@@ -332,8 +330,9 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   const TwoPartDate converted = converter.Convert(time, conversion.from, conversion.to, error,
                                                   conversion.utcApproximate ? nullptr : &utc);
   const int line = curve.line[i];
+  const std::filesystem::path& file = FileOfPoint(curve, i, path);
   if (error != TimeConversionError::None) {
-    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
                       "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
                           std::string(TimeStandardName(conversion.to)) + ": " +
                           TimeConversionErrorText(error));
@@ -341,7 +340,7 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   }
   const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
   if (!calendar) {
-    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
                       "the time is not a date Kelvara can convert");
     return std::nullopt;
   }
@@ -447,15 +446,37 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   return true;
 }
 
+std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem::path>& paths,
+                                               const ImportSettings& settings,
+                                               const MessageSink& report) {
+  if (paths.empty()) return std::nullopt;
+  ReadChoices choices = settings.read;
+  choices.preferredStandard = settings.outputStandard;
+  if (paths.size() == 1) return ReadLightCurve(paths[0], settings.format, choices, report);
+  std::vector<LightCurve> curves;
+  curves.reserve(paths.size());
+  for (const std::filesystem::path& path : paths) {
+    std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
+    if (!curve) return std::nullopt;
+    curves.push_back(std::move(*curve));
+  }
+  return StitchLightCurves(std::move(curves), paths, settings.timeStandard, report);
+}
+
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes) {
-  ReadChoices choices = settings.read;
-  choices.preferredStandard = settings.outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
+  return ImportLightCurve(state, std::vector<std::filesystem::path>{path}, settings, report, notes);
+}
+
+bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes) {
+  std::optional<LightCurve> curve = ReadTargetLightCurve(paths, settings, report);
   if (!curve) return false;
   auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(*curve, settings, path, *imported, report)) return false;
+  if (!MakeObservations(*curve, settings, paths[0], *imported, report)) return false;
+  curve.reset();  // the table's rows are made: the curve's columns are no longer needed
 
   ReplaceObservations(imported->rows, state.observations);
   state.commentLineCount = 0;

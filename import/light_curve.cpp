@@ -55,4 +55,16 @@ std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName)
   return ColumnTimeStandardFromName(name);
 }
 
+const std::filesystem::path& FileOfPoint(const LightCurve& curve, std::size_t i,
+                                         const std::filesystem::path& path) {
+  if (i < curve.fileIndex.size()) return curve.files[curve.fileIndex[i]];
+  return path;
+}
+
+std::string UnknownStandardText(const LightCurve& curve) {
+  return "the time standard of column " + curve.timeColumnName + " is not known" +
+         (curve.standardProblem.empty() ? "" : " (" + curve.standardProblem + ")") + ": give it (" +
+         ColumnTimeStandardNames + ")";
+}
+
 }  // namespace kelvara

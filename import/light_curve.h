@@ -4,6 +4,8 @@
 // import (import/import_light_curve.h) turns it into the table's rows.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +70,11 @@ struct LightCurve {
   // the file says (TESS and Kepler: NUM_FRM frames of FRAMETIM, else TIMEDEL); 0 when not known.
   std::vector<double> exposure;
 
+  // A stitched curve's files, in the order given, and each point's index into them; both empty
+  // for the curve of one file.
+  std::vector<std::filesystem::path> files;
+  std::vector<std::uint16_t> fileIndex;
+
   bool brightnessIsFlux = false;
   std::string timeColumnName;  // as the file names it (or "column N")
   std::string brightnessColumnName;
@@ -86,5 +93,13 @@ struct LightCurve {
 
   int size() const { return static_cast<int>(time.size()); }
 };
+
+// The file point `i` of `curve` came from: its own file in a stitched curve, else `path`.
+const std::filesystem::path& FileOfPoint(const LightCurve& curve, std::size_t i,
+                                         const std::filesystem::path& path);
+
+// "the time standard of column TIME is not known (WHY): give it (jd-utc, ...)", for a curve
+// whose file states no standard the program converts.
+std::string UnknownStandardText(const LightCurve& curve);
 
 }  // namespace kelvara
