@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "import/import_light_curve.h"
+#include "testsupport/binary_light_curve.h"
+#include "testsupport/mission_fits_files.h"
+#include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
 namespace {
@@ -164,6 +171,128 @@ TEST(StitchLightCurves, FilesThatCannotBeOneTargetAreRefusedByName) {
   // With the user's standard the files' own are not asked for.
   EXPECT_TRUE(StitchLightCurves(unknown, TwoFiles,
                                 ColumnTimeStandard{TimeStandard::BjdTdb, 2457000.0}, nullptr));
+}
+
+// A generated TESS target written as SPOC writes it, three sectors (one after a long gap) given
+// out of order and one of them twice, read back through the import: every row the generator made
+// is there or left out as the QUALITY mask and the duplicates say, on its own file's median, with
+// its sector, exposure and exact time.
+class GeneratedTargetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::TessObserving observing;
+    observing.sectors = {14, 15, 41};
+    observing.cadenceSeconds = 600.0;  // TESS-SPOC's full-frame cadence: a small test
+    observing.junkFraction = 0.02;
+    testsupport::Variability variability;
+    variability.spots.amplitude = 0.004;
+    variability.noise.white = 0.001;
+    curve_ = testsupport::MakeBinaryLightCurve(testsupport::BinaryModel(testsupport::BinaryStar{}),
+                                               variability, TessSampling(observing), 7);
+    files_ = testsupport::PlanMissionFiles(curve_, testsupport::Mission::Tess, 14);
+    ASSERT_EQ(files_.size(), 3u);
+    testsupport::MissionTarget target;
+    target.object = "TIC 12345";
+    for (testsupport::MissionFile& file : files_) {
+      file.path = directory_.File("s" + std::to_string(file.segment) + ".fits");
+      std::string problem;
+      ASSERT_TRUE(testsupport::WriteMissionFile(file, curve_, target, problem)) << problem;
+    }
+    // Out of time order, and sector 14 twice.
+    paths_ = {files_[2].path, files_[0].path, files_[1].path, files_[0].path};
+  }
+
+  // The rows of `file` that `mask` keeps, and each one's brightness over the median of those.
+  struct Kept {
+    std::vector<int> rows;
+    std::vector<double> brightness;
+  };
+  Kept KeptRows(const testsupport::MissionFile& file, std::uint32_t mask) const {
+    Kept kept;
+    std::vector<double> values;
+    for (const int row : file.rows) {
+      const std::size_t i = static_cast<std::size_t>(row);
+      // As the file holds the flux: 32 bits.
+      const double flux = static_cast<float>(curve_.flux[i] * file.fluxLevel);
+      if ((curve_.quality[i] & mask) != 0 || !std::isfinite(flux)) continue;
+      kept.rows.push_back(row);
+      values.push_back(flux);
+    }
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    const double median = n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+    for (const double value : values) kept.brightness.push_back(value / median);
+    return kept;
+  }
+
+  testsupport::TemporaryDirectory directory_;
+  testsupport::BinaryLightCurve curve_;
+  std::vector<testsupport::MissionFile> files_;
+  std::vector<std::filesystem::path> paths_;
+};
+
+TEST_F(GeneratedTargetTest, ReadsBackAsTheGeneratorMadeIt) {
+  struct Case {
+    QualityMask mask;
+    std::uint32_t bits;  // the TESS bits the mask leaves out
+  };
+  // TESS's documented masks (fits_reader.h), written out.
+  const Case cases[] = {
+      {QualityMask::Default, 1 | 2 | 4 | 8 | 16 | 32 | 128 | 512 | 16384},
+      {QualityMask::Hard, 1 | 2 | 4 | 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048 | 4096 | 16384},
+      {QualityMask::None, 0}};
+  for (const Case& c : cases) {
+    ImportSettings settings;
+    settings.format = LightCurveFormat::Fits;
+    settings.read.quality = c.mask;
+    const std::optional<LightCurve> stitched = ReadTargetLightCurve(paths_, settings, nullptr);
+    ASSERT_TRUE(stitched);
+    std::vector<double> time, brightness, exposure;
+    std::vector<int> sector;
+    std::size_t duplicates = 0;
+    for (const testsupport::MissionFile& file : files_) {
+      const Kept kept = KeptRows(file, c.bits);
+      if (file.segment == 14) duplicates = kept.rows.size();
+      for (std::size_t j = 0; j < kept.rows.size(); ++j) {
+        time.push_back(curve_.time[static_cast<std::size_t>(kept.rows[j])] - 2457000.0);
+        brightness.push_back(kept.brightness[j]);
+        sector.push_back(file.segment);
+        exposure.push_back(600.0 / 86400.0);
+      }
+    }
+    const char* name = QualityMaskName(c.mask);
+    EXPECT_EQ(stitched->time, time) << name;
+    EXPECT_EQ(stitched->brightness, brightness) << name;
+    EXPECT_EQ(stitched->sector, sector) << name;
+    EXPECT_EQ(stitched->exposure, exposure) << name;
+    EXPECT_EQ(stitched->targetName, "TIC 12345");
+    const std::string note =
+        std::to_string(duplicates) +
+        " rows at the time of a row before them (the same exposure twice) left out";
+    EXPECT_NE(std::find(stitched->notes.begin(), stitched->notes.end(), note),
+              stitched->notes.end())
+        << name;
+  }
+}
+
+// The whole import: the table holds every stitched row, its times BJD_TDB less 2400000 exactly
+// as the generator made them.
+TEST_F(GeneratedTargetTest, ImportsIntoTheTable) {
+  ImportSettings settings;
+  settings.format = LightCurveFormat::Fits;
+  settings.outputStandard = TimeStandard::BjdTdb;
+  settings.ephemeris = Ephemeris{2459000.5, 2.4611357, TimeStandard::BjdTdb};
+  const std::optional<LightCurve> stitched = ReadTargetLightCurve(paths_, settings, nullptr);
+  ASSERT_TRUE(stitched);
+  ProgramState state;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(ImportLightCurve(state, paths_, settings, nullptr, &notes));
+  ASSERT_EQ(state.observations.rowCount, stitched->size());
+  const Kept first = KeptRows(files_[0], 17087);
+  EXPECT_EQ(state.observations.hjd[1],
+            curve_.time[static_cast<std::size_t>(first.rows.front())] - 2400000.0);
+  EXPECT_EQ(state.targetName, "TIC 12345");
 }
 
 }  // namespace
