@@ -406,7 +406,8 @@ constexpr BatchOption kOptions[] = {
      ApplyOcList},
     {"--oc-plot", "", "FILE.png",
      "draw the O-C diagram (every method, the earlier minima,\n"
-     "the fitted ephemeris) into a PNG image",
+     "the fitted ephemeris, its elements and residuals) into a\n"
+     "PNG image",
      ApplyOcPlot},
     {"--import", "", "FORMAT",
      "read DATAFILE as an observer's light curve: aavso (AAVSO\n"

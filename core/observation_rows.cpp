@@ -84,4 +84,15 @@ void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCre
   table.rowCount = static_cast<std::int16_t>(rows.rowCount);
 }
 
+void PutTableInPlace(NewObservations& rows, TableFacts facts, ProgramState& state, WorkCrew* crew) {
+  ReplaceObservations(rows, state.observations, crew);
+  state.commentLineCount = facts.commentLineCount;
+  state.timeStandard = facts.timeStandard;
+  state.ephemeris = std::move(facts.ephemeris);
+  state.targetName = std::move(facts.targetName);
+  state.magnitudes = std::move(facts.magnitudes);
+  ClearEventEdits(state);  // they were windows of the last table's events
+  state.haveSolution = false;
+}
+
 }  // namespace kelvara

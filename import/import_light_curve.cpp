@@ -446,6 +446,11 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   return true;
 }
 
+MagnitudeColumn MagnitudesOf(const LightCurve& curve) {
+  return {curve.brightnessIsFlux ? MagnitudeKind::FromFlux : MagnitudeKind::Magnitude,
+          curve.brightnessColumnName, curve.filter};
+}
+
 std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem::path>& paths,
                                                const ImportSettings& settings,
                                                const MessageSink& report) {
@@ -476,16 +481,15 @@ bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::pa
   if (!curve) return false;
   auto imported = std::make_unique<ImportedObservations>();
   if (!MakeObservations(*curve, settings, paths[0], *imported, report)) return false;
-  curve.reset();  // the table's rows are made: the curve's columns are no longer needed
 
-  ReplaceObservations(imported->rows, state.observations);
-  state.commentLineCount = 0;
-  state.timeStandard = settings.outputStandard;
-  Ephemeris ephemeris = *settings.ephemeris;
-  ephemeris.standard = settings.outputStandard;
-  state.ephemeris = ephemeris;
-  state.targetName = imported->target;
-  state.haveSolution = false;
+  TableFacts facts;
+  facts.timeStandard = settings.outputStandard;
+  facts.ephemeris = *settings.ephemeris;
+  facts.ephemeris->standard = settings.outputStandard;
+  facts.targetName = imported->target;
+  facts.magnitudes = MagnitudesOf(*curve);
+  curve.reset();  // the table's rows are made: the curve's columns are no longer needed
+  PutTableInPlace(imported->rows, std::move(facts), state);
   if (notes != nullptr) *notes = std::move(imported->notes);
   return true;
 }

@@ -77,9 +77,13 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
                       const std::filesystem::path& path, ImportedObservations& imported,
                       const MessageSink& report);
 
+// What the table's magnitude column holds after importing `curve`.
+MagnitudeColumn MagnitudesOf(const LightCurve& curve);
+
 // Reads `path` and replaces the loaded table by its rows; sets the state's time standard,
-// ephemeris and target, clears haveSolution. On failure reports one message and changes
-// nothing. `notes` (if given) receives the readers' and the import's notes.
+// ephemeris, target and magnitude column afresh (PutTableInPlace), clears haveSolution. On failure
+// reports one message and changes nothing. `notes` (if given) receives the readers' and the
+// import's notes.
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes = nullptr);

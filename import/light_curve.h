@@ -78,6 +78,7 @@ struct LightCurve {
   bool brightnessIsFlux = false;
   std::string timeColumnName;  // as the file names it (or "column N")
   std::string brightnessColumnName;
+  std::string filter;  // the photometric filter of the brightness, where the file names it
   // The time column's standard, where the file states it.
   std::optional<ColumnTimeStandard> timeStandard;
   // Why the file's standard could not be taken, where it says something about it (a FITS header

@@ -231,6 +231,7 @@ std::optional<LightCurve> StitchLightCurves(std::vector<LightCurve> curves,
   stitched.sectorKey = first.sectorKey;
   stitched.targetName = FirstGiven(curves, &LightCurve::targetName);
   stitched.observer = FirstGiven(curves, &LightCurve::observer);
+  stitched.filter = FirstGiven(curves, &LightCurve::filter);
   for (const LightCurve& curve : curves) {
     if (!stitched.direction) stitched.direction = curve.direction;
   }

@@ -194,6 +194,8 @@ void ImportDialog::BuildControls() {
   previewTable_->setObjectName("previewTable");
   previewTable_->setHorizontalHeaderLabels({"night", "time", "phase", "mag"});
   previewTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The time takes what its digits need, the other columns share the rest.
+  previewTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   previewTable_->verticalHeader()->setVisible(false);
   previewTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   right->addWidget(previewTable_, 1);

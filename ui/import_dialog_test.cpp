@@ -12,9 +12,11 @@
 
 #include "io/data_file_reader.h"
 #include "plots/event_plots.h"
+#include "plots/oc_plot.h"
 #include "testsupport/synthetic_photometry.h"
 #include "ui/import_dialog.h"
 #include "ui/main_window.h"
+#include "ui/oc_window.h"
 #include "ui/window_test_support.h"
 
 namespace kelvara {
@@ -46,6 +48,11 @@ class ImportDialogTest : public QObject {
   void init() {
     window_ = std::make_unique<MainWindow>(QString::fromStdString(directory_.path()));
     log_.Attach(*window_);
+    questions_.clear();
+    window_->questionHook = [this](const QString& question) {
+      questions_ << question;
+      return false;
+    };
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     WriteTextFile(directory_.File("ab.txt"), AavsoReport());
@@ -128,6 +135,101 @@ class ImportDialogTest : public QObject {
     QVERIFY(dialog->isVisible());
   }
 
+  // Everything the table says of itself belongs to it: after an import on BJD_TDB, a data file
+  // (on HJD) is shown, saved and compared on HJD, with its own ephemeris, star and magnitudes,
+  // and a minima list on HJD loads beside it; the import's run summary is gone once it is.
+  void aDataFileAfterAnImportHasItsOwnSettings() {
+    const SyntheticFile seasons = MakeSyntheticFile(MultiSeasonStar(), MultiSeasonRun());
+    WriteTextFile(directory_.File("multi_season_observations.csv"), seasons.text);
+    WriteTextFile(directory_.File("sample_minima.csv"), MultiSeasonMinimaList());
+    window_->LoadDataFile(QString::fromStdString(directory_.path()),
+                          "multi_season_observations.csv");
+    window_->RunTimings();
+    QVERIFY(!window_->findChild<QLabel*>("RunSummary")->text().isEmpty());
+
+    ImportSettings settings;
+    settings.format = LightCurveFormat::Aavso;
+    settings.direction = SkyDirection{150.0, 20.0};
+    settings.outputStandard = TimeStandard::BjdTdb;
+    settings.ephemeris = Ephemeris{2461261.42, 0.5, TimeStandard::BjdTdb};
+    window_->ImportLightCurveFile(QString::fromStdString(directory_.File("ab.txt")), settings);
+    QCOMPARE(log_.Take(), QStringList());
+    // The last table's run summary does not stay with the import.
+    QCOMPARE(window_->findChild<QLabel*>("RunSummary")->text(), QString());
+    window_->RunTimings();
+    QCOMPARE(MakeEventPlotData(window_->state(), EventRef{1, 1}).timeScale, QString("BJD_TDB"));
+    QCOMPARE(MakeEventPlotData(window_->state(), EventRef{1, 1}).magnitudeLabel,
+             QString("V (mag)"));
+    QCOMPARE(window_->findChild<QLineEdit*>("ephemerisEpoch")->text(), QString("2461261.42"));
+    QVERIFY(window_->findChild<QLineEdit*>("ephemerisEpoch")->toolTip().endsWith("(BJD_TDB)"));
+    window_->ShowOcDiagram();
+    OcWindow* diagram = window_->ocWindow();
+    QVERIFY(diagram != nullptr);
+    QCOMPARE(diagram->plot()->diagram().ephemeris.standard, TimeStandard::BjdTdb);
+    QCOMPARE(diagram->findChild<QLineEdit*>("starBox")->text(), QString("AB Cde"));
+    QCOMPARE(diagram->findChild<QLineEdit*>("filterBox")->text(), QString("V"));
+
+    window_->LoadDataFile(QString::fromStdString(directory_.path()),
+                          "multi_season_observations.csv");
+    QCOMPARE(log_.Take(), QStringList());
+    const ProgramState& state = window_->state();
+    QCOMPARE(state.timeStandard, TimeStandard::HjdUtc);
+    QVERIFY(state.ephemeris.has_value());
+    QCOMPARE(state.ephemeris->epoch, 2460212.418);  // the file's comment line
+    QCOMPARE(window_->findChild<QLineEdit*>("ephemerisEpoch")->text(), QString("2460212.418"));
+    QVERIFY(window_->findChild<QLineEdit*>("ephemerisEpoch")->toolTip().endsWith("(HJD)"));
+    QCOMPARE(state.targetName, std::string("V1234 Cyg"));
+    QCOMPARE(diagram->findChild<QLineEdit*>("starBox")->text(), QString("V1234 Cyg"));
+    QCOMPARE(diagram->findChild<QLineEdit*>("filterBox")->text(), QString());
+    window_->RunTimings();
+    // The light-curve axis, the diagram's title and its axis say HJD.
+    QCOMPARE(MakeEventPlotData(state, EventRef{1, 1}).timeScale, QString("HJD"));
+    QCOMPARE(MakeEventPlotData(state, EventRef{1, 1}).magnitudeLabel, QString("V\u2212C (mag)"));
+    QCOMPARE(diagram->plot()->diagram().ephemeris.standard, TimeStandard::HjdUtc);
+    QCOMPARE(TimeStandardLabel(diagram->plot()->diagram().ephemeris.standard), QString("HJD"));
+    // A minima list on HJD loads beside the run's minima, and the saved list says hjd-utc.
+    QVERIFY(diagram->loadMinimaList(QString::fromStdString(directory_.File("sample_minima.csv"))));
+    QCOMPARE(log_.Take(), QStringList());
+    QVERIFY(diagram->saveMinimaList(QString::fromStdString(directory_.File("merged.csv"))));
+    const std::vector<std::string> lines = CrLfLines(ReadBytes(directory_.File("merged.csv")));
+    QVERIFY(lines.size() > 1);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      QVERIFY2(lines[i].find(",hjd-utc,") != std::string::npos, lines[i].c_str());
+    }
+    // A data file that states no ephemeris has none: the boxes are empty, not the last file's.
+    const SyntheticFile plain = MakeSyntheticFile(EclipsingBinary{}, ObservingRun{});
+    WriteTextFile(directory_.File("plain.csv"), plain.text);
+    window_->LoadDataFile(QString::fromStdString(directory_.path()), "plain.csv");
+    QCOMPARE(log_.Take(), QStringList());
+    QVERIFY(!window_->state().ephemeris.has_value());
+    QCOMPARE(window_->findChild<QLineEdit*>("ephemerisEpoch")->text(), QString());
+    QCOMPARE(window_->findChild<QLineEdit*>("ephemerisPeriod")->text(), QString());
+  }
+
+  // The preview shows each time whole: the time column is as wide as its longest text.
+  void thePreviewShowsTheTimesWhole() {
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
+    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
+    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
+    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    dialog->ChooseFile(QString::fromStdString(directory_.File("ab.txt")));
+    auto* table = dialog->findChild<QTableWidget*>("previewTable");
+    QCOMPARE(table->rowCount(), 10);
+    QTest::qWait(10);
+    for (int r = 0; r < table->rowCount(); ++r) {
+      const QTableWidgetItem* item = table->item(r, 1);
+      const int needed = table->fontMetrics().horizontalAdvance(item->text());
+      QVERIFY2(table->columnWidth(1) > needed,
+               qPrintable(QString("%1 needs %2 pixels, the column has %3")
+                              .arg(item->text())
+                              .arg(needed)
+                              .arg(table->columnWidth(1))));
+    }
+  }
+
   // File > Save Data As ... writes the table as a data file that loads back.
   void saveDataWritesALoadableDataFile() {
     ImportSettings settings;
@@ -146,6 +248,15 @@ class ImportDialogTest : public QObject {
     QVERIFY(ReadDataFile(*back, saved, nullptr));
     QCOMPARE(int(back->observations.rowCount), 120);
     QCOMPARE(back->observations.hjd[7], window_->state().observations.hjd[7]);
+    // The light curve it came from is not written over unasked: the question names it, and No
+    // keeps it; so do the results.
+    const std::string report = ReadBytes(directory_.File("ab.txt"));
+    window_->SaveDataFile(QString::fromStdString(directory_.File("ab.txt")));
+    window_->SaveResultsFile(QString::fromStdString(directory_.path()), "ab.txt");
+    QCOMPARE(questions_, (QStringList{"Replace the light curve ab.txt?",
+                                      "Replace the light curve ab.txt with results?"}));
+    QCOMPARE(ReadBytes(directory_.File("ab.txt")), report);
+    QCOMPARE(log_.Take(), QStringList());
     // Nothing loaded: nothing to save.
     MainWindow empty(QString::fromStdString(directory_.path()));
     MessageLog log;
@@ -158,6 +269,7 @@ class ImportDialogTest : public QObject {
   TemporaryDirectory directory_;
   std::unique_ptr<MainWindow> window_;
   MessageLog log_;
+  QStringList questions_;  // asked before a file is replaced; all answered No
 };
 
 }  // namespace
