@@ -29,16 +29,6 @@ std::int16_t CycleCell(double cycle) {
   return static_cast<std::int16_t>(reduced);
 }
 
-double Median(std::vector<double> values) {
-  const std::size_t n = values.size();
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (n % 2 == 1) return *middle;
-  const double upper = *middle;
-  const double lower = *std::max_element(values.begin(), middle);
-  return 0.5 * (lower + upper);
-}
-
 // `value` (0..9999) in `digits` digits with leading zeros.
 void AppendDigits(int value, int digits, std::string& out) {
   char text[4];

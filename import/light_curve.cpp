@@ -1,5 +1,7 @@
 #include "import/light_curve.h"
 
+#include <algorithm>
+
 #include "format/text_fields.h"
 
 namespace kelvara {
@@ -53,6 +55,16 @@ std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName)
   }
   if (name == "j.d.-2400000") return ColumnTimeStandard{TimeStandard::JdUtc, 2400000.0};
   return ColumnTimeStandardFromName(name);
+}
+
+double Median(std::vector<double> values) {
+  const std::size_t n = values.size();
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 == 1) return *middle;
+  const double upper = *middle;
+  const double lower = *std::max_element(values.begin(), middle);
+  return 0.5 * (lower + upper);
 }
 
 const std::filesystem::path& FileOfPoint(const LightCurve& curve, std::size_t i,

@@ -95,6 +95,9 @@ struct LightCurve {
   int size() const { return static_cast<int>(time.size()); }
 };
 
+// The median of `values` (not empty): the middle one, or the mean of the two middle ones.
+double Median(std::vector<double> values);
+
 // The file point `i` of `curve` came from: its own file in a stitched curve, else `path`.
 const std::filesystem::path& FileOfPoint(const LightCurve& curve, std::size_t i,
                                          const std::filesystem::path& path);

@@ -15,13 +15,7 @@ namespace {
 // The median of `values`, or nothing for none.
 std::optional<double> MedianOf(std::vector<double> values) {
   if (values.empty()) return std::nullopt;
-  const std::size_t n = values.size();
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (n % 2 == 1) return *middle;
-  const double upper = *middle;
-  const double lower = *std::max_element(values.begin(), middle);
-  return 0.5 * (lower + upper);
+  return Median(std::move(values));
 }
 
 // The level a curve's brightness is counted from: the median of its magnitudes, or of its

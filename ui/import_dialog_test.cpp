@@ -109,13 +109,8 @@ class ImportDialogTest : public QObject {
     WriteTextFile(directory_.File("night1.txt"), report.substr(0, secondNight));
     WriteTextFile(directory_.File("night2.txt"),
                   report.substr(0, header) + report.substr(secondNight));
-    window_->ShowImportDialog();
-    ImportDialog* dialog = window_->importDialog();
-    QTRY_VERIFY(dialog->isVisible());
-    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
-    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
-    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
-    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    ImportDialog* const dialog = OpenDialogForTheReport();
+    QVERIFY(dialog != nullptr);
     dialog->ChooseFiles({QString::fromStdString(directory_.File("night2.txt")),
                          QString::fromStdString(directory_.File("night1.txt"))});
     QVERIFY(!dialog->findChild<QComboBox*>("qualityBox")->isEnabled());
@@ -240,13 +235,8 @@ class ImportDialogTest : public QObject {
 
   // The preview shows each time whole: the time column is as wide as its longest text.
   void thePreviewShowsTheTimesWhole() {
-    window_->ShowImportDialog();
-    ImportDialog* dialog = window_->importDialog();
-    QTRY_VERIFY(dialog->isVisible());
-    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
-    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
-    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
-    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    ImportDialog* const dialog = OpenDialogForTheReport();
+    QVERIFY(dialog != nullptr);
     dialog->ChooseFile(QString::fromStdString(directory_.File("ab.txt")));
     auto* table = dialog->findChild<QTableWidget*>("previewTable");
     QCOMPARE(table->rowCount(), 10);
@@ -298,6 +288,21 @@ class ImportDialogTest : public QObject {
   }
 
  private:
+  // The import dialog, open, with the report's ephemeris and coordinates typed in; null when it
+  // does not show.
+  ImportDialog* OpenDialogForTheReport() {
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    if (dialog == nullptr || !QTest::qWaitFor([dialog] { return dialog->isVisible(); })) {
+      return nullptr;
+    }
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
+    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
+    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
+    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    return dialog;
+  }
+
   TemporaryDirectory directory_;
   std::unique_ptr<MainWindow> window_;
   MessageLog log_;
