@@ -287,7 +287,7 @@ bool ApplyQuality(const std::string& value, BatchCommandLine& line, std::string&
   NoteImportOption("--quality", line);
   const std::optional<QualityMask> mask = QualityMaskFromName(value);
   if (!mask) {
-    problem = "--quality takes default, hard or none, not '" + value + "'";
+    problem = "--quality takes default, hard, hardest or none, not '" + value + "'";
     return false;
   }
   line.import.read.quality = *mask;
@@ -456,8 +456,8 @@ constexpr BatchOption kOptions[] = {
     {"--quality", "", "MASK",
      "FITS: the QUALITY bits that leave a row out: default\n"
      "(the cadences the mission marks as bad data), hard (also\n"
-     "those it marks as possibly affected) or none (the README\n"
-     "lists the bits)",
+     "those it marks as possibly affected), hardest (every bit)\n"
+     "or none (the README lists the bits)",
      ApplyQuality},
     {"--exposure", "", "S",
      "each point's exposure in seconds, in place of the FITS\n"

@@ -225,7 +225,7 @@ TEST(ParseBatchArguments, TheOptionsOfTargetsAndTheirRefusals) {
        "--targets names each target's files, ephemeris, coordinates and star: not with DATAFILE, "
        "--ephemeris, --ra, --dec or --target"},
       {{"--import", "fits", "--ephemeris", "1,1", "--quality", "best", "a.fits"},
-       "--quality takes default, hard or none, not 'best'"},
+       "--quality takes default, hard, hardest or none, not 'best'"},
       {{"--import", "fits", "--ephemeris", "1,1", "--exposure", "-2", "a.fits"},
        "--exposure takes a number of seconds, 0 or more, not '-2'"},
       {{"--quality", "none", "a.csv"}, "--quality needs --import FORMAT"},

@@ -425,7 +425,7 @@ std::string LeftOutText(const LeftOut& leftOut, const LightCurve& curve, Quality
   std::string text;
   if (mask != QualityMask::None) {
     text = std::to_string(leftOut.flagged) +
-           (mission == QualityMission::Unknown
+           (mission == QualityMission::Unknown || mask == QualityMask::Hardest
                 ? std::string(" rows with a QUALITY flag")
                 : std::string(" rows with a bit of ") + MissionName(mission) + "'s " +
                       QualityMaskName(mask) + " QUALITY mask") +
@@ -439,6 +439,7 @@ std::string LeftOutText(const LeftOut& leftOut, const LightCurve& curve, Quality
 
 std::uint32_t QualityBitsLeftOut(QualityMask mask, QualityMission mission) {
   if (mask == QualityMask::None) return 0;
+  if (mask == QualityMask::Hardest) return ~std::uint32_t{0};
   constexpr std::uint32_t TessDefault = 17087;      // bits 1-6, 8, 10, 15
   constexpr std::uint32_t TessHard = 24319;         // and 7, 11, 12, 13
   constexpr std::uint32_t KeplerDefault = 1130799;  // bits 1-4, 6, 9, 15, 17, 21

@@ -44,7 +44,8 @@ enum class QualityMission { Tess, Kepler, Unknown };
 //     17 no data, 21 thruster firing (1130799);
 //   Kepler and K2 hard: also 8 cosmic ray in the aperture, 11 sensitivity dropout, 14 cosmic
 //     ray in the collateral pixels, 20 possible thruster firing (1664431);
-//   None: no bit. A file of an unknown mission: every bit, unless None.
+//   Hardest: every bit (the rule of the import before the masks); None: no bit. A file of an
+//   unknown mission: every bit, unless None.
 std::uint32_t QualityBitsLeftOut(QualityMask mask, QualityMission mission);
 
 std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,

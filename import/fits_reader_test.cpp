@@ -136,9 +136,11 @@ TEST(ReadFitsFile, QualityMasksOfEachMission) {
   const Case cases[] = {
       {"TESS", QualityMask::Default, {1, 3, 4, 6}},
       {"TESS", QualityMask::Hard, {1, 6}},
+      {"TESS", QualityMask::Hardest, {1, 6}},
       {"TESS", QualityMask::None, {1, 2, 3, 4, 5, 6}},
       {"Kepler", QualityMask::Default, {1, 3, 4, 5, 6}},
       {"Kepler", QualityMask::Hard, {1, 3, 5, 6}},
+      {"Kepler", QualityMask::Hardest, {1, 6}},
       // No mission named: any bit set leaves the row out, as the bits' meanings are not known.
       {nullptr, QualityMask::Default, {1, 6}},
       {nullptr, QualityMask::Hard, {1, 6}},

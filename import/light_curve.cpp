@@ -34,6 +34,8 @@ const char* QualityMaskName(QualityMask mask) {
       return "default";
     case QualityMask::Hard:
       return "hard";
+    case QualityMask::Hardest:
+      return "hardest";
     case QualityMask::None:
       return "none";
   }
@@ -41,7 +43,7 @@ const char* QualityMaskName(QualityMask mask) {
 }
 
 std::optional<QualityMask> QualityMaskFromName(const std::string& name) {
-  for (QualityMask mask : {QualityMask::Default, QualityMask::Hard, QualityMask::None}) {
+  for (QualityMask mask : QualityMasks) {
     if (name == QualityMaskName(mask)) return mask;
   }
   return std::nullopt;

@@ -30,11 +30,16 @@ std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName)
 enum class BrightnessKind { FromFile, Magnitude, Flux };
 
 // Which rows of a TESS or Kepler file the QUALITY column leaves out: Default the cadences the
-// mission marks as bad data, Hard those and the ones it marks as possibly affected, None none
-// (import/fits_reader.h lists the bits).
-enum class QualityMask { Default, Hard, None };
+// mission marks as bad data, Hard those and the ones it marks as possibly affected, Hardest every
+// row with a bit set (the import's rule before the masks), None none (import/fits_reader.h lists
+// the bits).
+enum class QualityMask { Default, Hard, Hardest, None };
 
-// "default", "hard", "none".
+// Every mask, in the order of the import dialog's box.
+inline constexpr QualityMask QualityMasks[] = {QualityMask::Default, QualityMask::Hard,
+                                               QualityMask::Hardest, QualityMask::None};
+
+// "default", "hard", "hardest", "none".
 const char* QualityMaskName(QualityMask mask);
 std::optional<QualityMask> QualityMaskFromName(const std::string& name);
 

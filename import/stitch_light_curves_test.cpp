@@ -173,6 +173,31 @@ TEST(StitchLightCurves, FilesThatCannotBeOneTargetAreRefusedByName) {
                                 ColumnTimeStandard{TimeStandard::BjdTdb, 2457000.0}, nullptr));
 }
 
+// The rows of `file` that `mask` keeps, and each one's brightness over the median of those.
+struct Kept {
+  std::vector<int> rows;
+  std::vector<double> brightness;
+};
+Kept KeptRowsOf(const testsupport::BinaryLightCurve& curve, const testsupport::MissionFile& file,
+                std::uint32_t mask) {
+  Kept kept;
+  std::vector<double> values;
+  for (const int row : file.rows) {
+    const std::size_t i = static_cast<std::size_t>(row);
+    // As the file holds the flux: 32 bits.
+    const double flux = static_cast<float>(curve.flux[i] * file.fluxLevel);
+    if ((curve.quality[i] & mask) != 0 || !std::isfinite(flux)) continue;
+    kept.rows.push_back(row);
+    values.push_back(flux);
+  }
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t n = sorted.size();
+  const double median = n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+  for (const double value : values) kept.brightness.push_back(value / median);
+  return kept;
+}
+
 // A generated TESS target written as SPOC writes it, three sectors (one after a long gap) given
 // out of order and one of them twice, read back through the import: every row the generator made
 // is there or left out as the QUALITY mask and the duplicates say, on its own file's median, with
@@ -202,28 +227,8 @@ class GeneratedTargetTest : public ::testing::Test {
     paths_ = {files_[2].path, files_[0].path, files_[1].path, files_[0].path};
   }
 
-  // The rows of `file` that `mask` keeps, and each one's brightness over the median of those.
-  struct Kept {
-    std::vector<int> rows;
-    std::vector<double> brightness;
-  };
   Kept KeptRows(const testsupport::MissionFile& file, std::uint32_t mask) const {
-    Kept kept;
-    std::vector<double> values;
-    for (const int row : file.rows) {
-      const std::size_t i = static_cast<std::size_t>(row);
-      // As the file holds the flux: 32 bits.
-      const double flux = static_cast<float>(curve_.flux[i] * file.fluxLevel);
-      if ((curve_.quality[i] & mask) != 0 || !std::isfinite(flux)) continue;
-      kept.rows.push_back(row);
-      values.push_back(flux);
-    }
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    const double median = n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
-    for (const double value : values) kept.brightness.push_back(value / median);
-    return kept;
+    return KeptRowsOf(curve_, file, mask);
   }
 
   testsupport::TemporaryDirectory directory_;
@@ -241,6 +246,7 @@ TEST_F(GeneratedTargetTest, ReadsBackAsTheGeneratorMadeIt) {
   const Case cases[] = {
       {QualityMask::Default, 1 | 2 | 4 | 8 | 16 | 32 | 128 | 512 | 16384},
       {QualityMask::Hard, 1 | 2 | 4 | 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048 | 4096 | 16384},
+      {QualityMask::Hardest, ~std::uint32_t{0}},
       {QualityMask::None, 0}};
   for (const Case& c : cases) {
     ImportSettings settings;
@@ -293,6 +299,69 @@ TEST_F(GeneratedTargetTest, ImportsIntoTheTable) {
   EXPECT_EQ(state.observations.hjd[1],
             curve_.time[static_cast<std::size_t>(first.rows.front())] - 2400000.0);
   EXPECT_EQ(state.targetName, "TIC 12345");
+}
+
+// Kepler's quarters and a K2 campaign: each file's segment number, the mission's own masks
+// (a K2 thruster firing and a desaturation left out, Kepler's impulsive outliers kept), the
+// exposure of 270 frames.
+TEST(GeneratedKeplerTarget, QuartersAndCampaignsReadBack) {
+  struct Case {
+    testsupport::Mission mission;
+    int firstSegment;
+    std::vector<int> segments;
+  };
+  const Case cases[] = {{testsupport::Mission::Kepler, 1, {1, 2}},
+                        {testsupport::Mission::K2, 4, {4}}};
+  for (const Case& c : cases) {
+    testsupport::KeplerObserving observing;
+    observing.k2 = c.mission == testsupport::Mission::K2;
+    observing.days = observing.k2 ? 80.0 : 185.0;
+    observing.junkFraction = 0.02;
+    testsupport::Variability variability;
+    variability.noise.white = 0.0005;
+    const testsupport::BinaryLightCurve curve =
+        testsupport::MakeBinaryLightCurve(testsupport::BinaryModel(testsupport::BinaryStar{}),
+                                          variability, KeplerSampling(observing), 11);
+    testsupport::TemporaryDirectory directory;
+    std::vector<testsupport::MissionFile> files =
+        testsupport::PlanMissionFiles(curve, c.mission, c.firstSegment);
+    std::vector<std::filesystem::path> paths;
+    std::vector<int> segments;
+    std::vector<double> time;
+    const std::uint32_t keplerDefault = 1130799;
+    for (testsupport::MissionFile& file : files) {
+      file.path = directory.File("f" + std::to_string(file.segment) + ".fits");
+      std::string problem;
+      ASSERT_TRUE(WriteMissionFile(file, curve, {.mission = c.mission}, problem)) << problem;
+      paths.push_back(file.path);
+      for (const int row : KeptRowsOf(curve, file, keplerDefault).rows) {
+        time.push_back(curve.time[static_cast<std::size_t>(row)] - 2454833.0);
+        segments.push_back(file.segment);
+      }
+    }
+    ImportSettings settings;
+    settings.format = LightCurveFormat::Fits;
+    const std::optional<LightCurve> stitched = ReadTargetLightCurve(paths, settings, nullptr);
+    ASSERT_TRUE(stitched);
+    const char* name = testsupport::MissionName(c.mission);
+    EXPECT_EQ(stitched->sectorKey, observing.k2 ? "CAMPAIGN" : "QUARTER") << name;
+    EXPECT_EQ(stitched->time, time) << name;
+    EXPECT_EQ(stitched->sector, segments) << name;
+    std::vector<int> distinct = stitched->sector;
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(distinct, c.segments) << name;
+    ASSERT_FALSE(stitched->exposure.empty());
+    EXPECT_NEAR(stitched->exposure.front(), 1765.5 / 86400.0, 1e-12) << name;
+    // The generator's junk of both kinds is there to be left out or kept.
+    const auto flagged = [&](std::uint32_t bit) {
+      return std::count_if(curve.quality.begin(), curve.quality.end(),
+                           [bit](std::uint32_t q) { return (q & bit) != 0; });
+    };
+    EXPECT_GT(flagged(2048), 0) << name;
+    if (observing.k2) {
+      EXPECT_GT(flagged(1048576), 0);
+    }
+  }
 }
 
 }  // namespace

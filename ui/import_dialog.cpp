@@ -166,12 +166,13 @@ void ImportDialog::BuildControls() {
   filterBox_ = AddLine(this, "filterBox", "AAVSO: the one with most rows");
   form->addRow("Filter:", filterBox_);
   qualityBox_ = AddCombo(this, "qualityBox", false);
-  for (const QualityMask mask : {QualityMask::Default, QualityMask::Hard, QualityMask::None}) {
+  for (const QualityMask mask : QualityMasks) {
     qualityBox_->addItem(QualityMaskName(mask));
   }
   qualityBox_->setToolTip(
       "FITS: the QUALITY bits that leave a row out: default, what the mission marks as bad "
-      "data; hard, also what it marks as possibly affected; none");
+      "data; hard, also what it marks as possibly affected; hardest, every row with a bit set; "
+      "none");
   form->addRow("QUALITY:", qualityBox_);
 
   outputStandardBox_ = AddCombo(this, "outputStandardBox", false);
@@ -309,7 +310,7 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
   settings.read.brightnessColumn = brightnessColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessKind = static_cast<BrightnessKind>(brightnessKindBox_->currentIndex());
   settings.read.filter = filterBox_->text().trimmed().toStdString();
-  settings.read.quality = static_cast<QualityMask>(std::max(0, qualityBox_->currentIndex()));
+  settings.read.quality = QualityMasks[std::max(0, qualityBox_->currentIndex())];
   if (timeStandardBox_->currentIndex() > 0) {
     settings.timeStandard =
         ColumnTimeStandardFromName(timeStandardBox_->currentText().toStdString());
