@@ -44,6 +44,8 @@ const std::filesystem::path& FileOfNote(const std::string& note,
   return paths.front();
 }
 
+}  // namespace
+
 BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory) {
   BatchJob job;
   job.dataFile = Resolved(startDirectory, line.dataFile);
@@ -94,6 +96,8 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   }
   return job;
 }
+
+namespace {
 
 // Which of the job's outputs would be written over another output or into the data file, compared
 // as the files the names reach (platform/same_file.h), or null. The report written over the results
@@ -161,10 +165,10 @@ std::vector<OutputUnit> TargetUnits(TargetsFile& targets, const std::string& typ
 // The jobs of --output-dir: for a unit NAME, DIR/NAME.results.csv, and where asked
 // REPORTDIR/NAME.report.csv and PLOTSDIR/NAME-plots/. Nothing with `problem` set when two units
 // would write the same names.
-std::optional<std::vector<BatchFile>> MakeBatchFiles(std::vector<OutputUnit> units,
-                                                     const BatchCommandLine& line,
-                                                     const std::filesystem::path& startDirectory,
-                                                     std::string& problem) {
+std::optional<std::vector<BatchFile>> MakeBatchFilesOf(std::vector<OutputUnit> units,
+                                                       const BatchCommandLine& line,
+                                                       const std::filesystem::path& startDirectory,
+                                                       std::string& problem) {
   const std::filesystem::path outputDirectory = Resolved(startDirectory, line.outputDirectory);
   const std::filesystem::path reportDirectory = Resolved(startDirectory, line.reportFile);
   const std::filesystem::path plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
@@ -201,6 +205,32 @@ std::optional<std::vector<BatchFile>> MakeBatchFiles(std::vector<OutputUnit> uni
   return files;
 }
 
+}  // namespace
+
+std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
+                                                     const std::filesystem::path& startDirectory,
+                                                     std::string& problem) {
+  return MakeBatchFilesOf(FileUnits(line), line, startDirectory, problem);
+}
+
+std::optional<std::vector<BatchFile>> MakeTargetBatchFiles(
+    const BatchCommandLine& line, const std::filesystem::path& startDirectory,
+    std::vector<std::string>& rowProblems, std::string& problem, BatchExit& status) {
+  status = BatchExit::Failure;
+  std::optional<TargetsFile> targets =
+      ReadTargetsFile(line.targetsFile, startDirectory, line, problem);
+  if (!targets) return std::nullopt;
+  rowProblems = std::move(targets->rowProblems);
+  if (targets->targets.empty()) {
+    problem = line.targetsFile + ": no target to time";
+    return std::nullopt;
+  }
+  status = BatchExit::Usage;
+  return MakeBatchFilesOf(TargetUnits(*targets, line.targetsFile), line, startDirectory, problem);
+}
+
+namespace {
+
 // The output directories of --output-dir are made when missing; one that cannot be made shows
 // as each file's failure to write into it.
 void MakeOutputDirectories(const BatchCommandLine& line,
@@ -232,31 +262,23 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
                        std::ostream& err, const PlotWriter& writePlots,
                        const BatchProcess& process) {
   std::string problem;
-  // The units: the DATAFILEs, or the targets of the targets file, whose rows that cannot be
-  // targets are said first and count as failed.
-  std::vector<OutputUnit> units;
-  int badRows = 0;
+  // The DATAFILEs, or the targets of the targets file, whose rows that cannot be targets are said
+  // first and count as failed.
+  std::optional<std::vector<BatchFile>> files;
+  std::vector<std::string> rowProblems;
   if (line.targetsFile.empty()) {
-    units = FileUnits(line);
+    files = MakeBatchFiles(line, startDirectory, problem);
   } else {
-    std::optional<TargetsFile> targets =
-        ReadTargetsFile(line.targetsFile, startDirectory, line, problem);
-    if (!targets) {
+    BatchExit status = BatchExit::Failure;
+    files = MakeTargetBatchFiles(line, startDirectory, rowProblems, problem, status);
+    for (const std::string& rowProblem : rowProblems) {
+      err << BatchMessagePrefix << rowProblem << '\n';
+    }
+    if (!files && status == BatchExit::Failure) {
       err << BatchMessagePrefix << problem << '\n';
       return BatchExit::Failure;
     }
-    for (const std::string& rowProblem : targets->rowProblems) {
-      err << BatchMessagePrefix << rowProblem << '\n';
-    }
-    badRows = static_cast<int>(targets->rowProblems.size());
-    if (targets->targets.empty()) {
-      err << BatchMessagePrefix << line.targetsFile << ": no target to time\n";
-      return BatchExit::Failure;
-    }
-    units = TargetUnits(*targets, line.targetsFile);
   }
-  std::optional<std::vector<BatchFile>> files =
-      MakeBatchFiles(std::move(units), line, startDirectory, problem);
   if (!files) return Refuse(err, problem);
   MakeOutputDirectories(line, startDirectory);
   KeepFreedTablesInTheProcess();
@@ -278,10 +300,18 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
   if (line.showTimings) {
     err << TimingsLine(timings, MillisecondsSince(process.started)) << '\n';
   }
-  return failed + badRows == 0 ? BatchExit::Success : BatchExit::Failure;
+  return failed == 0 && rowProblems.empty() ? BatchExit::Success : BatchExit::Failure;
 }
 
 }  // namespace
+
+std::string PhaseTextsProblem(const BatchCommandLine& line) {
+  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
+  // drop the events of its window: it is a bad command line.
+  const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line.phaseTexts);
+  if (!fault) return {};
+  return "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault);
+}
 
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
@@ -303,12 +333,7 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
            "desktop program\n";
     return BatchExit::Usage;
   }
-  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
-  // drop the events of its window: it is a bad command line.
-  if (const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line->phaseTexts)) {
-    return Refuse(
-        err, "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault));
-  }
+  if (const std::string phase = PhaseTextsProblem(*line); !phase.empty()) return Refuse(err, phase);
   if (!line->ocPlotFile.empty() && !writeOcPlot) {
     err << "kelvara-batch: --oc-plot is not available: this kelvara-batch was built without the "
            "desktop program\n";

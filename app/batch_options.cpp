@@ -637,6 +637,8 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
       value = arguments[++i];
     }
     if (!option->apply(value.value_or(std::string()), line, problem)) return std::nullopt;
+    line.optionArguments.push_back(argument);
+    if (value && argument.find('=') == std::string::npos) line.optionArguments.push_back(*value);
   }
   if (!haveDataFile && line.targetsFile.empty() && !line.showHelp && !line.showVersion) {
     problem = "no DATAFILE given";

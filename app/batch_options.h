@@ -20,7 +20,10 @@ namespace kelvara {
 struct BatchCommandLine {
   std::string dataFile;                // the first (with --output-dir maybe not the only) DATAFILE
   std::vector<std::string> dataFiles;  // every DATAFILE, in the order given
-  std::string outputFile;              // empty: standard output
+  // The arguments that are not DATAFILEs (the options and their values, without a "--"), in
+  // their order: with any DATAFILEs after a "--", the same command line.
+  std::vector<std::string> optionArguments;
+  std::string outputFile;  // empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
   std::string reportFile;                       // empty: no report

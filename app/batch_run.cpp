@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -207,13 +208,8 @@ BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
     return BatchOutcome::NotFitted;
   }
   const EphemerisFit& fit = *outcome.fit;
-  if (!fit.weighted) {
-    report(
-        {"kelvara-batch: no minimum has an error: the fit weights them alike and takes its "
-         "errors from the scatter"});
-  } else if (fit.withoutError > 0) {
-    report({"kelvara-batch: " + std::to_string(fit.withoutError) +
-            " minima without an error are left out of the fit"});
+  if (const std::string note = FitWeightingNote(fit); !note.empty()) {
+    report({"kelvara-batch: " + note});
   }
   const std::string lines = EphemerisFitLines(fit, method);
   results.write(lines.data(), static_cast<std::streamsize>(lines.size()));
@@ -407,6 +403,13 @@ std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method) {
   return text;
 }
 
+bool LoadBatchJobData(const BatchJob& job, ProgramState& state, std::ostream& messages) {
+  BatchTimings unused;
+  std::ostringstream noResults;
+  JobRun run(job, state, noResults, messages, job.timings != nullptr ? *job.timings : unused);
+  return run.EndStage(Load(run));
+}
+
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
                          std::ostream& messages, const PlotWriter& writePlots,
                          const OcPlotWriter& writeOcPlot) {
@@ -433,7 +436,9 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   if (!WriteResults(run)) return BatchOutcome::NotWritten;
   const bool wantReport = !job.reportFile.empty();
   const bool wantPlots = !job.plotsDirectory.empty();
-  if (wantReport || wantPlots || job.WantsOc()) ComputeTheBootstrapErrors(run);
+  if (wantReport || wantPlots || job.WantsOc() || job.bootstrapErrors) {
+    ComputeTheBootstrapErrors(run);
+  }
   if (wantReport && !WriteTheReport(run)) return BatchOutcome::NotWritten;
   if (wantPlots && !DrawThePlots(run, writePlots)) return BatchOutcome::NotWritten;
   if (!job.WantsOc()) return BatchOutcome::Done;

@@ -81,6 +81,9 @@ struct BatchJob {
   // inside a directory) above names it so.
   std::vector<std::pair<std::filesystem::path, std::string>> typedNames;
   bool verbose = false;  // also print the run's summary ("8 minima timed: ...")
+  // The bootstrap errors also without a report, plots or O - C outputs, for a caller that reads
+  // them from the state after the job (the Python module's tables).
+  bool bootstrapErrors = false;
   // A message that concerns no file (the Fourier fit's, the run's summary) names the data file
   // too, as in "kelvara-batch: sky.csv: Singular matrix 2": one job among many.
   bool everyMessageNamesTheDataFile = false;
@@ -131,6 +134,11 @@ using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::fil
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
                          std::ostream& messages, const PlotWriter& writePlots = {},
                          const OcPlotWriter& writeOcPlot = {});
+
+// The job's first stage alone: loads its data file into `state` (by `job.load` where given) and
+// keeps the job's ephemeris there, printing the stage's messages to `messages` as RunBatchJob
+// does; false when the data could not be loaded.
+bool LoadBatchJobData(const BatchJob& job, ProgramState& state, std::ostream& messages);
 
 // The fitted elements as the batch command prints them, one "name=value" line each:
 //   model=linear|quadratic, method=kwee|fourier|si,
