@@ -54,6 +54,15 @@ std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& lin
                                                      const std::filesystem::path& startDirectory,
                                                      std::string& problem);
 
+// The jobs of --output-dir --targets FILE (app/batch_targets.h): one a target, named by it as
+// MakeBatchFiles names a file's. `rowProblems` receives the message of each row that cannot be a
+// target. Nothing with `problem` set and `status` the exit status it means: Failure when the
+// targets file cannot be read or holds no target, Usage when two targets would write the same
+// names or a target's outputs meet each other or its files.
+std::optional<std::vector<BatchFile>> MakeTargetBatchFiles(
+    const BatchCommandLine& line, const std::filesystem::path& startDirectory,
+    std::vector<std::string>& rowProblems, std::string& problem, BatchExit& status);
+
 // Why the command refuses the phases of `line` ("--phase 1: The start phase ..."), or empty.
 std::string PhaseTextsProblem(const BatchCommandLine& line);
 

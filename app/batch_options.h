@@ -42,11 +42,16 @@ struct BatchCommandLine {
   std::string firstImportOption;      // the first option given that needs --import
   bool magnitudeColumnGiven = false;  // --mag-column
   bool fluxColumnGiven = false;       // --flux-column
+  bool qualityGiven = false;          // --quality (in import.read.quality)
   std::string saveDataFile;           // --save-data FILE; empty: none
   bool verbose = false;               // -v: the run's summary on standard error
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
-  // --report and --plots then name directories. Empty: the one-file command.
+  // --report and --plots then name directories. Empty: the one-file command. Without it, several
+  // DATAFILEs of an import are one target, their curves stitched.
   std::string outputDirectory;
+  // --targets FILE: with --output-dir, the targets to time, one a row (app/batch_targets.h), in
+  // place of DATAFILEs.
+  std::string targetsFile;
   int threadCount = 0;       // --threads N; 0: not given
   bool showTimings = false;  // --timings
   bool showHelp = false;
@@ -74,8 +79,8 @@ inline constexpr std::string_view BatchUsageLine =
     "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
-    "[--output-time S]] [--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR] "
-    "DATAFILE...";
+    "[--output-time S] [--quality MASK] [--exposure S]] [--save-data FILE] [-v] [--threads N] "
+    "[--timings] [--output-dir DIR [--targets FILE]] DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;
@@ -86,6 +91,13 @@ std::optional<int> ThreadCountFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();
+
+// Finds an option of the table by its name or alias, or null.
+const BatchOption* FindBatchOption(std::string_view name);
+
+// Makes the import's coordinates of --ra and --dec, which go together; false with `problem` set
+// when only one is given.
+bool PairCoordinates(BatchCommandLine& line, std::string& problem);
 
 // Reads the arguments after the program name. Returns the command line, or nothing with
 // `problem` set to a one-line description of what is wrong.

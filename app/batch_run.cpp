@@ -108,17 +108,23 @@ void FlushMessages(const BatchJob& job, FoldedMessages& folded, std::ostream& ou
   folded.messages.clear();
 }
 
-// The results file or the report named as the data file itself would replace the observations
-// with what was computed from them.
+// The results file or the report named as the data file itself (or another file the job reads)
+// would replace the observations with what was computed from them.
 bool NamesTheDataFile(const BatchJob& job, const std::filesystem::path& output, const char* what,
                       std::ostream& out) {
-  if (!SameFile(output, job.dataFile)) return false;
-  PrintMessage(job,
-               {std::string("this is the data file: the ") + what +
-                    " would replace the observations. Nothing was written.",
-                output.string()},
-               1, out);
-  return true;
+  for (const std::filesystem::path& input : job.InputFiles()) {
+    if (!SameFile(output, input)) continue;
+    const bool targets = !job.targetsFile.empty() && input == job.targetsFile;
+    PrintMessage(
+        job,
+        {std::string(targets ? "this is the targets file: the " : "this is the data file: the ") +
+             what + (targets ? " would replace it" : " would replace the observations") +
+             ". Nothing was written.",
+         output.string()},
+        1, out);
+    return true;
+  }
+  return false;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -346,6 +352,13 @@ BatchOutcome WriteTheOc(JobRun& run, const std::vector<TimedMinimum>& earlier,
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> BatchJob::InputFiles() const {
+  std::vector<std::filesystem::path> inputs = {dataFile};
+  inputs.insert(inputs.end(), moreDataFiles.begin(), moreDataFiles.end());
+  if (!targetsFile.empty()) inputs.push_back(targetsFile);
+  return inputs;
+}
 
 BatchTimings& BatchTimings::operator+=(const BatchTimings& other) {
   read += other.read;

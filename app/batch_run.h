@@ -51,6 +51,10 @@ struct BatchJob {
   // Relative paths are taken as the operating system takes them: from the directory the command
   // was started in.
   std::filesystem::path dataFile;
+  // The further files of one star's stitched light curve (an import of several files), read with
+  // the data file by the job's loader.
+  std::vector<std::filesystem::path> moreDataFiles;
+  std::filesystem::path targetsFile;  // the --targets file the job's target comes from, if any
   std::filesystem::path resultsFile;  // empty: the results file's bytes go to the results stream
   Selection selection;
   PhaseWindows phaseWindows = DefaultPhaseWindows();
@@ -64,6 +68,10 @@ struct BatchJob {
   std::optional<EphemerisModel> fit;  // fit and print the elements to the results stream
   std::filesystem::path ocListFile;   // empty: no merged minima list
   std::filesystem::path ocPlotFile;   // empty: no O-C diagram
+
+  // The files the job reads, which no output may replace: the data file, the further files of
+  // its target, the targets file.
+  std::vector<std::filesystem::path> InputFiles() const;
 
   // Whether the job asks for anything of the O - C analysis beyond the report's columns.
   bool WantsOc() const {
