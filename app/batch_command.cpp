@@ -12,6 +12,7 @@
 #include "app/batch_files.h"
 #include "app/batch_jobs.h"
 #include "app/batch_options.h"
+#include "app/batch_targets.h"
 #include "app/file_clashes.h"
 #include "format/message_text.h"
 #include "io/file_error.h"
@@ -35,6 +36,39 @@ BatchExit RefuseClash(std::ostream& err, const FileClash& clash) {
   err << BatchMessagePrefix << PrintableText(clash.problem) << '\n';
   return BatchExit::Failure;
 }
+
+// The units of a targets file, each named by its target.
+std::vector<OutputUnit> TargetUnits(TargetsFile& targets, const std::string& typed) {
+  std::vector<OutputUnit> units;
+  for (BatchTarget& target : targets.targets) {
+    units.push_back({target.outputName, std::move(target.commandLine),
+                     "'" + typed + ":" + std::to_string(target.line) + "'"});
+  }
+  return units;
+}
+
+}  // namespace
+
+std::optional<std::vector<BatchFile>> MakeTargetBatchFiles(
+    const BatchCommandLine& line, const std::filesystem::path& startDirectory,
+    std::vector<std::string>& rowProblems, std::string& problem, BatchExit& status) {
+  status = BatchExit::Failure;
+  std::optional<TargetsFile> targets =
+      ReadTargetsFile(line.targetsFile, startDirectory, line, problem);
+  if (!targets) return std::nullopt;
+  rowProblems = std::move(targets->rowProblems);
+  if (targets->targets.empty()) {
+    problem = line.targetsFile + ": no target to time";
+    return std::nullopt;
+  }
+  bool overAnInput = false;
+  std::optional<std::vector<BatchFile>> files = MakeBatchFilesOf(
+      TargetUnits(*targets, line.targetsFile), line, startDirectory, problem, &overAnInput);
+  if (!files) status = overAnInput ? BatchExit::Failure : BatchExit::Usage;
+  return files;
+}
+
+namespace {
 
 // The output directories of --output-dir are made when missing; one that cannot be made shows
 // as each file's failure to write into it.
@@ -68,10 +102,22 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
                        std::ostream& err, const PlotWriter& writePlots,
                        const BatchProcess& process) {
   std::string problem;
-  bool overAnInput = false;
-  std::optional<std::vector<BatchFile>> files =
-      MakeBatchFiles(line, startDirectory, problem, &overAnInput);
-  if (!files) return RefuseClash(err, {overAnInput, problem});
+  // The DATAFILEs, or the targets of the targets file, whose rows that cannot be targets are said
+  // first and count as failed.
+  std::optional<std::vector<BatchFile>> files;
+  std::vector<std::string> rowProblems;
+  if (line.targetsFile.empty()) {
+    bool overAnInput = false;
+    files = MakeBatchFiles(line, startDirectory, problem, &overAnInput);
+    if (!files) return RefuseClash(err, {overAnInput, problem});
+  } else {
+    BatchExit status = BatchExit::Failure;
+    files = MakeTargetBatchFiles(line, startDirectory, rowProblems, problem, status);
+    for (const std::string& rowProblem : rowProblems) {
+      err << BatchMessagePrefix << PrintableText(rowProblem) << '\n';
+    }
+    if (!files) return RefuseClash(err, {status == BatchExit::Failure, problem});
+  }
   MakeOutputDirectories(line, startDirectory);
   KeepFreedTablesInTheProcess();
 
@@ -92,7 +138,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
   if (line.showTimings) {
     err << TimingsLine(timings, MillisecondsSince(process.started)) << '\n';
   }
-  return failed == 0 ? BatchExit::Success : BatchExit::Failure;
+  return failed == 0 && rowProblems.empty() ? BatchExit::Success : BatchExit::Failure;
 }
 
 }  // namespace

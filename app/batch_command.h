@@ -45,6 +45,16 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
 
 // The jobs of a command line, MakeBatchJob and MakeBatchFiles: app/batch_jobs.h.
 
+// The jobs of --output-dir --targets FILE (app/batch_targets.h): one a target, named by it as
+// MakeBatchFiles names a file's. `rowProblems` receives the message of each row that cannot be a
+// target. Nothing with `problem` set and `status` the exit status it means: Failure when the
+// targets file cannot be read or holds no target, or a target's output would reach a file the
+// call reads (app/file_clashes.h), Usage when two targets would write the same names or two
+// outputs meet.
+std::optional<std::vector<BatchFile>> MakeTargetBatchFiles(
+    const BatchCommandLine& line, const std::filesystem::path& startDirectory,
+    std::vector<std::string>& rowProblems, std::string& problem, BatchExit& status);
+
 // Why the command refuses the phases of `line` ("--phase 1: The start phase ..."), or empty.
 std::string PhaseTextsProblem(const BatchCommandLine& line);
 

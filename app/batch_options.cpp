@@ -268,6 +268,37 @@ bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::stri
   return true;
 }
 
+bool ApplyQuality(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--quality", line);
+  line.qualityGiven = true;
+  const std::optional<QualityMask> mask = QualityMaskFromName(value);
+  if (!mask) {
+    problem = "--quality takes default, hard, hardest or none, not '" + value + "'";
+    return false;
+  }
+  line.import.read.quality = *mask;
+  return true;
+}
+
+// --exposure S: seconds, kept in days.
+bool ApplyExposure(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--exposure", line);
+  double seconds = 0.0;
+  if (!StoreNumber("--exposure", "a number of seconds, 0 or more", value, seconds, problem)) {
+    return false;
+  }
+  if (seconds < 0.0) {
+    problem = "--exposure takes a number of seconds, 0 or more, not '" + value + "'";
+    return false;
+  }
+  line.import.read.exposure = seconds / 86400.0;
+  return true;
+}
+
+bool ApplyTargets(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.targetsFile, "a file", "--targets", problem);
+}
+
 bool ApplyVerbose(const std::string&, BatchCommandLine& line, std::string&) {
   line.verbose = true;
   return true;
@@ -344,8 +375,16 @@ constexpr BatchOutput kOutputs[] = {
 
 // The files a call reads.
 constexpr BatchInput kInputs[] = {
-    {"", "the data file", "the observations", &BatchJob::dataFile},
-    {"--minima", "the --minima list", "the earlier minima", &BatchJob::minimaFile},
+    {"", "the data file", "the observations",
+     [](const BatchJob& job) {
+       std::vector<std::filesystem::path> files = {job.dataFile};
+       files.insert(files.end(), job.moreDataFiles.begin(), job.moreDataFiles.end());
+       return files;
+     }},
+    {"--minima", "the --minima list", "the earlier minima",
+     [](const BatchJob& job) { return std::vector<std::filesystem::path>{job.minimaFile}; }},
+    {"--targets", "the --targets file", "the list of targets",
+     [](const BatchJob& job) { return std::vector<std::filesystem::path>{job.targetsFile}; }},
 };
 
 // The row of the option table for an output: its name, value and help from kOutputs.
@@ -395,7 +434,10 @@ constexpr BatchOption kOptions[] = {
      "read DATAFILE as an observer's light curve in FORMAT:\n"
      "{formats}\n"
      "needs --ephemeris, whose EPOCH is then on the\n"
-     "--output-time standard",
+     "--output-time standard; several DATAFILEs (without\n"
+     "--output-dir) are one star's, stitched into one light\n"
+     "curve: sorted by time, the same exposure twice left out,\n"
+     "each file's brightness counted from its own median",
      ApplyImport},
     {"--ra", "", "RA",
      "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
@@ -435,6 +477,16 @@ constexpr BatchOption kOptions[] = {
      "the standard of the imported table: hjd-utc (default),\n"
      "bjd-tdb or jd-utc",
      ApplyOutputTime},
+    {"--quality", "", "MASK",
+     "FITS: the QUALITY bits that leave a row out: default\n"
+     "(the cadences the mission marks as bad data), hard (also\n"
+     "those it marks as possibly affected), hardest (every bit)\n"
+     "or none (the README lists the bits)",
+     ApplyQuality},
+    {"--exposure", "", "S",
+     "each point's exposure in seconds, in place of the FITS\n"
+     "header's (default: the header's; else 0, not known)",
+     ApplyExposure},
     OutputRow("--save-data"),
     {"--verbose", "-v", "",
      "also write how many minima were timed to standard error\n"
@@ -446,6 +498,16 @@ constexpr BatchOption kOptions[] = {
      "without the extension; --report and --plots then name\n"
      "directories for NAME.report.csv and NAME-plots/",
      ApplyOutputDirectory},
+    {"--targets", "", "FILE",
+     "with --output-dir and --import: time the targets of FILE,\n"
+     "a CSV file whose header names its columns: file (a file\n"
+     "or a glob pattern, a relative one taken in FILE's\n"
+     "directory; several files of a target are stitched),\n"
+     "epoch, period, and optionally star, ra, dec; writes\n"
+     "DIR/NAME.results.csv, NAME the star's name made safe for\n"
+     "a file name (else the first file's name); a bad row is a\n"
+     "message naming its line, and the other targets go on",
+     ApplyTargets},
     {"--threads", "", "N",
      "threads to time with (default: KELVARA_THREADS, or as many as\n"
      "the machine runs, one for a small file); the results are the\n"
@@ -487,14 +549,23 @@ std::string ExpandedHelp(std::string_view help) {
   return text;
 }
 
-const BatchOption* FindOption(const std::string& name) {
+}  // namespace
+
+const BatchOption* FindBatchOption(std::string_view name) {
   for (const BatchOption& option : kOptions) {
     if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
   }
   return nullptr;
 }
 
-}  // namespace
+bool PairCoordinates(BatchCommandLine& line, std::string& problem) {
+  if (line.ra.has_value() != line.dec.has_value()) {
+    problem = "--ra and --dec go together";
+    return false;
+  }
+  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
+  return true;
+}
 
 std::optional<int> ThreadCountFromText(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
@@ -599,7 +670,7 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
         value = argument.substr(equals + 1);
       }
     }
-    const BatchOption* option = FindOption(name);
+    const BatchOption* option = FindBatchOption(name);
     if (option == nullptr || (option->valueName.empty() && value)) {
       problem = "unknown option '" + argument + "'";
       return std::nullopt;
@@ -623,13 +694,14 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     line.optionArguments.push_back(argument);
     if (value && argument.find('=') == std::string::npos) line.optionArguments.push_back(*value);
   }
-  if (!haveDataFile && !line.showHelp && !line.showVersion) {
+  if (!haveDataFile && line.targetsFile.empty() && !line.showHelp && !line.showVersion) {
     problem = "no DATAFILE given";
     return std::nullopt;
   }
-  if (line.dataFiles.size() > 1 && line.outputDirectory.empty()) {
+  // Several files of an import without --output-dir are one target's.
+  if (line.dataFiles.size() > 1 && line.outputDirectory.empty() && !line.importFormat) {
     problem = "only one DATAFILE may be given ('" + line.dataFiles[0] + "', then '" +
-              line.dataFiles[1] + "'), or --output-dir for several";
+              line.dataFiles[1] + "'), or --output-dir for several (or --import for one star's)";
     return std::nullopt;
   }
   if (!line.outputDirectory.empty() && !line.outputFile.empty()) {
@@ -656,16 +728,25 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     }
   }
   if (line.showHelp || line.showVersion) return line;
+  if (!line.targetsFile.empty()) {
+    // The targets file gives each target its files, ephemeris, coordinates and name.
+    if (line.outputDirectory.empty() || !line.importFormat) {
+      problem = "--targets needs --output-dir DIR and --import FORMAT";
+      return std::nullopt;
+    }
+    if (haveDataFile || line.ephemeris || line.ra || line.dec || !line.import.target.empty()) {
+      problem =
+          "--targets names each target's files, ephemeris, coordinates and star: not with "
+          "DATAFILE, --ephemeris, --ra, --dec or --target";
+      return std::nullopt;
+    }
+  }
   if (!line.importFormat && !line.firstImportOption.empty()) {
     problem = line.firstImportOption + " needs --import FORMAT";
     return std::nullopt;
   }
-  if (line.importFormat && !line.ephemeris) {
+  if (line.importFormat && !line.ephemeris && line.targetsFile.empty()) {
     problem = "--import needs --ephemeris EPOCH,PERIOD";
-    return std::nullopt;
-  }
-  if (line.ra.has_value() != line.dec.has_value()) {
-    problem = "--ra and --dec go together";
     return std::nullopt;
   }
   if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
@@ -675,14 +756,14 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
   // A column option the format does not read is refused rather than left without effect.
   if (line.importFormat) {
     const bool given[] = {!line.import.read.timeColumn.empty(), line.magnitudeColumnGiven,
-                          line.fluxColumnGiven, line.filterGiven};
+                          line.fluxColumnGiven, line.filterGiven, line.qualityGiven};
     for (std::size_t i = 0; i < std::size(kColumnOptions); ++i) {
       if (!given[i]) continue;
       problem = ColumnOptionProblem(*line.importFormat, kColumnOptions[i]);
       if (!problem.empty()) return std::nullopt;
     }
   }
-  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
+  if (!PairCoordinates(line, problem)) return std::nullopt;
   return line;
 }
 

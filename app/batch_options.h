@@ -45,11 +45,16 @@ struct BatchCommandLine {
   bool magnitudeColumnGiven = false;  // --mag-column
   bool fluxColumnGiven = false;       // --flux-column
   bool filterGiven = false;           // --filter
+  bool qualityGiven = false;          // --quality (in import.read.quality)
   std::string saveDataFile;           // --save-data FILE; empty: none
   bool verbose = false;               // -v: the run's summary on standard error
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
-  // --report and --plots then name directories. Empty: the one-file command.
+  // --report and --plots then name directories. Empty: the one-file command. Without it, several
+  // DATAFILEs of an import are one target, their curves stitched.
   std::string outputDirectory;
+  // --targets FILE: with --output-dir, the targets to time, one a row (app/batch_targets.h), in
+  // place of DATAFILEs.
+  std::string targetsFile;
   int threadCount = 0;       // --threads N; 0: not given
   bool showTimings = false;  // --timings
   bool showHelp = false;
@@ -98,12 +103,13 @@ struct BatchOutput {
 // Every output, in the order in which the job writes them.
 std::span<const BatchOutput> BatchOutputs();
 
-// The files a call reads, which no output may reach: the data files and the earlier minima list.
+// The files a call reads, which no output may reach: the data files (a stitched target's every
+// file), the earlier minima list, the targets file.
 struct BatchInput {
   std::string_view option;  // "--minima"; empty for a DATAFILE
   std::string_view what;    // "the data file"
   std::string_view holds;   // "the observations": what an output over it would replace
-  std::filesystem::path BatchJob::*path;
+  std::vector<std::filesystem::path> (*paths)(const BatchJob& job);  // the job's, empty ones too
 };
 
 std::span<const BatchInput> BatchInputs();
@@ -114,8 +120,8 @@ inline constexpr std::string_view BatchUsageLine =
     "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from T] [--to T] "
-    "[--output-time S]] [--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR] "
-    "DATAFILE...";
+    "[--output-time S] [--quality MASK] [--exposure S]] [--save-data FILE] [-v] [--threads N] "
+    "[--timings] [--output-dir DIR [--targets FILE]] DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;
@@ -126,6 +132,13 @@ std::optional<int> ThreadCountFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();
+
+// Finds an option of the table by its name or alias, or null.
+const BatchOption* FindBatchOption(std::string_view name);
+
+// Makes the import's coordinates of --ra and --dec, which go together; false with `problem` set
+// when only one is given.
+bool PairCoordinates(BatchCommandLine& line, std::string& problem);
 
 // Reads the arguments after the program name. Returns the command line, or nothing with
 // `problem` set to a one-line description of what is wrong.

@@ -51,6 +51,10 @@ struct BatchJob {
   // Relative paths are taken as the operating system takes them: from the directory the command
   // was started in.
   std::filesystem::path dataFile;
+  // The further files of one star's stitched light curve (an import of several files), read with
+  // the data file by the job's loader.
+  std::vector<std::filesystem::path> moreDataFiles;
+  std::filesystem::path targetsFile;  // the --targets file the job's target comes from, if any
   std::filesystem::path resultsFile;  // empty: the results file's bytes go to the results stream
   Selection selection;
   PhaseWindows phaseWindows = DefaultPhaseWindows();

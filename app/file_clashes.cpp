@@ -62,11 +62,12 @@ std::optional<FileClash> FindFileClash(std::span<const BatchFile> files) {
       }
     }
     for (const BatchInput& input : BatchInputs()) {
-      const std::filesystem::path& path = file.job.*input.path;
-      const std::optional<FileIdentity> identity = DestinationIdentity(path);
-      // A terminal or a pipe read is not replaced by what is written to it.
-      if (identity && identity->kind != FileIdentity::Kind::Special) {
-        inputs.push_back({&file, nullptr, &input, path, *identity});
+      for (const std::filesystem::path& path : input.paths(file.job)) {
+        const std::optional<FileIdentity> identity = DestinationIdentity(path);
+        // A terminal or a pipe read is not replaced by what is written to it.
+        if (identity && identity->kind != FileIdentity::Kind::Special) {
+          inputs.push_back({&file, nullptr, &input, path, *identity});
+        }
       }
     }
   }

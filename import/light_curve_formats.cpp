@@ -41,19 +41,21 @@ bool LooksLikeFits(std::string_view head) {
   return head.starts_with("SIMPLE  =");
 }
 
+constexpr std::string_view NoFilters = "only an AAVSO report has filters";
+constexpr std::string_view NoQuality = "only a FITS file has a QUALITY column";
+
 constexpr LightCurveFormatEntry kFormats[] = {
     {LightCurveFormat::Aavso, "aavso", "AAVSO Extended Format", ReadAavsoFile, LooksLikeAavso,
      "DATE (JD, HJD or EXCEL as #DATE= says), or DATE-OBS (UTC)", "MAGNITUDE, or MAG", true, true,
-     false, true, "an AAVSO report holds magnitudes", ""},
+     false, true, false, "an AAVSO report holds magnitudes", "", NoQuality},
     {LightCurveFormat::Aij, "aij", "AstroImageJ table", ReadAijFile, LooksLikeAij,
      "of JD_UTC, HJD_UTC and BJD_TDB the one on the table's standard",
-     "Source_AMag_T1, or rel_flux_T1", true, true, true, false, "",
-     "only an AAVSO report has filters"},
+     "Source_AMag_T1, or rel_flux_T1", true, true, true, false, false, "", NoFilters, NoQuality},
     {LightCurveFormat::Columns, "columns", "Plain columns", ReadColumnsFile, nullptr, "column 1",
-     "column 2", true, true, true, false, "", "only an AAVSO report has filters"},
+     "column 2", true, true, true, false, false, "", NoFilters, NoQuality},
     {LightCurveFormat::Fits, "fits", "TESS/Kepler FITS", ReadFitsFile, LooksLikeFits, "TIME",
-     "PDCSAP_FLUX, else KSPSAP_FLUX, else SAP_FLUX", true, true, true, false, "",
-     "only an AAVSO report has filters"},
+     "PDCSAP_FLUX, else KSPSAP_FLUX, else SAP_FLUX", true, true, true, false, true, "", NoFilters,
+     ""},
 };
 
 // Each column option: its name, and the field of a format's row that says whether it takes it.
@@ -67,6 +69,7 @@ constexpr ColumnOptionRow kColumnOptionRows[] = {
     {ColumnOption::MagnitudeColumn, "--mag-column", &LightCurveFormatEntry::magnitudeColumn},
     {ColumnOption::FluxColumn, "--flux-column", &LightCurveFormatEntry::fluxColumn},
     {ColumnOption::Filter, "--filter", &LightCurveFormatEntry::filter},
+    {ColumnOption::Quality, "--quality", &LightCurveFormatEntry::quality},
 };
 
 const ColumnOptionRow& RowOf(ColumnOption option) {
@@ -151,6 +154,7 @@ std::string ColumnOptionProblem(LightCurveFormat format, ColumnOption option) {
   if (entry.Takes(option)) return {};
   const std::string_view why = option == ColumnOption::FluxColumn ? entry.withoutFlux
                                : option == ColumnOption::Filter   ? entry.withoutFilter
+                               : option == ColumnOption::Quality  ? entry.withoutQuality
                                                                   : std::string_view();
   std::string problem = std::string(ColumnOptionName(option)) + " does not apply to --import " +
                         std::string(entry.key);

@@ -17,13 +17,14 @@
 
 namespace kelvara {
 
-// The column options of an import, as kelvara-batch names them.
-enum class ColumnOption { TimeColumn, MagnitudeColumn, FluxColumn, Filter };
-inline constexpr ColumnOption kColumnOptions[] = {ColumnOption::TimeColumn,
-                                                  ColumnOption::MagnitudeColumn,
-                                                  ColumnOption::FluxColumn, ColumnOption::Filter};
+// The options of an import that a format may or may not take, as kelvara-batch names them: the
+// columns, the filter, the QUALITY mask.
+enum class ColumnOption { TimeColumn, MagnitudeColumn, FluxColumn, Filter, Quality };
+inline constexpr ColumnOption kColumnOptions[] = {
+    ColumnOption::TimeColumn, ColumnOption::MagnitudeColumn, ColumnOption::FluxColumn,
+    ColumnOption::Filter, ColumnOption::Quality};
 
-// "--time-column", "--mag-column", "--flux-column", "--filter".
+// "--time-column", "--mag-column", "--flux-column", "--filter", "--quality".
 std::string_view ColumnOptionName(ColumnOption option);
 
 using LightCurveReader = std::optional<LightCurve> (*)(const std::filesystem::path& path,
@@ -43,9 +44,9 @@ struct LightCurveFormatEntry {
   std::string_view defaultBrightness;
   // Which column options the format takes; an option it does not take is refused (the batch
   // command exits with status 2), never silently ignored.
-  bool timeColumn, magnitudeColumn, fluxColumn, filter;
-  // Why it takes no flux column or no filter, for the refusal.
-  std::string_view withoutFlux, withoutFilter;
+  bool timeColumn, magnitudeColumn, fluxColumn, filter, quality;
+  // Why it takes no flux column, no filter or no QUALITY mask, for the refusal.
+  std::string_view withoutFlux, withoutFilter, withoutQuality;
 
   bool Takes(ColumnOption option) const;
 };

@@ -46,6 +46,13 @@ QString Qs(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// The files' names as the import takes them.
+std::vector<std::filesystem::path> FilePaths(const QStringList& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) paths.emplace_back(QFile::encodeName(file).toStdString());
+  return paths;
+}
+
 // A whole text that is a decimal number ("." as the point), or nothing; an empty text is
 // nothing too.
 std::optional<double> NumberOfBox(const QLineEdit* box) {
@@ -167,6 +174,15 @@ void ImportDialog::BuildControls() {
   form->addRow("Brightness:", brightnessRow);
   filterBox_ = AddLine(this, "filterBox", "AAVSO: the one with most rows");
   form->addRow("Filter:", filterBox_);
+  qualityBox_ = AddCombo(this, "qualityBox", false);
+  for (const QualityMask mask : QualityMasks) {
+    qualityBox_->addItem(QualityMaskName(mask));
+  }
+  qualityBox_->setToolTip(
+      "FITS: the QUALITY bits that leave a row out: default, what the mission marks as bad "
+      "data; hard, also what it marks as possibly affected; hardest, every row with a bit set; "
+      "none");
+  form->addRow("QUALITY:", qualityBox_);
 
   outputStandardBox_ = AddCombo(this, "outputStandardBox", false);
   for (const char* text : kOutputStandards) outputStandardBox_->addItem(text);
@@ -230,19 +246,25 @@ void ImportDialog::BuildControls() {
   right->addLayout(buttons);
 
   connect(browseButton_, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Import Light Curve", startDirectory_);
-    if (!path.isEmpty()) ChooseFile(path);
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, "Import Light Curve", startDirectory_);
+    if (!paths.isEmpty()) ChooseFiles(paths);
   });
+  // A name typed into the box is one file (a name may hold "; ").
   connect(fileBox_, &QLineEdit::editingFinished, this, [this] {
-    if (!fileBox_->text().isEmpty()) ChooseFile(fileBox_->text());
+    if (!fileBox_->text().isEmpty() && fileBox_->text() != files_.join("; ")) {
+      ChooseFile(fileBox_->text());
+    }
   });
-  // The filter box is for the formats that have filters.
-  const auto enableFilter = [this](int index) {
-    filterBox_->setEnabled(index >= 0 &&
-                           LightCurveFormats()[static_cast<std::size_t>(index)].filter);
+  // The filter and QUALITY boxes are for the formats that take them (the format table's rows).
+  const auto enableForFormat = [this](int index) {
+    const LightCurveFormatEntry* entry =
+        index >= 0 ? &LightCurveFormats()[static_cast<std::size_t>(index)] : nullptr;
+    filterBox_->setEnabled(entry != nullptr && entry->filter);
+    qualityBox_->setEnabled(entry != nullptr && entry->quality);
   };
-  connect(formatBox_, &QComboBox::currentIndexChanged, this, enableFilter);
-  enableFilter(formatBox_->currentIndex());
+  connect(formatBox_, &QComboBox::currentIndexChanged, this, enableForFormat);
+  enableForFormat(formatBox_->currentIndex());
   connect(previewButton_, &QPushButton::clicked, this, &ImportDialog::Preview);
   connect(okButton_, &QPushButton::clicked, this, &ImportDialog::Ok);
   connect(cancelButton_, &QPushButton::clicked, this, &ImportDialog::Cancel);
@@ -270,8 +292,19 @@ void ImportDialog::FillColumns(const LightCurve& curve) {
 }
 
 void ImportDialog::ChooseFile(const QString& path) {
-  fileBox_->setText(path);
-  const std::filesystem::path file = QFile::encodeName(path).toStdString();
+  ChooseFiles({path});
+}
+
+QStringList ImportDialog::Files() const {
+  if (fileBox_->text() == files_.join("; ")) return files_;
+  return {fileBox_->text()};
+}
+
+void ImportDialog::ChooseFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  files_ = paths;
+  fileBox_->setText(paths.join("; "));
+  const std::filesystem::path file = QFile::encodeName(paths.front()).toStdString();
   const LightCurveFormat format = DetectLightCurveFormat(file);
   formatBox_->setCurrentIndex(FormatIndex(format));
   // The file's own columns, read with the format's defaults.
@@ -292,6 +325,7 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
   settings.read.brightnessColumn = brightnessColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessKind = static_cast<BrightnessKind>(brightnessKindBox_->currentIndex());
   settings.read.filter = filterBox_->text().trimmed().toStdString();
+  settings.read.quality = QualityMasks[std::max(0, qualityBox_->currentIndex())];
   if (timeStandardBox_->currentIndex() > 0) {
     settings.timeStandard =
         ColumnTimeStandardFromName(timeStandardBox_->currentText().toStdString());
@@ -346,18 +380,16 @@ void ImportDialog::Preview() {
   foldedCurve_->SetPoints({}, {});
   std::string problem;
   std::optional<ImportSettings> settings = CurrentSettings(problem);
-  const std::filesystem::path file = QFile::encodeName(fileBox_->text()).toStdString();
+  const std::vector<std::filesystem::path> files = FilePaths(Files());
   if (!settings) {
     notesLabel_->setText(Qs(problem));
     return;
   }
   std::string failure;
   const MessageSink sink = [&failure](const Message& m) { failure = m.text; };
-  ReadChoices choices = settings->read;
-  choices.preferredStandard = settings->outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(file, settings->format, choices, sink);
+  const std::optional<LightCurve> curve = ReadTargetLightCurve(files, *settings, sink);
   auto imported = std::make_unique<ImportedObservations>();
-  if (!curve || !MakeObservations(*curve, *settings, file, *imported, sink)) {
+  if (!curve || !MakeObservations(*curve, *settings, files.front(), *imported, sink)) {
     notesLabel_->setText(Qs(failure));
     return;
   }
@@ -391,7 +423,7 @@ void ImportDialog::Ok() {
     return;
   }
   hide();
-  emit importChosen(fileBox_->text(), *settings);
+  emit importChosen(Files(), *settings);
 }
 
 void ImportDialog::Cancel() {
