@@ -69,10 +69,6 @@ struct BatchJob {
   std::filesystem::path ocListFile;   // empty: no merged minima list
   std::filesystem::path ocPlotFile;   // empty: no O-C diagram
 
-  // The files the job reads, which no output may replace: the data file, the further files of
-  // its target, the targets file.
-  std::vector<std::filesystem::path> InputFiles() const;
-
   // Whether the job asks for anything of the O - C analysis beyond the report's columns.
   bool WantsOc() const {
     return !minimaFile.empty() || fit.has_value() || !ocListFile.empty() || !ocPlotFile.empty();
@@ -93,6 +89,10 @@ struct BatchJob {
   int threadCount = 0;
   BatchTimings* timings = nullptr;  // filled when given
 };
+
+// A file as the user typed it: the typed name (BatchJob::typedNames) of the job's path it is, or
+// of the directory it lies in; otherwise `file` itself.
+std::string TypedName(const BatchJob& job, const std::string& file);
 
 // What every message of the batch command begins with.
 inline constexpr char BatchMessagePrefix[] = "kelvara-batch: ";
@@ -118,8 +118,9 @@ using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::fil
 // Runs `job` on `state`: loads the data file (by `job.load` where given), runs, writes the
 // results file (or its bytes to
 // `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
-// computed once). The first failure ends the job. The results file or the report named as the
-// data file itself is refused before anything is read (NotWritten). Messages go to `messages`,
+// computed once). The first failure ends the job. That no output reaches the data file, the
+// --minima list or another output is for the caller to check first (app/file_clashes.h, as the
+// command does). Messages go to `messages`,
 // one line each, "kelvara-batch: FILE:LINE: TEXT" (FILE as typed; "FILE: TEXT" for a message about
 // a whole file, "TEXT" for one about no file); the repeats of one message within a stage (load,
 // run, save) are folded into one line with a count. A run that found no minimum adds a warning

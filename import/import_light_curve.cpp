@@ -8,10 +8,8 @@
 #include <numeric>
 #include <utility>
 
-#include "import/aavso_reader.h"
-#include "import/aij_reader.h"
-#include "import/columns_reader.h"
-#include "import/fits_reader.h"
+#include "format/decimal_text.h"
+#include "import/light_curve_formats.h"
 #include "import/stitch_light_curves.h"
 #include "import/text_table.h"
 #include "oc/oc_analysis.h"
@@ -70,23 +68,15 @@ std::string RowWhere(LightCurveFormat format, int line) {
 
 }  // namespace
 
-namespace {
-
-std::optional<LightCurve> ReadWithReaderOf(const std::filesystem::path& path,
-                                           LightCurveFormat format, const ReadChoices& choices,
-                                           const MessageSink& report) {
-  switch (format) {
-    case LightCurveFormat::Aavso:
-      return ReadAavsoFile(path, choices, report);
-    case LightCurveFormat::Aij:
-      return ReadAijFile(path, choices, report);
-    case LightCurveFormat::Columns:
-      return ReadColumnsFile(path, choices, report);
-    case LightCurveFormat::Fits:
-      return ReadFitsFile(path, choices, report);
-  }
-  return std::nullopt;
+bool InTimeRange(const ImportSettings& settings, double written, double offset) {
+  const auto onScaleOf = [&](double bound) {
+    return bound >= ReducedJulianDateLimit ? offset + written : written;
+  };
+  return !(settings.from && onScaleOf(*settings.from) < *settings.from) &&
+         !(settings.to && onScaleOf(*settings.to) > *settings.to);
 }
+
+namespace {
 
 // The sector and exposure of every point, where the reader did not know them.
 void CompletePointColumns(const ReadChoices& choices, LightCurve& curve) {
@@ -103,31 +93,9 @@ void CompletePointColumns(const ReadChoices& choices, LightCurve& curve) {
 
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report) {
-  std::optional<LightCurve> curve = ReadWithReaderOf(path, format, choices, report);
+  std::optional<LightCurve> curve = FormatEntry(format).read(path, choices, report);
   if (curve) CompletePointColumns(choices, *curve);
   return curve;
-}
-
-LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  if (head.rfind("SIMPLE  =", 0) == 0) return LightCurveFormat::Fits;
-  LineReader lines{head};
-  std::string_view line;
-  bool first = true;
-  while (lines.Next(line)) {
-    const std::string_view text = Trimmed(line);
-    if (StartsWithNoCase(text, "#TYPE=")) return LightCurveFormat::Aavso;
-    if (first && !text.empty() && line.find('\t') != std::string_view::npos &&
-        (ContainsNoCase(line, "rel_flux_") || ContainsNoCase(line, "Source_AMag_") ||
-         ContainsNoCase(line, "JD_UTC"))) {
-      return LightCurveFormat::Aij;
-    }
-    if (!text.empty()) first = false;
-  }
-  return LightCurveFormat::Columns;
 }
 
 namespace {
@@ -174,8 +142,7 @@ KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, dou
   KeptRows kept;
   kept.order.reserve(curve.time.size());
   for (int i = 0; i < curve.size(); ++i) {
-    const double full = whole + curve.time[static_cast<std::size_t>(i)];
-    if ((settings.from && full < *settings.from) || (settings.to && full > *settings.to)) {
+    if (!InTimeRange(settings, curve.time[static_cast<std::size_t>(i)], whole)) {
       ++kept.outside;
       continue;
     }
@@ -204,6 +171,14 @@ bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::fil
     notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
   }
   const std::size_t n = kept.order.size();
+  if (n == 0 && curve.size() > 0 && kept.outside > 0) {
+    // What the range was held against: the times as the file writes them.
+    const auto [first, last] = std::minmax_element(curve.time.begin(), curve.time.end());
+    return Fail(report, path, 0,
+                "no observations left in the time range (the file's times run from " +
+                    ShortestNumberText(*first) + " to " + ShortestNumberText(*last) +
+                    " as it writes them; a bound of 1000000 or more is a full Julian date)");
+  }
   if (n == 0) {
     return Fail(report, path, 0,
                 curve.size() == 0 ? "the file holds no observations"
