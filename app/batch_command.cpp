@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 
-#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,143 +10,61 @@
 #include <utility>
 
 #include "app/batch_files.h"
+#include "app/batch_jobs.h"
 #include "app/batch_options.h"
-#include "import/import_light_curve.h"
+#include "app/batch_targets.h"
+#include "app/file_clashes.h"
+#include "format/message_text.h"
 #include "io/file_error.h"
 #include "kelvara_version.h"
 #include "platform/machine_threads.h"
-#include "platform/same_file.h"
 
 namespace kelvara {
 namespace {
 
+// A problem names what was typed: as one line of printable text (format/message_text.h).
 BatchExit Refuse(std::ostream& err, const std::string& problem) {
-  err << "kelvara-batch: " << problem << '\n' << BatchUsageLine << '\n';
+  err << BatchMessagePrefix << PrintableText(problem) << '\n' << BatchUsageLine << '\n';
   return BatchExit::Usage;
 }
 
-// A name as typed, taken from `startDirectory` when it is relative; empty stays empty.
-std::filesystem::path Resolved(const std::filesystem::path& startDirectory,
-                               const std::string& typed) {
-  if (typed.empty()) return {};
-  return startDirectory / typed;
+// The exit status and message of a clash of files (app/file_clashes.h): two outputs that meet
+// are a bad command line, an output over a file the call reads fails the call; nothing is read
+// or written either way.
+BatchExit RefuseClash(std::ostream& err, const FileClash& clash) {
+  if (!clash.overAnInput) return Refuse(err, clash.problem);
+  err << BatchMessagePrefix << PrintableText(clash.problem) << '\n';
+  return BatchExit::Failure;
+}
+
+// The units of a targets file, each named by its target.
+std::vector<OutputUnit> TargetUnits(TargetsFile& targets, const std::string& typed) {
+  std::vector<OutputUnit> units;
+  for (BatchTarget& target : targets.targets) {
+    units.push_back({target.outputName, std::move(target.commandLine),
+                     "'" + typed + ":" + std::to_string(target.line) + "'"});
+  }
+  return units;
 }
 
 }  // namespace
 
-BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory) {
-  BatchJob job;
-  job.dataFile = Resolved(startDirectory, line.dataFile);
-  job.threadCount = line.threadCount;
-  job.resultsFile = Resolved(startDirectory, line.outputFile);
-  job.selection = line.selection;
-  job.phaseWindows = ReadPhaseWindows(line.phaseTexts);
-  job.reportFile = Resolved(startDirectory, line.reportFile);
-  job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
-  job.ephemeris = line.ephemeris;
-  job.minimaFile = Resolved(startDirectory, line.minimaFile);
-  job.minimaColumns = line.minimaColumns;
-  job.fitModels = line.fitModels;
-  job.fitOptions.errors = line.errors.value_or(oc::ErrorMethod::Mcmc);
-  job.fitOptions.sampler.seed = line.seed.value_or(job.fitOptions.sampler.seed);
-  // The sampler's threads change no digit of its chain.
-  job.fitOptions.sampler.threads = line.threadCount > 0 ? line.threadCount : MachineThreads();
-  job.fitOptions.binaryMass = line.binaryMass.value_or(0.0);
-  job.fitOptions.inclinationDegrees = line.inclination.value_or(90.0);
-  job.fitOptions.fitInclination = line.fitInclination;
-  job.chainFile = Resolved(startDirectory, line.chainFile);
-  job.fitOptions.keepChain = !job.chainFile.empty();
-  job.ocListFile = Resolved(startDirectory, line.ocListFile);
-  job.ocLatexFile = Resolved(startDirectory, line.ocLatexFile);
-  job.ocPlotFile = Resolved(startDirectory, line.ocPlotFile);
-  job.dataOutputFile = Resolved(startDirectory, line.saveDataFile);
-  if (line.importFormat) {
-    ImportSettings settings = line.import;
-    settings.format = *line.importFormat;
-    // The epoch is on the standard of the imported table.
-    job.ephemeris->standard = settings.outputStandard;
-    settings.ephemeris = job.ephemeris;
-    const std::filesystem::path path = job.dataFile;
-    // The import's notes (a filter taken, rows left out) go to standard error with the messages.
-    job.load = [settings, path](ProgramState& state, const MessageSink& report) {
-      std::vector<std::string> notes;
-      const bool imported = ImportLightCurve(state, path, settings, report, &notes);
-      for (const std::string& note : notes) {
-        report({path.filename().string() + ": " + note, path.string()});
-      }
-      return imported;
-    };
+std::optional<std::vector<BatchFile>> MakeTargetBatchFiles(
+    const BatchCommandLine& line, const std::filesystem::path& startDirectory,
+    std::vector<std::string>& rowProblems, std::string& problem, BatchExit& status) {
+  status = BatchExit::Failure;
+  std::optional<TargetsFile> targets =
+      ReadTargetsFile(line.targetsFile, startDirectory, line, problem);
+  if (!targets) return std::nullopt;
+  rowProblems = std::move(targets->rowProblems);
+  if (targets->targets.empty()) {
+    problem = line.targetsFile + ": no target to time";
+    return std::nullopt;
   }
-  job.verbose = line.verbose;
-  job.typedNames = {{job.dataFile, line.dataFile},       {job.resultsFile, line.outputFile},
-                    {job.reportFile, line.reportFile},   {job.plotsDirectory, line.plotsDirectory},
-                    {job.minimaFile, line.minimaFile},   {job.ocListFile, line.ocListFile},
-                    {job.ocLatexFile, line.ocLatexFile}, {job.ocPlotFile, line.ocPlotFile},
-                    {job.chainFile, line.chainFile},     {job.dataOutputFile, line.saveDataFile}};
-  return job;
-}
-
-namespace {
-
-// Which of the job's outputs would be written over another output or into the data file, compared
-// as the files the names reach (platform/same_file.h), or null. The report written over the results
-// file just saved would lose the results; a plots directory that is a file cannot be made.
-const char* OutputsThatMeet(const BatchJob& job) {
-  if (SameDestination(job.reportFile, job.resultsFile)) return "--report and -o name the same file";
-  if (SameDestination(job.plotsDirectory, job.resultsFile)) {
-    return "--plots and -o name the same file";
-  }
-  if (SameDestination(job.plotsDirectory, job.reportFile)) {
-    return "--plots and --report name the same file";
-  }
-  if (SameDestination(job.plotsDirectory, job.dataFile)) return "--plots names the data file";
-  // The saved data file is written first: over the file it was read from it would replace the
-  // observations as they were given.
-  if (SameDestination(job.dataOutputFile, job.dataFile)) return "--save-data names the data file";
-  if (SameDestination(job.dataOutputFile, job.resultsFile)) {
-    return "--save-data and -o name the same file";
-  }
-  if (SameDestination(job.dataOutputFile, job.reportFile)) {
-    return "--save-data and --report name the same file";
-  }
-  if (SameDestination(job.dataOutputFile, job.plotsDirectory)) {
-    return "--save-data and --plots name the same file";
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
-                                                     const std::filesystem::path& startDirectory,
-                                                     std::string& problem) {
-  const std::filesystem::path outputDirectory = Resolved(startDirectory, line.outputDirectory);
-  const std::filesystem::path reportDirectory = Resolved(startDirectory, line.reportFile);
-  const std::filesystem::path plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
-  std::vector<BatchFile> files;
-  std::map<std::string, std::string> typedByName;
-  for (const std::string& typed : line.dataFiles) {
-    const std::string name = std::filesystem::path(typed).stem().string();
-    const auto [seen, isNew] = typedByName.emplace(name, typed);
-    if (!isNew || name.empty()) {
-      problem = name.empty() ? "'" + typed + "' has no file name to name its results by"
-                             : "'" + seen->second + "' and '" + typed + "' would both write " +
-                                   name + ".results.csv";
-      return std::nullopt;
-    }
-    BatchCommandLine one = line;
-    one.dataFile = typed;
-    BatchFile file{MakeBatchJob(one, startDirectory), typed};
-    file.job.everyMessageNamesTheDataFile = true;
-    file.job.resultsFile = outputDirectory / (name + ".results.csv");
-    if (!line.reportFile.empty()) file.job.reportFile = reportDirectory / (name + ".report.csv");
-    if (!line.plotsDirectory.empty()) file.job.plotsDirectory = plotsDirectory / (name + "-plots");
-    if (const char* meet = OutputsThatMeet(file.job)) {
-      problem = "'" + typed + "': " + meet;
-      return std::nullopt;
-    }
-    files.push_back(std::move(file));
-  }
+  bool overAnInput = false;
+  std::optional<std::vector<BatchFile>> files = MakeBatchFilesOf(
+      TargetUnits(*targets, line.targetsFile), line, startDirectory, problem, &overAnInput);
+  if (!files) status = overAnInput ? BatchExit::Failure : BatchExit::Usage;
   return files;
 }
 
@@ -157,10 +74,11 @@ namespace {
 // as each file's failure to write into it.
 void MakeOutputDirectories(const BatchCommandLine& line,
                            const std::filesystem::path& startDirectory) {
-  for (const std::string* typed : {&line.outputDirectory, &line.reportFile, &line.plotsDirectory}) {
-    if (typed->empty()) continue;
+  for (const BatchOutput& output : BatchOutputs()) {
+    if (output.directory == nullptr || (line.*output.directory).empty()) continue;
     std::error_code shownPerFile;
-    std::filesystem::create_directories(Resolved(startDirectory, *typed), shownPerFile);
+    std::filesystem::create_directories(Resolved(startDirectory, line.*output.directory),
+                                        shownPerFile);
   }
 }
 
@@ -184,8 +102,22 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
                        std::ostream& err, const PlotWriter& writePlots,
                        const BatchProcess& process) {
   std::string problem;
-  std::optional<std::vector<BatchFile>> files = MakeBatchFiles(line, startDirectory, problem);
-  if (!files) return Refuse(err, problem);
+  // The DATAFILEs, or the targets of the targets file, whose rows that cannot be targets are said
+  // first and count as failed.
+  std::optional<std::vector<BatchFile>> files;
+  std::vector<std::string> rowProblems;
+  if (line.targetsFile.empty()) {
+    bool overAnInput = false;
+    files = MakeBatchFiles(line, startDirectory, problem, &overAnInput);
+    if (!files) return RefuseClash(err, {overAnInput, problem});
+  } else {
+    BatchExit status = BatchExit::Failure;
+    files = MakeTargetBatchFiles(line, startDirectory, rowProblems, problem, status);
+    for (const std::string& rowProblem : rowProblems) {
+      err << BatchMessagePrefix << PrintableText(rowProblem) << '\n';
+    }
+    if (!files) return RefuseClash(err, {status == BatchExit::Failure, problem});
+  }
   MakeOutputDirectories(line, startDirectory);
   KeepFreedTablesInTheProcess();
 
@@ -206,7 +138,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
   if (line.showTimings) {
     err << TimingsLine(timings, MillisecondsSince(process.started)) << '\n';
   }
-  return failed == 0 ? BatchExit::Success : BatchExit::Failure;
+  return failed == 0 && rowProblems.empty() ? BatchExit::Success : BatchExit::Failure;
 }
 
 }  // namespace
@@ -261,36 +193,12 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   }
 
   BatchTimings timings;
-  BatchJob job = MakeBatchJob(*line, startDirectory);
-  if (line->showTimings) job.timings = &timings;
-  if (const char* problem = OutputsThatMeet(job)) return Refuse(err, problem);
-  // Nor may an O - C output replace a file the job has just written, another O - C output, or
-  // the minima list the job reads.
-  const std::pair<std::filesystem::path, const char*> ocOutputs[] = {
-      {job.ocListFile, "--oc-list"},
-      {job.ocLatexFile, "--oc-latex"},
-      {job.ocPlotFile, "--oc-plot"},
-      {job.chainFile, "--chain"}};
-  for (std::size_t i = 0; i < std::size(ocOutputs); ++i) {
-    const auto& [file, name] = ocOutputs[i];
-    if (file.empty()) continue;
-    if (SameDestination(file, job.minimaFile)) {
-      return Refuse(err, std::string(name) + " names the --minima list it reads");
-    }
-    for (const auto& [other, otherName] :
-         {std::pair{job.resultsFile, "-o"}, std::pair{job.reportFile, "--report"},
-          std::pair{job.dataOutputFile, "--save-data"}}) {
-      if (SameDestination(other, file)) {
-        return Refuse(err, std::string(name) + " and " + otherName + " name the same file");
-      }
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (SameDestination(ocOutputs[j].first, file)) {
-        return Refuse(err,
-                      std::string(name) + " and " + ocOutputs[j].second + " name the same file");
-      }
-    }
+  const BatchFile one{MakeBatchJob(*line, startDirectory), line->dataFile};
+  if (const std::optional<FileClash> clash = FindFileClash({&one, 1})) {
+    return RefuseClash(err, *clash);
   }
+  BatchJob job = one.job;
+  if (line->showTimings) job.timings = &timings;
 
   job.fitOcModels = fitOcModels;
 
@@ -301,7 +209,9 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
     const auto state = std::make_unique<ProgramState>();
     outcome = RunBatchJob(job, *state, out, err, writePlots, writeOcPlot);
   } catch (const std::bad_alloc&) {
-    err << FileErrorMessage(FileError::OutOfMemory) << '\n';
+    // The message names the data file, as every other message of the job does.
+    err << BatchMessagePrefix << PrintableText(line->dataFile) << ": "
+        << FileErrorMessage(FileError::OutOfMemory) << '\n';
   }
   if (line->showTimings) {
     err << TimingsLine(timings, MillisecondsSince(process.started)) << '\n';

@@ -205,8 +205,6 @@ TEST_F(BatchOcTest, OptionsThatCannotActAreRefused) {
        "--inclination is for --fit apsidal"},
       {{"--minima", "list.csv", "--fit", "linear", "--errors", "bayes"},
        "--errors takes covariance or mcmc, not 'bayes'"},
-      {{"--minima", "list.csv", "--oc-list", "list.csv"},
-       "--oc-list names the --minima list it reads"},
       {{"--minima", "list.csv", "--fit", "lite", "--oc-latex", "o.tex", "--chain", "o.tex"},
        "--chain and --oc-latex name the same file"},
       {{"--minima", "list.csv", "--minima-columns", "time=1,colour=4", "--fit", "lite"},
@@ -218,6 +216,16 @@ TEST_F(BatchOcTest, OptionsThatCannotActAreRefused) {
     EXPECT_EQ(err.str(), "kelvara-batch: " + c.problem + "\n" + std::string(BatchUsageLine) + "\n");
     EXPECT_EQ(out.str(), "");
   }
+}
+
+// An output over the list it reads fails the call (exit status 1), as over any input.
+TEST_F(BatchOcTest, NoOutputReplacesTheList) {
+  const std::string before = ReadBytes(directory.File("list.csv"));
+  EXPECT_EQ(Batch({"--minima", "list.csv", "--fit", "lite", "--oc-latex", "list.csv"}), 1);
+  EXPECT_EQ(err.str(),
+            "kelvara-batch: list.csv: this is the --minima list list.csv: the O-C LaTeX table "
+            "would replace the earlier minima. Nothing was written.\n");
+  EXPECT_EQ(ReadBytes(directory.File("list.csv")), before);
 }
 
 // A list the spacing cannot number: the command says so and writes nothing.

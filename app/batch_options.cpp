@@ -4,11 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/timing_methods.h"
 #include "format/number_from_text.h"
+#include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
 #include "oc/oc_analysis.h"
 
@@ -29,19 +32,15 @@ std::vector<std::string> CommaItems(const std::string& list) {
   return items;
 }
 
-// A value that names a file or a directory may not be empty.
-bool StoreName(const std::string& value, std::string& name, const char* problemIfEmpty,
-               std::string& problem) {
+// A value that names a file or a directory may not be empty ("--minima needs a file name").
+bool StoreName(const std::string& value, std::string& name, std::string_view kind,
+               std::string_view option, std::string& problem) {
   if (value.empty()) {
-    problem = problemIfEmpty;
+    problem = std::string(option) + " needs " + std::string(kind) + " name";
     return false;
   }
   name = value;
   return true;
-}
-
-bool ApplyOutput(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.outputFile, "-o needs a file name", problem);
 }
 
 // --events: an empty list selects no EventType (as unchecking both boxes does).
@@ -96,14 +95,6 @@ bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& p
   return true;
 }
 
-bool ApplyReport(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.reportFile, "--report needs a file name", problem);
-}
-
-bool ApplyPlots(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.plotsDirectory, "--plots needs a directory name", problem);
-}
-
 // --ephemeris EPOCH,PERIOD: EPOCH a full Julian date of a primary minimum, PERIOD in days.
 bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::string& problem) {
   const std::size_t comma = value.find(',');
@@ -126,7 +117,7 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
 }
 
 bool ApplyMinima(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.minimaFile, "--minima needs a file name", problem);
+  return StoreName(value, line.minimaFile, "a file", "--minima", problem);
 }
 
 bool ApplyMinimaColumns(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -179,10 +170,6 @@ bool ApplySeed(const std::string& value, BatchCommandLine& line, std::string& pr
   return true;
 }
 
-bool ApplyChain(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.chainFile, "--chain needs a file name", problem);
-}
-
 bool ApplyBinaryMass(const std::string& value, BatchCommandLine& line, std::string& problem) {
   const std::optional<double> mass = WholeNumber(value);
   if (!mass || !(*mass > 0.0)) {
@@ -209,30 +196,18 @@ bool ApplyFitInclination(const std::string&, BatchCommandLine& line, std::string
   return true;
 }
 
-bool ApplyOcLatex(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.ocLatexFile, "--oc-latex needs a file name", problem);
-}
-
 // The options of an import note that they were given, for the check that --import is there.
 void NoteImportOption(const char* name, BatchCommandLine& line) {
   if (line.firstImportOption.empty()) line.firstImportOption = name;
 }
 
 bool ApplyImport(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  line.importFormat = LightCurveFormatFromName(value);
+  line.importFormat = LightCurveFormatFromKey(value);
   if (!line.importFormat) {
-    problem = "--import takes aavso, aij, columns or fits, not '" + value + "'";
+    problem = "--import takes " + LightCurveFormatKeys() + ", not '" + value + "'";
     return false;
   }
   return true;
-}
-
-bool ApplyOcList(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.ocListFile, "--oc-list needs a file name", problem);
-}
-
-bool ApplyOcPlot(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.ocPlotFile, "--oc-plot needs a file name", problem);
 }
 
 bool ApplyRa(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -331,6 +306,7 @@ bool ApplyTo(const std::string& value, BatchCommandLine& line, std::string& prob
 
 bool ApplyFilter(const std::string& value, BatchCommandLine& line, std::string&) {
   NoteImportOption("--filter", line);
+  line.filterGiven = true;
   line.import.read.filter = value;
   return true;
 }
@@ -358,8 +334,35 @@ bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::stri
   return true;
 }
 
-bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
+bool ApplyQuality(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--quality", line);
+  line.qualityGiven = true;
+  const std::optional<QualityMask> mask = QualityMaskFromName(value);
+  if (!mask) {
+    problem = "--quality takes default, hard, hardest or none, not '" + value + "'";
+    return false;
+  }
+  line.import.read.quality = *mask;
+  return true;
+}
+
+// --exposure S: seconds, kept in days.
+bool ApplyExposure(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--exposure", line);
+  double seconds = 0.0;
+  if (!StoreNumber("--exposure", "a number of seconds, 0 or more", value, seconds, problem)) {
+    return false;
+  }
+  if (seconds < 0.0) {
+    problem = "--exposure takes a number of seconds, 0 or more, not '" + value + "'";
+    return false;
+  }
+  line.import.read.exposure = seconds / 86400.0;
+  return true;
+}
+
+bool ApplyTargets(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.targetsFile, "a file", "--targets", problem);
 }
 
 bool ApplyVerbose(const std::string&, BatchCommandLine& line, std::string&) {
@@ -368,7 +371,7 @@ bool ApplyVerbose(const std::string&, BatchCommandLine& line, std::string&) {
 }
 
 bool ApplyOutputDirectory(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.outputDirectory, "--output-dir needs a directory name", problem);
+  return StoreName(value, line.outputDirectory, "a directory", "--output-dir", problem);
 }
 
 bool ApplyThreads(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -397,11 +400,79 @@ bool ApplyVersion(const std::string&, BatchCommandLine& line, std::string&) {
   return true;
 }
 
-constexpr BatchOption kOptions[] = {
-    {"-o", "", "FILE",
+// The outputs, in the order the job writes them (see BatchOutput).
+constexpr BatchOutput kOutputs[] = {
+    {"-o", "FILE",
      "write the results file to FILE, replacing it (never the\n"
      "data file; default: standard output)",
-     ApplyOutput},
+     "results", &BatchCommandLine::outputFile, &BatchJob::resultsFile, ".results.csv",
+     &BatchCommandLine::outputDirectory},
+    {"--report", "FILE",
+     "also write the event report to FILE: one line per event and\n"
+     "method, with the header\n"
+     "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
+     "noise,points,flags,timeStandard\n"
+     "(bootstrapError: a calibrated error in days for every method,\n"
+     "from 50 simulated light curves around the event's Fourier fit;\n"
+     "noise: the noise estimated from the data, in magnitudes;\n"
+     "timeStandard: the standard of the times, hjd-utc for a\n"
+     "data file)",
+     "report", &BatchCommandLine::reportFile, &BatchJob::reportFile, ".report.csv",
+     &BatchCommandLine::reportFile},
+    {"--plots", "DIR",
+     "also write one PNG light-curve plot per timed event into DIR\n"
+     "(made when missing), named event-NNNN-TYPE-nightN.png",
+     "plots", &BatchCommandLine::plotsDirectory, &BatchJob::plotsDirectory, "-plots",
+     &BatchCommandLine::plotsDirectory, true},
+    {"--save-data", "FILE",
+     "also write the loaded table as a 16-column data file\n"
+     "to FILE",
+     "saved table", &BatchCommandLine::saveDataFile, &BatchJob::dataOutputFile, ""},
+    {"--oc-list", "FILE",
+     "write this run's minima (of the fit's method) and the\n"
+     "earlier minima, sorted, with cycle and O-C, as CSV",
+     "O-C list", &BatchCommandLine::ocListFile, &BatchJob::ocListFile, ""},
+    {"--oc-latex", "FILE",
+     "write the same minima as a LaTeX table (time, error,\n"
+     "type, cycle, O-C, source)",
+     "O-C LaTeX table", &BatchCommandLine::ocLatexFile, &BatchJob::ocLatexFile, ""},
+    {"--oc-plot", "FILE.png",
+     "draw the O-C diagram (every method, the earlier minima,\n"
+     "the fitted ephemeris or model, its elements and\n"
+     "residuals) into a PNG image",
+     "O-C diagram", &BatchCommandLine::ocPlotFile, &BatchJob::ocPlotFile, ""},
+    {"--chain", "FILE",
+     "write the chain of the one sampled model as CSV (walker,\n"
+     "step, log_posterior and the reported parameters)",
+     "chain", &BatchCommandLine::chainFile, &BatchJob::chainFile, ""},
+};
+
+// The files a call reads.
+constexpr BatchInput kInputs[] = {
+    {"", "the data file", "the observations",
+     [](const BatchJob& job) {
+       std::vector<std::filesystem::path> files = {job.dataFile};
+       files.insert(files.end(), job.moreDataFiles.begin(), job.moreDataFiles.end());
+       return files;
+     }},
+    {"--minima", "the --minima list", "the earlier minima",
+     [](const BatchJob& job) { return std::vector<std::filesystem::path>{job.minimaFile}; }},
+    {"--targets", "the --targets file", "the list of targets",
+     [](const BatchJob& job) { return std::vector<std::filesystem::path>{job.targetsFile}; }},
+};
+
+// The row of the option table for an output: its name, value and help from kOutputs.
+constexpr BatchOption OutputRow(std::string_view option) {
+  for (const BatchOutput& output : kOutputs) {
+    if (output.option == option) {
+      return {output.option, "", output.valueName, output.help, nullptr, &output};
+    }
+  }
+  throw "no such output";  // fails the compilation of the table
+}
+
+constexpr BatchOption kOptions[] = {
+    OutputRow("-o"),
     {"--events", "", "LIST",
      "EventTypes to time and write, a comma list of 1 (primary minimum)\n"
      "and 2 (secondary minimum); default 1,2",
@@ -413,21 +484,8 @@ constexpr BatchOption kOptions[] = {
      "minimum, 3 first maximum, 4 second maximum); repeatable;\n"
      "defaults 1=0.9,0.1 2=0.4,0.6 3=0.1,0.4 4=0.6,0.9",
      ApplyPhase},
-    {"--report", "", "FILE",
-     "also write the event report to FILE: one line per event and\n"
-     "method, with the header\n"
-     "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
-     "noise,points,flags,timeStandard\n"
-     "(bootstrapError: a calibrated error in days for every method,\n"
-     "from 50 simulated light curves around the event's Fourier fit;\n"
-     "noise: the noise estimated from the data, in magnitudes;\n"
-     "timeStandard: the standard of the times, hjd-utc for a\n"
-     "data file)",
-     ApplyReport},
-    {"--plots", "", "DIR",
-     "also write one PNG light-curve plot per timed event into DIR\n"
-     "(made when missing), named event-NNNN-TYPE-nightN.png",
-     ApplyPlots},
+    OutputRow("--report"),
+    OutputRow("--plots"),
     {"--ephemeris", "", "EPOCH,PERIOD",
      "the star's linear ephemeris: EPOCH a full Julian date of a\n"
      "primary minimum, PERIOD the orbital period in days; adds\n"
@@ -466,10 +524,7 @@ constexpr BatchOption kOptions[] = {
      "the sampler's seed (default 1): the same chain on any\n"
      "number of threads",
      ApplySeed},
-    {"--chain", "", "FILE",
-     "write the chain of the one sampled model as CSV (walker,\n"
-     "step, log_posterior and the reported parameters)",
-     ApplyChain},
+    OutputRow("--chain"),
     {"--binary-mass", "", "M",
      "the binary's mass in solar masses: the light-time fits\n"
      "add the least third mass (lite_min_mass=)",
@@ -480,25 +535,17 @@ constexpr BatchOption kOptions[] = {
      "apsidal: fit the inclination from --inclination, within\n"
      "60 to 90 degrees",
      ApplyFitInclination},
-    {"--oc-list", "", "FILE",
-     "write this run's minima (of the fit's method) and the\n"
-     "earlier minima, sorted, with cycle and O-C, as CSV",
-     ApplyOcList},
-    {"--oc-latex", "", "FILE",
-     "write the same minima as a LaTeX table (time, error,\n"
-     "type, cycle, O-C, source)",
-     ApplyOcLatex},
-    {"--oc-plot", "", "FILE.png",
-     "draw the O-C diagram (every method, the earlier minima,\n"
-     "the fitted ephemeris, its elements and residuals) into a\n"
-     "PNG image",
-     ApplyOcPlot},
+    OutputRow("--oc-list"),
+    OutputRow("--oc-latex"),
+    OutputRow("--oc-plot"),
     {"--import", "", "FORMAT",
-     "read DATAFILE as an observer's light curve: aavso (AAVSO\n"
-     "Extended Format), aij (AstroImageJ table), columns (plain\n"
-     "columns of numbers) or fits (TESS or Kepler/K2 light\n"
-     "curve); needs --ephemeris, whose EPOCH is then on the\n"
-     "--output-time standard",
+     "read DATAFILE as an observer's light curve in FORMAT:\n"
+     "{formats}\n"
+     "needs --ephemeris, whose EPOCH is then on the\n"
+     "--output-time standard; several DATAFILEs (without\n"
+     "--output-dir) are one star's, stitched into one light\n"
+     "curve: sorted by time, the same exposure twice left out,\n"
+     "each file's brightness counted from its own median",
      ApplyImport},
     {"--ra", "", "RA",
      "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
@@ -528,16 +575,27 @@ constexpr BatchOption kOptions[] = {
      ApplyFilter},
     {"--observer", "", "TEXT", "the observer code of column B (default: #OBSCODE)", ApplyObserver},
     {"--target", "", "TEXT", "the star's name (default: the file's)", ApplyTarget},
-    {"--from", "", "JD", "import only times from JD on (the file's own standard)", ApplyFrom},
-    {"--to", "", "JD", "import only times up to JD (the file's own standard)", ApplyTo},
+    {"--from", "", "T",
+     "import only times from T on, on the file's own standard:\n"
+     "as the file writes them (BTJD for a TESS file), or a\n"
+     "full Julian date (T of 1000000 or more)",
+     ApplyFrom},
+    {"--to", "", "T", "import only times up to T, as --from", ApplyTo},
     {"--output-time", "", "S",
      "the standard of the imported table: hjd-utc (default),\n"
      "bjd-tdb or jd-utc",
      ApplyOutputTime},
-    {"--save-data", "", "FILE",
-     "also write the loaded table as a 16-column data file\n"
-     "to FILE",
-     ApplySaveData},
+    {"--quality", "", "MASK",
+     "FITS: the QUALITY bits that leave a row out: default\n"
+     "(the cadences the mission marks as bad data), hard (also\n"
+     "those it marks as possibly affected), hardest (every bit)\n"
+     "or none (the README lists the bits)",
+     ApplyQuality},
+    {"--exposure", "", "S",
+     "each point's exposure in seconds, in place of the FITS\n"
+     "header's (default: the header's; else 0, not known)",
+     ApplyExposure},
+    OutputRow("--save-data"),
     {"--verbose", "-v", "",
      "also write how many minima were timed to standard error\n"
      "(a run that finds none always says so)",
@@ -548,6 +606,16 @@ constexpr BatchOption kOptions[] = {
      "without the extension; --report and --plots then name\n"
      "directories for NAME.report.csv and NAME-plots/",
      ApplyOutputDirectory},
+    {"--targets", "", "FILE",
+     "with --output-dir and --import: time the targets of FILE,\n"
+     "a CSV file whose header names its columns: file (a file\n"
+     "or a glob pattern, a relative one taken in FILE's\n"
+     "directory; several files of a target are stitched),\n"
+     "epoch, period, and optionally star, ra, dec; writes\n"
+     "DIR/NAME.results.csv, NAME the star's name made safe for\n"
+     "a file name (else the first file's name); a bad row is a\n"
+     "message naming its line, and the other targets go on",
+     ApplyTargets},
     {"--threads", "", "N",
      "threads to time with (default: KELVARA_THREADS, or as many as\n"
      "the machine runs, one for a small file); the results are the\n"
@@ -564,12 +632,28 @@ constexpr BatchOption kOptions[] = {
 // The column at which the options' help starts, after two blanks and the option itself.
 constexpr std::size_t HelpColumn = 23;
 
-// An option's help with "{methods}" made the keys of the list's methods ("kwee, fourier, si").
-std::string WithMethodKeys(std::string_view help) {
-  constexpr std::string_view Keys = "{methods}";
+// The import formats of the help, a line each: "  aavso    AAVSO Extended Format".
+std::string FormatLines() {
+  std::string lines;
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) {
+    if (!lines.empty()) lines += '\n';
+    std::string key(entry.key);
+    key.resize(std::max<std::size_t>(key.size() + 1, 9), ' ');
+    lines += "  " + key + std::string(entry.title);
+  }
+  return lines;
+}
+
+// An option's help with "{methods}" made the keys of the list's methods ("kwee, fourier, si")
+// and "{formats}" the lines of the import formats.
+std::string ExpandedHelp(std::string_view help) {
   std::string text(help);
-  const std::size_t at = text.find(Keys);
-  if (at != std::string::npos) text.replace(at, Keys.size(), TimingMethodKeys());
+  for (const auto& [placeholder, expansion] :
+       {std::pair<std::string_view, std::string>{"{methods}", TimingMethodKeys()},
+        std::pair<std::string_view, std::string>{"{formats}", FormatLines()}}) {
+    const std::size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), expansion);
+  }
   return text;
 }
 
@@ -633,14 +717,23 @@ std::string OcOptionsProblem(const BatchCommandLine& line, bool haveDataFile) {
   return {};
 }
 
-const BatchOption* FindOption(const std::string& name) {
+}  // namespace
+
+const BatchOption* FindBatchOption(std::string_view name) {
   for (const BatchOption& option : kOptions) {
     if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
   }
   return nullptr;
 }
 
-}  // namespace
+bool PairCoordinates(BatchCommandLine& line, std::string& problem) {
+  if (line.ra.has_value() != line.dec.has_value()) {
+    problem = "--ra and --dec go together";
+    return false;
+  }
+  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
+  return true;
+}
 
 std::optional<int> ThreadCountFromText(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
@@ -655,6 +748,14 @@ std::optional<int> ThreadCountFromText(std::string_view text) {
 
 std::span<const BatchOption> BatchOptions() {
   return kOptions;
+}
+
+std::span<const BatchOutput> BatchOutputs() {
+  return kOutputs;
+}
+
+std::span<const BatchInput> BatchInputs() {
+  return kInputs;
 }
 
 std::string BatchHelpText() {
@@ -679,7 +780,7 @@ std::string BatchHelpText() {
     // An option too long for its column stands on a line of its own, above its help.
     const bool headAlone = head.size() + 2 > HelpColumn;
     if (headAlone) text += head + '\n';
-    const std::string help = WithMethodKeys(option.help);
+    const std::string help = ExpandedHelp(option.help);
     std::size_t start = 0;
     while (start <= help.size()) {
       const std::size_t end = help.find('\n', start);
@@ -702,9 +803,10 @@ std::string BatchHelpText() {
       "file (with --output-dir every message names its DATAFILE). Exit status: 0 success, 1 the\n"
       "data file (or the light curve, or the --minima list; with --output-dir any data file)\n"
       "could not be loaded, the results file (or the report, a plot, the O-C list or the saved\n"
-      "data file) could not be written or would replace the data file, or the ephemeris could\n"
-      "not be fitted, 2 a bad command line (also a phase that is not a decimal number from 0 to\n"
-      "1).\n";
+      "data file) could not be written or would replace a file the call reads (a data file,\n"
+      "the --minima list), or the ephemeris could not be fitted, 2 a bad command line (also a\n"
+      "phase that is not a decimal number from 0 to 1, two outputs that name one file, or an\n"
+      "option the import's format does not take).\n";
   return text;
 }
 
@@ -736,7 +838,7 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
         value = argument.substr(equals + 1);
       }
     }
-    const BatchOption* option = FindOption(name);
+    const BatchOption* option = FindBatchOption(name);
     if (option == nullptr || (option->valueName.empty() && value)) {
       problem = "unknown option '" + argument + "'";
       return std::nullopt;
@@ -748,18 +850,29 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
       }
       value = arguments[++i];
     }
-    if (!option->apply(value.value_or(std::string()), line, problem)) return std::nullopt;
+    if (option->output != nullptr) {
+      const BatchOutput& output = *option->output;
+      if (!StoreName(*value, line.*output.typed, output.isDirectory ? "a directory" : "a file",
+                     name, problem)) {
+        return std::nullopt;
+      }
+    } else if (!option->apply(value.value_or(std::string()), line, problem)) {
+      return std::nullopt;
+    }
     line.givenOptions.emplace_back(option->name);
     line.optionArguments.push_back(argument);
     if (value && argument.find('=') == std::string::npos) line.optionArguments.push_back(*value);
   }
-  if (!haveDataFile && !line.showHelp && !line.showVersion && line.minimaFile.empty()) {
+  // A --minima list may be given alone: its O - C analysis without a data file.
+  if (!haveDataFile && line.targetsFile.empty() && !line.showHelp && !line.showVersion &&
+      line.minimaFile.empty()) {
     problem = "no DATAFILE given";
     return std::nullopt;
   }
-  if (line.dataFiles.size() > 1 && line.outputDirectory.empty()) {
+  // Several files of an import without --output-dir are one target's.
+  if (line.dataFiles.size() > 1 && line.outputDirectory.empty() && !line.importFormat) {
     problem = "only one DATAFILE may be given ('" + line.dataFiles[0] + "', then '" +
-              line.dataFiles[1] + "'), or --output-dir for several";
+              line.dataFiles[1] + "'), or --output-dir for several (or --import for one star's)";
     return std::nullopt;
   }
   if (!line.outputDirectory.empty() && !line.outputFile.empty()) {
@@ -767,35 +880,65 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     return std::nullopt;
   }
   // The O - C analysis is one star's, its list, diagram and fitted elements one file each; a
-  // saved data file is one file too.
-  if (!line.outputDirectory.empty() &&
-      (!line.minimaFile.empty() || !line.fitModels.empty() || !line.ocListFile.empty() ||
-       !line.ocLatexFile.empty() || !line.chainFile.empty() || !line.ocPlotFile.empty() ||
-       !line.saveDataFile.empty())) {
-    problem =
-        "--minima, --fit, --oc-list, --oc-latex, --oc-plot, --chain and --save-data are for one "
-        "DATAFILE, not --output-dir";
-    return std::nullopt;
+  // saved data file is one file too: the outputs without a name per DATAFILE.
+  if (!line.outputDirectory.empty()) {
+    std::vector<std::string_view> oneStar = {"--minima", "--fit"};
+    bool given = !line.minimaFile.empty() || !line.fitModels.empty();
+    for (const BatchOutput& output : kOutputs) {
+      if (!output.perFileSuffix.empty()) continue;
+      oneStar.push_back(output.option);
+      given = given || !(line.*output.typed).empty();
+    }
+    if (given) {
+      for (std::size_t i = 0; i < oneStar.size(); ++i) {
+        problem += i == 0 ? "" : i + 1 == oneStar.size() ? " and " : ", ";
+        problem += oneStar[i];
+      }
+      problem += " are for one DATAFILE, not --output-dir";
+      return std::nullopt;
+    }
   }
   if (line.showHelp || line.showVersion) return line;
-  if (problem = OcOptionsProblem(line, haveDataFile); !problem.empty()) return std::nullopt;
+  if (problem = OcOptionsProblem(line, haveDataFile || !line.targetsFile.empty());
+      !problem.empty()) {
+    return std::nullopt;
+  }
+  if (!line.targetsFile.empty()) {
+    // The targets file gives each target its files, ephemeris, coordinates and name.
+    if (line.outputDirectory.empty() || !line.importFormat) {
+      problem = "--targets needs --output-dir DIR and --import FORMAT";
+      return std::nullopt;
+    }
+    if (haveDataFile || line.ephemeris || line.ra || line.dec || !line.import.target.empty()) {
+      problem =
+          "--targets names each target's files, ephemeris, coordinates and star: not with "
+          "DATAFILE, --ephemeris, --ra, --dec or --target";
+      return std::nullopt;
+    }
+  }
   if (!line.importFormat && !line.firstImportOption.empty()) {
     problem = line.firstImportOption + " needs --import FORMAT";
     return std::nullopt;
   }
-  if (line.importFormat && !line.ephemeris) {
+  if (line.importFormat && !line.ephemeris && line.targetsFile.empty()) {
     problem = "--import needs --ephemeris EPOCH,PERIOD";
-    return std::nullopt;
-  }
-  if (line.ra.has_value() != line.dec.has_value()) {
-    problem = "--ra and --dec go together";
     return std::nullopt;
   }
   if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
     problem = "--mag-column and --flux-column exclude each other";
     return std::nullopt;
   }
-  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
+  // A column option the format does not read is refused rather than left without effect.
+  if (line.importFormat) {
+    const bool given[] = {!line.import.read.timeColumn.empty(), line.magnitudeColumnGiven,
+                          line.fluxColumnGiven, line.filterGiven, line.qualityGiven};
+    for (std::size_t i = 0; i < std::size(kColumnOptions); ++i) {
+      if (!given[i]) continue;
+      problem = ColumnOptionProblem(*line.importFormat, kColumnOptions[i]);
+      if (!problem.empty()) return std::nullopt;
+    }
+  }
+  if (!PairCoordinates(line, problem)) return std::nullopt;
   return line;
 }
 

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "core/event_windows.h"
 #include "core/program_state.h"
 #include "import/import_light_curve.h"
@@ -56,11 +58,17 @@ struct BatchCommandLine {
   std::string firstImportOption;      // the first option given that needs --import
   bool magnitudeColumnGiven = false;  // --mag-column
   bool fluxColumnGiven = false;       // --flux-column
+  bool filterGiven = false;           // --filter
+  bool qualityGiven = false;          // --quality (in import.read.quality)
   std::string saveDataFile;           // --save-data FILE; empty: none
   bool verbose = false;               // -v: the run's summary on standard error
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
-  // --report and --plots then name directories. Empty: the one-file command.
+  // --report and --plots then name directories. Empty: the one-file command. Without it, several
+  // DATAFILEs of an import are one target, their curves stitched.
   std::string outputDirectory;
+  // --targets FILE: with --output-dir, the targets to time, one a row (app/batch_targets.h), in
+  // place of DATAFILEs.
+  std::string targetsFile;
   int threadCount = 0;       // --threads N; 0: not given
   bool showTimings = false;  // --timings
   bool showHelp = false;
@@ -70,6 +78,7 @@ struct BatchCommandLine {
 // One option: its name ("--events", or "-o"), another name for it ("-h" for "--help"), the name
 // of its value in the help text (empty for an option without a value), its help (lines joined
 // by '\n', each at most 56 characters), and what it does with its value.
+struct BatchOutput;
 struct BatchOption {
   std::string_view name;
   std::string_view alias;
@@ -77,10 +86,47 @@ struct BatchOption {
   std::string_view help;
   // Stores the value in `line`; false with `problem` set when the value is not good.
   bool (*apply)(const std::string& value, BatchCommandLine& line, std::string& problem);
+  // The option of an output (BatchOutputs) takes its name, help and parsing from there.
+  const BatchOutput* output = nullptr;
 };
 
 // Every option, in the order of the help text.
 std::span<const BatchOption> BatchOptions();
+
+// The files the command writes, one entry each: the option that names it, what it writes, and
+// where it goes with --output-dir. From this table come the options' parsing and help, the paths
+// of the job, the names of the messages and the check that no output reaches a file the call
+// reads (every DATAFILE, the --minima list: BatchInputs) or another output (app/file_clashes.h),
+// by any name. A new export format is a row here and its writer's stage in RunBatchJob.
+struct BatchOutput {
+  std::string_view option;     // "-o", "--report", ...
+  std::string_view valueName;  // "FILE", "DIR"
+  std::string_view help;       // the option's help, as BatchOption::help
+  // What it writes, in "the results would replace the observations".
+  std::string_view what;
+  std::string BatchCommandLine::*typed;   // the name as typed
+  std::filesystem::path BatchJob::*path;  // where the job writes it
+  // With --output-dir: each DATAFILE's own output is NAME plus this in the directory named by
+  // `directory` (NAME the file's name without its extension); empty for an output of one star
+  // alone (the O - C analysis, the saved table), which --output-dir refuses.
+  std::string_view perFileSuffix;
+  std::string BatchCommandLine::*directory = nullptr;
+  bool isDirectory = false;  // a directory of files (the plots), made when missing
+};
+
+// Every output, in the order in which the job writes them.
+std::span<const BatchOutput> BatchOutputs();
+
+// The files a call reads, which no output may reach: the data files (a stitched target's every
+// file), the earlier minima list, the targets file.
+struct BatchInput {
+  std::string_view option;  // "--minima"; empty for a DATAFILE
+  std::string_view what;    // "the data file"
+  std::string_view holds;   // "the observations": what an output over it would replace
+  std::vector<std::filesystem::path> (*paths)(const BatchJob& job);  // the job's, empty ones too
+};
+
+std::span<const BatchInput> BatchInputs();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
@@ -89,9 +135,10 @@ inline constexpr std::string_view BatchUsageLine =
     "[--chain FILE] [--binary-mass M] [--inclination DEG] [--fit-inclination]] [--oc-list FILE] "
     "[--oc-latex FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
-    "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
-    "[--output-time S]] [--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR] "
-    "DATAFILE... (or, for a minima list alone, --minima FILE and the O-C options)";
+    "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from T] [--to T] "
+    "[--output-time S] [--quality MASK] [--exposure S]] [--save-data FILE] [-v] [--threads N] "
+    "[--timings] [--output-dir DIR [--targets FILE]] DATAFILE... (or, for a minima list alone, "
+    "--minima FILE and the O-C options)";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;
@@ -102,6 +149,13 @@ std::optional<int> ThreadCountFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();
+
+// Finds an option of the table by its name or alias, or null.
+const BatchOption* FindBatchOption(std::string_view name);
+
+// Makes the import's coordinates of --ra and --dec, which go together; false with `problem` set
+// when only one is given.
+bool PairCoordinates(BatchCommandLine& line, std::string& problem);
 
 // Reads the arguments after the program name. Returns the command line, or nothing with
 // `problem` set to a one-line description of what is wrong.

@@ -6,7 +6,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "import/light_curve_formats.h"
 
 namespace kelvara {
 namespace {
@@ -224,16 +227,36 @@ TEST(ParseBatchArguments, ReadsTheEphemeris) {
 
 TEST(ParseBatchArguments, ReadsTheImportOptions) {
   std::string problem;
-  const auto line = ParseBatchArguments(
-      {"--import",      "columns",    "--ephemeris",     "2458739.9291169,1.2683899",
-       "--ra",          "18:20:04.8", "--dec",           "+64:39:36",
-       "--time-column", "BJD",        "--time-standard", "btjd",
-       "--time-offset", "0.5",        "--flux-column",   "3",
-       "--filter",      "V",          "--observer",      "ABC",
-       "--target",      "CM Dra",     "--from",          "2458739.5",
-       "--to",          "2458740.5",  "--output-time",   "bjd-tdb",
-       "--save-data",   "t.csv",      "lc.txt"},
-      problem);
+  const auto line = ParseBatchArguments({"--import",
+                                         "columns",
+                                         "--ephemeris",
+                                         "2458739.9291169,1.2683899",
+                                         "--ra",
+                                         "18:20:04.8",
+                                         "--dec",
+                                         "+64:39:36",
+                                         "--time-column",
+                                         "BJD",
+                                         "--time-standard",
+                                         "btjd",
+                                         "--time-offset",
+                                         "0.5",
+                                         "--flux-column",
+                                         "3",
+                                         "--observer",
+                                         "ABC",
+                                         "--target",
+                                         "CM Dra",
+                                         "--from",
+                                         "2458739.5",
+                                         "--to",
+                                         "2458740.5",
+                                         "--output-time",
+                                         "bjd-tdb",
+                                         "--save-data",
+                                         "t.csv",
+                                         "lc.txt"},
+                                        problem);
   ASSERT_TRUE(line) << problem;
   ASSERT_TRUE(line->importFormat);
   EXPECT_EQ(*line->importFormat, LightCurveFormat::Columns);
@@ -247,17 +270,91 @@ TEST(ParseBatchArguments, ReadsTheImportOptions) {
   EXPECT_EQ(s.timeOffset, 0.5);
   EXPECT_EQ(s.read.brightnessColumn, "3");
   EXPECT_EQ(s.read.brightnessKind, BrightnessKind::Flux);
-  EXPECT_EQ(s.read.filter, "V");
   EXPECT_EQ(s.observer, "ABC");
   EXPECT_EQ(s.target, "CM Dra");
   EXPECT_EQ(s.from, 2458739.5);
   EXPECT_EQ(s.to, 2458740.5);
   EXPECT_EQ(s.outputStandard, TimeStandard::BjdTdb);
   EXPECT_EQ(line->saveDataFile, "t.csv");
+  // --filter is an AAVSO report's (plain columns have none: ColumnOptionsActOrAreRefused).
+  const auto aavso = ParseBatchArguments(
+      {"--import", "aavso", "--ephemeris", "2461261.4264,1", "--filter", "V", "lc.txt"}, problem);
+  ASSERT_TRUE(aavso) << problem;
+  EXPECT_EQ(aavso->import.read.filter, "V");
   // Without --import nothing of it is set, and --save-data alone is a data file's save.
   const auto plain = ParseBatchArguments({"--save-data", "t.csv", "a.csv"}, problem);
   ASSERT_TRUE(plain) << problem;
   EXPECT_FALSE(plain->importFormat);
+}
+
+// Each format reads the column options its row of the format table names; another is refused
+// with its reason (--mag-column, --time-column and --filter of an AAVSO import, --filter of
+// plain columns were left without effect, exit 0).
+TEST(ParseBatchArguments, ColumnOptionsActOrAreRefused) {
+  struct Case {
+    const char* format;
+    std::vector<std::string> options;
+    const char* problem;  // empty: taken
+  };
+  const Case cases[] = {
+      {"aavso", {"--time-column", "DATE"}, ""},
+      {"aavso", {"--mag-column", "MAG_ERR"}, ""},
+      {"aavso", {"--filter", "V"}, ""},
+      {"aavso",
+       {"--flux-column", "FLUX"},
+       "--flux-column does not apply to --import aavso: an AAVSO report holds magnitudes"},
+      {"columns",
+       {"--filter", "V"},
+       "--filter does not apply to --import columns: only an AAVSO report has filters"},
+      {"aij", {"--filter", "V"}, "--filter does not apply to --import aij"},
+      {"fits", {"--filter", "TESS"}, "--filter does not apply to --import fits"},
+      {"fits", {"--flux-column", "SAP_FLUX", "--time-column", "TIME"}, ""},
+      {"aij", {"--mag-column", "Source_AMag_T2"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.options[0]);
+    std::vector<std::string> arguments = {"--import", c.format, "--ephemeris", "2461261.4264,1"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("lc.txt");
+    std::string problem;
+    const bool taken = ParseBatchArguments(arguments, problem).has_value();
+    EXPECT_EQ(taken, *c.problem == 0) << problem;
+    if (!taken) {
+      EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+    }
+  }
+}
+
+// The --import entry of the manual lists the formats of the table, one tagged paragraph each, and
+// no other.
+TEST(BatchOptions, TheManualPageListsTheImportFormats) {
+  std::ifstream page(KELVARA_MANUAL_PAGE);
+  ASSERT_TRUE(page) << KELVARA_MANUAL_PAGE;
+  std::string line;
+  bool inEntry = false;
+  std::set<std::string> listed;
+  while (std::getline(page, line)) {
+    if (line == ".BI \\-\\-import\\  FORMAT") {
+      inEntry = true;
+      continue;
+    }
+    if (!inEntry) continue;
+    if (line == ".TP") break;
+    // .IP \fBaavso\fR 9
+    constexpr std::string_view Tag = ".IP \\fB";
+    if (line.rfind(Tag, 0) == 0) {
+      listed.insert(line.substr(Tag.size(), line.find("\\fR") - Tag.size()));
+    }
+  }
+  std::set<std::string> keys;
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) keys.emplace(entry.key);
+  EXPECT_EQ(listed, keys);
+  // The help lists them too, with their titles.
+  const std::string help = BatchHelpText();
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) {
+    EXPECT_NE(help.find(std::string(entry.key) + " "), std::string::npos) << entry.key;
+    EXPECT_NE(help.find(std::string(entry.title)), std::string::npos) << entry.title;
+  }
 }
 
 TEST(ParseBatchArguments, RefusesBadImportOptions) {

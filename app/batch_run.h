@@ -54,6 +54,10 @@ struct BatchJob : OcJob {
   // Relative paths are taken as the operating system takes them: from the directory the command
   // was started in.
   std::filesystem::path dataFile;
+  // The further files of one star's stitched light curve (an import of several files), read with
+  // the data file by the job's loader.
+  std::vector<std::filesystem::path> moreDataFiles;
+  std::filesystem::path targetsFile;  // the --targets file the job's target comes from, if any
   std::filesystem::path resultsFile;  // empty: the results file's bytes go to the results stream
   Selection selection;
   PhaseWindows phaseWindows = DefaultPhaseWindows();
@@ -79,6 +83,10 @@ struct BatchJob : OcJob {
   BatchTimings* timings = nullptr;  // filled when given
 };
 
+// A file as the user typed it: the typed name (BatchJob::typedNames) of the job's path it is, or
+// of the directory it lies in; otherwise `file` itself.
+std::string TypedName(const BatchJob& job, const std::string& file);
+
 // What every message of the batch command begins with.
 inline constexpr char BatchMessagePrefix[] = "kelvara-batch: ";
 
@@ -99,8 +107,9 @@ using PlotWriter = std::function<bool(
 // Runs `job` on `state`: loads the data file (by `job.load` where given), runs, writes the
 // results file (or its bytes to
 // `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
-// computed once). The first failure ends the job. The results file or the report named as the
-// data file itself is refused before anything is read (NotWritten). Messages go to `messages`,
+// computed once). The first failure ends the job. That no output reaches the data file, the
+// --minima list or another output is for the caller to check first (app/file_clashes.h, as the
+// command does). Messages go to `messages`,
 // one line each, "kelvara-batch: FILE:LINE: TEXT" (FILE as typed; "FILE: TEXT" for a message about
 // a whole file, "TEXT" for one about no file); the repeats of one message within a stage (load,
 // run, save) are folded into one line with a count. A run that found no minimum adds a warning

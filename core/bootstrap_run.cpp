@@ -308,6 +308,8 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   const auto plan = [&](std::size_t w) -> std::size_t {
     const Job& job = jobs[w];
     Window& window = windows[w];
+    // Afresh, as when the stages are run again on one thread (platform/shared_work.h).
+    window.untimed.store(BootstrapReplicateCount, std::memory_order_relaxed);
     window.time = WindowSpan(time, job.first, job.last);
     window.mag = WindowSpan(mag, job.first, job.last);
     const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "format/message_text.h"
 #include "format/number_from_text.h"
 
 namespace kelvara {
@@ -72,8 +73,8 @@ std::string PhaseTextFaultMessage(const PhaseTextFault& fault) {
     example = fault.start ? defaults.start[fault.eventType] : defaults.end[fault.eventType];
   }
   return std::string("The ") + (fault.start ? "start" : "end") + " phase of the " +
-         EventName(fault.eventType) + ", \"" + fault.text +
-         "\", is not a decimal number from 0 to 1 with a point, such as " + example +
+         EventName(fault.eventType) + ", " + QuotedCell(fault.text) +
+         ", is not a decimal number from 0 to 1 with a point, such as " + example +
          ". Nothing was run.";
 }
 

@@ -84,6 +84,9 @@ std::size_t WorkRows(const std::vector<WindowTask>& tasks) {
 // the sink later on the calling thread, in the order of the calls.
 void TimeTask(WindowTask& task, const TimingMethodSet& methods, std::span<const double> nightTime,
               std::span<const double> vMinusC, bool measure) {
+  // A call made again (on one thread, after the threads ran out of memory: platform/shared_work.h)
+  // keeps the messages of that call alone.
+  task.messages.clear();
   const MessageSink keep = [&task](const Message& message) { task.messages.push_back(message); };
   const Clock::time_point start = measure ? Clock::now() : Clock::time_point{};
   task.timing = TimeEventWindow(methods, task.method, WindowSpan(nightTime, task.first, task.last),

@@ -8,10 +8,9 @@
 #include <numeric>
 #include <utility>
 
-#include "import/aavso_reader.h"
-#include "import/aij_reader.h"
-#include "import/columns_reader.h"
-#include "import/fits_reader.h"
+#include "format/decimal_text.h"
+#include "import/light_curve_formats.h"
+#include "import/stitch_light_curves.h"
 #include "import/text_table.h"
 #include "oc/oc_analysis.h"
 
@@ -26,16 +25,6 @@ constexpr double ReducedDayOffset = 2400000.0;
 std::int16_t CycleCell(double cycle) {
   const double reduced = cycle - 65536.0 * std::floor((cycle + 32768.0) / 65536.0);
   return static_cast<std::int16_t>(reduced);
-}
-
-double Median(std::vector<double> values) {
-  const std::size_t n = values.size();
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (n % 2 == 1) return *middle;
-  const double upper = *middle;
-  const double lower = *std::max_element(values.begin(), middle);
-  return 0.5 * (lower + upper);
 }
 
 // `value` (0..9999) in `digits` digits with leading zeros.
@@ -79,41 +68,34 @@ std::string RowWhere(LightCurveFormat format, int line) {
 
 }  // namespace
 
-std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
-                                         const ReadChoices& choices, const MessageSink& report) {
-  switch (format) {
-    case LightCurveFormat::Aavso:
-      return ReadAavsoFile(path, choices, report);
-    case LightCurveFormat::Aij:
-      return ReadAijFile(path, choices, report);
-    case LightCurveFormat::Columns:
-      return ReadColumnsFile(path, choices, report);
-    case LightCurveFormat::Fits:
-      return ReadFitsFile(path, choices, report);
-  }
-  return std::nullopt;
+bool InTimeRange(const ImportSettings& settings, double written, double offset) {
+  const auto onScaleOf = [&](double bound) {
+    return bound >= ReducedJulianDateLimit ? offset + written : written;
+  };
+  return !(settings.from && onScaleOf(*settings.from) < *settings.from) &&
+         !(settings.to && onScaleOf(*settings.to) > *settings.to);
 }
 
-LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  if (head.rfind("SIMPLE  =", 0) == 0) return LightCurveFormat::Fits;
-  LineReader lines{head};
-  std::string_view line;
-  bool first = true;
-  while (lines.Next(line)) {
-    const std::string_view text = Trimmed(line);
-    if (StartsWithNoCase(text, "#TYPE=")) return LightCurveFormat::Aavso;
-    if (first && !text.empty() && line.find('\t') != std::string_view::npos &&
-        (ContainsNoCase(line, "rel_flux_") || ContainsNoCase(line, "Source_AMag_") ||
-         ContainsNoCase(line, "JD_UTC"))) {
-      return LightCurveFormat::Aij;
-    }
-    if (!text.empty()) first = false;
+namespace {
+
+// The sector and exposure of every point, where the reader did not know them.
+void CompletePointColumns(const ReadChoices& choices, LightCurve& curve) {
+  const std::size_t n = curve.time.size();
+  if (curve.sector.size() != n) curve.sector.assign(n, 1);
+  if (choices.exposure) {
+    curve.exposure.assign(n, *choices.exposure);
+  } else if (curve.exposure.size() != n) {
+    curve.exposure.assign(n, 0.0);
   }
-  return LightCurveFormat::Columns;
+}
+
+}  // namespace
+
+std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
+                                         const ReadChoices& choices, const MessageSink& report) {
+  std::optional<LightCurve> curve = FormatEntry(format).read(path, choices, report);
+  if (curve) CompletePointColumns(choices, *curve);
+  return curve;
 }
 
 namespace {
@@ -142,10 +124,7 @@ std::optional<ColumnTimeStandard> TimeColumnStandard(const LightCurve& curve,
   std::optional<ColumnTimeStandard> standard = settings.timeStandard;
   if (!standard) standard = curve.timeStandard;
   if (!standard) {
-    Fail(report, path, 0,
-         "the time standard of column " + curve.timeColumnName + " is not known" +
-             (curve.standardProblem.empty() ? "" : " (" + curve.standardProblem + ")") +
-             ": give it (" + ColumnTimeStandardNames + ")");
+    Fail(report, path, 0, UnknownStandardText(curve));
   }
   return standard;
 }
@@ -163,8 +142,7 @@ KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, dou
   KeptRows kept;
   kept.order.reserve(curve.time.size());
   for (int i = 0; i < curve.size(); ++i) {
-    const double full = whole + curve.time[static_cast<std::size_t>(i)];
-    if ((settings.from && full < *settings.from) || (settings.to && full > *settings.to)) {
+    if (!InTimeRange(settings, curve.time[static_cast<std::size_t>(i)], whole)) {
       ++kept.outside;
       continue;
     }
@@ -193,6 +171,14 @@ bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::fil
     notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
   }
   const std::size_t n = kept.order.size();
+  if (n == 0 && curve.size() > 0 && kept.outside > 0) {
+    // What the range was held against: the times as the file writes them.
+    const auto [first, last] = std::minmax_element(curve.time.begin(), curve.time.end());
+    return Fail(report, path, 0,
+                "no observations left in the time range (the file's times run from " +
+                    ShortestNumberText(*first) + " to " + ShortestNumberText(*last) +
+                    " as it writes them; a bound of 1000000 or more is a full Julian date)");
+  }
   if (n == 0) {
     return Fail(report, path, 0,
                 curve.size() == 0 ? "the file holds no observations"
@@ -309,8 +295,9 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   const TwoPartDate converted = converter.Convert(time, conversion.from, conversion.to, error,
                                                   conversion.utcApproximate ? nullptr : &utc);
   const int line = curve.line[i];
+  const std::filesystem::path& file = FileOfPoint(curve, i, path);
   if (error != TimeConversionError::None) {
-    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
                       "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
                           std::string(TimeStandardName(conversion.to)) + ": " +
                           TimeConversionErrorText(error));
@@ -318,7 +305,7 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   }
   const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
   if (!calendar) {
-    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
                       "the time is not a date Kelvara can convert");
     return std::nullopt;
   }
@@ -429,15 +416,36 @@ MagnitudeColumn MagnitudesOf(const LightCurve& curve) {
           curve.brightnessColumnName, curve.filter};
 }
 
+std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem::path>& paths,
+                                               const ImportSettings& settings,
+                                               const MessageSink& report) {
+  if (paths.empty()) return std::nullopt;
+  ReadChoices choices = settings.read;
+  choices.preferredStandard = settings.outputStandard;
+  if (paths.size() == 1) return ReadLightCurve(paths[0], settings.format, choices, report);
+  std::vector<LightCurve> curves;
+  curves.reserve(paths.size());
+  for (const std::filesystem::path& path : paths) {
+    std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
+    if (!curve) return std::nullopt;
+    curves.push_back(std::move(*curve));
+  }
+  return StitchLightCurves(std::move(curves), paths, settings.timeStandard, report);
+}
+
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes) {
-  ReadChoices choices = settings.read;
-  choices.preferredStandard = settings.outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
+  return ImportLightCurve(state, std::vector<std::filesystem::path>{path}, settings, report, notes);
+}
+
+bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes) {
+  std::optional<LightCurve> curve = ReadTargetLightCurve(paths, settings, report);
   if (!curve) return false;
   auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(*curve, settings, path, *imported, report)) return false;
+  if (!MakeObservations(*curve, settings, paths[0], *imported, report)) return false;
 
   TableFacts facts;
   facts.timeStandard = settings.outputStandard;
@@ -445,6 +453,7 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
   facts.ephemeris->standard = settings.outputStandard;
   facts.targetName = imported->target;
   facts.magnitudes = MagnitudesOf(*curve);
+  curve.reset();  // the table's rows are made: the curve's columns are no longer needed
   PutTableInPlace(imported->rows, std::move(facts), state);
   if (notes != nullptr) *notes = std::move(imported->notes);
   return true;

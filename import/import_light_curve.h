@@ -41,19 +41,32 @@ struct ImportSettings {
   std::optional<SkyDirection> direction;  // the user's; without it, the file's
   std::string observer;                   // the user's; without it, the file's
   std::string target;                     // the user's; without it, the file's
-  std::optional<double> from, to;         // full JDs on the file's own standard, inclusive
+  // The time range, inclusive, on the file's own standard (see InTimeRange).
+  std::optional<double> from, to;
   TimeStandard outputStandard = TimeStandard::HjdUtc;
   std::optional<Ephemeris> ephemeris;  // epoch a full JD on outputStandard; required
 };
 
-// Reads the file with the reader of `format`; nothing after reporting why.
+// Whether a row's time, `written` as the file writes it with `offset` days to add for the full
+// Julian date on the file's standard, lies in the range of `settings`. A bound below 1000000
+// (ReducedJulianDateLimit of oc/oc_analysis.h) is compared with the time as written (BTJD 1740.5
+// of a TESS file, HJD - 2400000 of a file that drops the "24"), a larger one with the full Julian
+// date (2458740.5). Both mean the same where a file writes full dates; a full date cannot be
+// taken for a written time that needs an offset, since such times lie below a million.
+bool InTimeRange(const ImportSettings& settings, double written, double offset);
+
+// Reads the file with the reader of `format` (import/light_curve_formats.h); nothing after
+// reporting why. Every point has its sector (1 where the file states none) and its exposure (the
+// user's where chosen, else the file's, else 0).
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report);
 
-// The format a file looks like: FITS by its first bytes, AAVSO by a #TYPE= line, AstroImageJ by
-// a tab-separated header naming rel_flux_ or Source_AMag_ or JD_UTC columns; else plain
-// columns.
-LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path);
+// One target's files, each read once with the reader of `settings.format` and, when there are
+// several, stitched into one curve (import/stitch_light_curves.h); the curve of one file is as
+// ReadLightCurve reads it. Nothing after reporting why.
+std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem::path>& paths,
+                                               const ImportSettings& settings,
+                                               const MessageSink& report);
 
 // The rows of an imported table and the characters their text cells point into.
 struct ImportedObservations {
@@ -76,6 +89,11 @@ MagnitudeColumn MagnitudesOf(const LightCurve& curve);
 // reports one message and changes nothing. `notes` (if given) receives the readers' and the
 // import's notes.
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes = nullptr);
+// The same for one target's files (ReadTargetLightCurve); messages about the whole target name
+// the first file.
+bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes = nullptr);
 

@@ -339,6 +339,10 @@ TEST_F(ReadOnThreadsTest, WithoutThreadsTheCallingThreadReadsAlone) {
       std::filesystem::perm_options::add);
   std::filesystem::permissions(dir.File("data.csv"), std::filesystem::perms::others_read,
                                std::filesystem::perm_options::add);
+  if (const std::string why = testsupport::WhyNobodyCannotReach(dir.File("data.csv"));
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   Outcome many = Before();
   testsupport::ChildLimits limits;
   limits.noNewThreads = true;

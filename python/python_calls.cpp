@@ -11,6 +11,7 @@
 #include "app/plot_plugin.h"
 #include "core/timing_methods.h"
 #include "import/import_light_curve.h"
+#include "import/light_curve_formats.h"
 #include "oc/list_ephemeris.h"
 #include "oc/model_minima.h"
 #include "oc/models/fit_oc_model.h"
@@ -216,7 +217,7 @@ ModelFitAnswer FitModels(const FitRequest& request, const std::vector<oc::OcMode
 
 std::string DetectedFormat(const std::filesystem::path& path,
                            const std::filesystem::path& startDirectory) {
-  return LightCurveFormatName(DetectLightCurveFormat(startDirectory / path));
+  return std::string(FormatEntry(DetectLightCurveFormat(startDirectory / path)).key);
 }
 
 CommandRun RunBatchCommand(const std::vector<std::string>& arguments,

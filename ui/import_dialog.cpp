@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 
 #include "format/number_from_text.h"
+#include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
 #include "oc/ephemeris_text.h"
 
@@ -26,11 +28,15 @@ namespace {
 
 constexpr int PreviewRows = 10;
 
-// The formats in the order of the format box.
-constexpr LightCurveFormat kFormats[] = {LightCurveFormat::Aavso, LightCurveFormat::Aij,
-                                         LightCurveFormat::Columns, LightCurveFormat::Fits};
-const char* const kFormatTexts[] = {"AAVSO Extended Format", "AstroImageJ table", "Plain columns",
-                                    "TESS/Kepler FITS"};
+// The format box lists the formats of the import's table (import/light_curve_formats.h) in its
+// order.
+int FormatIndex(LightCurveFormat format) {
+  const std::span<const LightCurveFormatEntry> formats = LightCurveFormats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i].format == format) return static_cast<int>(i);
+  }
+  return 0;
+}
 // The time column's standards: the first takes the file's.
 const char* const kColumnStandards[] = {
     "as the file states", "jd-utc", "hjd-utc", "bjd-tdb", "btjd", "bkjd"};
@@ -38,6 +44,13 @@ const char* const kOutputStandards[] = {"hjd-utc", "bjd-tdb", "jd-utc"};
 
 QString Qs(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+// The files' names as the import takes them.
+std::vector<std::filesystem::path> FilePaths(const QStringList& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) paths.emplace_back(QFile::encodeName(file).toStdString());
+  return paths;
 }
 
 // A whole text that is a decimal number ("." as the point), or nothing; an empty text is
@@ -130,8 +143,11 @@ void ImportDialog::BuildControls() {
   form->addRow("File:", fileRow);
 
   formatBox_ = AddCombo(this, "formatBox", false);
-  for (const char* text : kFormatTexts) formatBox_->addItem(text);
-  formatBox_->setCurrentIndex(2);
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) {
+    formatBox_->addItem(
+        QString::fromUtf8(entry.title.data(), static_cast<int>(entry.title.size())));
+  }
+  formatBox_->setCurrentIndex(FormatIndex(LightCurveFormat::Columns));
   form->addRow("Format:", formatBox_);
 
   timeColumnBox_ = AddCombo(this, "timeColumnBox", true);
@@ -158,6 +174,15 @@ void ImportDialog::BuildControls() {
   form->addRow("Brightness:", brightnessRow);
   filterBox_ = AddLine(this, "filterBox", "AAVSO: the one with most rows");
   form->addRow("Filter:", filterBox_);
+  qualityBox_ = AddCombo(this, "qualityBox", false);
+  for (const QualityMask mask : QualityMasks) {
+    qualityBox_->addItem(QualityMaskName(mask));
+  }
+  qualityBox_->setToolTip(
+      "FITS: the QUALITY bits that leave a row out: default, what the mission marks as bad "
+      "data; hard, also what it marks as possibly affected; hardest, every row with a bit set; "
+      "none");
+  form->addRow("QUALITY:", qualityBox_);
 
   outputStandardBox_ = AddCombo(this, "outputStandardBox", false);
   for (const char* text : kOutputStandards) outputStandardBox_->addItem(text);
@@ -181,8 +206,9 @@ void ImportDialog::BuildControls() {
   form->addRow("Epoch, period:", ephemeris);
   observerBox_ = AddLine(this, "observerBox");
   form->addRow("Observer:", observerBox_);
-  fromBox_ = AddLine(this, "fromBox", "JD, the file's standard");
-  toBox_ = AddLine(this, "toBox", "JD");
+  // Times as the file writes them (BTJD for a TESS file), or full Julian dates.
+  fromBox_ = AddLine(this, "fromBox", "as the file's times, or a JD");
+  toBox_ = AddLine(this, "toBox", "as the file's times, or a JD");
   auto* range = new QHBoxLayout;
   range->addWidget(fromBox_);
   range->addWidget(toBox_);
@@ -220,12 +246,25 @@ void ImportDialog::BuildControls() {
   right->addLayout(buttons);
 
   connect(browseButton_, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Import Light Curve", startDirectory_);
-    if (!path.isEmpty()) ChooseFile(path);
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, "Import Light Curve", startDirectory_);
+    if (!paths.isEmpty()) ChooseFiles(paths);
   });
+  // A name typed into the box is one file (a name may hold "; ").
   connect(fileBox_, &QLineEdit::editingFinished, this, [this] {
-    if (!fileBox_->text().isEmpty()) ChooseFile(fileBox_->text());
+    if (!fileBox_->text().isEmpty() && fileBox_->text() != files_.join("; ")) {
+      ChooseFile(fileBox_->text());
+    }
   });
+  // The filter and QUALITY boxes are for the formats that take them (the format table's rows).
+  const auto enableForFormat = [this](int index) {
+    const LightCurveFormatEntry* entry =
+        index >= 0 ? &LightCurveFormats()[static_cast<std::size_t>(index)] : nullptr;
+    filterBox_->setEnabled(entry != nullptr && entry->filter);
+    qualityBox_->setEnabled(entry != nullptr && entry->quality);
+  };
+  connect(formatBox_, &QComboBox::currentIndexChanged, this, enableForFormat);
+  enableForFormat(formatBox_->currentIndex());
   connect(previewButton_, &QPushButton::clicked, this, &ImportDialog::Preview);
   connect(okButton_, &QPushButton::clicked, this, &ImportDialog::Ok);
   connect(cancelButton_, &QPushButton::clicked, this, &ImportDialog::Cancel);
@@ -253,12 +292,21 @@ void ImportDialog::FillColumns(const LightCurve& curve) {
 }
 
 void ImportDialog::ChooseFile(const QString& path) {
-  fileBox_->setText(path);
-  const std::filesystem::path file = QFile::encodeName(path).toStdString();
+  ChooseFiles({path});
+}
+
+QStringList ImportDialog::Files() const {
+  if (fileBox_->text() == files_.join("; ")) return files_;
+  return {fileBox_->text()};
+}
+
+void ImportDialog::ChooseFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  files_ = paths;
+  fileBox_->setText(paths.join("; "));
+  const std::filesystem::path file = QFile::encodeName(paths.front()).toStdString();
   const LightCurveFormat format = DetectLightCurveFormat(file);
-  for (int i = 0; i < 4; ++i) {
-    if (kFormats[i] == format) formatBox_->setCurrentIndex(i);
-  }
+  formatBox_->setCurrentIndex(FormatIndex(format));
   // The file's own columns, read with the format's defaults.
   ReadChoices choices;
   choices.preferredStandard =
@@ -271,11 +319,13 @@ void ImportDialog::ChooseFile(const QString& path) {
 
 std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem) const {
   ImportSettings settings;
-  settings.format = kFormats[std::max(0, formatBox_->currentIndex())];
+  settings.format =
+      LightCurveFormats()[static_cast<std::size_t>(std::max(0, formatBox_->currentIndex()))].format;
   settings.read.timeColumn = timeColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessColumn = brightnessColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessKind = static_cast<BrightnessKind>(brightnessKindBox_->currentIndex());
   settings.read.filter = filterBox_->text().trimmed().toStdString();
+  settings.read.quality = QualityMasks[std::max(0, qualityBox_->currentIndex())];
   if (timeStandardBox_->currentIndex() > 0) {
     settings.timeStandard =
         ColumnTimeStandardFromName(timeStandardBox_->currentText().toStdString());
@@ -316,7 +366,7 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
     if (box->text().trimmed().isEmpty()) continue;
     *bound = NumberOfBox(box);
     if (!*bound) {
-      problem = "From and To must be Julian dates.";
+      problem = "From and To must be times as the file writes them, or Julian dates.";
       return std::nullopt;
     }
   }
@@ -330,18 +380,16 @@ void ImportDialog::Preview() {
   foldedCurve_->SetPoints({}, {});
   std::string problem;
   std::optional<ImportSettings> settings = CurrentSettings(problem);
-  const std::filesystem::path file = QFile::encodeName(fileBox_->text()).toStdString();
+  const std::vector<std::filesystem::path> files = FilePaths(Files());
   if (!settings) {
     notesLabel_->setText(Qs(problem));
     return;
   }
   std::string failure;
   const MessageSink sink = [&failure](const Message& m) { failure = m.text; };
-  ReadChoices choices = settings->read;
-  choices.preferredStandard = settings->outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(file, settings->format, choices, sink);
+  const std::optional<LightCurve> curve = ReadTargetLightCurve(files, *settings, sink);
   auto imported = std::make_unique<ImportedObservations>();
-  if (!curve || !MakeObservations(*curve, *settings, file, *imported, sink)) {
+  if (!curve || !MakeObservations(*curve, *settings, files.front(), *imported, sink)) {
     notesLabel_->setText(Qs(failure));
     return;
   }
@@ -375,7 +423,7 @@ void ImportDialog::Ok() {
     return;
   }
   hide();
-  emit importChosen(fileBox_->text(), *settings);
+  emit importChosen(Files(), *settings);
 }
 
 void ImportDialog::Cancel() {

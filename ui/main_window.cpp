@@ -21,6 +21,7 @@
 #include "core/event_windows.h"
 #include "core/run_driver.h"
 #include "core/run_summary.h"
+#include "import/light_curve_formats.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "io/results_writer.h"
@@ -535,7 +536,8 @@ void MainWindow::LoadDataFile(const QString& directory, const QString& name) {
   // The name is taken from the chosen directory (a full path is used as it stands), which the
   // next file dialog starts in, whether or not the file can be read.
   FollowDirectory(state_->dataDirectory);
-  if (!ReadDataFile(*state_, DataFilePath(*state_), Sink(), {.threadCount = 0}))
+  if (!ReadDataFile(*state_, DataFilePath(*state_), Sink(),
+                    {.threadCount = 0, .lookAlike = ImportHintForDataFile}))
     return;  // the reader has said why; nothing changes
   ShowNewTable(DataFilePath(*state_), false);
 }
@@ -644,7 +646,7 @@ void MainWindow::SaveResultsFile(const QString& directory, const QString& name) 
 void MainWindow::ShowImportDialog() {
   if (importDialog_ == nullptr) {
     importDialog_ = new ImportDialog(workingDirectory_, this);
-    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFile);
+    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFiles);
     connect(importDialog_, &ImportDialog::message, this,
             [this](const QString& text) { ShowMessage(text); });
   }
@@ -652,10 +654,18 @@ void MainWindow::ShowImportDialog() {
 }
 
 void MainWindow::ImportLightCurveFile(const QString& path, const ImportSettings& settings) {
-  const QFileInfo file(path);
+  ImportLightCurveFiles({path}, settings);
+}
+
+void MainWindow::ImportLightCurveFiles(const QStringList& paths, const ImportSettings& settings) {
+  if (paths.isEmpty()) return;
+  // The first file names the table, as a loaded file does.
+  const QFileInfo file(paths.front());
   FollowDirectory(QFile::encodeName(file.absolutePath()).toStdString());
+  std::vector<std::filesystem::path> files;
+  for (const QString& path : paths) files.emplace_back(QFile::encodeName(path).toStdString());
   // On a refusal nothing changes, "DONE !!" included.
-  if (!ImportLightCurve(*state_, QFile::encodeName(path).toStdString(), settings, Sink())) return;
+  if (!ImportLightCurve(*state_, files, settings, Sink())) return;
   doneLabel_->hide();
   // Kept as a loaded file's name and directory are, for the label and the next dialogs.
   state_->dataDirectory = QFile::encodeName(file.absolutePath()).toStdString();
