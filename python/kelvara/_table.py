@@ -82,13 +82,8 @@ class MinimaTable(Mapping):
         return table
 
 
-class EphemerisFit:
-    """A fitted ephemeris: its values and errors as attributes, and as a dict (``as_dict()``),
-    named as ``kelvara-batch --fit`` prints them: ``model``, ``method``, ``epoch`` (a full Julian
-    date), ``period`` (days) and their ``*_error``, for the quadratic model also ``dPdE`` (days
-    per cycle) and ``dPdt_s_per_yr`` and their errors, ``chi2``, ``chi2dof``, ``dof``,
-    ``error_scale`` (the factor the errors were multiplied by), ``points``, ``weighted``,
-    ``without_error``; ``notes`` says how the minima were weighted, where that needs saying."""
+class _Fit:
+    """A fit's values as attributes and as a dict (``as_dict()``), and its notes."""
 
     def __init__(self, values, notes=()):
         self._values = dict(values)
@@ -99,12 +94,21 @@ class EphemerisFit:
     def as_dict(self):
         return dict(self._values)
 
+
+class EphemerisFit(_Fit):
+    """A fitted ephemeris: its values and errors as attributes, and as a dict (``as_dict()``),
+    named as ``kelvara-batch --fit`` prints them: ``model``, ``method``, ``epoch`` (a full Julian
+    date), ``period`` (days) and their ``*_error``, for the quadratic model also ``dPdE`` (days
+    per cycle) and ``dPdt_s_per_yr`` and their errors, ``chi2``, ``chi2dof``, ``dof``,
+    ``error_scale`` (the factor the errors were multiplied by), ``points``, ``weighted``,
+    ``without_error``; ``notes`` says how the minima were weighted, where that needs saying."""
+
     def __repr__(self):
         return (f"<EphemerisFit {self.model}: epoch {self.epoch!r} ± {self.epoch_error!r}, "
                 f"period {self.period!r} ± {self.period_error!r}, {self.points} minima>")
 
 
-class ModelFit:
+class ModelFit(_Fit):
     """A fitted O - C model (``kelvara-batch --fit lite`` and the other models of oc/models): each
     reported parameter's value as an attribute named as the command prints it (``epoch``,
     ``period``, ``lite_amplitude``, ``lite_period``, ``lite_e``, ``lite_omega``,
@@ -117,15 +121,6 @@ class ModelFit:
     with ``chain=True`` the samples ``chain`` (one row a sample, the columns ``parameters``) and
     their ``log_posterior``; ``method`` where the minima hold a run's times; ``notes`` what the user
     should know (how the cycles were counted, how the minima were weighted)."""
-
-    def __init__(self, values, notes=()):
-        self._values = dict(values)
-        self.notes = list(notes)
-        for name, value in self._values.items():
-            setattr(self, name, value)
-
-    def as_dict(self):
-        return dict(self._values)
 
     def __repr__(self):
         shown = ", ".join(f"{name} {self._values[name]!r} ± {self._values[name + '_error']!r}"
