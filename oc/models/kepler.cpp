@@ -136,6 +136,24 @@ inline void SmallAngleSineCosine(double d, double& sine, double& cosine) {
                                                   d2 * (1.0 / 40320.0 + d2 * (-1.0 / 3628800.0)))));
 }
 
+// The sines and cosines of the nodes' E_k, the same for every eccentricity: worked out once.
+struct NodeAngles {
+  std::array<double, KeplerGrid::Intervals + 1> sine, cosine;
+};
+
+const NodeAngles& Angles() {
+  static const NodeAngles angles = [] {
+    NodeAngles a;
+    for (int k = 0; k <= KeplerGrid::Intervals; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      a.sine[i] = k == KeplerGrid::Intervals ? 0.0 : std::sin(GridStep * k);
+      a.cosine[i] = k == KeplerGrid::Intervals ? -1.0 : std::cos(GridStep * k);
+    }
+    return a;
+  }();
+  return angles;
+}
+
 // The steps of a solution, shared by the solution of one anomaly and of many. The choices are
 // arithmetic on indexes where they can be: the anomalies of a list fall anywhere in the turn.
 
@@ -201,35 +219,45 @@ KeplerGrid::KeplerGrid(double e) : e_(e), valid_(e >= 0.0 && e < 1.0) {
   if (!valid_) return;
   finalStep_ = 3e-6 * std::cbrt((1.0 - e) * (1.0 - e));
   nodes_[Intervals + 1].m = std::numeric_limits<double>::infinity();
+  const NodeAngles& angles = Angles();
   for (int k = 0; k <= Intervals; ++k) {
     Node& node = nodes_[static_cast<std::size_t>(k)];
-    const double anomaly = GridStep * k;
-    node.sine = k == Intervals ? 0.0 : std::sin(anomaly);
-    node.cosine = k == Intervals ? -1.0 : std::cos(anomaly);
-    node.m = k == Intervals ? std::numbers::pi : anomaly - e * node.sine;
+    node.sine = angles.sine[static_cast<std::size_t>(k)];
+    node.cosine = angles.cosine[static_cast<std::size_t>(k)];
+    node.m = k == Intervals ? std::numbers::pi : GridStep * k - e * node.sine;
     // The derivatives of M(E) = E - e sin E at the node, and of its inverse E(M) by Lagrange's
     // inversion: E' = 1/f1, E'' = -f2/f1^3, E''' = (3 f2^2 - f1 f3)/f1^5,
     // E'''' = (-15 f2^3 + 10 f1 f2 f3 - f1^2 f4)/f1^7; the series' coefficients are E^(n) / n!.
     const double f1 = 1.0 - e * node.cosine, f2 = e * node.sine, f3 = e * node.cosine,
                  f4 = -e * node.sine;
-    const double f1Squared = f1 * f1, f1Cubed = f1Squared * f1;
-    const double f1Fifth = f1Cubed * f1Squared, f1Seventh = f1Fifth * f1Squared;
-    node.series[0] = 1.0 / f1;
-    node.series[1] = -f2 / (2.0 * f1Cubed);
-    node.series[2] = (3.0 * f2 * f2 - f1 * f3) / (6.0 * f1Fifth);
+    const double inverse = 1.0 / f1, inverseSquared = inverse * inverse;
+    const double inverseCubed = inverseSquared * inverse;
+    const double inverseFifth = inverseCubed * inverseSquared;
+    const double inverseSeventh = inverseFifth * inverseSquared;
+    node.series[0] = inverse;
+    node.series[1] = -0.5 * f2 * inverseCubed;
+    node.series[2] = (3.0 * f2 * f2 - f1 * f3) * inverseFifth / 6.0;
     node.series[3] =
-        (-15.0 * f2 * f2 * f2 + 10.0 * f1 * f2 * f3 - f1Squared * f4) / (24.0 * f1Seventh);
+        (-15.0 * f2 * f2 * f2 + 10.0 * f1 * f2 * f3 - f1 * f1 * f4) * inverseSeventh / 24.0;
   }
-  // Each bin's first interval, and the most nodes a bin holds past it.
-  int k = 0;
-  for (int bin = 0; bin < Bins; ++bin) {
-    const double binStart = std::numbers::pi * bin / Bins;
-    const double binEnd = std::numbers::pi * (bin + 1) / Bins;
-    while (k + 1 < Intervals && nodes_[static_cast<std::size_t>(k + 1)].m <= binStart) ++k;
-    firstInBin_[static_cast<std::size_t>(bin)] = static_cast<unsigned char>(k);
-    int last = k;
-    while (last + 1 < Intervals && nodes_[static_cast<std::size_t>(last + 1)].m <= binEnd) ++last;
-    mostInBin_ = std::max(mostInBin_, last - k);
+  // Each bin's first interval (the last k with M_k at or before the bin's start), and the most
+  // nodes a bin holds past its start: one pass over the nodes.
+  constexpr double BinWidth = std::numbers::pi / Bins;
+  int bin = 0;
+  for (int k = 0; k < Intervals; ++k) {
+    const double next = k + 1 < Intervals ? nodes_[static_cast<std::size_t>(k + 1)].m
+                                          : std::numeric_limits<double>::infinity();
+    for (; bin < Bins && BinWidth * bin < next; ++bin) {
+      firstInBin_[static_cast<std::size_t>(bin)] = static_cast<unsigned char>(k);
+    }
+  }
+  std::array<int, Bins> inBin{};
+  for (int k = 1; k < Intervals; ++k) {
+    // The bin (start, end] that holds M_k.
+    const int holding = std::clamp(
+        static_cast<int>(std::ceil(nodes_[static_cast<std::size_t>(k)].m / BinWidth)) - 1, 0,
+        Bins - 1);
+    mostInBin_ = std::max(mostInBin_, ++inBin[static_cast<std::size_t>(holding)]);
   }
 }
 

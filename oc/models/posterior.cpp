@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "oc/models/kepler.h"
 #include "oc/models/model_terms.h"
@@ -129,12 +130,12 @@ double SampledPosterior::LogDensity(std::span<const double> theta, std::span<dou
   // The terms the integration leaves: the light-time orbits, each with its table of Kepler's
   // equation, and (apsidal motion) the rest of the model without t0.
   LightTimeConstants bodies[2];
-  KeplerGrid kepler[2];
+  std::optional<KeplerGrid> kepler[2];
   int bodyCount = 0;
   for (const int b : layout.lightTime) {
     if (b < 0) continue;
     bodies[bodyCount] = LightTimeConstantsOf(p + b);
-    kepler[bodyCount] = KeplerGrid(bodies[bodyCount].e);
+    kepler[bodyCount].emplace(bodies[bodyCount].e);
     ++bodyCount;
   }
   ParameterLayout rest = layout;
@@ -159,8 +160,8 @@ double SampledPosterior::LogDensity(std::span<const double> theta, std::span<dou
       for (std::size_t i = 0; i < count; ++i) {
         anomaly[i] = c.meanMotion * points[i].tau + c.meanAnomalyAtReference;
       }
-      kepler[body].Solve(std::span<const double>(anomaly, count), std::span<double>(sine, count),
-                         std::span<double>(cosine, count));
+      kepler[body]->Solve(std::span<const double>(anomaly, count), std::span<double>(sine, count),
+                          std::span<double>(cosine, count));
       for (std::size_t i = 0; i < count; ++i) {
         model[i] += c.amplitude * (c.sinW * cosine[i] + c.root * c.cosW * sine[i]);
       }
