@@ -171,7 +171,10 @@ SamplerRun RunEnsembleSampler(const LogDensityWithBlob& logDensity, int dimensio
   SamplerRun run;
   run.dimension = dimension;
   run.walkers = walkers;
-  const int threads = std::clamp(options.threads, 1, walkers / 2);
+  // Each thread moves at least two walkers of a half: with fewer the barrier between half-steps
+  // costs more than the moves (32 walkers of the light-time posterior: 1.18 s on 15 threads,
+  // 0.88 s on 8).
+  const int threads = std::clamp(options.threads, 1, std::max(1, walkers / 4));
   const int halfSize = walkers / 2;
   // The steps: burn-in, then the kept steps in blocks until the chain is 50 tau long or the
   // limit is reached.

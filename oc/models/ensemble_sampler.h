@@ -39,7 +39,7 @@ struct SamplerOptions {
   // normal one; the stretch moves keep the ensemble's own scale moving).
   double differentialEvolution = 0.8;
   std::uint64_t seed = 1;
-  int threads = 1;  // walkers of a half moved on this many threads
+  int threads = 1;  // walkers of a half moved on this many threads (at most walkers / 4)
 };
 
 // The logarithm of the (unnormalised) posterior at a point; -infinity outside the prior's support.
