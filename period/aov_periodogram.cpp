@@ -82,7 +82,8 @@ std::vector<BinnedCurve> SplitAtGaps(const BinnedCurve& curve, double gap) {
 }
 
 std::vector<double> SummedAovPeriodogram(const std::vector<BinnedCurve>& stretches,
-                                         std::span<const double> frequencies, int threads) {
+                                         std::span<const double> frequencies, int threads,
+                                         const std::atomic<bool>* cancel) {
   std::vector<double> power(frequencies.size(), 0.0);
   std::vector<AovSums> sums;
   for (const BinnedCurve& stretch : stretches) sums.push_back(SumsOf(stretch));
@@ -95,6 +96,7 @@ std::vector<double> SummedAovPeriodogram(const std::vector<BinnedCurve>& stretch
     std::vector<double> scratch;
     for (std::size_t begin = next.fetch_add(chunk); begin < frequencies.size();
          begin = next.fetch_add(chunk)) {
+      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return;
       const std::size_t end = std::min(frequencies.size(), begin + chunk);
       for (std::size_t k = begin; k < end; ++k) {
         const int bins = PhaseBinsFor(1.0 / frequencies[k]);

@@ -3,6 +3,7 @@
 // shortest eclipse a detached binary of each period may show.
 #pragma once
 
+#include <atomic>
 #include <span>
 #include <vector>
 
@@ -40,8 +41,10 @@ std::vector<BinnedCurve> SplitAtGaps(const BinnedCurve& curve, double gap);
 // The statistic of each stretch at every frequency, summed over the stretches and divided by the
 // square root of their number (so again of unit spread for noise): stretches months apart need not
 // keep their phase to add up, so the grid need only resolve the longest stretch. With `threads`
-// threads; the same values on any number.
+// threads; the same values on any number. Once `cancel` (where given) is set the threads stop
+// taking frequencies, and the values not yet computed stay 0.
 std::vector<double> SummedAovPeriodogram(const std::vector<BinnedCurve>& stretches,
-                                         std::span<const double> frequencies, int threads);
+                                         std::span<const double> frequencies, int threads,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kelvara::period
