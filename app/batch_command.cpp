@@ -40,6 +40,9 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.resultsFile = Resolved(startDirectory, line.outputFile);
   job.selection = line.selection;
   job.phaseWindows = ReadPhaseWindows(line.phaseTexts);
+  job.phaseWindowsGiven = line.phaseTyped;
+  // The found ephemeris's lines go where the results do not.
+  job.foundLinesToMessages = line.outputFile.empty();
   job.reportFile = Resolved(startDirectory, line.reportFile);
   job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
   job.ephemeris = line.ephemeris;
@@ -52,8 +55,12 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
     ImportSettings settings = line.import;
     settings.format = *line.importFormat;
     // The epoch is on the standard of the imported table.
-    job.ephemeris->standard = settings.outputStandard;
+    if (job.ephemeris) job.ephemeris->standard = settings.outputStandard;
     settings.ephemeris = job.ephemeris;
+    // The search on the job's threads (0: the machine's), unless its command chose.
+    if (settings.findEphemeris && settings.findEphemeris->threads == 0) {
+      settings.findEphemeris->threads = line.threadCount;
+    }
     const std::filesystem::path path = job.dataFile;
     // The import's notes (a filter taken, rows left out) go to standard error with the messages.
     job.load = [settings, path](ProgramState& state, const MessageSink& report) {
@@ -122,8 +129,12 @@ std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& lin
     }
     BatchCommandLine one = line;
     one.dataFile = typed;
+    // The files are timed side by side, each searched on one thread.
+    if (one.import.findEphemeris && line.dataFiles.size() > 1)
+      one.import.findEphemeris->threads = 1;
     BatchFile file{MakeBatchJob(one, startDirectory), typed};
     file.job.everyMessageNamesTheDataFile = true;
+    file.job.foundLinesToMessages = true;  // the results go to files, the lines with the messages
     file.job.resultsFile = outputDirectory / (name + ".results.csv");
     if (!line.reportFile.empty()) file.job.reportFile = reportDirectory / (name + ".report.csv");
     if (!line.plotsDirectory.empty()) file.job.plotsDirectory = plotsDirectory / (name + "-plots");

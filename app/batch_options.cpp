@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/timing_methods.h"
+#include "format/decimal_text.h"
 #include "format/number_from_text.h"
 #include "import/sky_coordinates.h"
 #include "oc/oc_analysis.h"
@@ -90,6 +91,7 @@ bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& p
   const int e = eventType[0] - '0';
   line.phaseTexts.start[e] = value.substr(equals + 1, comma - equals - 1);
   line.phaseTexts.end[e] = value.substr(comma + 1);
+  line.phaseTyped[e] = true;
   return true;
 }
 
@@ -283,6 +285,35 @@ bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::stri
   return true;
 }
 
+bool ApplyFindEphemeris(const std::string&, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--find-ephemeris", line);
+  line.findEphemeris = true;
+  return true;
+}
+
+// A period of the search's range: a number of days above 0.
+bool StorePeriod(const char* option, const std::string& value, std::optional<double>& period,
+                 std::string& problem) {
+  double days = 0.0;
+  if (!StoreNumber(option, "a period of more than 0 days", value, days, problem)) return false;
+  if (!(days > 0.0)) {
+    problem = std::string(option) + " takes a period of more than 0 days, not '" + value + "'";
+    return false;
+  }
+  period = days;
+  return true;
+}
+
+bool ApplyMinPeriod(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--min-period", line);
+  return StorePeriod("--min-period", value, line.minPeriod, problem);
+}
+
+bool ApplyMaxPeriod(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--max-period", line);
+  return StorePeriod("--max-period", value, line.maxPeriod, problem);
+}
+
 bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string& problem) {
   return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
 }
@@ -383,7 +414,7 @@ constexpr BatchOption kOptions[] = {
      "Extended Format), aij (AstroImageJ table), columns (plain\n"
      "columns of numbers) or fits (TESS or Kepler/K2 light\n"
      "curve); needs --ephemeris, whose EPOCH is then on the\n"
-     "--output-time standard",
+     "--output-time standard, or --find-ephemeris",
      ApplyImport},
     {"--ra", "", "RA",
      "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
@@ -419,6 +450,27 @@ constexpr BatchOption kOptions[] = {
      "the standard of the imported table: hjd-utc (default),\n"
      "bjd-tdb or jd-utc",
      ApplyOutputTime},
+    {"--find-ephemeris", "", "",
+     "find the ephemeris from the light curve itself (with\n"
+     "--import): the period, the epoch of a primary minimum\n"
+     "(the deeper eclipse) on the --output-time standard, both\n"
+     "eclipses' phases, depths and widths; printed first as\n"
+     "period=, epoch= (each with its error), secondary_phase=,\n"
+     "primary_depth=, secondary_depth=, primary_width=,\n"
+     "secondary_width= (phase), method=, flags= lines, to\n"
+     "standard output when -o is given, else to standard\n"
+     "error; the phases and windows are then the found\n"
+     "ephemeris's (--phase still sets its EventType's window).\n"
+     "With --ephemeris the given one stays the star's, for\n"
+     "cycle and oc, and given_period_difference=,\n"
+     "given_epoch_oc= lines say how the found one differs",
+     ApplyFindEphemeris},
+    {"--min-period", "", "DAYS", "the shortest period --find-ephemeris tries (default 0.2)",
+     ApplyMinPeriod},
+    {"--max-period", "", "DAYS",
+     "the longest period --find-ephemeris tries (default 30;\n"
+     "at most half the light curve's span)",
+     ApplyMaxPeriod},
     {"--save-data", "", "FILE",
      "also write the loaded table as a 16-column data file\n"
      "to FILE",
@@ -603,9 +655,27 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     problem = line.firstImportOption + " needs --import FORMAT";
     return std::nullopt;
   }
-  if (line.importFormat && !line.ephemeris) {
-    problem = "--import needs --ephemeris EPOCH,PERIOD";
+  if (line.importFormat && !line.ephemeris && !line.findEphemeris) {
+    problem = "--import needs --ephemeris EPOCH,PERIOD or --find-ephemeris";
     return std::nullopt;
+  }
+  if ((line.minPeriod || line.maxPeriod) && !line.findEphemeris) {
+    problem =
+        std::string(line.minPeriod ? "--min-period" : "--max-period") + " needs --find-ephemeris";
+    return std::nullopt;
+  }
+  if (line.findEphemeris) {
+    period::PeriodSearchOptions search;
+    search.minPeriod = line.minPeriod.value_or(search.minPeriod);
+    search.maxPeriod = line.maxPeriod.value_or(search.maxPeriod);
+    if (!(search.minPeriod < search.maxPeriod)) {
+      problem = "--min-period must be less than --max-period (" +
+                ShortestNumberText(search.minPeriod) + " and " +
+                ShortestNumberText(search.maxPeriod) + " days)";
+      return std::nullopt;
+    }
+    search.keepCurves = false;  // the batch command draws neither
+    line.import.findEphemeris = search;
   }
   if (line.ra.has_value() != line.dec.has_value()) {
     problem = "--ra and --dec go together";

@@ -23,6 +23,7 @@ struct BatchCommandLine {
   std::string outputFile;              // empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
+  PerEventType<bool> phaseTyped;                // [e]: --phase e=... was given
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
@@ -39,8 +40,12 @@ struct BatchCommandLine {
   std::string firstImportOption;      // the first option given that needs --import
   bool magnitudeColumnGiven = false;  // --mag-column
   bool fluxColumnGiven = false;       // --flux-column
-  std::string saveDataFile;           // --save-data FILE; empty: none
-  bool verbose = false;               // -v: the run's summary on standard error
+  // --find-ephemeris: the ephemeris found from the light curve itself, searched from --min-period
+  // to --max-period (days; the search's defaults where not given).
+  bool findEphemeris = false;
+  std::optional<double> minPeriod, maxPeriod;
+  std::string saveDataFile;  // --save-data FILE; empty: none
+  bool verbose = false;      // -v: the run's summary on standard error
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
   // --report and --plots then name directories. Empty: the one-file command.
   std::string outputDirectory;
@@ -71,7 +76,8 @@ inline constexpr std::string_view BatchUsageLine =
     "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
-    "[--output-time S]] [--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR] "
+    "[--output-time S] [--find-ephemeris [--min-period DAYS] [--max-period DAYS]]] "
+    "[--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR] "
     "DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.

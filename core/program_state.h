@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ephemeris.h"
+#include "core/found_ephemeris.h"
 #include "core/one_based.h"
 #include "core/timing_methods.h"
 #include "methods/bootstrap_replicates.h"
@@ -216,6 +217,9 @@ struct ProgramState {
   // The star's ephemeris: the one the file states or the import was given, or the one the user
   // typed since.
   std::optional<Ephemeris> ephemeris;
+  // The ephemeris the table's phases come from, where it was found from the light curve itself
+  // (an import that searched for it) rather than given.
+  std::optional<FoundEphemeris> foundEphemeris;
   // The star's name, where the observations name it (empty otherwise).
   std::string targetName;
   MagnitudeColumn magnitudes;

@@ -183,6 +183,15 @@ KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, dou
   return kept;
 }
 
+// A refusal of a curve with no row left to import.
+bool CheckSomeRowKept(const LightCurve& curve, const KeptRows& kept,
+                      const std::filesystem::path& path, const MessageSink& report) {
+  if (!kept.order.empty()) return true;
+  return Fail(report, path, 0,
+              curve.size() == 0 ? "the file holds no observations"
+                                : "no observations left in the time range");
+}
+
 // The notes on the rows left out, and a refusal of none left or of more than the table holds.
 bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::filesystem::path& path,
                    std::vector<std::string>& notes, const MessageSink& report) {
@@ -192,12 +201,8 @@ bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::fil
   if (kept.notPositive > 0) {
     notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
   }
+  if (!CheckSomeRowKept(curve, kept, path, report)) return false;
   const std::size_t n = kept.order.size();
-  if (n == 0) {
-    return Fail(report, path, 0,
-                curve.size() == 0 ? "the file holds no observations"
-                                  : "no observations left in the time range");
-  }
   if (n > static_cast<std::size_t>(MaxObservationRows)) {
     return Fail(report, path, 0,
                 std::to_string(n) + " rows are more than the observation table's limit of " +
@@ -297,6 +302,16 @@ struct RowTime {
   UtcCalendarTime calendar;
 };
 
+// A row's time that cannot be converted, said naming its line or row.
+void ReportConversionFailure(const Conversion& conversion, TimeConversionError error,
+                             LightCurveFormat format, int line, const std::filesystem::path& path,
+                             const MessageSink& report) {
+  ReportReadFailure(report, path, RowWhere(format, line), line,
+                    "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
+                        std::string(TimeStandardName(conversion.to)) + ": " +
+                        TimeConversionErrorText(error));
+}
+
 // Curve row i's time converted; nothing after reporting why it cannot be.
 std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, double whole,
                                       const Conversion& conversion, TimeConverter& converter,
@@ -310,10 +325,7 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
                                                   conversion.utcApproximate ? nullptr : &utc);
   const int line = curve.line[i];
   if (error != TimeConversionError::None) {
-    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
-                      "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
-                          std::string(TimeStandardName(conversion.to)) + ": " +
-                          TimeConversionErrorText(error));
+    ReportConversionFailure(conversion, error, settings.format, line, path, report);
     return std::nullopt;
   }
   const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
@@ -368,6 +380,49 @@ void AddClosingNotes(const LightCurve& curve, const TimeConverter& converter, do
 }
 
 }  // namespace
+
+std::optional<SearchedCurve> ConvertCurve(const LightCurve& curve, const ImportSettings& settings,
+                                          const std::filesystem::path& path,
+                                          const MessageSink& report) {
+  const std::optional<ColumnTimeStandard> standard =
+      TimeColumnStandard(curve, settings, path, report);
+  if (!standard) return std::nullopt;
+  const double whole = standard->offset + settings.timeOffset;
+  const KeptRows kept = RowsToKeep(curve, settings, whole);
+  if (!CheckSomeRowKept(curve, kept, path, report)) return std::nullopt;
+  std::vector<std::string> unused;
+  const std::optional<Conversion> conversion =
+      ChooseConversion(curve, settings, standard->standard, path, unused, report);
+  if (!conversion) return std::nullopt;
+  TimeConverter converter(conversion->direction);
+  SearchedCurve converted;
+  converted.brightnessIsFlux = curve.brightnessIsFlux;
+  converted.time.reserve(kept.order.size());
+  converted.brightness.reserve(kept.order.size());
+  for (const int row : kept.order) {
+    const std::size_t i = static_cast<std::size_t>(row);
+    TimeConversionError error = TimeConversionError::None;
+    const TwoPartDate time = converter.Convert(TwoPartDate{whole, curve.time[i]}, conversion->from,
+                                               conversion->to, error);
+    if (error != TimeConversionError::None) {
+      ReportConversionFailure(*conversion, error, settings.format, curve.line[i], path, report);
+      return std::nullopt;
+    }
+    converted.time.push_back(time.whole + time.part);
+    converted.brightness.push_back(curve.brightness[i]);
+  }
+  return converted;
+}
+
+std::optional<EphemerisSearch> SearchCurveEphemeris(const LightCurve& curve,
+                                                    const ImportSettings& settings,
+                                                    const period::PeriodSearchOptions& options,
+                                                    const std::filesystem::path& path,
+                                                    const MessageSink& report) {
+  const std::optional<SearchedCurve> converted = ConvertCurve(curve, settings, path, report);
+  if (!converted) return std::nullopt;
+  return SearchEphemeris(*converted, settings.outputStandard, options);
+}
 
 bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
                       const std::filesystem::path& path, ImportedObservations& imported,
@@ -429,6 +484,44 @@ MagnitudeColumn MagnitudesOf(const LightCurve& curve) {
           curve.brightnessColumnName, curve.filter};
 }
 
+namespace {
+
+// The ephemeris the table's phases come from, and the import's settings with it.
+struct TablesEphemeris {
+  ImportSettings settings;
+  std::optional<FoundEphemeris> found;
+};
+
+// The ephemeris found in the curve where the settings ask for a search, else the one given (with
+// what an earlier search found of it, where the settings carry that); nothing after reporting
+// why there is none.
+std::optional<TablesEphemeris> ChooseTablesEphemeris(const LightCurve& curve,
+                                                     const ImportSettings& settings,
+                                                     const std::filesystem::path& path,
+                                                     std::vector<std::string>& notes,
+                                                     const MessageSink& report) {
+  TablesEphemeris chosen{settings, settings.found};
+  if (!settings.findEphemeris) return chosen;
+  const std::optional<EphemerisSearch> search =
+      SearchCurveEphemeris(curve, settings, *settings.findEphemeris, path, report);
+  if (!search) return std::nullopt;
+  if (search->found) {
+    chosen.found = search->found;
+    chosen.settings.ephemeris = search->found->ephemeris;
+    notes.push_back("the ephemeris was found from the light curve (" + search->found->method + ")");
+    return chosen;
+  }
+  chosen.found.reset();
+  if (!settings.ephemeris) {
+    Fail(report, path, 0, search->problem);
+    return std::nullopt;
+  }
+  notes.push_back(search->problem + ": the ephemeris given is used");
+  return chosen;
+}
+
+}  // namespace
+
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes) {
@@ -436,17 +529,25 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
   choices.preferredStandard = settings.outputStandard;
   const std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
   if (!curve) return false;
+  std::vector<std::string> searchNotes;
+  const std::optional<TablesEphemeris> phases =
+      ChooseTablesEphemeris(*curve, settings, path, searchNotes, report);
+  if (!phases) return false;
   auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(*curve, settings, path, *imported, report)) return false;
+  if (!MakeObservations(*curve, phases->settings, path, *imported, report)) return false;
 
   TableFacts facts;
   facts.timeStandard = settings.outputStandard;
-  facts.ephemeris = *settings.ephemeris;
+  facts.ephemeris = *phases->settings.ephemeris;
   facts.ephemeris->standard = settings.outputStandard;
+  facts.foundEphemeris = phases->found;
   facts.targetName = imported->target;
   facts.magnitudes = MagnitudesOf(*curve);
   PutTableInPlace(imported->rows, std::move(facts), state);
-  if (notes != nullptr) *notes = std::move(imported->notes);
+  if (notes != nullptr) {
+    *notes = std::move(imported->notes);
+    notes->insert(notes->end(), searchNotes.begin(), searchNotes.end());
+  }
   return true;
 }
 
