@@ -314,6 +314,37 @@ bool ApplyMaxPeriod(const std::string& value, BatchCommandLine& line, std::strin
   return StorePeriod("--max-period", value, line.maxPeriod, problem);
 }
 
+bool ApplyQuality(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--quality", line);
+  const std::optional<QualityMask> mask = QualityMaskFromName(value);
+  if (!mask) {
+    problem = "--quality takes default, hard, hardest or none, not '" + value + "'";
+    return false;
+  }
+  line.import.read.quality = *mask;
+  line.qualityGiven = true;
+  return true;
+}
+
+// --exposure S: seconds, kept in days.
+bool ApplyExposure(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--exposure", line);
+  double seconds = 0.0;
+  if (!StoreNumber("--exposure", "a number of seconds, 0 or more", value, seconds, problem)) {
+    return false;
+  }
+  if (seconds < 0.0) {
+    problem = "--exposure takes a number of seconds, 0 or more, not '" + value + "'";
+    return false;
+  }
+  line.import.read.exposure = seconds / 86400.0;
+  return true;
+}
+
+bool ApplyTargets(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.targetsFile, "--targets needs a file name", problem);
+}
+
 bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string& problem) {
   return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
 }
@@ -414,7 +445,11 @@ constexpr BatchOption kOptions[] = {
      "Extended Format), aij (AstroImageJ table), columns (plain\n"
      "columns of numbers) or fits (TESS or Kepler/K2 light\n"
      "curve); needs --ephemeris, whose EPOCH is then on the\n"
-     "--output-time standard, or --find-ephemeris",
+     "--output-time standard, or --find-ephemeris; several\n"
+     "DATAFILEs (without --output-dir) are one star's,\n"
+     "stitched into one light curve: sorted by time, the same\n"
+     "exposure twice left out, each file's brightness counted\n"
+     "from its own median",
      ApplyImport},
     {"--ra", "", "RA",
      "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
@@ -450,6 +485,16 @@ constexpr BatchOption kOptions[] = {
      "the standard of the imported table: hjd-utc (default),\n"
      "bjd-tdb or jd-utc",
      ApplyOutputTime},
+    {"--quality", "", "MASK",
+     "FITS: the QUALITY bits that leave a row out: default\n"
+     "(the cadences the mission marks as bad data), hard (also\n"
+     "those it marks as possibly affected), hardest (every bit)\n"
+     "or none (the README lists the bits)",
+     ApplyQuality},
+    {"--exposure", "", "S",
+     "each point's exposure in seconds, in place of the FITS\n"
+     "header's (default: the header's; else 0, not known)",
+     ApplyExposure},
     {"--find-ephemeris", "", "",
      "find the ephemeris from the light curve itself (with\n"
      "--import): the period, the epoch of a primary minimum\n"
@@ -485,6 +530,16 @@ constexpr BatchOption kOptions[] = {
      "without the extension; --report and --plots then name\n"
      "directories for NAME.report.csv and NAME-plots/",
      ApplyOutputDirectory},
+    {"--targets", "", "FILE",
+     "with --output-dir and --import: time the targets of FILE,\n"
+     "a CSV file whose header names its columns: file (a file\n"
+     "or a glob pattern, a relative one taken in FILE's\n"
+     "directory; several files of a target are stitched),\n"
+     "epoch, period, and optionally star, ra, dec; writes\n"
+     "DIR/NAME.results.csv, NAME the star's name made safe for\n"
+     "a file name (else the first file's name); a bad row is a\n"
+     "message naming its line, and the other targets go on",
+     ApplyTargets},
     {"--threads", "", "N",
      "threads to time with (default: KELVARA_THREADS, or as many as\n"
      "the machine runs, one for a small file); the results are the\n"
@@ -510,14 +565,23 @@ std::string WithMethodKeys(std::string_view help) {
   return text;
 }
 
-const BatchOption* FindOption(const std::string& name) {
+}  // namespace
+
+const BatchOption* FindBatchOption(std::string_view name) {
   for (const BatchOption& option : kOptions) {
     if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
   }
   return nullptr;
 }
 
-}  // namespace
+bool PairCoordinates(BatchCommandLine& line, std::string& problem) {
+  if (line.ra.has_value() != line.dec.has_value()) {
+    problem = "--ra and --dec go together";
+    return false;
+  }
+  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
+  return true;
+}
 
 std::optional<int> ThreadCountFromText(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
@@ -613,7 +677,7 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
         value = argument.substr(equals + 1);
       }
     }
-    const BatchOption* option = FindOption(name);
+    const BatchOption* option = FindBatchOption(name);
     if (option == nullptr || (option->valueName.empty() && value)) {
       problem = "unknown option '" + argument + "'";
       return std::nullopt;
@@ -626,14 +690,17 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
       value = arguments[++i];
     }
     if (!option->apply(value.value_or(std::string()), line, problem)) return std::nullopt;
+    line.optionArguments.push_back(argument);
+    if (value && argument.find('=') == std::string::npos) line.optionArguments.push_back(*value);
   }
-  if (!haveDataFile && !line.showHelp && !line.showVersion) {
+  if (!haveDataFile && line.targetsFile.empty() && !line.showHelp && !line.showVersion) {
     problem = "no DATAFILE given";
     return std::nullopt;
   }
-  if (line.dataFiles.size() > 1 && line.outputDirectory.empty()) {
+  // Several files of an import without --output-dir are one target's.
+  if (line.dataFiles.size() > 1 && line.outputDirectory.empty() && !line.importFormat) {
     problem = "only one DATAFILE may be given ('" + line.dataFiles[0] + "', then '" +
-              line.dataFiles[1] + "'), or --output-dir for several";
+              line.dataFiles[1] + "'), or --output-dir for several (or --import for one star's)";
     return std::nullopt;
   }
   if (!line.outputDirectory.empty() && !line.outputFile.empty()) {
@@ -651,11 +718,24 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     return std::nullopt;
   }
   if (line.showHelp || line.showVersion) return line;
+  if (!line.targetsFile.empty()) {
+    // The targets file gives each target its files, ephemeris, coordinates and name.
+    if (line.outputDirectory.empty() || !line.importFormat) {
+      problem = "--targets needs --output-dir DIR and --import FORMAT";
+      return std::nullopt;
+    }
+    if (haveDataFile || line.ephemeris || line.ra || line.dec || !line.import.target.empty()) {
+      problem =
+          "--targets names each target's files, ephemeris, coordinates and star: not with "
+          "DATAFILE, --ephemeris, --ra, --dec or --target";
+      return std::nullopt;
+    }
+  }
   if (!line.importFormat && !line.firstImportOption.empty()) {
     problem = line.firstImportOption + " needs --import FORMAT";
     return std::nullopt;
   }
-  if (line.importFormat && !line.ephemeris && !line.findEphemeris) {
+  if (line.importFormat && !line.ephemeris && !line.findEphemeris && line.targetsFile.empty()) {
     problem = "--import needs --ephemeris EPOCH,PERIOD or --find-ephemeris";
     return std::nullopt;
   }
@@ -677,15 +757,16 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     search.keepCurves = false;  // the batch command draws neither
     line.import.findEphemeris = search;
   }
-  if (line.ra.has_value() != line.dec.has_value()) {
-    problem = "--ra and --dec go together";
-    return std::nullopt;
-  }
   if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
     problem = "--mag-column and --flux-column exclude each other";
     return std::nullopt;
   }
-  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
+  // Only a FITS file has a QUALITY column.
+  if (line.qualityGiven && line.importFormat != LightCurveFormat::Fits) {
+    problem = "--quality is for --import fits";
+    return std::nullopt;
+  }
+  if (!PairCoordinates(line, problem)) return std::nullopt;
   return line;
 }
 

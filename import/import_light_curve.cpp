@@ -12,6 +12,7 @@
 #include "import/aij_reader.h"
 #include "import/columns_reader.h"
 #include "import/fits_reader.h"
+#include "import/stitch_light_curves.h"
 #include "import/text_table.h"
 #include "oc/oc_analysis.h"
 
@@ -26,16 +27,6 @@ constexpr double ReducedDayOffset = 2400000.0;
 std::int16_t CycleCell(double cycle) {
   const double reduced = cycle - 65536.0 * std::floor((cycle + 32768.0) / 65536.0);
   return static_cast<std::int16_t>(reduced);
-}
-
-double Median(std::vector<double> values) {
-  const std::size_t n = values.size();
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (n % 2 == 1) return *middle;
-  const double upper = *middle;
-  const double lower = *std::max_element(values.begin(), middle);
-  return 0.5 * (lower + upper);
 }
 
 // `value` (0..9999) in `digits` digits with leading zeros.
@@ -79,8 +70,11 @@ std::string RowWhere(LightCurveFormat format, int line) {
 
 }  // namespace
 
-std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
-                                         const ReadChoices& choices, const MessageSink& report) {
+namespace {
+
+std::optional<LightCurve> ReadWithReaderOf(const std::filesystem::path& path,
+                                           LightCurveFormat format, const ReadChoices& choices,
+                                           const MessageSink& report) {
   switch (format) {
     case LightCurveFormat::Aavso:
       return ReadAavsoFile(path, choices, report);
@@ -92,6 +86,26 @@ std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, Ligh
       return ReadFitsFile(path, choices, report);
   }
   return std::nullopt;
+}
+
+// The sector and exposure of every point, where the reader did not know them.
+void CompletePointColumns(const ReadChoices& choices, LightCurve& curve) {
+  const std::size_t n = curve.time.size();
+  if (curve.sector.size() != n) curve.sector.assign(n, 1);
+  if (choices.exposure) {
+    curve.exposure.assign(n, *choices.exposure);
+  } else if (curve.exposure.size() != n) {
+    curve.exposure.assign(n, 0.0);
+  }
+}
+
+}  // namespace
+
+std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
+                                         const ReadChoices& choices, const MessageSink& report) {
+  std::optional<LightCurve> curve = ReadWithReaderOf(path, format, choices, report);
+  if (curve) CompletePointColumns(choices, *curve);
+  return curve;
 }
 
 LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path) {
@@ -142,10 +156,7 @@ std::optional<ColumnTimeStandard> TimeColumnStandard(const LightCurve& curve,
   std::optional<ColumnTimeStandard> standard = settings.timeStandard;
   if (!standard) standard = curve.timeStandard;
   if (!standard) {
-    Fail(report, path, 0,
-         "the time standard of column " + curve.timeColumnName + " is not known" +
-             (curve.standardProblem.empty() ? "" : " (" + curve.standardProblem + ")") +
-             ": give it (" + ColumnTimeStandardNames + ")");
+    Fail(report, path, 0, UnknownStandardText(curve));
   }
   return standard;
 }
@@ -324,13 +335,14 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   const TwoPartDate converted = converter.Convert(time, conversion.from, conversion.to, error,
                                                   conversion.utcApproximate ? nullptr : &utc);
   const int line = curve.line[i];
+  const std::filesystem::path& file = FileOfPoint(curve, i, path);
   if (error != TimeConversionError::None) {
-    ReportConversionFailure(conversion, error, settings.format, line, path, report);
+    ReportConversionFailure(conversion, error, settings.format, line, file, report);
     return std::nullopt;
   }
   const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
   if (!calendar) {
-    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
                       "the time is not a date Kelvara can convert");
     return std::nullopt;
   }
@@ -405,7 +417,8 @@ std::optional<SearchedCurve> ConvertCurve(const LightCurve& curve, const ImportS
     const TwoPartDate time = converter.Convert(TwoPartDate{whole, curve.time[i]}, conversion->from,
                                                conversion->to, error);
     if (error != TimeConversionError::None) {
-      ReportConversionFailure(*conversion, error, settings.format, curve.line[i], path, report);
+      ReportConversionFailure(*conversion, error, settings.format, curve.line[i],
+                              FileOfPoint(curve, i, path), report);
       return std::nullopt;
     }
     converted.time.push_back(time.whole + time.part);
@@ -484,6 +497,23 @@ MagnitudeColumn MagnitudesOf(const LightCurve& curve) {
           curve.brightnessColumnName, curve.filter};
 }
 
+std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem::path>& paths,
+                                               const ImportSettings& settings,
+                                               const MessageSink& report) {
+  if (paths.empty()) return std::nullopt;
+  ReadChoices choices = settings.read;
+  choices.preferredStandard = settings.outputStandard;
+  if (paths.size() == 1) return ReadLightCurve(paths[0], settings.format, choices, report);
+  std::vector<LightCurve> curves;
+  curves.reserve(paths.size());
+  for (const std::filesystem::path& path : paths) {
+    std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
+    if (!curve) return std::nullopt;
+    curves.push_back(std::move(*curve));
+  }
+  return StitchLightCurves(std::move(curves), paths, settings.timeStandard, report);
+}
+
 namespace {
 
 // The ephemeris the table's phases come from, and the import's settings with it.
@@ -525,16 +555,20 @@ std::optional<TablesEphemeris> ChooseTablesEphemeris(const LightCurve& curve,
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes) {
-  ReadChoices choices = settings.read;
-  choices.preferredStandard = settings.outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
+  return ImportLightCurve(state, std::vector<std::filesystem::path>{path}, settings, report, notes);
+}
+
+bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes) {
+  std::optional<LightCurve> curve = ReadTargetLightCurve(paths, settings, report);
   if (!curve) return false;
   std::vector<std::string> searchNotes;
   const std::optional<TablesEphemeris> phases =
-      ChooseTablesEphemeris(*curve, settings, path, searchNotes, report);
+      ChooseTablesEphemeris(*curve, settings, paths[0], searchNotes, report);
   if (!phases) return false;
   auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(*curve, phases->settings, path, *imported, report)) return false;
+  if (!MakeObservations(*curve, phases->settings, paths[0], *imported, report)) return false;
 
   TableFacts facts;
   facts.timeStandard = settings.outputStandard;
@@ -543,6 +577,7 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
   facts.foundEphemeris = phases->found;
   facts.targetName = imported->target;
   facts.magnitudes = MagnitudesOf(*curve);
+  curve.reset();  // the table's rows are made: the curve's columns are no longer needed
   PutTableInPlace(imported->rows, std::move(facts), state);
   if (notes != nullptr) {
     *notes = std::move(imported->notes);

@@ -57,9 +57,18 @@ struct ImportSettings {
   std::optional<FoundEphemeris> found;
 };
 
-// Reads the file with the reader of `format`; nothing after reporting why.
+// Reads the file with the reader of `format`; nothing after reporting why. Every point has its
+// sector (1 where the file states none) and its exposure (the user's where chosen, else the
+// file's, else 0).
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report);
+
+// One target's files, each read once with the reader of `settings.format` and, when there are
+// several, stitched into one curve (import/stitch_light_curves.h); the curve of one file is as
+// ReadLightCurve reads it. Nothing after reporting why.
+std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem::path>& paths,
+                                               const ImportSettings& settings,
+                                               const MessageSink& report);
 
 // The format a file looks like: FITS by its first bytes, AAVSO by a #TYPE= line, AstroImageJ by
 // a tab-separated header naming rel_flux_ or Source_AMag_ or JD_UTC columns; else plain
@@ -104,6 +113,11 @@ MagnitudeColumn MagnitudesOf(const LightCurve& curve);
 // reports one message and changes nothing. `notes` (if given) receives the readers' and the
 // import's notes.
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes = nullptr);
+// The same for one target's files (ReadTargetLightCurve); messages about the whole target name
+// the first file.
+bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes = nullptr);
 

@@ -43,6 +43,13 @@ QString Qs(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// The files' names as the import takes them.
+std::vector<std::filesystem::path> FilePaths(const QStringList& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) paths.emplace_back(QFile::encodeName(file).toStdString());
+  return paths;
+}
+
 // A whole text that is a decimal number ("." as the point), or nothing; an empty text is
 // nothing too.
 std::optional<double> NumberOfBox(const QLineEdit* box) {
@@ -250,6 +257,15 @@ void ImportDialog::BuildControls() {
   form->addRow("Brightness:", brightnessRow);
   filterBox_ = AddLine(this, "filterBox", "AAVSO: the one with most rows");
   form->addRow("Filter:", filterBox_);
+  qualityBox_ = AddCombo(this, "qualityBox", false);
+  for (const QualityMask mask : QualityMasks) {
+    qualityBox_->addItem(QualityMaskName(mask));
+  }
+  qualityBox_->setToolTip(
+      "FITS: the QUALITY bits that leave a row out: default, what the mission marks as bad "
+      "data; hard, also what it marks as possibly affected; hardest, every row with a bit set; "
+      "none");
+  form->addRow("QUALITY:", qualityBox_);
 
   outputStandardBox_ = AddCombo(this, "outputStandardBox", false);
   for (const char* text : kOutputStandards) outputStandardBox_->addItem(text);
@@ -323,11 +339,18 @@ void ImportDialog::BuildControls() {
   right->addLayout(buttons);
 
   connect(browseButton_, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Import Light Curve", startDirectory_);
-    if (!path.isEmpty()) ChooseFile(path);
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, "Import Light Curve", startDirectory_);
+    if (!paths.isEmpty()) ChooseFiles(paths);
   });
+  // A name typed into the box is one file (a name may hold "; ").
   connect(fileBox_, &QLineEdit::editingFinished, this, [this] {
-    if (!fileBox_->text().isEmpty()) ChooseFile(fileBox_->text());
+    if (!fileBox_->text().isEmpty() && fileBox_->text() != files_.join("; ")) {
+      ChooseFile(fileBox_->text());
+    }
+  });
+  connect(formatBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    qualityBox_->setEnabled(index >= 0 && kFormats[index] == LightCurveFormat::Fits);
   });
   connect(previewButton_, &QPushButton::clicked, this, &ImportDialog::Preview);
   connect(findPeriodButton_, &QPushButton::clicked, this, &ImportDialog::FindPeriod);
@@ -358,8 +381,19 @@ void ImportDialog::FillColumns(const LightCurve& curve) {
 }
 
 void ImportDialog::ChooseFile(const QString& path) {
-  fileBox_->setText(path);
-  const std::filesystem::path file = QFile::encodeName(path).toStdString();
+  ChooseFiles({path});
+}
+
+QStringList ImportDialog::Files() const {
+  if (fileBox_->text() == files_.join("; ")) return files_;
+  return {fileBox_->text()};
+}
+
+void ImportDialog::ChooseFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  files_ = paths;
+  fileBox_->setText(paths.join("; "));
+  const std::filesystem::path file = QFile::encodeName(paths.front()).toStdString();
   const LightCurveFormat format = DetectLightCurveFormat(file);
   for (int i = 0; i < 4; ++i) {
     if (kFormats[i] == format) formatBox_->setCurrentIndex(i);
@@ -392,6 +426,7 @@ std::optional<ImportSettings> ImportDialog::SettingsOfBoxes(std::string& problem
   settings.read.brightnessColumn = brightnessColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessKind = static_cast<BrightnessKind>(brightnessKindBox_->currentIndex());
   settings.read.filter = filterBox_->text().trimmed().toStdString();
+  settings.read.quality = QualityMasks[std::max(0, qualityBox_->currentIndex())];
   if (timeStandardBox_->currentIndex() > 0) {
     settings.timeStandard =
         ColumnTimeStandardFromName(timeStandardBox_->currentText().toStdString());
@@ -456,18 +491,16 @@ void ImportDialog::Preview() {
   }
   std::string problem;
   std::optional<ImportSettings> settings = CurrentSettings(problem);
-  const std::filesystem::path file = QFile::encodeName(fileBox_->text()).toStdString();
+  const std::vector<std::filesystem::path> files = FilePaths(Files());
   if (!settings) {
     notesLabel_->setText(Qs(problem));
     return;
   }
   std::string failure;
   const MessageSink sink = [&failure](const Message& m) { failure = m.text; };
-  ReadChoices choices = settings->read;
-  choices.preferredStandard = settings->outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(file, settings->format, choices, sink);
+  const std::optional<LightCurve> curve = ReadTargetLightCurve(files, *settings, sink);
   auto imported = std::make_unique<ImportedObservations>();
-  if (!curve || !MakeObservations(*curve, *settings, file, *imported, sink)) {
+  if (!curve || !MakeObservations(*curve, *settings, files.front(), *imported, sink)) {
     notesLabel_->setText(Qs(failure));
     return;
   }
@@ -508,14 +541,13 @@ void ImportDialog::FindPeriod() {
   }
   // The curve is read and its times converted here (the readers keep to one thread); the search
   // alone runs on its own.
-  const std::filesystem::path file = QFile::encodeName(fileBox_->text()).toStdString();
+  const std::vector<std::filesystem::path> files = FilePaths(Files());
   std::string failure;
   const MessageSink sink = [&failure](const Message& m) { failure = m.text; };
-  ReadChoices choices = settings->read;
-  choices.preferredStandard = settings->outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(file, settings->format, choices, sink);
+  const std::optional<LightCurve> curve =
+      files.empty() ? std::nullopt : ReadTargetLightCurve(files, *settings, sink);
   std::optional<SearchedCurve> converted;
-  if (curve) converted = ConvertCurve(*curve, *settings, file, sink);
+  if (curve) converted = ConvertCurve(*curve, *settings, files.front(), sink);
   if (!converted) {
     notesLabel_->setText(Qs(failure));
     return;
@@ -596,7 +628,7 @@ void ImportDialog::Ok() {
     return;
   }
   hide();
-  emit importChosen(fileBox_->text(), *settings);
+  emit importChosen(Files(), *settings);
 }
 
 void ImportDialog::Cancel() {

@@ -105,6 +105,33 @@ class ImportDialogTest : public QObject {
     QCOMPARE(int(window_->state().windows.windowCount[1]), 2);
   }
 
+  // Several files of one star (here the two nights of the report, one a file) are one light
+  // curve: the preview and the import have every row of both, whatever order they are given in,
+  // and the notes say how they were joined; a FITS file's QUALITY mask is chosen only for FITS.
+  void severalFilesAreOneLightCurve() {
+    const std::string report = AavsoReport();
+    const std::size_t header = report.find("AB Cde");
+    const std::size_t secondNight = report.find("\nAB Cde,2461262.3") + 1;
+    WriteTextFile(directory_.File("night1.txt"), report.substr(0, secondNight));
+    WriteTextFile(directory_.File("night2.txt"),
+                  report.substr(0, header) + report.substr(secondNight));
+    ImportDialog* const dialog = OpenDialogForTheReport();
+    QVERIFY(dialog != nullptr);
+    dialog->ChooseFiles({QString::fromStdString(directory_.File("night2.txt")),
+                         QString::fromStdString(directory_.File("night1.txt"))});
+    QVERIFY(!dialog->findChild<QComboBox*>("qualityBox")->isEnabled());
+    QCOMPARE(dialog->findChild<FoldedCurve*>("foldedCurve")->pointCount(), 120);
+    const QString notes = dialog->findChild<QLabel*>("notesLabel")->text();
+    QVERIFY2(notes.contains("2 files stitched in time order, each file's magnitudes less their "
+                            "own median"),
+             qPrintable(notes));
+    Click(dialog->findChild<QPushButton*>("okButton"));
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(log_.Take(), QStringList());
+    QCOMPARE(int(window_->state().observations.rowCount), 120);
+    QCOMPARE(window_->findChild<QLabel*>("Label3")->text(), QString("night2.txt"));
+  }
+
   // A refused import shows its message and keeps the data loaded before, and its results.
   void aRefusedImportKeepsTheLoadedData() {
     const SyntheticFile nights = MakeSyntheticFile(EclipsingBinary{}, ObservingRun{});
@@ -214,13 +241,8 @@ class ImportDialogTest : public QObject {
 
   // The preview shows each time whole: the time column is as wide as its longest text.
   void thePreviewShowsTheTimesWhole() {
-    window_->ShowImportDialog();
-    ImportDialog* dialog = window_->importDialog();
-    QTRY_VERIFY(dialog->isVisible());
-    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
-    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
-    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
-    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    ImportDialog* const dialog = OpenDialogForTheReport();
+    QVERIFY(dialog != nullptr);
     dialog->ChooseFile(QString::fromStdString(directory_.File("ab.txt")));
     auto* table = dialog->findChild<QTableWidget*>("previewTable");
     QCOMPARE(table->rowCount(), 10);
@@ -361,6 +383,21 @@ class ImportDialogTest : public QObject {
   }
 
  private:
+  // The import dialog, open, with the report's ephemeris and coordinates typed in; null when it
+  // does not show.
+  ImportDialog* OpenDialogForTheReport() {
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    if (dialog == nullptr || !QTest::qWaitFor([dialog] { return dialog->isVisible(); })) {
+      return nullptr;
+    }
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
+    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
+    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
+    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    return dialog;
+  }
+
   TemporaryDirectory directory_;
   std::unique_ptr<MainWindow> window_;
   MessageLog log_;

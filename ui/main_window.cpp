@@ -643,7 +643,7 @@ void MainWindow::SaveResultsFile(const QString& directory, const QString& name) 
 void MainWindow::ShowImportDialog() {
   if (importDialog_ == nullptr) {
     importDialog_ = new ImportDialog(workingDirectory_, this);
-    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFile);
+    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFiles);
     connect(importDialog_, &ImportDialog::message, this,
             [this](const QString& text) { ShowMessage(text); });
   }
@@ -651,10 +651,18 @@ void MainWindow::ShowImportDialog() {
 }
 
 void MainWindow::ImportLightCurveFile(const QString& path, const ImportSettings& settings) {
-  const QFileInfo file(path);
+  ImportLightCurveFiles({path}, settings);
+}
+
+void MainWindow::ImportLightCurveFiles(const QStringList& paths, const ImportSettings& settings) {
+  if (paths.isEmpty()) return;
+  // The first file names the table, as a loaded file does.
+  const QFileInfo file(paths.front());
   FollowDirectory(QFile::encodeName(file.absolutePath()).toStdString());
+  std::vector<std::filesystem::path> files;
+  for (const QString& path : paths) files.emplace_back(QFile::encodeName(path).toStdString());
   // On a refusal nothing changes, "DONE !!" included.
-  if (!ImportLightCurve(*state_, QFile::encodeName(path).toStdString(), settings, Sink())) return;
+  if (!ImportLightCurve(*state_, files, settings, Sink())) return;
   doneLabel_->hide();
   // Kept as a loaded file's name and directory are, for the label and the next dialogs.
   state_->dataDirectory = QFile::encodeName(file.absolutePath()).toStdString();

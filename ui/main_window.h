@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -103,6 +104,8 @@ class MainWindow : public QMainWindow {
   // What the import dialog's OK hands over: the light curve is imported in place of the loaded
   // table; on success the window is ready for a run as after a load, on failure nothing changes.
   void ImportLightCurveFile(const QString& path, const kelvara::ImportSettings& settings);
+  // One star's files as one light curve (the import dialog's several files).
+  void ImportLightCurveFiles(const QStringList& paths, const kelvara::ImportSettings& settings);
   // Writes the loaded table as a 16-column data file at `path`; a file there is replaced only
   // after Yes to the question that names it (MayWriteOver).
   void SaveDataFile(const QString& path);
