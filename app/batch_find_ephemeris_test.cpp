@@ -239,5 +239,34 @@ TEST_F(FindEphemerisTest, ManyFilesNameTheirFilesLines) {
   }
 }
 
+// A targets file need not give the ephemeris: each row without one has its own found, its lines
+// named by its file; a row that gives one keeps it as the star's.
+TEST_F(FindEphemerisTest, TargetsWithoutAnEphemerisHaveTheirsFound) {
+  testsupport::WriteTextFile(directory.File("other.txt"),
+                             testsupport::ReadBytes(directory.File("lc.txt")));
+  testsupport::WriteTextFile(directory.File("targets.csv"),
+                             "file,star,epoch,period\n"
+                             "lc.txt,First,,\n"
+                             "other.txt,Second,2459000.81,2.3452\n");
+  ASSERT_EQ(Batch({"--import", "columns", "--output-time", "bjd-tdb", "--find-ephemeris",
+                   "--output-dir", "out", "--targets", "targets.csv"}),
+            0)
+      << err.str();
+  EXPECT_NE(err.str().find("kelvara-batch: lc.txt: period="), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("kelvara-batch: lc.txt: given_period_difference="), std::string::npos);
+  EXPECT_NE(err.str().find("kelvara-batch: other.txt: given_period_difference="),
+            std::string::npos)
+      << err.str();
+  EXPECT_GT(testsupport::CrLfLines(testsupport::ReadBytes(directory.File("out/First.results.csv")))
+                .size(),
+            10u);
+  // Without --find-ephemeris the columns are required.
+  testsupport::WriteTextFile(directory.File("bare.csv"), "file,star\nlc.txt,First\n");
+  EXPECT_NE(Batch({"--import", "columns", "--output-time", "bjd-tdb", "--output-dir", "out",
+                   "--targets", "bare.csv"}),
+            0);
+  EXPECT_NE(err.str().find("the header names no column epoch"), std::string::npos) << err.str();
+}
+
 }  // namespace
 }  // namespace kelvara
