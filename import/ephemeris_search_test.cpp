@@ -13,26 +13,15 @@
 #include <vector>
 
 #include "import/import_light_curve.h"
+#include "import/import_test_support.h"
 #include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
 namespace {
 
-struct Imported {
-  std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
-  std::vector<std::string> messages;
-  std::vector<std::string> notes;
-  bool ok = false;
-};
-
-Imported Import(const std::filesystem::path& path, const ImportSettings& settings) {
-  Imported result;
-  result.ok = ImportLightCurve(
-      *result.state, path, settings, [&](const Message& m) { result.messages.push_back(m.text); },
-      &result.notes);
-  return result;
-}
+using import_test::Import;
+using import_test::Imported;
 
 // Plain columns on BJD_TDB less `offset`, searched over the default range, no ephemeris given.
 ImportSettings Searching(double offset, const char* brightness) {
@@ -52,16 +41,7 @@ bool Noted(const std::vector<std::string>& notes, const std::string& text) {
   return false;
 }
 
-class RealCurvesSearched : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = testsupport::RealDataFolder();
-    if (!std::filesystem::exists(folder_ / "README.md")) {
-      GTEST_SKIP() << "no real light curves in " << folder_;
-    }
-  }
-  std::filesystem::path folder_;
-};
+class RealCurvesSearched : public import_test::RealLightCurveTest {};
 
 // Each file as it is (HD 23642's points its pipeline flagged bad among them): the period within
 // 1e-4 of the published one, the table's phases from the found ephemeris, the epoch a primary
