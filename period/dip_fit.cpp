@@ -413,20 +413,87 @@ struct LinearSolution {
   Baseline Light() const { return {p(0), p(1), p(2)}; }
 };
 
-LinearSolution SolveLinear(const PreparedCurve& curve, const Eclipse& eclipse, double period,
-                           const DipShape& shape, double shift, Terms terms,
-                           const Baseline& light) {
-  Eigen::Matrix4d a = Eigen::Matrix4d::Zero();
-  Eigen::Vector4d b = Eigen::Vector4d::Zero();
+// One eclipse's rows as the solves take them, worked out once for all the shifts tried: each
+// row's offset from the centre in phase (x), over the window (u), the light's terms, the weight
+// and the brightness; rows in time order.
+struct FitRows {
+  std::vector<double> x, u, u3, w, y;
+  std::vector<double> shape;  // scratch: the shape at each row for the shift of the last solve
+};
+
+FitRows RowsOf(const PreparedCurve& curve, const Eclipse& eclipse, double period,
+               const DipShape& shape) {
+  FitRows rows;
   const double scale = shape.window * period;
   for (int i = eclipse.first; i < eclipse.last; ++i) {
     const double dt = curve.time[i] - eclipse.center;
     const double u = dt / scale;
-    const Eigen::Vector4d j(1.0, terms.slope ? u : 0.0, terms.cubic ? u * u * u : 0.0,
-                            light.Light(u) * shape.Value(dt / period - shift));
-    a += curve.weight[i] * j * j.transpose();
-    b += curve.weight[i] * curve.y[i] * j;
+    rows.x.push_back(dt / period);
+    rows.u.push_back(u);
+    rows.u3.push_back(u * u * u);
+    rows.w.push_back(curve.weight[i]);
+    rows.y.push_back(curve.y[i]);
   }
+  rows.shape.resize(rows.x.size());
+  return rows;
+}
+
+// The shape's values at ascending offsets, each found from the last one's segment onwards (the
+// values DipShape::Value gives).
+class ShapeWalk {
+ public:
+  explicit ShapeWalk(const DipShape& shape) : shape_(shape) {}
+  double Value(double x) {
+    const int n = static_cast<int>(shape_.value.size());
+    if (n == 0 || std::abs(x) >= shape_.window) return 0.0;
+    while (segment_ + 1 < n && shape_.offset[segment_ + 1] <= x) ++segment_;
+    const int j = segment_;
+    if (j < 0) return shape_.value.front();
+    if (j >= n - 1) return shape_.value.back();
+    return shape_.value[j] + (x - shape_.offset[j]) / (shape_.offset[j + 1] - shape_.offset[j]) *
+                                 (shape_.value[j + 1] - shape_.value[j]);
+  }
+
+ private:
+  const DipShape& shape_;
+  int segment_ = -1;  // the last offset at or before the last x
+};
+
+LinearSolution SolveLinear(FitRows& rows, const DipShape& shape, double shift, Terms terms,
+                           const Baseline& light) {
+  // The upper triangle of the normal equations' matrix, and their right side.
+  double a00 = 0.0, a01 = 0.0, a02 = 0.0, a03 = 0.0, a11 = 0.0, a12 = 0.0, a13 = 0.0, a22 = 0.0,
+         a23 = 0.0, a33 = 0.0;
+  double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+  ShapeWalk walk(shape);
+  const std::size_t n = rows.x.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = rows.u[i];
+    const double s = walk.Value(rows.x[i] - shift);
+    rows.shape[i] = s;
+    const double j1 = terms.slope ? u : 0.0;
+    const double j2 = terms.cubic ? rows.u3[i] : 0.0;
+    const double j3 = light.Light(u) * s;
+    const double w = rows.w[i];
+    a00 += w;
+    a01 += w * j1;
+    a02 += w * j2;
+    a03 += w * j3;
+    a11 += w * j1 * j1;
+    a12 += w * j1 * j2;
+    a13 += w * j1 * j3;
+    a22 += w * j2 * j2;
+    a23 += w * j2 * j3;
+    a33 += w * j3 * j3;
+    const double wy = w * rows.y[i];
+    b0 += wy;
+    b1 += wy * j1;
+    b2 += wy * j2;
+    b3 += wy * j3;
+  }
+  Eigen::Matrix4d a;
+  a << a00, a01, a02, a03, a01, a11, a12, a13, a02, a12, a22, a23, a03, a13, a23, a33;
+  const Eigen::Vector4d b(b0, b1, b2, b3);
   if (!terms.slope) a(1, 1) = 1.0;  // the slope stays 0
   if (!terms.cubic) a(2, 2) = 1.0;
   LinearSolution solution;
@@ -435,12 +502,11 @@ LinearSolution SolveLinear(const PreparedCurve& curve, const Eclipse& eclipse, d
   solution.p = ldlt.solve(b);
   if (!solution.p.allFinite()) return solution;
   double chiSquare = 0.0;
-  for (int i = eclipse.first; i < eclipse.last; ++i) {
-    const double dt = curve.time[i] - eclipse.center;
-    const double u = dt / scale;
-    const double model = solution.p(0) + solution.p(1) * u + solution.p(2) * u * u * u +
-                         solution.p(3) * light.Light(u) * shape.Value(dt / period - shift);
-    chiSquare += curve.weight[i] * (curve.y[i] - model) * (curve.y[i] - model);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = rows.u[i];
+    const double model = solution.p(0) + solution.p(1) * u + solution.p(2) * rows.u3[i] +
+                         solution.p(3) * light.Light(u) * rows.shape[i];
+    chiSquare += rows.w[i] * (rows.y[i] - model) * (rows.y[i] - model);
   }
   solution.chiSquare = chiSquare;
   return solution;
@@ -476,8 +542,9 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
   // is: the depth multiplies the light about the eclipse, not a constant one. (Taken as
   // constant, a sloping light tilts the dip and shifts its time.) The light is that of the
   // solution at the eclipse's centre, refined once at the best shift.
+  FitRows fitRows = RowsOf(curve, eclipse, period, shape);
   Baseline light;
-  if (const LinearSolution first = SolveLinear(curve, eclipse, period, shape, 0.0, terms, {});
+  if (const LinearSolution first = SolveLinear(fitRows, shape, 0.0, terms, {});
       std::isfinite(first.chiSquare)) {
     light = first.Light();
   }
@@ -490,22 +557,21 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
     double bestShift = 0.0, best = std::numeric_limits<double>::infinity();
     for (int k = 0; k <= steps; ++k) {
       const double s = -reach + 2.0 * reach * k / steps;
-      const double chiSquare =
-          SolveLinear(curve, eclipse, period, shape, s, terms, light).chiSquare;
+      const double chiSquare = SolveLinear(fitRows, shape, s, terms, light).chiSquare;
       if (chiSquare < best) best = chiSquare, bestShift = s;
     }
     const auto chiSquareAt = [&](double s) {
-      return SolveLinear(curve, eclipse, period, shape, s, terms, light).chiSquare;
+      return SolveLinear(fitRows, shape, s, terms, light).chiSquare;
     };
     shift = GoldenSectionMinimum(chiSquareAt, bestShift - 2.0 * reach / steps,
                                  bestShift + 2.0 * reach / steps, 1e-9 * halfWidth);
     // A best shift at the edge of the grid is no minimum of this eclipse.
     if (std::abs(shift) > reach * (1.0 - 0.5 / steps)) return fit;
   }
-  LinearSolution solution = SolveLinear(curve, eclipse, period, shape, shift, terms, light);
+  LinearSolution solution = SolveLinear(fitRows, shape, shift, terms, light);
   if (!std::isfinite(solution.chiSquare)) return fit;
   light = solution.Light();
-  solution = SolveLinear(curve, eclipse, period, shape, shift, terms, light);
+  solution = SolveLinear(fitRows, shape, shift, terms, light);
   if (!std::isfinite(solution.chiSquare)) return fit;
 
   // The covariance from the Jacobian of all the parameters at the solution.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "period/dip_fit.h"
 #include "period/eclipse_ephemeris.h"
 #include "period/half_period.h"
+#include "period/parallel_tasks.h"
 #include "period/prepared_curve.h"
 
 namespace kelvara::period {
@@ -41,6 +41,10 @@ constexpr double kDepthFloor = 0.02;
 constexpr double kAlikeDepths = 2.5;
 constexpr int kFoldedBins = 200;
 constexpr int kDecisionSteps = 10;
+// The eclipses' fits take a dense curve's points combined in bins of this part of the shortest
+// eclipse a binary of the period may have: a fifth of its ingress at most, far finer than any
+// change of its light.
+constexpr double kFitBinsPerEclipse = 25.0;
 // A fit window (phase either side) from which on the light may curve across it (LightCurvedAcross).
 constexpr double kCurvedLightWindow = 0.1;
 
@@ -700,10 +704,10 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
     return result;
   }
 
-  // 1. The coarse search on bins a fifth of the shortest eclipse at the shortest period, each
-  // stretch of the data between long gaps on its own.
-  const BinnedCurve binned =
-      BinInTime(curve, ShortestEclipse(options.minPeriod) * options.minPeriod / 5.0);
+  // 1. The coarse search on bins a fifth of the shortest eclipse at the shortest period (wider
+  // at longer periods), each stretch of the data between long gaps on its own.
+  const double binWidth = ShortestEclipse(options.minPeriod) * options.minPeriod / 5.0;
+  const BinnedCurve binned = BinInTime(curve, binWidth);
   const std::vector<BinnedCurve> stretches = SplitAtGaps(binned, kLongGap);
   double longest = 0.0;
   for (const BinnedCurve& stretch : stretches) {
@@ -717,8 +721,14 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
     result.outcome = PeriodSearchOutcome::Cancelled;
     return true;
   };
-  const std::vector<double> power =
-      SummedAovPeriodogram(stretches, frequencies, options.threads, options.cancel);
+  // The search on the curve as it is and on the curve less its running median over two days,
+  // which takes out spots and drifts slower than that (their power at long periods can hide a
+  // long period's eclipses) and leaves eclipses and faster variation: both periodograms at once.
+  const BinnedCurve flattened = LessRunningMedian(binned, kFlatteningWindow);
+  const std::vector<std::vector<double>> powers = LayeredAovPeriodograms(
+      {binned, flattened}, binWidth, kLongGap, frequencies, options.threads, options.cancel);
+  const std::vector<double>& power = powers[0];
+  const std::vector<double>& flattenedPower = powers[1];
   if (stopped()) return result;
   if (options.keepCurves) {
     for (std::size_t k = 0; k < frequencies.size(); ++k) {
@@ -731,23 +741,30 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
     return result;
   }
 
-  // 2. The strongest peaks refined on all the binned data; 3 and 4 from the best of them, or from
-  // the next where its eclipses cannot be timed.
-  // The same search on the curve less its running median over two days, which takes out spots
-  // and drifts slower than that (their power at long periods can hide a long period's eclipses)
-  // and leaves eclipses and faster variation.
-  const BinnedCurve flattened = LessRunningMedian(binned, kFlatteningWindow);
-  const std::vector<double> flattenedPower = SummedAovPeriodogram(
-      SplitAtGaps(flattened, kLongGap), frequencies, options.threads, options.cancel);
+  // 2. The strongest peaks of both refined on all the binned data; 3 and 4 from the best of them,
+  // or from the next where its eclipses cannot be timed.
   if (stopped()) return result;
   const std::vector<double> candidates =
       RefinedPeaks(binned, frequencies, {power, flattenedPower}, curve.baseline());
   // Each peak's period decided; then timed in the order of how much of the curve they explain,
   // until one gives timed eclipses.
+  // Each peak's decision depends on that peak alone: they are made side by side, and kept in the
+  // peaks' order.
+  // The decisions fit eclipses of the shortest period at least: a dense curve is thinned to a
+  // twenty-fifth of that eclipse's duration.
+  const PreparedCurve decisionCurve =
+      Thinned(curve, ShortestEclipse(options.minPeriod) * options.minPeriod / kFitBinsPerEclipse);
+  std::vector<Decided> each(candidates.size());
+  RunEach(
+      candidates.size(), options.threads, 1,
+      [&](std::size_t k, int) {
+        each[k] =
+            DecideFrom(decisionCurve, binned, 1.0 / candidates[k], options.minPeriod, maxPeriod);
+      },
+      [&] { return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed); });
+  if (stopped()) return result;
   std::vector<Decided> decided;
-  for (const double frequency : candidates) {
-    if (stopped()) return result;
-    Decided d = DecideFrom(curve, binned, 1.0 / frequency, options.minPeriod, maxPeriod);
+  for (Decided& d : each) {
     if (d.ok) decided.push_back(std::move(d));
   }
   // A period n times another decided one that shows its eclipses at least half as well folds the
@@ -773,7 +790,10 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
   solved.outcome = PeriodSearchOutcome::NothingFound;
   for (std::size_t k = 0; k < order.size() && k < kTriedPeaks; ++k) {
     if (stopped()) return result;
-    solved = Finish(curve, decided[order[k]]);
+    // The times fit the eclipses of this period: thinned to a twenty-fifth of the shortest.
+    const double period = decided[order[k]].trial.period;
+    solved = Finish(Thinned(curve, ShortestEclipse(period) * period / kFitBinsPerEclipse),
+                    decided[order[k]]);
     if (solved.outcome == PeriodSearchOutcome::Found) break;
   }
   solved.method = result.method;
