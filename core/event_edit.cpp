@@ -141,10 +141,10 @@ EditProblem RetimeEvent(ProgramState& state, int e, int n, int firstRow, int las
   leftOut.erase(std::unique(leftOut.begin(), leftOut.end()), leftOut.end());
   EventEdit edit;
   edit.edited = true;
-  edit.firstRow = static_cast<std::int16_t>(firstRow);
-  edit.lastRow = static_cast<std::int16_t>(lastRow);
+  edit.firstRow = firstRow;
+  edit.lastRow = lastRow;
   for (int r : leftOut) {
-    if (r >= firstRow && r <= lastRow) edit.leftOut.push_back(static_cast<std::int16_t>(r));
+    if (r >= firstRow && r <= lastRow) edit.leftOut.push_back(r);
   }
   const int kept = lastRow - firstRow + 1 - static_cast<int>(edit.leftOut.size());
   if (kept < MinEditedRows) return EditProblem::TooFewRows;

@@ -144,14 +144,14 @@ void IdentificationOnly(ProgramState& state, const Selection& selection) {
   });
 }
 
-// More windows of a timed EventType than the identification texts hold: the first 1000 are timed
-// and written, the rest are left out, and the user is told once per EventType.
+// More windows of a timed EventType than a data file's identification texts hold: the first 1000
+// are timed and written, the rest are left out, and the user is told once per EventType.
 void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
                           const MessageSink& report) {
   const char* names[TimedEventTypeCount + 1] = {"", "primary minima", "secondary minima"};
   for (int e = 1; e <= TimedEventTypeCount; ++e) {
     if (!selection.TimesEventType(e)) continue;
-    const int leftOut = state.windows.windowCount[e] - MaxIdentifiedWindows;
+    const int leftOut = state.windows.windowCount[e] - TimedWindowCount(state, e);
     if (leftOut <= 0) continue;
     report({"Only the first " + std::to_string(MaxIdentifiedWindows) + " " + names[e] +
             " were timed; " + std::to_string(leftOut) + " more were left out."});
