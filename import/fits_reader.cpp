@@ -166,6 +166,38 @@ bool ReadDoubles(fitsfile* file, int column, long rows, std::vector<double>& val
                            &status) == 0;
 }
 
+// The mission's number of the observing segment: TESS's SECTOR, Kepler's QUARTER, K2's
+// CAMPAIGN, as the header states it; its keyword is set in `key`.
+std::optional<int> SegmentNumber(fitsfile* file, std::string& key) {
+  for (const char* name : {"SECTOR", "QUARTER", "CAMPAIGN"}) {
+    const std::optional<double> value = NumberKey(file, name);
+    if (value && std::isfinite(*value) && *value >= 0.0 && *value < 1e6 &&
+        *value == std::floor(*value)) {
+      key = name;
+      return static_cast<int>(*value);
+    }
+  }
+  return std::nullopt;
+}
+
+// The time over which one cadence collects light, in days. Both missions sum NUM_FRM frames of
+// FRAMETIM seconds (INT_TIME of exposure and READTIME of read-out each) into one cadence (TESS
+// Science Data Products Description; Kepler Archive Manual), so a cadence's flux averages the
+// star over NUM_FRM x FRAMETIM; TIMEDEL, the cadence's length, is the same where the frames are
+// not stated. EXPOSURE is not one cadence's: both missions give there the time on source over
+// the whole sector or quarter.
+std::optional<double> CadenceExposure(fitsfile* file) {
+  const std::optional<double> frames = NumberKey(file, "NUM_FRM");
+  const std::optional<double> frameTime = NumberKey(file, "FRAMETIM");
+  if (frames && frameTime && *frames > 0.0 && *frameTime > 0.0 && std::isfinite(*frames) &&
+      std::isfinite(*frameTime)) {
+    return *frames * *frameTime / 86400.0;
+  }
+  const std::optional<double> timedel = NumberKey(file, "TIMEDEL");
+  if (timedel && std::isfinite(*timedel) && *timedel > 0.0) return *timedel;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
@@ -187,6 +219,8 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
   const auto primaryObject = StringKey(file.get(), "OBJECT");
   const auto primaryRa = NumberKey(file.get(), "RA_OBJ");
   const auto primaryDec = NumberKey(file.get(), "DEC_OBJ");
+  std::string primarySectorKey;
+  const std::optional<int> primarySector = SegmentNumber(file.get(), primarySectorKey);
   char extension[] = "LIGHTCURVE";
   if (Fits().moveToNamedHdu(file.get(), BINARY_TBL, extension, 0, &status) != 0) {
     return fail("no LIGHTCURVE extension (this is not a TESS or Kepler light-curve file)");
@@ -231,6 +265,12 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
   const auto dec = NumberKey(file.get(), "DEC_OBJ") ? NumberKey(file.get(), "DEC_OBJ") : primaryDec;
   if (ra && dec && std::isfinite(*ra) && std::isfinite(*dec))
     curve.direction = SkyDirection{*ra, *dec};
+  std::optional<int> sector = SegmentNumber(file.get(), curve.sectorKey);
+  if (!sector) {
+    sector = primarySector;
+    curve.sectorKey = primarySectorKey;
+  }
+  const std::optional<double> exposure = CadenceExposure(file.get());
   const std::string timesys = StringKey(file.get(), "TIMESYS").value_or("UTC");
   const std::string timeref = StringKey(file.get(), "TIMEREF").value_or("LOCAL");
   const std::string timeunit = StringKey(file.get(), "TIMEUNIT").value_or("d");
@@ -271,6 +311,8 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
     curve.time.push_back(time[i]);
     curve.brightness.push_back(flux[i]);
     curve.line.push_back(static_cast<int>(r + 1));
+    if (sector) curve.sector.push_back(*sector);
+    if (exposure) curve.exposure.push_back(*exposure);
   }
   const std::string dropped = std::to_string(flagged) + " rows with a QUALITY flag and " +
                               std::to_string(notFinite) + " without a finite time or " +

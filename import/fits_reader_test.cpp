@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/import_light_curve.h"
@@ -26,6 +28,11 @@ struct Layout {
   std::vector<double> time = {1700.1, 1700.2, 1700.3, 1700.4, NAN, 1700.6};
   std::vector<double> flux = {100.0, NAN, 102.0, 103.0, 104.0, 105.0};
   std::vector<int> quality = {0, 0, 128, 0, 0, 0};
+  // Keywords written where given: the segment's in the primary header, the cadence's in the
+  // extension's.
+  const char* segmentKey = nullptr;  // "SECTOR", "QUARTER", "CAMPAIGN"
+  int segment = 0;
+  std::optional<double> frames, frameTime, timedel;
 };
 
 void WriteLightCurve(const std::string& path, const Layout& layout) {
@@ -38,6 +45,10 @@ void WriteLightCurve(const std::string& path, const Layout& layout) {
   double ra = 275.02, dec = 64.66;
   fits_update_key(file, TDOUBLE, "RA_OBJ", &ra, nullptr, &status);
   fits_update_key(file, TDOUBLE, "DEC_OBJ", &dec, nullptr, &status);
+  int segment = layout.segment;
+  if (layout.segmentKey != nullptr) {
+    fits_update_key(file, TINT, layout.segmentKey, &segment, nullptr, &status);
+  }
   std::vector<char*> names, formats;
   std::vector<std::string> formatTexts;
   for (const std::string& name : layout.columns) {
@@ -56,6 +67,12 @@ void WriteLightCurve(const std::string& path, const Layout& layout) {
   double refi = layout.bjdrefi, reff = layout.bjdreff;
   fits_update_key(file, TDOUBLE, "BJDREFI", &refi, nullptr, &status);
   fits_update_key(file, TDOUBLE, "BJDREFF", &reff, nullptr, &status);
+  for (auto [key, value] :
+       {std::pair{"NUM_FRM", layout.frames}, std::pair{"FRAMETIM", layout.frameTime},
+        std::pair{"TIMEDEL", layout.timedel}}) {
+    double number = value.value_or(0.0);
+    if (value) fits_update_key(file, TDOUBLE, key, &number, nullptr, &status);
+  }
   const long rows = static_cast<long>(layout.time.size());
   for (std::size_t i = 0; i < layout.columns.size(); ++i) {
     const int column = static_cast<int>(i) + 1;
@@ -95,6 +112,85 @@ TEST(ReadFitsFile, SpocLayoutDropsFlaggedAndNonFiniteRows) {
   EXPECT_EQ(curve->notes,
             (std::vector<std::string>{"1 rows with a QUALITY flag and 2 without a finite time or "
                                       "PDCSAP_FLUX left out"}));
+}
+
+// The sector of each point from the mission's keyword, its exposure from the frames summed into a
+// cadence (else the cadence's length), as the TESS and Kepler headers state them; the user's
+// exposure in place of the file's; a file stating neither gives sector 1 and exposure 0.
+TEST(ReadFitsFile, SectorAndExposureOfEachPointFromTheHeader) {
+  struct Case {
+    const char* what;
+    const char* segmentKey;
+    int segment;
+    std::optional<double> frames, frameTime, timedel, chosenExposure;
+    int sector;
+    const char* sectorKey;
+    double exposure;  // days
+  };
+  const Case cases[] = {
+      // TESS 2-min: 60 frames of 2 s (SDPD's example header).
+      {"TESS 2-min",
+       "SECTOR",
+       14,
+       60.0,
+       2.0,
+       0.001388888888888889,
+       {},
+       14,
+       "SECTOR",
+       60.0 * 2.0 / 86400.0},
+      // Kepler long cadence: 270 frames of 6.538751429414 s (the Kepler Archive Manual's).
+      {"Kepler long cadence",
+       "QUARTER",
+       7,
+       270.0,
+       6.538751429414,
+       0.02043359821692,
+       {},
+       7,
+       "QUARTER",
+       270.0 * 6.538751429414 / 86400.0},
+      {"K2, only TIMEDEL",
+       "CAMPAIGN",
+       4,
+       {},
+       {},
+       0.02043359821692,
+       {},
+       4,
+       "CAMPAIGN",
+       0.02043359821692},
+      {"no keywords", nullptr, 0, {}, {}, {}, {}, 1, "", 0.0},
+      {"the user's exposure",
+       "SECTOR",
+       41,
+       10.0,
+       2.0,
+       {},
+       30.0 / 86400.0,
+       41,
+       "SECTOR",
+       30.0 / 86400.0},
+  };
+  TemporaryDirectory directory;
+  for (const Case& c : cases) {
+    Layout layout;
+    layout.segmentKey = c.segmentKey;
+    layout.segment = c.segment;
+    layout.frames = c.frames;
+    layout.frameTime = c.frameTime;
+    layout.timedel = c.timedel;
+    const std::string path = directory.File("lc.fits");
+    WriteLightCurve(path, layout);
+    ReadChoices choices;
+    choices.exposure = c.chosenExposure;
+    const std::optional<LightCurve> curve =
+        ReadLightCurve(path, LightCurveFormat::Fits, choices, nullptr);
+    ASSERT_TRUE(curve) << c.what;
+    EXPECT_EQ(curve->sector, std::vector<int>(3, c.sector)) << c.what;
+    EXPECT_EQ(curve->sectorKey, c.sectorKey) << c.what;
+    EXPECT_EQ(curve->exposure, std::vector<double>(3, c.exposure)) << c.what;
+  }
 }
 
 // Kepler's reference day, with a fraction to show both keywords are added; SAP_FLUX on request.

@@ -79,8 +79,11 @@ std::string RowWhere(LightCurveFormat format, int line) {
 
 }  // namespace
 
-std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
-                                         const ReadChoices& choices, const MessageSink& report) {
+namespace {
+
+std::optional<LightCurve> ReadWithReaderOf(const std::filesystem::path& path,
+                                           LightCurveFormat format, const ReadChoices& choices,
+                                           const MessageSink& report) {
   switch (format) {
     case LightCurveFormat::Aavso:
       return ReadAavsoFile(path, choices, report);
@@ -92,6 +95,26 @@ std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, Ligh
       return ReadFitsFile(path, choices, report);
   }
   return std::nullopt;
+}
+
+// The sector and exposure of every point, where the reader did not know them.
+void CompletePointColumns(const ReadChoices& choices, LightCurve& curve) {
+  const std::size_t n = curve.time.size();
+  if (curve.sector.size() != n) curve.sector.assign(n, 1);
+  if (choices.exposure) {
+    curve.exposure.assign(n, *choices.exposure);
+  } else if (curve.exposure.size() != n) {
+    curve.exposure.assign(n, 0.0);
+  }
+}
+
+}  // namespace
+
+std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
+                                         const ReadChoices& choices, const MessageSink& report) {
+  std::optional<LightCurve> curve = ReadWithReaderOf(path, format, choices, report);
+  if (curve) CompletePointColumns(choices, *curve);
+  return curve;
 }
 
 LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path) {

@@ -46,7 +46,9 @@ struct ImportSettings {
   std::optional<Ephemeris> ephemeris;  // epoch a full JD on outputStandard; required
 };
 
-// Reads the file with the reader of `format`; nothing after reporting why.
+// Reads the file with the reader of `format`; nothing after reporting why. Every point has its
+// sector (1 where the file states none) and its exposure (the user's where chosen, else the
+// file's, else 0).
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report);
 

@@ -34,6 +34,8 @@ struct ReadChoices {
   std::string brightnessColumn;  // a 1-based column number or a header name
   BrightnessKind brightnessKind = BrightnessKind::FromFile;
   std::string filter;  // AAVSO: the filter whose rows are taken
+  // Every point's exposure in days, as the user states it (in place of what the file says).
+  std::optional<double> exposure;
   // The table's standard: AstroImageJ's default time column is the one on it, where there is
   // one, so that no conversion is needed.
   TimeStandard preferredStandard = TimeStandard::HjdUtc;
@@ -48,6 +50,13 @@ struct LightCurve {
   // other formats.
   std::vector<double> compMag;
   std::vector<double> checkMag;
+  // The observing segment of each point: TESS's sector, Kepler's quarter or K2's campaign as the
+  // file's header states it (`sectorKey` names the keyword), else the number of the file among
+  // those given for one target (1, 2, ... in the order given; 1 for a single file).
+  std::vector<int> sector;
+  // The time over which each point's light was collected, in days: the user's choice, else what
+  // the file says (TESS and Kepler: NUM_FRM frames of FRAMETIM, else TIMEDEL); 0 when not known.
+  std::vector<double> exposure;
 
   bool brightnessIsFlux = false;
   std::string timeColumnName;  // as the file names it (or "column N")
@@ -57,8 +66,9 @@ struct LightCurve {
   // Why the file's standard could not be taken, where it says something about it (a FITS header
   // without its reference day); the user must then choose the standard.
   std::string standardProblem;
-  std::string targetName;                 // where the file names the star
-  std::string observer;                   // where the file names the observer
+  std::string sectorKey;   // "SECTOR", "QUARTER" or "CAMPAIGN"; empty: sectors are file numbers
+  std::string targetName;  // where the file names the star
+  std::string observer;    // where the file names the observer
   std::optional<SkyDirection> direction;  // where the file gives the star's coordinates
 
   std::vector<std::string> columnNames;  // the header's names, for the user to choose from
