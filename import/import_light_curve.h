@@ -44,6 +44,8 @@ struct ImportSettings {
   std::optional<double> from, to;         // full JDs on the file's own standard, inclusive
   TimeStandard outputStandard = TimeStandard::HjdUtc;
   std::optional<Ephemeris> ephemeris;  // epoch a full JD on outputStandard; required
+  // The most rows the table takes (tests lower it to see the refusal).
+  int rowLimit = MaxImportedRows;
 };
 
 // Reads the file with the reader of `format`; nothing after reporting why. Every point has its
@@ -57,10 +59,9 @@ std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, Ligh
 // columns.
 LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path);
 
-// The rows of an imported table and the characters their text cells point into.
+// The rows of an imported table.
 struct ImportedObservations {
   NewObservations rows;
-  std::string texts;
   std::string target;
   std::vector<std::string> notes;  // what was decided or left out, for the user
 };

@@ -403,6 +403,7 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
 
   stage = LoadStage::Replacing;
   ReplaceObservations(rows, state.observations, crew ? &*crew : nullptr);
+  state.source = ObservationSource::DataFile;
   state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
   state.targetName = *commentLineCount > 0 ? TargetNameFromComment(headLines[0]) : std::string();
   state.haveSolution = false;
