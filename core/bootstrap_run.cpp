@@ -70,7 +70,8 @@ struct WindowPlan {
 
 WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const double> mag,
                                NoiseRows noiseRows, const Selection& methods,
-                               const TimingMethodSet& timing, BootstrapWork& work) {
+                               const TimingMethodSet& timing, BootstrapWork& work,
+                               const WindowTimingLimits& limits) {
   WindowPlan plan;
   WindowBootstrap& outcome = plan.outcome;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations) ||
@@ -99,7 +100,8 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
   if (methodFitted) {
     outcome.haveMethodCurveScatter = CurveScatter(time, mag, fitted, outcome.methodCurveScatter);
   }
-  const WindowCurve curve = FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr);
+  const WindowCurve curve =
+      FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr, limits.everyRow);
   if (!curve.found) {
     SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
     return plan;
@@ -183,8 +185,9 @@ TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
 
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
                                 NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
-                                const TimingMethodSet& timing, BootstrapWork& work) {
-  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work);
+                                const TimingMethodSet& timing, BootstrapWork& work,
+                                const WindowTimingLimits& limits) {
+  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work, limits);
   if (!plan.timesReplicates) return plan.outcome;
   // Every method times the same replicates, drawn once.
   std::array<ReplicateTiming, TimingMethodCount> timeReplicate;
@@ -256,10 +259,15 @@ void StoreWindowBootstrap(const WindowBootstrap& b, EventDetails& details) {
   }
 }
 
+std::uint64_t EventBootstrapSeed(const ProgramState& state, int e, int n, int firstRow) {
+  if (IsLightCurve(state) && state.lastWindowChoice.source == WindowSource::Ephemeris) {
+    return BootstrapSeed(static_cast<int>(std::floor(state.windows.cycle[e][n])), e);
+  }
+  return BootstrapSeed(firstRow, e);
+}
+
 void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   if (!state.haveRun || !state.haveSolution) return;
-  const std::span<const double> time = state.observations.nightTime.span();
-  const std::span<const double> mag = state.observations.vMinusC.span();
   const int rowCount = state.observations.rowCount;
 
   // The events to bootstrap, each with the details it fills.
@@ -287,11 +295,13 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   // all methods as a task of its own, so that the threads end together on these small tasks. The
   // task that times a window's last replicate sums each method's spread over the replicates in
   // their order: the figures are the same to the bit whatever the number of threads.
-  const TimingMethodSet timing = RealTimingMethods();
+  const WindowTimingLimits limits = TimingLimitsOf(state);
+  const TimingMethodSet timing = RealTimingMethods(limits);
   const Selection methods = state.lastRunSelection;
   const int threads =
       std::min(threadCount > 0 ? threadCount : MachineThreads(), MaxBootstrapThreads);
   struct Window {
+    TimedRows rows;
     std::span<const double> time, mag;
     WindowPlan plan;
     CurveReplicates replicates;
@@ -308,12 +318,13 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   const auto plan = [&](std::size_t w) -> std::size_t {
     const Job& job = jobs[w];
     Window& window = windows[w];
-    window.time = WindowSpan(time, job.first, job.last);
-    window.mag = WindowSpan(mag, job.first, job.last);
+    MakeTimedRows(state, job.eventType, job.number, job.first, job.last, window.rows);
+    window.time = window.rows.time;
+    window.mag = window.rows.mag;
     const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
     BootstrapWork work;
     window.plan = PlanWindowBootstrap(window.time, window.mag, {folded.phase, folded.mag}, methods,
-                                      timing, work);
+                                      timing, work, limits);
     if (!window.plan.timesReplicates) {
       StoreWindowBootstrap(window.plan.outcome, *job.details);
       return 0;
@@ -321,7 +332,8 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     const WindowBootstrap& outcome = window.plan.outcome;
     DrawCurveReplicates(window.time, outcome.curve,
                         window.plan.spread ? &*window.plan.spread : nullptr, outcome.replicateNoise,
-                        BootstrapSeed(job.first, job.eventType), window.replicates);
+                        EventBootstrapSeed(state, job.eventType, job.number, job.first),
+                        window.replicates);
     window.times.resize(window.plan.methodCount * BootstrapReplicateCount);
     return BootstrapReplicateCount;
   };

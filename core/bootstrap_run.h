@@ -95,9 +95,16 @@ struct NoiseRows {
 // `mag`, with the noise estimated from `noiseRows` (the window's own rows when empty) and
 // replicates from deviates seeded by `seed` (BootstrapSeed of the window's first row and
 // EventType), for each method that `methods` runs, timed by `timing`.
+// `limits` are those `timing` was made with (RealTimingMethods), which the model's fit follows.
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
                                 NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
-                                const TimingMethodSet& timing, BootstrapWork& work);
+                                const TimingMethodSet& timing, BootstrapWork& work,
+                                const WindowTimingLimits& limits = {});
+
+// The seed of event (e, n)'s replicates: from its window's first row, or for a window about a
+// predicted minimum from its cycle number (the same whichever part of the light curve was
+// loaded).
+std::uint64_t EventBootstrapSeed(const ProgramState& state, int eventType, int n, int firstRow);
 
 // The rows of event (e, n)'s night whose phase lies in EventType e's phase window, in phase
 // order (the phase counted from the window's start): the noise rows of its bootstrap.

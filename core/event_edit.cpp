@@ -19,49 +19,33 @@ bool IsLeftOut(const EventEdit& edit, int row) {
   return std::binary_search(edit.leftOut.begin(), edit.leftOut.end(), row);
 }
 
-// The times (night-relative) and magnitudes of the rows, in row order.
-struct RowValues {
-  std::vector<double> time;
-  std::vector<double> mag;
-};
-
-RowValues ValuesOf(const ObservationTable& table, const std::vector<int>& rows) {
-  RowValues values;
-  values.time.reserve(rows.size());
-  values.mag.reserve(rows.size());
-  for (int r : rows) {
-    values.time.push_back(table.nightTime[r]);
-    values.mag.push_back(table.vMinusC[r]);
-  }
-  return values;
-}
-
 // Times the event on `rows` by each method of the last run, as the run's drivers do, and its
 // bootstrap, as ComputeBootstrapErrors does, and stores what they give.
 void TimeOnRows(ProgramState& state, int e, int n, const std::vector<int>& rows,
                 const MessageSink& report) {
-  const RowValues values = ValuesOf(state.observations, rows);
-  const TimingMethodSet methods = RealTimingMethods();
+  TimedRows timed;
+  MakeTimedRows(state, e, n, rows, timed);
+  const WindowTimingLimits limits = TimingLimitsOf(state);
+  const TimingMethodSet methods = RealTimingMethods(limits);
   const MessageSink fitReport = report ? report : [](const Message&) {};
-  // The night's base day, from which its nightTime values count.
-  const double baseDay = NightBaseDay(state.observations, rows.front());
   EventDetails& details = state.eventDetails[e][n];
   ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
-    const WindowTiming timing = TimeEventWindow(methods, m, values.time, values.mag, fitReport);
+    const WindowTiming timing = TimeEventWindow(methods, m, timed.time, timed.mag, fitReport);
     if (m == Fourier) details.fourierParameters = timing.fourierParameters;
-    state.results.time[m][e][n] = baseDay + timing.result.time;
+    state.results.time[m][e][n] = timed.baseDay + timing.result.time;
     state.results.error[m][e][n] = timing.result.error;
     details.fellBack[m] = timing.result.fellBack;
     details.walkLimitReached[m] = timing.result.summary.walkLimitReached;
   });
+  StoreBaseline(timed, details);
 
   // The noise from the same rows of the night as for the detected window (the night folded by
   // phase), the replicates about the rows kept.
   const FoldedRows folded = FoldedNightRows(state, e, n);
   BootstrapWork work;
-  const WindowBootstrap b =
-      BootstrapWindow(values.time, values.mag, {folded.phase, folded.mag},
-                      BootstrapSeed(rows.front(), e), state.lastRunSelection, methods, work);
+  const WindowBootstrap b = BootstrapWindow(timed.time, timed.mag, {folded.phase, folded.mag},
+                                            EventBootstrapSeed(state, e, n, rows.front()),
+                                            state.lastRunSelection, methods, work, limits);
   StoreWindowBootstrap(b, details);
 }
 

@@ -32,10 +32,18 @@ struct WindowTiming {
   FourierParameters fourierParameters{};
 };
 
-// The call that times one window: the times (night-relative) and magnitudes of exactly its rows,
-// and where the method's numeric routines report (the Fourier fit's solver messages).
+// What a method may take of a long window. A data file's windows keep the classic limits (the
+// Fourier fit on the MaxFitPoints rows about the faintest); an imported light curve's dense
+// windows (some 1,100 rows at TESS's 20-s cadence) count every row.
+struct WindowTimingLimits {
+  bool everyRow = false;
+};
+
+// The call that times one window: the times (on the event's scale, core/timed_rows.h) and
+// magnitudes of exactly its rows, where the method's numeric routines report (the Fourier fit's
+// solver messages), and the limits of the window.
 using WindowTimer = WindowTiming (*)(std::span<const double> time, std::span<const double> mag,
-                                     const MessageSink& report);
+                                     const MessageSink& report, const WindowTimingLimits& limits);
 
 // A colour of the plots, components 0 to 255.
 struct PlotColour {

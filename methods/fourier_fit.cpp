@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "methods/fourier_fit_internal.h"
 #include "methods/observation_window.h"
@@ -19,10 +20,13 @@ constexpr double StartFrequency = 25.0;
 
 // Everything one fit works on, [1..] as the step takes it (element 0 unused).
 struct FitWorkspace {
-  // The fit's data, entries 1..n; written for the window's points before any is read.
-  std::array<double, MaxFitPoints + 1> x;              // times
-  std::array<double, MaxFitPoints + 1> y;              // V-C magnitudes
-  std::array<double, MaxFitPoints + 1> sigma;          // standard deviations, all FourierFitSigma
+  // The fit's data, entries 1..n; written for the window's points before any is read. A window
+  // fitted on more than MaxFitPoints rows has them in the `longer` vectors instead.
+  std::array<double, MaxFitPoints + 1> shortX;      // times
+  std::array<double, MaxFitPoints + 1> shortY;      // V-C magnitudes
+  std::array<double, MaxFitPoints + 1> shortSigma;  // standard deviations, all FourierFitSigma
+  std::vector<double> longerX, longerY, longerSigma;
+  std::span<double> x, y, sigma;                       // the ones in use
   FourierParameters a{};                               // A1..A8
   std::array<int, FourierParameterCount + 1> lista{};  // the fitted parameters: all, in order
   // 8 x 8, [row][column] from 1 through View(): the curvature matrix of the accepted parameters,
@@ -42,8 +46,8 @@ MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) 
 // vectors the MaxFitPoints rows centred on the faintest observation (the middle of the window if
 // there is none), kept inside the window. The core of the minimum, which fixes T0, is always
 // kept.
-void RowsToFit(std::optional<int> faintest, int& first, int& last) {
-  if (last - first + 1 <= MaxFitPoints) return;
+void RowsToFit(std::optional<int> faintest, bool everyRow, int& first, int& last) {
+  if (everyRow || last - first + 1 <= MaxFitPoints) return;
   const int centre = faintest ? *faintest : first + (last - first) / 2;
   const int start = std::clamp(centre - MaxFitPoints / 2, first, last - MaxFitPoints + 1);
   first = start;
@@ -123,8 +127,21 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
 
   int fitFirst = 0;
   int fitLast = static_cast<int>(time.size()) - 1;
-  RowsToFit(window::FaintestIndex(mag), fitFirst, fitLast);
+  RowsToFit(window::FaintestIndex(mag), options.everyRow, fitFirst, fitLast);
   const int n = fitLast - fitFirst + 1;
+  if (n <= MaxFitPoints) {
+    s.x = s.shortX;
+    s.y = s.shortY;
+    s.sigma = s.shortSigma;
+  } else {
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    s.longerX.resize(size);
+    s.longerY.resize(size);
+    s.longerSigma.resize(size);
+    s.x = s.longerX;
+    s.y = s.longerY;
+    s.sigma = s.longerSigma;
+  }
   for (int j = 1; j <= n; ++j) {
     s.x[j] = window::At(time, fitFirst + j - 1);
     s.y[j] = window::At(mag, fitFirst + j - 1);

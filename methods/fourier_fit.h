@@ -46,6 +46,9 @@ struct FourierFitOptions {
   // Receives the solver's messages ("Singular matrix 1", "Singular matrix 2") as they arise;
   // none is shown when empty.
   MessageSink report;
+  // Fit every row of a window of more than MaxFitPoints rows (an imported light curve's dense
+  // windows), not the MaxFitPoints about its faintest.
+  bool everyRow = false;
 };
 
 // The time of minimum and how the fit ended (summary.passes: the iteration passes after the
@@ -67,9 +70,9 @@ double FourierModel(double t, std::span<const double> a, std::span<double> deriv
 // MaxFourierPhase); the time is then wherever the fit left it, far outside the window.
 //
 // A window of more than MaxFitPoints observations is timed on the MaxFitPoints consecutive ones
-// centred on its faintest observation. A fit that ends with a time or an error that is not a
-// finite number returns the start centre (the faintest observation's time) with error 0 and
-// fellBack set; so does a call without rows (time 0).
+// centred on its faintest observation, or on all of them with options.everyRow. A fit that ends
+// with a time or an error that is not a finite number returns the start centre (the faintest
+// observation's time) with error 0 and fellBack set; so does a call without rows (time 0).
 FourierFitResult FourierFitTime(std::span<const double> time, std::span<const double> mag,
                                 const FourierFitOptions& options = {});
 

@@ -38,8 +38,8 @@ std::vector<EventRef> TimedEvents(const ProgramState& state);
 // The methods the last run ran, in results-file order.
 std::vector<TimingMethod> MethodsRun(const ProgramState& state);
 
-// The whole day from which the event's nightTime values are counted (hjd scale): the whole
-// number nearest to hjd - nightTime of the window's first row.
+// The whole day from which the event's times are counted (hjd scale; core/timed_rows.h): for a
+// data file the whole number nearest to hjd - nightTime of the window's first row.
 double EventBaseDay(const ProgramState& state, EventRef event);
 
 // The flags of the event's times (core/event_flags.h, the report's `flags`), method by method:
