@@ -40,6 +40,7 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
   job.resultsFile = Resolved(startDirectory, line.outputFile);
   job.selection = line.selection;
   job.phaseWindows = ReadPhaseWindows(line.phaseTexts);
+  job.windowChoice = MakeWindowChoice(line);
   job.reportFile = Resolved(startDirectory, line.reportFile);
   job.plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
   job.ephemeris = line.ephemeris;

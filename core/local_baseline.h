@@ -26,6 +26,10 @@ inline constexpr int MinBaselineFlankRows = 3;
 // of the second (a flare, an outlier the mission did not flag).
 inline constexpr double FlankClipDeviations = 5.0;
 
+// The baseline a run takes out of windows from the ephemeris unless the user chooses another:
+// measured on generated TESS targets with spots (bench/target_study).
+inline constexpr BaselineModel DefaultBaselineModel = BaselineModel::Linear;
+
 struct BaselineFit {
   int degree = 0;                        // used: 0 (none), 1 or 2
   std::array<double, 3> coefficients{};  // the magnitude c0 + c1 u + c2 u^2, u = t - centre
