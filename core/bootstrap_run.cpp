@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/correlated_noise.h"
 #include "core/timed_events.h"
 #include "methods/observation_window.h"
 #include "methods/window_curve.h"
@@ -71,7 +72,7 @@ struct WindowPlan {
 WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const double> mag,
                                NoiseRows noiseRows, const Selection& methods,
                                const TimingMethodSet& timing, BootstrapWork& work,
-                               const WindowTimingLimits& limits) {
+                               const WindowBootstrapOptions& options) {
   WindowPlan plan;
   WindowBootstrap& outcome = plan.outcome;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations) ||
@@ -101,7 +102,7 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
     outcome.haveMethodCurveScatter = CurveScatter(time, mag, fitted, outcome.methodCurveScatter);
   }
   const WindowCurve curve =
-      FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr, limits.everyRow);
+      FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr, options.limits.everyRow);
   if (!curve.found) {
     SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
     return plan;
@@ -137,6 +138,7 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
     const std::optional<double> polynomial = EvenPolynomialNoise(time, mag, outcome.centre);
     if (polynomial) outcome.replicateNoise = *polynomial;
   }
+  outcome.replicateNoise = outcome.replicateNoise * options.noiseFactor;
 
   // The curves the data allow: spread about the fit by its covariance, where the window leaves
   // the degrees of freedom to measure it.
@@ -175,7 +177,8 @@ WindowBootstrap FinishWindowBootstrap(WindowPlan& plan,
   return outcome;
 }
 
-// The time of one replicate by the method, the very call the run makes.
+// The time of one replicate by the method, the very call the run makes (the replicate's
+// baseline already taken out).
 TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
                            std::span<const double> time, std::span<const double> replicateMag) {
   return TimeEventWindow(timing, method, time, replicateMag, Silent).result;
@@ -186,14 +189,16 @@ TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
                                 NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
                                 const TimingMethodSet& timing, BootstrapWork& work,
-                                const WindowTimingLimits& limits) {
-  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work, limits);
+                                const WindowBootstrapOptions& options) {
+  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work, options);
   if (!plan.timesReplicates) return plan.outcome;
   // Every method times the same replicates, drawn once.
   std::array<ReplicateTiming, TimingMethodCount> timeReplicate;
+  std::vector<double> detrended;
   for (std::size_t i = 0; i < plan.methodCount; ++i) {
     timeReplicate[i] = [&, m = plan.methods[i]](std::span<const double> replicateMag) {
-      return TimeReplicate(timing, m, time, replicateMag);
+      return TimeReplicate(timing, m, time,
+                           TakeOutBaseline(options.baseline, time, replicateMag, detrended));
     };
   }
   std::array<BootstrapOutcome, TimingMethodCount> replicated{};
@@ -259,6 +264,15 @@ void StoreWindowBootstrap(const WindowBootstrap& b, EventDetails& details) {
   }
 }
 
+WindowBootstrapOptions BootstrapOptionsOf(const ProgramState& state, const TimedRows& rows,
+                                          double noiseFactor) {
+  WindowBootstrapOptions options;
+  options.limits = TimingLimitsOf(state);
+  options.baseline = rows.baselineRequest;
+  options.noiseFactor = noiseFactor;
+  return options;
+}
+
 std::uint64_t EventBootstrapSeed(const ProgramState& state, int e, int n, int firstRow) {
   if (IsLightCurve(state) && state.lastWindowChoice.source == WindowSource::Ephemeris) {
     return BootstrapSeed(static_cast<int>(std::floor(state.windows.cycle[e][n])), e);
@@ -295,8 +309,10 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   // all methods as a task of its own, so that the threads end together on these small tasks. The
   // task that times a window's last replicate sums each method's spread over the replicates in
   // their order: the figures are the same to the bit whatever the number of threads.
-  const WindowTimingLimits limits = TimingLimitsOf(state);
-  const TimingMethodSet timing = RealTimingMethods(limits);
+  const TimingMethodSet timing = RealTimingMethods(TimingLimitsOf(state));
+  // The correlation of the curve's noise, once for each EventType's windows.
+  std::array<double, TimedEventTypeCount + 1> noiseFactor{};
+  for (int e = 1; e <= TimedEventTypeCount; ++e) noiseFactor[e] = CurveCorrelationFactor(state, e);
   const Selection methods = state.lastRunSelection;
   const int threads =
       std::min(threadCount > 0 ? threadCount : MachineThreads(), MaxBootstrapThreads);
@@ -323,8 +339,9 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     window.mag = window.rows.mag;
     const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
     BootstrapWork work;
-    window.plan = PlanWindowBootstrap(window.time, window.mag, {folded.phase, folded.mag}, methods,
-                                      timing, work, limits);
+    window.plan = PlanWindowBootstrap(
+        window.time, window.mag, {folded.phase, folded.mag}, methods, timing, work,
+        BootstrapOptionsOf(state, window.rows, noiseFactor[job.eventType]));
     if (!window.plan.timesReplicates) {
       StoreWindowBootstrap(window.plan.outcome, *job.details);
       return 0;
@@ -357,9 +374,12 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     Window& window = windows[w];
     // A replicate whose curve is not finite at every row is left out.
     if (window.replicates.finite[b] != 0) {
+      std::vector<double> detrended;
+      const std::span<const double> replicate = TakeOutBaseline(
+          window.rows.baselineRequest, window.time, window.replicates.Replicate(b), detrended);
       for (std::size_t i = 0; i < window.plan.methodCount; ++i) {
-        window.times[i * BootstrapReplicateCount + b] = TimeReplicate(
-            timing, window.plan.methods[i], window.time, window.replicates.Replicate(b));
+        window.times[i * BootstrapReplicateCount + b] =
+            TimeReplicate(timing, window.plan.methods[i], window.time, replicate);
       }
     }
     // The release of each task's times and the acquire of the last one's make them all seen.

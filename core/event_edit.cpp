@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/bootstrap_run.h"
+#include "core/correlated_noise.h"
 #include "core/run_driver.h"
 #include "core/timed_events.h"
 
@@ -25,8 +26,7 @@ void TimeOnRows(ProgramState& state, int e, int n, const std::vector<int>& rows,
                 const MessageSink& report) {
   TimedRows timed;
   MakeTimedRows(state, e, n, rows, timed);
-  const WindowTimingLimits limits = TimingLimitsOf(state);
-  const TimingMethodSet methods = RealTimingMethods(limits);
+  const TimingMethodSet methods = RealTimingMethods(TimingLimitsOf(state));
   const MessageSink fitReport = report ? report : [](const Message&) {};
   EventDetails& details = state.eventDetails[e][n];
   ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
@@ -43,9 +43,10 @@ void TimeOnRows(ProgramState& state, int e, int n, const std::vector<int>& rows,
   // phase), the replicates about the rows kept.
   const FoldedRows folded = FoldedNightRows(state, e, n);
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(timed.time, timed.mag, {folded.phase, folded.mag},
-                                            EventBootstrapSeed(state, e, n, rows.front()),
-                                            state.lastRunSelection, methods, work, limits);
+  const WindowBootstrap b = BootstrapWindow(
+      timed.time, timed.mag, {folded.phase, folded.mag},
+      EventBootstrapSeed(state, e, n, rows.front()), state.lastRunSelection, methods, work,
+      BootstrapOptionsOf(state, timed, CurveCorrelationFactor(state, e)));
   StoreWindowBootstrap(b, details);
 }
 

@@ -128,4 +128,16 @@ void SubtractBaseline(const BaselineFit& fit, std::span<const double> time, doub
   }
 }
 
+std::span<const double> TakeOutBaseline(const BaselineRequest& request,
+                                        std::span<const double> time, std::span<const double> mag,
+                                        std::vector<double>& out) {
+  if (request.model == BaselineModel::None) return mag;
+  const BaselineFit fit =
+      FitLocalBaseline(time, mag, request.centre, request.halfDuration, request.model);
+  if (fit.degree == 0) return mag;
+  out.assign(mag.begin(), mag.end());
+  SubtractBaseline(fit, time, request.centre, out);
+  return out;
+}
+
 }  // namespace kelvara

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "core/program_state.h"
 
@@ -41,6 +42,22 @@ struct BaselineFit {
 // eclipse's minimum predicted at `centre` with a half-duration of `halfDuration` (days).
 BaselineFit FitLocalBaseline(std::span<const double> time, std::span<const double> mag,
                              double centre, double halfDuration, BaselineModel model);
+
+// What a baseline was asked for about one window: the model, the predicted minimum and the
+// eclipse's half-duration. The bootstrap takes the baseline out of each simulated light curve
+// again as it was taken out of the data, so that the error of the fitted baseline counts in the
+// time's error.
+struct BaselineRequest {
+  BaselineModel model = BaselineModel::None;
+  double centre = 0.0;
+  double halfDuration = 0.0;
+};
+
+// The rows' magnitudes less a baseline fitted to them as `request` asks, in `out` (the
+// magnitudes themselves when nothing is asked).
+std::span<const double> TakeOutBaseline(const BaselineRequest& request,
+                                        std::span<const double> time, std::span<const double> mag,
+                                        std::vector<double>& out);
 
 // The baseline's variation about the centre, c1 u + c2 u^2, at time t.
 double BaselineVariation(const BaselineFit& fit, double t, double centre);

@@ -25,6 +25,8 @@ struct TimedRows {
   // the event's scale).
   BaselineFit baseline;
   double baselineCentre = 0.0;
+  // What was asked of it (the bootstrap asks the same of each simulated curve).
+  BaselineRequest baselineRequest;
   // Where time and mag point when they are not the table's own columns.
   std::vector<double> ownTime, ownMag;
 };

@@ -442,8 +442,14 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
   choices.preferredStandard = settings.outputStandard;
   const std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
   if (!curve) return false;
+  return ImportLightCurve(state, *curve, path, settings, report, notes);
+}
+
+bool ImportLightCurve(ProgramState& state, const LightCurve& curve,
+                      const std::filesystem::path& path, const ImportSettings& settings,
+                      const MessageSink& report, std::vector<std::string>* notes) {
   auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(*curve, settings, path, *imported, report)) return false;
+  if (!MakeObservations(curve, settings, path, *imported, report)) return false;
 
   ReplaceObservations(imported->rows, state.observations);
   state.source = ObservationSource::LightCurve;

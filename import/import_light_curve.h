@@ -78,4 +78,10 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes = nullptr);
 
+// The same for a light curve already read (`path` names it in the messages): its rows replace
+// the loaded table.
+bool ImportLightCurve(ProgramState& state, const LightCurve& curve,
+                      const std::filesystem::path& path, const ImportSettings& settings,
+                      const MessageSink& report, std::vector<std::string>* notes = nullptr);
+
 }  // namespace kelvara

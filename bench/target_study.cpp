@@ -1,0 +1,126 @@
+// The figures of whole generated TESS targets timed with windows from the ephemeris: for many
+// stitched targets (several sectors with their orbit gaps, QUALITY-flagged junk rows left out,
+// starspot modulation, white and red noise) at 20-s and 2-min cadence, each method's share of
+// the fully covered eclipses timed, of its times within 3 bootstrap errors of the truth, beyond 3
+// without a flag, and beyond 5.
+//   kelvara_target_study [TARGETS] [--baseline none|linear|quadratic] [--cadence 20|120]
+//                        [--flanks F] [--threads N] [--verbose]
+// (not run by the tests; the tests assert the same figures on a few targets).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/correlated_noise.h"
+#include "core/local_baseline.h"
+#include "testsupport/generated_targets.h"
+
+using namespace kelvara;
+using namespace kelvara::testsupport;
+
+namespace {
+
+// Target k of a population: a detached binary of a TESS-like catalogue, its period, radii,
+// inclination, brightness ratio, spots and noise drawn from plausible ranges.
+TargetRecipe Recipe(int k, double cadenceSeconds) {
+  std::mt19937_64 random(static_cast<std::uint64_t>(1000 + k));
+  const auto uniform = [&](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(random);
+  };
+  TargetRecipe recipe;
+  recipe.star.period = std::exp(uniform(std::log(0.8), std::log(6.0)));
+  recipe.star.epoch = 2459000.5 + uniform(0.0, recipe.star.period);
+  recipe.star.radius1 = uniform(0.06, 0.16);
+  recipe.star.radius2 = recipe.star.radius1 * uniform(0.5, 0.95);
+  recipe.star.inclinationDegrees = uniform(86.0, 90.0);
+  recipe.star.surfaceBrightnessRatio = uniform(0.3, 0.95);
+  recipe.variability.spots.amplitude = uniform(0.001, 0.008);
+  recipe.variability.spots.period = recipe.star.period * uniform(0.95, 1.05);
+  recipe.variability.spots.phase = uniform(0.0, 6.28);
+  recipe.variability.spots.evolutionTime = uniform(8.0, 30.0);
+  // A point's noise at 2 min; the 20-s points of the same star scatter sqrt(6) times as much.
+  // The correlated part, over about an hour, does not depend on the cadence.
+  const double white2min = uniform(0.0005, 0.004);
+  const double white = white2min * std::sqrt(120.0 / cadenceSeconds);
+  recipe.variability.noise = {white, white2min * uniform(0.0, 0.15), 0.05};
+  if (std::getenv("STUDY_NO_SPOTS")) recipe.variability.spots.amplitude = 0.0;
+  if (std::getenv("STUDY_NO_RED")) recipe.variability.noise.red = 0.0;
+  recipe.tess.cadenceSeconds = cadenceSeconds;
+  recipe.tess.sectors = {14, 15, 16};
+  recipe.tess.firstSectorStart = 2459000.5;
+  recipe.tess.seed = static_cast<std::uint64_t>(k + 1);
+  recipe.seed = static_cast<std::uint64_t>(7 * k + 3);
+  return recipe;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int targets = 20;
+  double cadence = 120.0;
+  int threads = 0;
+  bool verbose = false;
+  WindowChoice choice;
+  choice.source = WindowSource::Ephemeris;
+  choice.baseline = DefaultBaselineModel;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--baseline" && i + 1 < argc) {
+      const std::string b = argv[++i];
+      choice.baseline = b == "none"        ? BaselineModel::None
+                        : b == "quadratic" ? BaselineModel::Quadratic
+                                           : BaselineModel::Linear;
+    } else if (a == "--cadence" && i + 1 < argc) {
+      cadence = std::atof(argv[++i]);
+    } else if (a == "--threads" && i + 1 < argc) {
+      threads = std::atoi(argv[++i]);
+    } else if (a == "--verbose") {
+      verbose = true;
+    } else {
+      targets = std::atoi(a.c_str());
+    }
+  }
+  TargetScore total;
+  for (int k = 0; k < targets; ++k) {
+    const GeneratedTarget target = MakeTessTarget(Recipe(k, cadence));
+    auto state = std::make_unique<ProgramState>();
+    if (!ImportGeneratedCurve(*state, target.lightCurve, target.star)) {
+      std::printf("target %d: not imported\n", k);
+      continue;
+    }
+    RunTarget(*state, choice, threads);
+    const TargetScore score = ScoreTarget(*state, target.curve);
+    if (verbose) {
+      const TargetRecipe recipe = Recipe(k, cadence);
+      std::printf(
+          "target %d: P = %.3f d, %d rows, eclipse half-durations %.4f / %.4f d, white %.4f, "
+          "red %.4f, spots %.4f, correlation %.2f / %.2f\n",
+          k, target.star.period, state->observations.rowCount, state->eclipses[1].halfDuration,
+          state->eclipses[2].halfDuration, recipe.variability.noise.white,
+          recipe.variability.noise.red, recipe.variability.spots.amplitude,
+          CurveCorrelationFactor(*state, 1), CurveCorrelationFactor(*state, 2));
+      for (const TimingMethodEntry& entry : TimingMethods()) {
+        std::printf("  %-8s %s\n", std::string(entry.key).c_str(),
+                    ScoreText(score[static_cast<std::size_t>(entry.method)]).c_str());
+      }
+      for (const Outlier& o : Outliers(*state, target.curve, 3.0)) {
+        std::printf("    %s %d/%d %s: %+.1f errors, %d rows, %s, flags %s\n",
+                    o.eventType == 1 ? "I" : "II", o.number,
+                    state->windows.windowCount[o.eventType],
+                    std::string(TimingMethodKey(o.method)).c_str(), o.normalised, o.points,
+                    o.fullyCovered ? "covered" : "not covered", o.flags.c_str());
+      }
+    }
+    for (std::size_t m = 1; m < total.size(); ++m) total[m] += score[m];
+  }
+  std::printf("%d targets at %.0f s, baseline degree %d:\n", targets, cadence,
+              static_cast<int>(choice.baseline));
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    std::printf("  %-8s %s\n", std::string(entry.key).c_str(),
+                ScoreText(total[static_cast<std::size_t>(entry.method)]).c_str());
+  }
+  return 0;
+}
