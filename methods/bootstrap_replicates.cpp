@@ -379,38 +379,4 @@ void DrawCurveReplicates(std::span<const double> time, const FourierParameters& 
                    replicates.values, replicates.centres, replicates.finite);
 }
 
-double CorrelatedNoiseFactor(std::span<const double> residuals, int scale) {
-  const std::size_t n = residuals.size();
-  if (n < 2 || scale < 1) return 1.0;
-  double sum = 0.0;
-  for (double r : residuals) sum = sum + r;
-  const double mean = sum / static_cast<double>(n);
-  double squares = 0.0;
-  for (double r : residuals) squares = squares + (r - mean) * (r - mean);
-  const double single = std::sqrt(squares / static_cast<double>(n - 1));
-  if (!(single > 0.0) || !std::isfinite(single)) return 1.0;
-  double ratios = 0.0;
-  int counted = 0;
-  for (int m : {scale / 2, scale, 2 * scale}) {
-    if (m < 2) continue;
-    const std::size_t size = static_cast<std::size_t>(m);
-    const std::size_t bins = n / size;
-    if (bins < static_cast<std::size_t>(MinCorrelationBins)) continue;
-    double binSquares = 0.0;
-    for (std::size_t b = 0; b < bins; ++b) {
-      double binSum = 0.0;
-      for (std::size_t k = b * size; k < (b + 1) * size; ++k) binSum = binSum + residuals[k];
-      const double binMean = binSum / static_cast<double>(size) - mean;
-      binSquares = binSquares + binMean * binMean;
-    }
-    const double binScatter = std::sqrt(binSquares / static_cast<double>(bins - 1));
-    const double white = single / std::sqrt(static_cast<double>(m)) *
-                         std::sqrt(static_cast<double>(bins) / static_cast<double>(bins - 1));
-    ratios = ratios + binScatter / white;
-    ++counted;
-  }
-  if (counted == 0) return 1.0;
-  return std::max(1.0, ratios / counted);
-}
-
 }  // namespace kelvara

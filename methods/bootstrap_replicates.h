@@ -134,17 +134,6 @@ std::optional<double> MirrorNoiseEstimate(std::span<const double> time, std::spa
 // NaN for no values.
 double MedianOf(std::span<double> values);
 
-// How much more the residuals of a window scatter when averaged over stretches of rows than
-// white noise of their own scatter would: the "beta" factor of the time-averaging method (Pont,
-// Zucker and Queloz 2006, MNRAS 373, 231; Winn et al. 2008, ApJ 683, 1076). The residuals are
-// averaged in bins of M consecutive rows; white noise of scatter s1 gives bins of scatter
-// s1 / sqrt(M) sqrt(B / (B - 1)) for B bins, and correlated noise (a star's granulation, an
-// instrument's jitter over tens of minutes) more. The factor is the mean ratio over M = `scale`
-// / 2, `scale` and 2 `scale` (rows, such as those of an eclipse's branch), of those that leave at
-// least MinCorrelationBins bins; at least 1, and 1 where none does.
-inline constexpr int MinCorrelationBins = 6;
-double CorrelatedNoiseFactor(std::span<const double> residuals, int scale);
-
 // The seed of a window's replicates: from its first row and its EventType, so that the same data
 // file gives the same bootstrap errors on every run, and different windows unrelated deviates.
 std::uint64_t BootstrapSeed(int firstRow, int eventType);
