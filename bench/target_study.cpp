@@ -6,6 +6,7 @@
 //   kelvara_target_study [TARGETS] [--baseline none|linear|quadratic] [--cadence 20|120]
 //                        [--flanks F] [--threads N] [--verbose]
 // (not run by the tests; the tests assert the same figures on a few targets).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "core/correlated_noise.h"
 #include "core/local_baseline.h"
 #include "testsupport/generated_targets.h"
+#include "testsupport/real_timings.h"
 
 using namespace kelvara;
 using namespace kelvara::testsupport;
@@ -58,11 +60,86 @@ TargetRecipe Recipe(int k, double cadenceSeconds) {
 
 }  // namespace
 
+// The real light curves with reference minima (EK Com, HD 23642) timed as today's data files are
+// (phase windows) and imported as they are (windows from the ephemeris): each minimum's offset
+// from its reference by each method, in seconds and in bootstrap errors.
+int RealCurves(const WindowChoice& choice) {
+  for (const RealCurveFile& file : RealCurveFiles()) {
+    const std::vector<RealTiming> before = TimeRealLightCurve(file.curve);
+    const std::vector<RealTiming> now = TimeImportedRealCurve(file, choice);
+    std::printf("%s: %zu times through its data file, %zu imported\n", file.curve.name.c_str(),
+                before.size(), now.size());
+    int worse = 0;
+    for (const RealTiming& t : now) {
+      const RealTiming* old = nullptr;
+      // The same reference minimum: the data-file route's offsets are against the same list.
+      for (const RealTiming& b : before) {
+        if (b.method == t.method && b.eventType == t.eventType &&
+            std::fabs(b.reference - t.reference) < 1e-9) {
+          old = &b;
+        }
+      }
+      const double seconds = t.offset * 86400.0;
+      std::printf("  %s %.5f %-8s now %+8.1f s (%+5.1f errors) %-30s",
+                  t.eventType == 1 ? " I" : "II", t.reference,
+                  std::string(TimingMethodKey(t.method)).c_str(), seconds, t.Normalised(),
+                  t.flags.c_str());
+      if (old != nullptr) {
+        std::printf(" before %+8.1f s (%+5.1f) %s", old->offset * 86400.0, old->Normalised(),
+                    old->flags.c_str());
+        if (std::fabs(t.offset) > std::fabs(old->offset)) ++worse;
+      }
+      std::printf("\n");
+    }
+    std::printf("  %d of %zu times further from their reference than before\n", worse, now.size());
+    // Each method's figures, now and before: the median and root mean square of the offsets
+    // (seconds, the minima both timed), within 3 errors, beyond 3 without a flag, beyond 5.
+    for (const TimingMethodEntry& entry : TimingMethods()) {
+      std::vector<double> a, b;
+      int within = 0, unflagged = 0, beyond5 = 0, judged = 0;
+      for (const RealTiming& t : now) {
+        if (t.method != entry.method) continue;
+        const double z = t.Normalised();
+        if (!std::isnan(z)) {
+          ++judged;
+          if (std::fabs(z) <= 3.0) ++within;
+          if (std::fabs(z) > 3.0 && t.flags.empty()) ++unflagged;
+          if (std::fabs(z) > 5.0) ++beyond5;
+        }
+        for (const RealTiming& o : before) {
+          if (o.method == t.method && o.eventType == t.eventType &&
+              std::fabs(o.reference - t.reference) < 1e-9) {
+            a.push_back(std::fabs(t.offset) * 86400.0);
+            b.push_back(std::fabs(o.offset) * 86400.0);
+          }
+        }
+      }
+      const auto rms = [](const std::vector<double>& v) {
+        double sum = 0.0;
+        for (double x : v) sum += x * x;
+        return v.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(v.size()));
+      };
+      const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+      };
+      std::printf(
+          "  %-8s %d judged: within 3 errors %d, beyond 3 unflagged %d, beyond 5 %d; |offset| "
+          "median %.1f s (before %.1f), rms %.1f s (before %.1f) over %zu minima\n",
+          std::string(entry.key).c_str(), judged, within, unflagged, beyond5, median(a), median(b),
+          rms(a), rms(b), a.size());
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   int targets = 20;
   double cadence = 120.0;
   int threads = 0;
   bool verbose = false;
+  bool real = false;
   WindowChoice choice;
   choice.source = WindowSource::Ephemeris;
   choice.baseline = DefaultBaselineModel;
@@ -79,10 +156,13 @@ int main(int argc, char** argv) {
       threads = std::atoi(argv[++i]);
     } else if (a == "--verbose") {
       verbose = true;
+    } else if (a == "--real") {
+      real = true;
     } else {
       targets = std::atoi(a.c_str());
     }
   }
+  if (real) return RealCurves(choice);
   TargetScore total;
   for (int k = 0; k < targets; ++k) {
     const GeneratedTarget target = MakeTessTarget(Recipe(k, cadence));

@@ -198,7 +198,8 @@ bool PartlyBare(std::span<const double> hjd, const RowRange& window, double pred
       hjd[static_cast<std::size_t>(window.last)] < end) {
     return true;
   }
-  const double gap = std::max(halfDuration / 5.0, 1.5 * cadence);
+  // (A row missing here and there, as a K2 thruster firing takes one, is no gap.)
+  const double gap = std::max(halfDuration / 5.0, 2.5 * cadence);
   for (int r = window.first; r < window.last; ++r) {
     const double t = hjd[static_cast<std::size_t>(r)];
     const double next = hjd[static_cast<std::size_t>(r) + 1];

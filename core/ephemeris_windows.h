@@ -14,7 +14,7 @@
 //
 // A window holds every row within its half-width of the predicted minimum. One whose rows leave
 // part of the eclipse bare (the observations begin or end inside it, or a gap of more than a
-// tenth of its duration and 1.5 cadences lies in it) is kept and marked partial (the flag
+// tenth of its duration and 2.5 cadences lies in it) is kept and marked partial (the flag
 // "partial"), as long as at least MinEclipseRows rows lie within the eclipse itself; a minimum
 // that fell in a gap gives no window.
 //

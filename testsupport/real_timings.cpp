@@ -8,6 +8,7 @@
 #include "core/event_windows.h"
 #include "core/run_driver.h"
 #include "core/timed_events.h"
+#include "import/import_light_curve.h"
 #include "io/data_file_reader.h"
 #include "methods/observation_window.h"
 #include "testsupport/synthetic_photometry.h"
@@ -47,6 +48,63 @@ std::vector<RealTiming> TimeRealLightCurve(const RealLightCurve& curve) {
       t.eventType = e;
       t.points = l - f + 1;
       t.method = m;
+      t.reference = reference->time;
+      t.offset = state->results.time[m][e][n] - reference->time;
+      t.referenceError = reference->error;
+      t.haveBootstrapError = d.haveBootstrapError[m];
+      t.bootstrapError = d.bootstrapError[m];
+      t.flags = EventFlagsText(EventFlagsOf(*state, e, n, m));
+      timings.push_back(t);
+    }
+  });
+  return timings;
+}
+
+std::vector<RealCurveFile> RealCurveFiles() {
+  std::vector<RealCurveFile> files;
+  const std::filesystem::path folder = RealDataFolder();
+  RealCurveFile ekCom{LoadEkComTess(), folder / "EKCom_TESS_S49.txt", "1", "2", true, 2400000.5};
+  if (!ekCom.curve.name.empty()) files.push_back(ekCom);
+  RealCurveFile hd23642{LoadHd23642K2(), folder / "HD23642_K2C4.dat", "BJD-2450000", "mag", false,
+                        2450000.0};
+  if (!hd23642.curve.name.empty()) files.push_back(hd23642);
+  return files;
+}
+
+std::vector<RealTiming> TimeImportedRealCurve(const RealCurveFile& file,
+                                              const WindowChoice& choice) {
+  std::vector<RealTiming> timings;
+  ImportSettings settings;
+  settings.format = LightCurveFormat::Columns;
+  settings.read.timeColumn = file.timeColumn;
+  settings.read.brightnessColumn = file.brightnessColumn;
+  settings.read.brightnessKind = file.flux ? BrightnessKind::Flux : BrightnessKind::Magnitude;
+  settings.timeStandard = ColumnTimeStandard{TimeStandard::BjdTdb, 0.0};
+  settings.timeOffset = file.timeOffset;
+  settings.outputStandard = TimeStandard::BjdTdb;
+  settings.ephemeris =
+      Ephemeris{FullJulianDate(file.curve.epoch), file.curve.period, TimeStandard::BjdTdb};
+  auto state = std::make_unique<ProgramState>();
+  if (!ImportLightCurve(*state, file.file, settings, Ignore)) return timings;
+  RunAll(*state, DefaultPhaseWindows(), choice, Selection{}, Ignore);
+  ComputeBootstrapErrors(*state);
+  const RealLightCurve& curve = file.curve;
+  ForEachEventOfTheLastRun(*state, [&](int e, int n) {
+    const int f = state->windows.firstRow[e][n];
+    const int l = state->windows.lastRow[e][n];
+    double middle = state->windows.predictedTime[e][n];
+    if (middle == 0.0) middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
+    const ReferenceMinimum* reference = curve.NearestReference(e, middle);
+    if (reference == nullptr) return;
+    const EventDetails& d = state->eventDetails[e][n];
+    for (const TimingMethodEntry& entry : TimingMethods()) {
+      const TimingMethod m = entry.method;
+      RealTiming t;
+      t.source = curve.name + " imported";
+      t.eventType = e;
+      t.points = l - f + 1;
+      t.method = m;
+      t.reference = reference->time;
       t.offset = state->results.time[m][e][n] - reference->time;
       t.referenceError = reference->error;
       t.haveBootstrapError = d.haveBootstrapError[m];
