@@ -57,6 +57,18 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
+std::string_view BaselineModelName(BaselineModel model) {
+  switch (model) {
+    case BaselineModel::None:
+      return "none";
+    case BaselineModel::Linear:
+      return "linear";
+    case BaselineModel::Quadratic:
+      return "quadratic";
+  }
+  return "none";
+}
+
 double BaselineVariation(const BaselineFit& fit, double t, double centre) {
   const double u = t - centre;
   return fit.coefficients[1] * u + fit.coefficients[2] * (u * u);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/program_state.h"
@@ -26,6 +27,9 @@ inline constexpr int MinBaselineFlankRows = 3;
 // A flank row further than this many robust standard deviations from the first fit is left out
 // of the second (a flare, an outlier the mission did not flag).
 inline constexpr double FlankClipDeviations = 5.0;
+
+// "none", "linear", "quadratic".
+std::string_view BaselineModelName(BaselineModel model);
 
 // The baseline a run takes out of windows from the ephemeris unless the user chooses another:
 // measured on generated TESS targets with spots (bench/target_study).

@@ -3,6 +3,7 @@
 #include "core/bootstrap_run.h"
 #include "core/event_edit.h"
 #include "core/event_flags.h"
+#include "core/local_baseline.h"
 #include "core/timed_events.h"
 #include "format/decimal_text.h"
 #include "format/text_fields.h"
@@ -57,6 +58,13 @@ void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m,
     text += ',';
     if (position) text += ShortestNumberText(position->oc);
   }
+  if (IsLightCurve(state)) {
+    const std::vector<int> rows = EventRowNumbers(state, e, n);
+    text += ',';
+    if (!rows.empty()) text += std::to_string(state.observations.sector[rows.front()]);
+    text += ',';
+    text += BaselineModelName(static_cast<BaselineModel>(details.baselineDegree));
+  }
   text += ',';
   text += TimeStandardName(state.timeStandard);
 }
@@ -68,6 +76,7 @@ std::string ComposeEventReport(const ProgramState& state) {
   const std::optional<Ephemeris> ephemeris = StateEphemeris(state);
   std::string text = EventReportHeader;
   if (ephemeris) text += EventReportOcColumns;
+  if (IsLightCurve(state)) text += EventReportLightCurveColumns;
   text += EventReportTimeStandardColumn;
   text += LineEnd;
   ForEachEventOfTheLastRun(state, [&](int e, int n) {
