@@ -4,7 +4,9 @@
 // the fully covered eclipses timed, of its times within 3 bootstrap errors of the truth, beyond 3
 // without a flag, and beyond 5.
 //   kelvara_target_study [TARGETS] [--baseline none|linear|quadratic] [--cadence 20|120]
-//                        [--flanks F] [--threads N] [--verbose]
+//                        [--threads N] [--verbose]
+//   kelvara_target_study --real [--baseline ...]   EK Com and HD 23642 imported, against today's
+//   kelvara_target_study --write FILE SECTORS CADENCE PERIOD   a generated target as columns
 // (not run by the tests; the tests assert the same figures on a few targets).
 #include <algorithm>
 #include <cmath>
@@ -134,7 +136,30 @@ int RealCurves(const WindowChoice& choice) {
   return 0;
 }
 
+// Writes the generated target of a benchmark (bench/target_process.sh) as plain columns: the
+// time (BJD_TDB) and the relative flux of every row a mission's default QUALITY mask keeps.
+int WriteTarget(const std::string& path, int sectors, double cadence, double period) {
+  TargetRecipe recipe = Recipe(3, cadence);
+  recipe.star.period = period;
+  recipe.tess.sectors.clear();
+  for (int s = 0; s < sectors; ++s) recipe.tess.sectors.push_back(14 + s);
+  const GeneratedTarget target = MakeTessTarget(recipe);
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) return 1;
+  std::fprintf(out, "# BJD_TDB flux\n");
+  for (std::size_t i = 0; i < target.lightCurve.time.size(); ++i) {
+    std::fprintf(out, "%.8f %.7f\n", target.lightCurve.time[i], target.lightCurve.brightness[i]);
+  }
+  std::fclose(out);
+  std::printf("%zu rows, %zu eclipses, ephemeris %.8f,%.8f\n", target.lightCurve.time.size(),
+              target.curve.eclipses.size(), target.star.epoch, target.star.period);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--write") {
+    return WriteTarget(argv[2], std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]));
+  }
   int targets = 20;
   double cadence = 120.0;
   int threads = 0;

@@ -177,6 +177,13 @@ WindowBootstrap FinishWindowBootstrap(WindowPlan& plan,
   return outcome;
 }
 
+// The list's methods as they time a light curve's replicates: the Fourier fit's harmonics by
+// recurrence.
+TimingMethodSet ReplicateTimingMethods(WindowTimingOptions options) {
+  options.fastHarmonics = true;
+  return RealTimingMethods(options);
+}
+
 // The time of one replicate by the method, the very call the run makes (the replicate's
 // baseline already taken out).
 TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
@@ -193,11 +200,13 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work, options);
   if (!plan.timesReplicates) return plan.outcome;
   // Every method times the same replicates, drawn once.
+  const TimingMethodSet replicateTiming =
+      options.fastReplicates ? ReplicateTimingMethods(options.limits) : timing;
   std::array<ReplicateTiming, TimingMethodCount> timeReplicate;
   std::vector<double> detrended;
   for (std::size_t i = 0; i < plan.methodCount; ++i) {
     timeReplicate[i] = [&, m = plan.methods[i]](std::span<const double> replicateMag) {
-      return TimeReplicate(timing, m, time,
+      return TimeReplicate(replicateTiming, m, time,
                            TakeOutBaseline(options.baseline, time, replicateMag, detrended));
     };
   }
@@ -270,6 +279,7 @@ WindowBootstrapOptions BootstrapOptionsOf(const ProgramState& state, const Timed
   options.limits = TimingLimitsOf(state);
   options.baseline = rows.baselineRequest;
   options.noiseFactor = noiseFactor;
+  options.fastReplicates = IsLightCurve(state);
   return options;
 }
 
@@ -310,6 +320,8 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   // task that times a window's last replicate sums each method's spread over the replicates in
   // their order: the figures are the same to the bit whatever the number of threads.
   const TimingMethodSet timing = RealTimingMethods(TimingLimitsOf(state));
+  const TimingMethodSet replicateTiming =
+      IsLightCurve(state) ? ReplicateTimingMethods(TimingLimitsOf(state)) : timing;
   // The correlation of the curve's noise, once for each EventType's windows.
   std::array<double, TimedEventTypeCount + 1> noiseFactor{};
   for (int e = 1; e <= TimedEventTypeCount; ++e) noiseFactor[e] = CurveCorrelationFactor(state, e);
@@ -379,7 +391,7 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
           window.rows.baselineRequest, window.time, window.replicates.Replicate(b), detrended);
       for (std::size_t i = 0; i < window.plan.methodCount; ++i) {
         window.times[i * BootstrapReplicateCount + b] =
-            TimeReplicate(timing, window.plan.methods[i], window.time, replicate);
+            TimeReplicate(replicateTiming, window.plan.methods[i], window.time, replicate);
       }
     }
     // The release of each task's times and the acquire of the last one's make them all seen.

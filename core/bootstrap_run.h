@@ -100,14 +100,18 @@ struct NoiseRows {
 // EventType), for each method that `methods` runs, timed by `timing`.
 // What a light curve's window asks of its bootstrap beyond a data file's.
 struct WindowBootstrapOptions {
-  WindowTimingLimits limits;  // those `timing` was made with (RealTimingMethods): the model's fit
-                              // follows them
-  BaselineRequest baseline;   // the window's local baseline (core/timed_rows.h), taken out of each
-                              // replicate again before it is timed
+  WindowTimingOptions limits;  // those `timing` was made with (RealTimingMethods): the model's fit
+                               // follows them
+  BaselineRequest baseline;    // the window's local baseline (core/timed_rows.h), taken out of each
+                               // replicate again before it is timed
   // The replicates' noise widened by this: the correlation of a long light curve's noise over an
   // eclipse branch (core/correlated_noise.h), where an instrument's and a star's noise over tens
   // of minutes moves the times more than white noise of the same scatter.
   double noiseFactor = 1.0;
+  // The replicates timed by the list's methods with the Fourier fit's harmonics by recurrence
+  // (WindowTimingOptions::fastHarmonics) instead of by `timing`: a light curve's, whose windows
+  // of a thousand rows make the replicate fits the bulk of the bootstrap.
+  bool fastReplicates = false;
 };
 
 // The options of event (e, n)'s bootstrap, its rows as `rows` and the correlation factor of its

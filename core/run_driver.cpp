@@ -199,7 +199,7 @@ int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int m
   return static_cast<int>(std::min({worthwhile, machine, limit}));
 }
 
-TimingMethodSet RealTimingMethods(const WindowTimingLimits& limits) {
+TimingMethodSet RealTimingMethods(const WindowTimingOptions& limits) {
   TimingMethodSet set;
   for (const TimingMethodEntry& entry : TimingMethods()) {
     set.timers[entry.method] = [time = entry.time, limits](std::span<const double> t,
@@ -211,7 +211,7 @@ TimingMethodSet RealTimingMethods(const WindowTimingLimits& limits) {
   return set;
 }
 
-WindowTimingLimits TimingLimitsOf(const ProgramState& state) {
+WindowTimingOptions TimingLimitsOf(const ProgramState& state) {
   return {.everyRow = IsLightCurve(state)};
 }
 

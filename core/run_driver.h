@@ -33,10 +33,10 @@ struct TimingMethodSet {
 
 // The list's methods: KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime, ..., each
 // taking of a window what `limits` allow (a data file's by default).
-TimingMethodSet RealTimingMethods(const WindowTimingLimits& limits = {});
+TimingMethodSet RealTimingMethods(const WindowTimingOptions& limits = {});
 
 // The limits of the state's windows: every row of an imported light curve's.
-WindowTimingLimits TimingLimitsOf(const ProgramState& state);
+WindowTimingOptions TimingLimitsOf(const ProgramState& state);
 
 // Times the window whose rows' times and magnitudes are `time` and `mag` by `method`, as the
 // run's driver for that method does. The Fourier fit's solver messages go to `report`. The run,

@@ -67,10 +67,10 @@ bool FitHasLeftTheWindow(const FitWorkspace& s, int n) {
   return false;
 }
 
-void Step(FitWorkspace& s, int n, const MessageSink& report) {
+void Step(FitWorkspace& s, int n, FitModel model, const MessageSink& report) {
   LevenbergMarquardtStep(s.x, s.y, s.sigma, n, s.a, FourierParameterCount, s.lista,
                          FourierParameterCount, View(s.covariance), View(s.curvature), s.chiSquare,
-                         FourierModel, s.lambda, s.state, report);
+                         model, s.lambda, s.state, report);
 }
 
 }  // namespace
@@ -102,6 +102,30 @@ double FourierModel(double t, std::span<const double> a, std::span<double> deriv
     derivatives[k] = std::cos(angle) - 1.0;
     value = value + derivatives[k] * a[k];
     s = s + std::sin(angle) * (a[k] * static_cast<double>(k));
+  }
+  derivatives[6] = 1.0;
+  derivatives[7] = -(t - a[8]) * s;
+  derivatives[8] = a[7] * s;
+  return value;
+}
+
+double FourierModelByRecurrence(double t, std::span<const double> a,
+                                std::span<double> derivatives) {
+  const double theta = (t - a[8]) * a[7];
+  const double c1 = std::cos(theta);
+  const double s1 = std::sin(theta);
+  double c = c1, sn = s1;
+  double value = a[6];
+  double s = 0.0;
+  for (int k = 1; k <= HarmonicCount; ++k) {
+    if (k > 1) {
+      const double next = c * c1 - sn * s1;
+      sn = sn * c1 + c * s1;
+      c = next;
+    }
+    derivatives[k] = c - 1.0;
+    value = value + derivatives[k] * a[k];
+    s = s + sn * (a[k] * static_cast<double>(k));
   }
   derivatives[6] = 1.0;
   derivatives[7] = -(t - a[8]) * s;
@@ -152,13 +176,14 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
   // out. A rejected step, or an accepted one that changes nothing, leaves chi-square as it was
   // and does not end the loop. A fit that has left the window's time scale (an absurd magnitude
   // drives it there) ends at once: it has nothing left to find.
+  const FitModel model = options.fastHarmonics ? FourierModelByRecurrence : FourierModel;
   s.lambda = -1.0;
-  Step(s, n, options.report);
+  Step(s, n, model, options.report);
   int passes = 0;
   for (;;) {
     ++passes;
     const double previous = s.chiSquare;
-    Step(s, n, options.report);
+    Step(s, n, model, options.report);
     if (detail::ChiSquareSettled(previous, s.chiSquare)) break;
     if (passes > MaxFourierPasses) break;
     if (FitHasLeftTheWindow(s, n)) break;
@@ -166,7 +191,7 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
 
   // The covariance matrix at the final parameters; A and chi-square stay as they are.
   s.lambda = 0.0;
-  Step(s, n, options.report);
+  Step(s, n, model, options.report);
 
   result.parameters = s.a;
   result.summary.passes = passes;
