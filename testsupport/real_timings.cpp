@@ -117,11 +117,12 @@ std::vector<RealTiming> TimeImportedRealCurve(const RealCurveFile& file,
 }
 
 WindowTimings TimeWindow(std::span<const double> time, std::span<const double> mag,
-                         std::uint64_t seed) {
+                         std::uint64_t seed, const WindowBootstrapOptions& options) {
   WindowTimings timings;
-  const TimingMethodSet methods = RealTimingMethods();
+  const TimingMethodSet methods = RealTimingMethods(options.limits);
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(time, mag, {}, seed, Selection{}, methods, work);
+  const WindowBootstrap b =
+      BootstrapWindow(time, mag, {}, seed, Selection{}, methods, work, options);
   EventDetails details;
   StoreWindowBootstrap(b, details);
   timings.noise = b.noise;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bootstrap_run.h"
 #include "core/program_state.h"
 #include "testsupport/real_eclipses.h"
 
@@ -69,7 +70,7 @@ struct WindowTimings {
   double replicateNoise = 0.0;  // tau
 };
 WindowTimings TimeWindow(std::span<const double> time, std::span<const double> mag,
-                         std::uint64_t seed);
+                         std::uint64_t seed, const WindowBootstrapOptions& options = {});
 
 // 1.4826 times the median absolute deviation of the values about their median: the standard
 // deviation of a normal law, robust to a few wild values. How calibrated normalised errors are
