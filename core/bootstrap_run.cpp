@@ -381,6 +381,12 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
         FinishWindowBootstrap(window.plan, std::span(replicated).first(window.plan.methodCount),
                               window.time, window.mag, timing),
         *jobs[w].details);
+    // Done with: a long light curve's thousands of windows would otherwise keep every one's
+    // replicates to the end.
+    window.replicates = CurveReplicates{};
+    window.times = {};
+    window.time = window.mag = {};
+    window.rows = TimedRows{};
   };
   const auto timeReplicate = [&](std::size_t w, std::size_t b) {
     Window& window = windows[w];
@@ -397,9 +403,16 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     // The release of each task's times and the acquire of the last one's make them all seen.
     if (window.untimed.fetch_sub(1, std::memory_order_acq_rel) == 1) finish(w);
   };
-  ShareOutInStages(
-      order.size(), threads, [&](std::size_t i) { return plan(order[i]); },
-      [&](std::size_t i, std::size_t b) { timeReplicate(order[i], b); });
+  // A long light curve's thousands of windows in turns of WindowsInFlight, so that the
+  // replicates kept at once (50 curves of a window's rows each) stay a few hundred windows'
+  // worth; a data file's windows all in one turn, as ever.
+  const std::size_t turn = IsLightCurve(state) ? WindowsInFlight : order.size();
+  for (std::size_t from = 0; from < order.size(); from += turn) {
+    const std::size_t count = std::min(turn, order.size() - from);
+    ShareOutInStages(
+        count, threads, [&](std::size_t i) { return plan(order[from + i]); },
+        [&](std::size_t i, std::size_t b) { timeReplicate(order[from + i], b); });
+  }
   state.haveBootstrapErrors = true;
 }
 

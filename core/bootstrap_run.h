@@ -142,6 +142,8 @@ void StoreWindowBootstrap(const WindowBootstrap& bootstrap, EventDetails& detail
 
 // At most this many threads share the windows of one ComputeBootstrapErrors.
 inline constexpr int MaxBootstrapThreads = 16;
+// A light curve's windows are bootstrapped this many at a time (their replicates in memory).
+inline constexpr std::size_t WindowsInFlight = 256;
 
 // Fills the bootstrap errors, noise estimates and the flags' evidence of the eventDetails for
 // every event and method of the last run (nothing while no solution is held) and sets

@@ -80,7 +80,13 @@ class OneBased {
   // span() or reference taken before stays valid.
   void Reserve(int capacity) {
     if (capacity <= capacity_) return;
-    auto larger = Allocate(capacity);
+    // A column of a long light curve is megabytes: taken in huge pages where the system offers
+    // them (platform/large_block.h), one page fault for 2 MiB of rows.
+    const std::size_t bytes = (static_cast<std::size_t>(capacity) + 1) * sizeof(T);
+    auto larger =
+        bytes >= LargeBlockBytes
+            ? std::unique_ptr<T[], Release>(static_cast<T*>(AllocateLargeBlockBytes(bytes)))
+            : Allocate(capacity);
     if constexpr (Trivial) {
       std::copy(cells_.get(), cells_.get() + made_, larger.get());
     } else {

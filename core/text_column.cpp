@@ -7,6 +7,12 @@
 
 namespace kelvara {
 
+void TextRuns::Reserve(std::size_t runs, std::size_t characters) {
+  chars_.reserve(characters);
+  start_.reserve(runs + 1);
+  firstRow_.reserve(runs);
+}
+
 void TextRuns::Begin(std::int32_t row, std::string_view text) {
   assert(firstRow_.empty() || row > firstRow_.back());
   // The texts are found by 32-bit offsets: some 200 million rows of dates, far beyond any table.

@@ -25,6 +25,8 @@ inline constexpr int MaxTextColumnRows = 30000;  // a data file's cells; see Max
 // the column's last row). Made by appending the runs in row order.
 class TextRuns {
  public:
+  // Makes room for `runs` runs of `characters` characters in all.
+  void Reserve(std::size_t runs, std::size_t characters);
   // Row `row` (greater than the last run's first row) begins a run of `text`.
   void Begin(std::int32_t row, std::string_view text);
   // The text of row `row` (empty before the first run or past `rows`).

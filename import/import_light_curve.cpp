@@ -341,10 +341,13 @@ void FillNumbers(const LightCurve& curve, std::size_t i, const RowTime& time, do
 // and month-day once a night, the observer once, each row's date and time.
 class RowTexts {
  public:
-  RowTexts(NewObservations& rows, const std::string& observer) : runs_(rows.runs) {
+  RowTexts(NewObservations& rows, const std::string& observer, int rowCount) : runs_(rows.runs) {
     rows.textRuns = true;
     runs_ = {};
     runs_[1].Begin(1, observer);
+    constexpr std::size_t DateTimeSize = 19;  // YYYY-MM-DD hh:mm:ss
+    const std::size_t n = static_cast<std::size_t>(rowCount);
+    runs_[3].Reserve(n, n * DateTimeSize);
   }
   void BeginNight(int r, int night, const UtcCalendarTime& calendar) {
     text_ = std::to_string(night);
@@ -416,7 +419,7 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   // An epoch written without its leading "24" (below 1000000) stands for the full date, as
   // everywhere the program takes an ephemeris.
   const double reducedEpoch = ReducedJulianDate(ephemeris.epoch);
-  RowTexts texts(rows, observer);
+  RowTexts texts(rows, observer, n);
   int night = 0;
   for (int r = 1; r <= n; ++r) {
     const std::size_t i = static_cast<std::size_t>(kept.order[static_cast<std::size_t>(r - 1)]);
