@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "methods/fourier_fit_internal.h"
+#include "methods/levenberg_marquardt_internal.h"
 #include "methods/observation_window.h"
 
 namespace kelvara {
@@ -67,10 +68,46 @@ bool FitHasLeftTheWindow(const FitWorkspace& s, int n) {
   return false;
 }
 
-void Step(FitWorkspace& s, int n, FitModel model, const MessageSink& report) {
-  LevenbergMarquardtStep(s.x, s.y, s.sigma, n, s.a, FourierParameterCount, s.lista,
-                         FourierParameterCount, View(s.covariance), View(s.curvature), s.chiSquare,
-                         model, s.lambda, s.state, report);
+// The step with the model handed in as a callable, for the compiler to put into the sums' loop.
+template <typename Model>
+void Step(FitWorkspace& s, int n, const Model& model, const MessageSink& report) {
+  LevenbergMarquardtStepOf(s.x, s.y, s.sigma, n, s.a, FourierParameterCount, s.lista,
+                           FourierParameterCount, View(s.covariance), View(s.curvature),
+                           s.chiSquare, model, s.lambda, s.state, report);
+}
+
+struct ExactModel {
+  double operator()(double t, std::span<const double> a, std::span<double> d) const {
+    return FourierModel(t, a, d);
+  }
+};
+struct RecurrenceModel {
+  double operator()(double t, std::span<const double> a, std::span<double> d) const {
+    return FourierModelByRecurrence(t, a, d);
+  }
+};
+
+// Initialises and takes the first step, then steps until chi-square settles or the passes run
+// out, then leaves the covariance matrix at the final parameters (A and chi-square stay as they
+// are); returns the passes. A rejected step, or an accepted one that changes nothing, leaves
+// chi-square as it was and does not end the loop. A fit that has left the window's time scale (an
+// absurd magnitude drives it there) ends at once: it has nothing left to find.
+template <typename Model>
+int Iterate(FitWorkspace& s, int n, const Model& model, const MessageSink& report) {
+  s.lambda = -1.0;
+  Step(s, n, model, report);
+  int passes = 0;
+  for (;;) {
+    ++passes;
+    const double previous = s.chiSquare;
+    Step(s, n, model, report);
+    if (detail::ChiSquareSettled(previous, s.chiSquare)) break;
+    if (passes > MaxFourierPasses) break;
+    if (FitHasLeftTheWindow(s, n)) break;
+  }
+  s.lambda = 0.0;
+  Step(s, n, model, report);
+  return passes;
 }
 
 }  // namespace
@@ -172,26 +209,8 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
     s.sigma[j] = FourierFitSigma;
   }
 
-  // Initialise and take the first step, then step until chi-square settles or the passes run
-  // out. A rejected step, or an accepted one that changes nothing, leaves chi-square as it was
-  // and does not end the loop. A fit that has left the window's time scale (an absurd magnitude
-  // drives it there) ends at once: it has nothing left to find.
-  const FitModel model = options.fastHarmonics ? FourierModelByRecurrence : FourierModel;
-  s.lambda = -1.0;
-  Step(s, n, model, options.report);
-  int passes = 0;
-  for (;;) {
-    ++passes;
-    const double previous = s.chiSquare;
-    Step(s, n, model, options.report);
-    if (detail::ChiSquareSettled(previous, s.chiSquare)) break;
-    if (passes > MaxFourierPasses) break;
-    if (FitHasLeftTheWindow(s, n)) break;
-  }
-
-  // The covariance matrix at the final parameters; A and chi-square stay as they are.
-  s.lambda = 0.0;
-  Step(s, n, model, options.report);
+  const int passes = options.fastHarmonics ? Iterate(s, n, RecurrenceModel{}, options.report)
+                                           : Iterate(s, n, ExactModel{}, options.report);
 
   result.parameters = s.a;
   result.summary.passes = passes;
