@@ -408,7 +408,8 @@ constexpr BatchOption kOptions[] = {
      "from 50 simulated light curves around the event's Fourier fit;\n"
      "noise: the noise estimated from the data, in magnitudes;\n"
      "timeStandard: the standard of the times, hjd-utc for a\n"
-     "data file)",
+     "data file; an imported light curve's has sector,baseline\n"
+     "before it)",
      ApplyReport},
     {"--plots", "", "DIR",
      "also write one PNG light-curve plot per timed event into DIR\n"
