@@ -30,8 +30,8 @@ struct EventRef {
 };
 
 // The events of the last run in results-file order: every window of EventType 1, then of
-// EventType 2, of each EventType the last run timed (at most MaxIdentifiedWindows each, the
-// windows that get a results line). Empty while no solution is held: before the first run and
+// EventType 2, of each EventType the last run timed (the windows that get a results line: at
+// most MaxIdentifiedWindows each of a data file, every window of an imported light curve). Empty while no solution is held: before the first run and
 // after a further load, whose observations the windows no longer describe.
 std::vector<EventRef> TimedEvents(const ProgramState& state);
 
