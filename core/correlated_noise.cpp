@@ -4,14 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ephemeris_windows.h"
+
 namespace kelvara {
 namespace {
-
-double MedianOf(std::vector<double> values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
 
 // Whether row r lies outside every window's reach about the eclipses (phases of the state).
 bool BetweenEclipses(const ProgramState& state, int r, double period) {
@@ -68,13 +64,8 @@ double CurveCorrelationFactor(const ProgramState& state, int e) {
   const double period = state.ephemeris->period;
   const EclipseExtent& eclipse = state.eclipses[e];
   // The cadence, and the rows of an eclipse's branch (about half its half-duration).
-  std::vector<double> steps;
-  for (int r = 2; r <= obs.rowCount; ++r) {
-    const double step = obs.hjd[r] - obs.hjd[r - 1];
-    if (step > 0.0) steps.push_back(step);
-  }
-  if (steps.empty()) return 1.0;
-  const double cadence = MedianOf(std::move(steps));
+  const double cadence = MedianRowStep(obs);
+  if (!(cadence > 0.0)) return 1.0;
   const int branch = static_cast<int>(std::lround(eclipse.halfDuration / 2.0 / cadence));
   if (branch < 2) return 1.0;
   // Stretches of a window's length between the eclipses, without a gap: each treated as a window

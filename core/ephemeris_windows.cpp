@@ -4,27 +4,10 @@
 #include <cmath>
 #include <span>
 
+#include "methods/bootstrap_replicates.h"
+
 namespace kelvara {
 namespace {
-
-constexpr double NormalScale = 1.4826;  // a median absolute deviation to a standard deviation
-
-double MedianOf(std::vector<double>& values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
-// The median step between neighbouring rows: the light curve's cadence.
-double MedianStep(const ObservationTable& obs) {
-  std::vector<double> steps;
-  steps.reserve(static_cast<std::size_t>(std::max(obs.rowCount - 1, 0)));
-  for (int r = 2; r <= obs.rowCount; ++r) {
-    const double step = obs.hjd[r] - obs.hjd[r - 1];
-    if (step > 0.0) steps.push_back(step);
-  }
-  return steps.empty() ? 0.0 : MedianOf(steps);
-}
 
 // Enough bins that an eclipse of a few hundredths of the period spans dozens of them, with some
 // eight rows in each.
@@ -68,7 +51,7 @@ FoldedCurve Fold(const ObservationTable& obs) {
       continue;
     }
     std::vector<double> values(first, last);
-    folded.mag[i] = MedianOf(values);
+    folded.mag[i] = MiddleValue(values);
     filled.push_back(folded.mag[i]);
   }
   if (filled.empty()) return folded;
@@ -81,9 +64,9 @@ FoldedCurve Fold(const ObservationTable& obs) {
     if (!std::isnan(previous)) differences.push_back(std::fabs(m - previous));
     previous = m;
   }
-  folded.level = MedianOf(filled);
+  folded.level = MiddleValue(filled);
   folded.binNoise =
-      differences.empty() ? 0.0 : NormalScale * MedianOf(differences) / std::sqrt(2.0);
+      differences.empty() ? 0.0 : NormalMadScale * MiddleValue(differences) / std::sqrt(2.0);
   return folded;
 }
 
@@ -116,7 +99,7 @@ double LevelBeside(const FoldedCurve& folded, int centre, int inner, int outer, 
       if (!std::isnan(m)) values.push_back(m);
     }
   }
-  return values.empty() ? otherwise : MedianOf(values);
+  return values.empty() ? otherwise : MiddleValue(values);
 }
 
 // The eclipse about `phase` in the folded curve, reaching no further than `roomPhase` from it.
@@ -236,13 +219,23 @@ std::vector<FoundWindow> WindowsAbout(const ProgramState& state, const EclipseEx
 
 }  // namespace
 
+double MedianRowStep(const ObservationTable& obs) {
+  std::vector<double> steps;
+  steps.reserve(static_cast<std::size_t>(std::max(obs.rowCount - 1, 0)));
+  for (int r = 2; r <= obs.rowCount; ++r) {
+    const double step = obs.hjd[r] - obs.hjd[r - 1];
+    if (step > 0.0) steps.push_back(step);
+  }
+  return steps.empty() ? 0.0 : MiddleValue(steps);
+}
+
 FoundEclipses FindEclipses(const ProgramState& state, const WindowChoice& choice) {
   FoundEclipses result;
   if (!state.ephemeris || !state.ephemeris->IsValid() || state.observations.rowCount < 2) {
     return result;
   }
   const double period = state.ephemeris->period;
-  result.cadence = MedianStep(state.observations);
+  result.cadence = MedianRowStep(state.observations);
   result.folded = Fold(state.observations);
   const double secondary = PhaseOf(choice.secondaryPhase);
   const double phases[TimedEventTypeCount + 1] = {0.0, 0.0, secondary};

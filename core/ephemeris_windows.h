@@ -58,6 +58,10 @@ struct FoundEclipses {
   double cadence = 0.0;  // the median step between rows (days)
 };
 
+// The median step between neighbouring rows (rows in time order): the light curve's cadence;
+// 0 for fewer than two rows.
+double MedianRowStep(const ObservationTable& observations);
+
 // What the import dialog shows before a run: the state's light curve folded on its ephemeris
 // and the eclipses found in it. Nothing found without an ephemeris or rows.
 FoundEclipses FindEclipses(const ProgramState& state, const WindowChoice& choice);

@@ -49,12 +49,6 @@ bool FitPolynomial(std::span<const double> u, std::span<const double> y, int deg
   return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
 }
 
-double Median(std::vector<double> values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
 }  // namespace
 
 std::string_view BaselineModelName(BaselineModel model) {
@@ -110,7 +104,8 @@ BaselineFit FitLocalBaseline(std::span<const double> time, std::span<const doubl
   for (std::size_t k = 0; k < u.size(); ++k) {
     deviation[k] = std::fabs(y[k] - (c[0] + c[1] * u[k] + c[2] * (u[k] * u[k])));
   }
-  const double spread = NormalMadScale * Median(deviation);
+  std::vector<double> sorted = deviation;
+  const double spread = NormalMadScale * MiddleValue(sorted);
   std::vector<double> keptU, keptY;
   for (std::size_t k = 0; k < u.size(); ++k) {
     if (!(spread > 0.0) || !(deviation[k] > FlankClipDeviations * spread)) {

@@ -18,6 +18,36 @@ namespace {
 
 void Ignore(const Message&) {}
 
+// Every event of the state's last run that has a reference minimum of the curve (the nearest to
+// its predicted minimum, or to its window's middle), by each method.
+void AddEventTimings(const ProgramState& state, const RealLightCurve& curve,
+                     const std::string& source, std::vector<RealTiming>& timings) {
+  ForEachEventOfTheLastRun(state, [&](int e, int n) {
+    const int f = state.windows.firstRow[e][n];
+    const int l = state.windows.lastRow[e][n];
+    double middle = state.windows.predictedTime[e][n];
+    if (middle == 0.0) middle = (state.observations.hjd[f] + state.observations.hjd[l]) / 2.0;
+    const ReferenceMinimum* reference = curve.NearestReference(e, middle);
+    if (reference == nullptr) return;
+    const EventDetails& d = state.eventDetails[e][n];
+    for (const TimingMethodEntry& entry : TimingMethods()) {
+      const TimingMethod m = entry.method;
+      RealTiming t;
+      t.source = source;
+      t.eventType = e;
+      t.points = l - f + 1;
+      t.method = m;
+      t.reference = reference->time;
+      t.offset = state.results.time[m][e][n] - reference->time;
+      t.referenceError = reference->error;
+      t.haveBootstrapError = d.haveBootstrapError[m];
+      t.bootstrapError = d.bootstrapError[m];
+      t.flags = EventFlagsText(EventFlagsOf(state, e, n, m));
+      timings.push_back(t);
+    }
+  });
+}
+
 }  // namespace
 
 double RealTiming::Normalised() const {
@@ -34,29 +64,7 @@ std::vector<RealTiming> TimeRealLightCurve(const RealLightCurve& curve) {
   if (!ReadDataFile(*state, name, Ignore)) return timings;
   RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
   ComputeBootstrapErrors(*state);
-  ForEachEventOfTheLastRun(*state, [&](int e, int n) {
-    const int f = state->windows.firstRow[e][n];
-    const int l = state->windows.lastRow[e][n];
-    const double middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
-    const ReferenceMinimum* reference = curve.NearestReference(e, middle);
-    if (reference == nullptr) return;
-    const EventDetails& d = state->eventDetails[e][n];
-    for (const TimingMethodEntry& entry : TimingMethods()) {
-      const TimingMethod m = entry.method;
-      RealTiming t;
-      t.source = curve.name;
-      t.eventType = e;
-      t.points = l - f + 1;
-      t.method = m;
-      t.reference = reference->time;
-      t.offset = state->results.time[m][e][n] - reference->time;
-      t.referenceError = reference->error;
-      t.haveBootstrapError = d.haveBootstrapError[m];
-      t.bootstrapError = d.bootstrapError[m];
-      t.flags = EventFlagsText(EventFlagsOf(*state, e, n, m));
-      timings.push_back(t);
-    }
-  });
+  AddEventTimings(*state, curve, curve.name, timings);
   return timings;
 }
 
@@ -88,31 +96,7 @@ std::vector<RealTiming> TimeImportedRealCurve(const RealCurveFile& file,
   if (!ImportLightCurve(*state, file.file, settings, Ignore)) return timings;
   RunAll(*state, DefaultPhaseWindows(), choice, Selection{}, Ignore);
   ComputeBootstrapErrors(*state);
-  const RealLightCurve& curve = file.curve;
-  ForEachEventOfTheLastRun(*state, [&](int e, int n) {
-    const int f = state->windows.firstRow[e][n];
-    const int l = state->windows.lastRow[e][n];
-    double middle = state->windows.predictedTime[e][n];
-    if (middle == 0.0) middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
-    const ReferenceMinimum* reference = curve.NearestReference(e, middle);
-    if (reference == nullptr) return;
-    const EventDetails& d = state->eventDetails[e][n];
-    for (const TimingMethodEntry& entry : TimingMethods()) {
-      const TimingMethod m = entry.method;
-      RealTiming t;
-      t.source = curve.name + " imported";
-      t.eventType = e;
-      t.points = l - f + 1;
-      t.method = m;
-      t.reference = reference->time;
-      t.offset = state->results.time[m][e][n] - reference->time;
-      t.referenceError = reference->error;
-      t.haveBootstrapError = d.haveBootstrapError[m];
-      t.bootstrapError = d.bootstrapError[m];
-      t.flags = EventFlagsText(EventFlagsOf(*state, e, n, m));
-      timings.push_back(t);
-    }
-  });
+  AddEventTimings(*state, file.curve, file.curve.name + " imported", timings);
   return timings;
 }
 
