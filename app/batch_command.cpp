@@ -12,6 +12,7 @@
 
 #include "app/batch_files.h"
 #include "app/batch_options.h"
+#include "app/batch_targets.h"
 #include "import/import_light_curve.h"
 #include "io/file_error.h"
 #include "kelvara_version.h"
@@ -33,9 +34,25 @@ std::filesystem::path Resolved(const std::filesystem::path& startDirectory,
   return startDirectory / typed;
 }
 
+// The file a note of a stitched import is about: the target's file whose name begins it ("s15.fits:
+// 3 rows ..."), else the first file.
+const std::filesystem::path& FileOfNote(const std::string& note,
+                                        const std::vector<std::filesystem::path>& paths) {
+  for (const std::filesystem::path& path : paths) {
+    if (note.starts_with(path.filename().string() + ": ")) return path;
+  }
+  return paths.front();
+}
+
+}  // namespace
+
 BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory) {
   BatchJob job;
   job.dataFile = Resolved(startDirectory, line.dataFile);
+  // Further files of an import are one target's, stitched with the first.
+  for (std::size_t k = 1; k < line.dataFiles.size() && line.importFormat; ++k) {
+    job.moreDataFiles.push_back(Resolved(startDirectory, line.dataFiles[k]));
+  }
   job.threadCount = line.threadCount;
   job.resultsFile = Resolved(startDirectory, line.outputFile);
   job.selection = line.selection;
@@ -55,13 +72,17 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
     // The epoch is on the standard of the imported table.
     job.ephemeris->standard = settings.outputStandard;
     settings.ephemeris = job.ephemeris;
-    const std::filesystem::path path = job.dataFile;
-    // The import's notes (a filter taken, rows left out) go to standard error with the messages.
-    job.load = [settings, path](ProgramState& state, const MessageSink& report) {
+    std::vector<std::filesystem::path> paths = {job.dataFile};
+    paths.insert(paths.end(), job.moreDataFiles.begin(), job.moreDataFiles.end());
+    // The import's notes (a filter taken, rows left out) go to standard error with the messages,
+    // each naming its file.
+    job.load = [settings, paths](ProgramState& state, const MessageSink& report) {
       std::vector<std::string> notes;
-      const bool imported = ImportLightCurve(state, path, settings, report, &notes);
+      const bool imported = ImportLightCurve(state, paths, settings, report, &notes);
       for (const std::string& note : notes) {
-        report({path.filename().string() + ": " + note, path.string()});
+        const std::filesystem::path& file = FileOfNote(note, paths);
+        const std::string named = file.filename().string() + ": ";
+        report({note.starts_with(named) ? note : named + note, file.string()});
       }
       return imported;
     };
@@ -71,8 +92,13 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path&
                     {job.reportFile, line.reportFile}, {job.plotsDirectory, line.plotsDirectory},
                     {job.minimaFile, line.minimaFile}, {job.ocListFile, line.ocListFile},
                     {job.ocPlotFile, line.ocPlotFile}, {job.dataOutputFile, line.saveDataFile}};
+  for (std::size_t k = 0; k < job.moreDataFiles.size(); ++k) {
+    job.typedNames.emplace_back(job.moreDataFiles[k], line.dataFiles[k + 1]);
+  }
   return job;
 }
+
+namespace {
 
 // Which of the job's outputs would be written over another output or into the data file, compared
 // as the files the names reach (platform/same_file.h), or null. The report written over the results
@@ -85,10 +111,12 @@ const char* OutputsThatMeet(const BatchJob& job) {
   if (SameDestination(job.plotsDirectory, job.reportFile)) {
     return "--plots and --report name the same file";
   }
-  if (SameDestination(job.plotsDirectory, job.dataFile)) return "--plots names the data file";
-  // The saved data file is written first: over the file it was read from it would replace the
-  // observations as they were given.
-  if (SameDestination(job.dataOutputFile, job.dataFile)) return "--save-data names the data file";
+  for (const std::filesystem::path& input : job.InputFiles()) {
+    if (SameDestination(job.plotsDirectory, input)) return "--plots names the data file";
+    // The saved data file is written first: over the file it was read from it would replace the
+    // observations as they were given.
+    if (SameDestination(job.dataOutputFile, input)) return "--save-data names the data file";
+  }
   if (SameDestination(job.dataOutputFile, job.resultsFile)) {
     return "--save-data and -o name the same file";
   }
@@ -101,41 +129,108 @@ const char* OutputsThatMeet(const BatchJob& job) {
   return nullptr;
 }
 
-// The jobs of --output-dir: for DATAFILE ".../NAME.EXT", DIR/NAME.results.csv, and where asked
-// REPORTDIR/NAME.report.csv and PLOTSDIR/NAME-plots/. Nothing with `problem` set when two files
+// One job of --output-dir: the name its outputs are named by, its command line (its DATAFILEs),
+// and how messages about it name it.
+struct OutputUnit {
+  std::string name;
+  BatchCommandLine line;
+  std::string where;  // 'sky.csv', or 'targets.csv:3'
+};
+
+// The units of the DATAFILEs: one a file, named by the file's name without the extension.
+std::vector<OutputUnit> FileUnits(const BatchCommandLine& line) {
+  // Each file's command line is the common one with that file alone (not a copy of every file's
+  // name for each of them).
+  BatchCommandLine common = line;
+  common.dataFiles.clear();
+  std::vector<OutputUnit> units;
+  for (const std::string& typed : line.dataFiles) {
+    OutputUnit unit{std::filesystem::path(typed).stem().string(), common, "'" + typed + "'"};
+    unit.line.dataFile = typed;
+    unit.line.dataFiles = {typed};
+    units.push_back(std::move(unit));
+  }
+  return units;
+}
+
+// The units of a targets file, each named by its target.
+std::vector<OutputUnit> TargetUnits(TargetsFile& targets, const std::string& typed) {
+  std::vector<OutputUnit> units;
+  for (BatchTarget& target : targets.targets) {
+    units.push_back({target.outputName, std::move(target.commandLine),
+                     "'" + typed + ":" + std::to_string(target.line) + "'"});
+  }
+  return units;
+}
+
+// The jobs of --output-dir: for a unit NAME, DIR/NAME.results.csv, and where asked
+// REPORTDIR/NAME.report.csv and PLOTSDIR/NAME-plots/. Nothing with `problem` set when two units
 // would write the same names.
-std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
-                                                     const std::filesystem::path& startDirectory,
-                                                     std::string& problem) {
+std::optional<std::vector<BatchFile>> MakeBatchFilesOf(std::vector<OutputUnit> units,
+                                                       const BatchCommandLine& line,
+                                                       const std::filesystem::path& startDirectory,
+                                                       std::string& problem) {
   const std::filesystem::path outputDirectory = Resolved(startDirectory, line.outputDirectory);
   const std::filesystem::path reportDirectory = Resolved(startDirectory, line.reportFile);
   const std::filesystem::path plotsDirectory = Resolved(startDirectory, line.plotsDirectory);
+  const std::filesystem::path targetsFile = Resolved(startDirectory, line.targetsFile);
   std::vector<BatchFile> files;
-  std::map<std::string, std::string> typedByName;
-  for (const std::string& typed : line.dataFiles) {
-    const std::string name = std::filesystem::path(typed).stem().string();
-    const auto [seen, isNew] = typedByName.emplace(name, typed);
+  std::map<std::string, std::string> whereByName;
+  for (OutputUnit& unit : units) {
+    const std::string& name = unit.name;
+    const auto [seen, isNew] = whereByName.emplace(name, unit.where);
     if (!isNew || name.empty()) {
-      problem = name.empty() ? "'" + typed + "' has no file name to name its results by"
-                             : "'" + seen->second + "' and '" + typed + "' would both write " +
-                                   name + ".results.csv";
+      problem = name.empty() ? unit.where + " has no file name to name its results by"
+                             : seen->second + " and " + unit.where + " would both write " + name +
+                                   ".results.csv";
       return std::nullopt;
     }
-    BatchCommandLine one = line;
-    one.dataFile = typed;
-    BatchFile file{MakeBatchJob(one, startDirectory), typed};
+    BatchFile file{MakeBatchJob(unit.line, startDirectory), unit.line.dataFile};
     file.job.everyMessageNamesTheDataFile = true;
+    file.job.targetsFile = targetsFile;
     file.job.resultsFile = outputDirectory / (name + ".results.csv");
     if (!line.reportFile.empty()) file.job.reportFile = reportDirectory / (name + ".report.csv");
     if (!line.plotsDirectory.empty()) file.job.plotsDirectory = plotsDirectory / (name + "-plots");
+    // A message about an output names it inside its directory as typed.
+    for (const auto& [directory, typed] : {std::pair{outputDirectory, line.outputDirectory},
+                                           std::pair{reportDirectory, line.reportFile},
+                                           std::pair{plotsDirectory, line.plotsDirectory}}) {
+      if (!typed.empty()) file.job.typedNames.emplace_back(directory, typed);
+    }
     if (const char* meet = OutputsThatMeet(file.job)) {
-      problem = "'" + typed + "': " + meet;
+      problem = unit.where + ": " + meet;
       return std::nullopt;
     }
     files.push_back(std::move(file));
   }
   return files;
 }
+
+}  // namespace
+
+std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
+                                                     const std::filesystem::path& startDirectory,
+                                                     std::string& problem) {
+  return MakeBatchFilesOf(FileUnits(line), line, startDirectory, problem);
+}
+
+std::optional<std::vector<BatchFile>> MakeTargetBatchFiles(
+    const BatchCommandLine& line, const std::filesystem::path& startDirectory,
+    std::vector<std::string>& rowProblems, std::string& problem, BatchExit& status) {
+  status = BatchExit::Failure;
+  std::optional<TargetsFile> targets =
+      ReadTargetsFile(line.targetsFile, startDirectory, line, problem);
+  if (!targets) return std::nullopt;
+  rowProblems = std::move(targets->rowProblems);
+  if (targets->targets.empty()) {
+    problem = line.targetsFile + ": no target to time";
+    return std::nullopt;
+  }
+  status = BatchExit::Usage;
+  return MakeBatchFilesOf(TargetUnits(*targets, line.targetsFile), line, startDirectory, problem);
+}
+
+namespace {
 
 // The output directories of --output-dir are made when missing; one that cannot be made shows
 // as each file's failure to write into it.
@@ -168,7 +263,23 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
                        std::ostream& err, const PlotWriter& writePlots,
                        const BatchProcess& process) {
   std::string problem;
-  std::optional<std::vector<BatchFile>> files = MakeBatchFiles(line, startDirectory, problem);
+  // The DATAFILEs, or the targets of the targets file, whose rows that cannot be targets are said
+  // first and count as failed.
+  std::optional<std::vector<BatchFile>> files;
+  std::vector<std::string> rowProblems;
+  if (line.targetsFile.empty()) {
+    files = MakeBatchFiles(line, startDirectory, problem);
+  } else {
+    BatchExit status = BatchExit::Failure;
+    files = MakeTargetBatchFiles(line, startDirectory, rowProblems, problem, status);
+    for (const std::string& rowProblem : rowProblems) {
+      err << BatchMessagePrefix << rowProblem << '\n';
+    }
+    if (!files && status == BatchExit::Failure) {
+      err << BatchMessagePrefix << problem << '\n';
+      return BatchExit::Failure;
+    }
+  }
   if (!files) return Refuse(err, problem);
   MakeOutputDirectories(line, startDirectory);
   KeepFreedTablesInTheProcess();
@@ -190,10 +301,18 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
   if (line.showTimings) {
     err << TimingsLine(timings, MillisecondsSince(process.started)) << '\n';
   }
-  return failed == 0 ? BatchExit::Success : BatchExit::Failure;
+  return failed == 0 && rowProblems.empty() ? BatchExit::Success : BatchExit::Failure;
 }
 
 }  // namespace
+
+std::string PhaseTextsProblem(const BatchCommandLine& line) {
+  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
+  // drop the events of its window: it is a bad command line.
+  const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line.phaseTexts);
+  if (!fault) return {};
+  return "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault);
+}
 
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
@@ -215,12 +334,7 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
            "desktop program\n";
     return BatchExit::Usage;
   }
-  // A phase text that is no number from 0 to 1 ("0,92", "abc") would silently read as 0 and
-  // drop the events of its window: it is a bad command line.
-  if (const std::optional<PhaseTextFault> fault = FindPhaseTextFault(line->phaseTexts)) {
-    return Refuse(
-        err, "--phase " + std::to_string(fault->eventType) + ": " + PhaseTextFaultMessage(*fault));
-  }
+  if (const std::string phase = PhaseTextsProblem(*line); !phase.empty()) return Refuse(err, phase);
   if (!line->ocPlotFile.empty() && !writeOcPlot) {
     err << "kelvara-batch: --oc-plot is not available: this kelvara-batch was built without the "
            "desktop program\n";

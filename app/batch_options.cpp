@@ -344,6 +344,37 @@ bool ApplyBaseline(const std::string& value, BatchCommandLine& line, std::string
   return true;
 }
 
+bool ApplyQuality(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--quality", line);
+  const std::optional<QualityMask> mask = QualityMaskFromName(value);
+  if (!mask) {
+    problem = "--quality takes default, hard, hardest or none, not '" + value + "'";
+    return false;
+  }
+  line.import.read.quality = *mask;
+  line.qualityGiven = true;
+  return true;
+}
+
+// --exposure S: seconds, kept in days.
+bool ApplyExposure(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--exposure", line);
+  double seconds = 0.0;
+  if (!StoreNumber("--exposure", "a number of seconds, 0 or more", value, seconds, problem)) {
+    return false;
+  }
+  if (seconds < 0.0) {
+    problem = "--exposure takes a number of seconds, 0 or more, not '" + value + "'";
+    return false;
+  }
+  line.import.read.exposure = seconds / 86400.0;
+  return true;
+}
+
+bool ApplyTargets(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  return StoreName(value, line.targetsFile, "--targets needs a file name", problem);
+}
+
 bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string& problem) {
   return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
 }
@@ -437,14 +468,18 @@ constexpr BatchOption kOptions[] = {
      ApplyOcList},
     {"--oc-plot", "", "FILE.png",
      "draw the O-C diagram (every method, the earlier minima,\n"
-     "the fitted ephemeris) into a PNG image",
+     "the fitted ephemeris, its elements and residuals) into a\n"
+     "PNG image",
      ApplyOcPlot},
     {"--import", "", "FORMAT",
      "read DATAFILE as an observer's light curve: aavso (AAVSO\n"
      "Extended Format), aij (AstroImageJ table), columns (plain\n"
      "columns of numbers) or fits (TESS or Kepler/K2 light\n"
      "curve); needs --ephemeris, whose EPOCH is then on the\n"
-     "--output-time standard",
+     "--output-time standard; several DATAFILEs (without\n"
+     "--output-dir) are one star's, stitched into one light\n"
+     "curve: sorted by time, the same exposure twice left out,\n"
+     "each file's brightness counted from its own median",
      ApplyImport},
     {"--ra", "", "RA",
      "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
@@ -480,6 +515,16 @@ constexpr BatchOption kOptions[] = {
      "the standard of the imported table: hjd-utc (default),\n"
      "bjd-tdb or jd-utc",
      ApplyOutputTime},
+    {"--quality", "", "MASK",
+     "FITS: the QUALITY bits that leave a row out: default\n"
+     "(the cadences the mission marks as bad data), hard (also\n"
+     "those it marks as possibly affected), hardest (every bit)\n"
+     "or none (the README lists the bits)",
+     ApplyQuality},
+    {"--exposure", "", "S",
+     "each point's exposure in seconds, in place of the FITS\n"
+     "header's (default: the header's; else 0, not known)",
+     ApplyExposure},
     {"--windows", "", "HOW",
      "how an import's event windows are made: ephemeris (a\n"
      "window about every primary and secondary minimum the\n"
@@ -515,6 +560,16 @@ constexpr BatchOption kOptions[] = {
      "without the extension; --report and --plots then name\n"
      "directories for NAME.report.csv and NAME-plots/",
      ApplyOutputDirectory},
+    {"--targets", "", "FILE",
+     "with --output-dir and --import: time the targets of FILE,\n"
+     "a CSV file whose header names its columns: file (a file\n"
+     "or a glob pattern, a relative one taken in FILE's\n"
+     "directory; several files of a target are stitched),\n"
+     "epoch, period, and optionally star, ra, dec; writes\n"
+     "DIR/NAME.results.csv, NAME the star's name made safe for\n"
+     "a file name (else the first file's name); a bad row is a\n"
+     "message naming its line, and the other targets go on",
+     ApplyTargets},
     {"--threads", "", "N",
      "threads to time with (default: KELVARA_THREADS, or as many as\n"
      "the machine runs, one for a small file); the results are the\n"
@@ -540,14 +595,23 @@ std::string WithMethodKeys(std::string_view help) {
   return text;
 }
 
-const BatchOption* FindOption(const std::string& name) {
+}  // namespace
+
+const BatchOption* FindBatchOption(std::string_view name) {
   for (const BatchOption& option : kOptions) {
     if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
   }
   return nullptr;
 }
 
-}  // namespace
+bool PairCoordinates(BatchCommandLine& line, std::string& problem) {
+  if (line.ra.has_value() != line.dec.has_value()) {
+    problem = "--ra and --dec go together";
+    return false;
+  }
+  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
+  return true;
+}
 
 std::optional<int> ThreadCountFromText(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
@@ -668,7 +732,7 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
         value = argument.substr(equals + 1);
       }
     }
-    const BatchOption* option = FindOption(name);
+    const BatchOption* option = FindBatchOption(name);
     if (option == nullptr || (option->valueName.empty() && value)) {
       problem = "unknown option '" + argument + "'";
       return std::nullopt;
@@ -681,14 +745,17 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
       value = arguments[++i];
     }
     if (!option->apply(value.value_or(std::string()), line, problem)) return std::nullopt;
+    line.optionArguments.push_back(argument);
+    if (value && argument.find('=') == std::string::npos) line.optionArguments.push_back(*value);
   }
-  if (!haveDataFile && !line.showHelp && !line.showVersion) {
+  if (!haveDataFile && line.targetsFile.empty() && !line.showHelp && !line.showVersion) {
     problem = "no DATAFILE given";
     return std::nullopt;
   }
-  if (line.dataFiles.size() > 1 && line.outputDirectory.empty()) {
+  // Several files of an import without --output-dir are one target's.
+  if (line.dataFiles.size() > 1 && line.outputDirectory.empty() && !line.importFormat) {
     problem = "only one DATAFILE may be given ('" + line.dataFiles[0] + "', then '" +
-              line.dataFiles[1] + "'), or --output-dir for several";
+              line.dataFiles[1] + "'), or --output-dir for several (or --import for one star's)";
     return std::nullopt;
   }
   if (!line.outputDirectory.empty() && !line.outputFile.empty()) {
@@ -706,22 +773,37 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     return std::nullopt;
   }
   if (line.showHelp || line.showVersion) return line;
+  if (!line.targetsFile.empty()) {
+    // The targets file gives each target its files, ephemeris, coordinates and name.
+    if (line.outputDirectory.empty() || !line.importFormat) {
+      problem = "--targets needs --output-dir DIR and --import FORMAT";
+      return std::nullopt;
+    }
+    if (haveDataFile || line.ephemeris || line.ra || line.dec || !line.import.target.empty()) {
+      problem =
+          "--targets names each target's files, ephemeris, coordinates and star: not with "
+          "DATAFILE, --ephemeris, --ra, --dec or --target";
+      return std::nullopt;
+    }
+  }
   if (!line.importFormat && !line.firstImportOption.empty()) {
     problem = line.firstImportOption + " needs --import FORMAT";
     return std::nullopt;
   }
-  if (line.importFormat && !line.ephemeris) {
+  if (line.importFormat && !line.ephemeris && line.targetsFile.empty()) {
     problem = "--import needs --ephemeris EPOCH,PERIOD";
-    return std::nullopt;
-  }
-  if (line.ra.has_value() != line.dec.has_value()) {
-    problem = "--ra and --dec go together";
     return std::nullopt;
   }
   if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
     problem = "--mag-column and --flux-column exclude each other";
     return std::nullopt;
   }
+  // Only a FITS file has a QUALITY column.
+  if (line.qualityGiven && line.importFormat != LightCurveFormat::Fits) {
+    problem = "--quality is for --import fits";
+    return std::nullopt;
+  }
+  if (!PairCoordinates(line, problem)) return std::nullopt;
   // The window options choose among windows from the ephemeris.
   const WindowChoice windows = MakeWindowChoice(line);
   if (line.windows == WindowSource::Ephemeris && line.phaseGiven) {
@@ -741,7 +823,6 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
       return std::nullopt;
     }
   }
-  if (line.ra) line.import.direction = SkyDirection{*line.ra, *line.dec};
   return line;
 }
 

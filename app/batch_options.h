@@ -21,7 +21,10 @@ namespace kelvara {
 struct BatchCommandLine {
   std::string dataFile;                // the first (with --output-dir maybe not the only) DATAFILE
   std::vector<std::string> dataFiles;  // every DATAFILE, in the order given
-  std::string outputFile;              // empty: standard output
+  // The arguments that are not DATAFILEs (the options and their values, without a "--"), in
+  // their order: with any DATAFILEs after a "--", the same command line.
+  std::vector<std::string> optionArguments;
+  std::string outputFile;  // empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
   bool phaseGiven = false;                      // --phase given at least once
@@ -47,11 +50,16 @@ struct BatchCommandLine {
   std::string firstImportOption;      // the first option given that needs --import
   bool magnitudeColumnGiven = false;  // --mag-column
   bool fluxColumnGiven = false;       // --flux-column
+  bool qualityGiven = false;          // --quality (in import.read.quality)
   std::string saveDataFile;           // --save-data FILE; empty: none
   bool verbose = false;               // -v: the run's summary on standard error
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
-  // --report and --plots then name directories. Empty: the one-file command.
+  // --report and --plots then name directories. Empty: the one-file command. Without it, several
+  // DATAFILEs of an import are one target, their curves stitched.
   std::string outputDirectory;
+  // --targets FILE: with --output-dir, the targets to time, one a row (app/batch_targets.h), in
+  // place of DATAFILEs.
+  std::string targetsFile;
   int threadCount = 0;       // --threads N; 0: not given
   bool showTimings = false;  // --timings
   bool showHelp = false;
@@ -79,8 +87,9 @@ inline constexpr std::string_view BatchUsageLine =
     "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
-    "[--output-time S] [--windows phase|ephemeris] [--secondary-phase X] [--eclipse-width W[,W2]] "
-    "[--baseline none|linear|quadratic]] [--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR] "
+    "[--output-time S] [--quality MASK] [--exposure S] [--windows phase|ephemeris] "
+    "[--secondary-phase X] [--eclipse-width W[,W2]] [--baseline none|linear|quadratic]] "
+    "[--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR [--targets FILE]] "
     "DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.
@@ -102,6 +111,13 @@ std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();
+
+// Finds an option of the table by its name or alias, or null.
+const BatchOption* FindBatchOption(std::string_view name);
+
+// Makes the import's coordinates of --ra and --dec, which go together; false with `problem` set
+// when only one is given.
+bool PairCoordinates(BatchCommandLine& line, std::string& problem);
 
 // Reads the arguments after the program name. Returns the command line, or nothing with
 // `problem` set to a one-line description of what is wrong.

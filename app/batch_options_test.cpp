@@ -160,6 +160,31 @@ TEST(ParseBatchArguments, RefusesBadCommandLines) {
   }
 }
 
+// The options apart from the data files (what kelvara.survey hands each share of the files):
+// with the files after a "--" they are the same command line again.
+TEST(ParseBatchArguments, KeepsTheOptionsApartFromTheDataFiles) {
+  const std::vector<std::string> arguments = {"--output-dir",
+                                              "out",
+                                              "a.csv",
+                                              "--phase=1=0.92,0.08",
+                                              "-v",
+                                              "--events",
+                                              "1",
+                                              "b.csv",
+                                              "--report",
+                                              "r=dir",
+                                              "--",
+                                              "--c.csv",
+                                              "-v"};
+  std::string problem;
+  const auto line = ParseBatchArguments(arguments, problem);
+  ASSERT_TRUE(line) << problem;
+  EXPECT_EQ(line->dataFiles, (std::vector<std::string>{"a.csv", "b.csv", "--c.csv", "-v"}));
+  const std::vector<std::string> options = {
+      "--output-dir", "out", "--phase=1=0.92,0.08", "-v", "--events", "1", "--report", "r=dir"};
+  EXPECT_EQ(line->optionArguments, options);
+}
+
 TEST(ParseBatchArguments, ReadsThePlotsDirectory) {
   std::string problem;
   const auto options = ParseBatchArguments({"--plots", "out/plots", "a.csv"}, problem);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,17 +108,23 @@ void FlushMessages(const BatchJob& job, FoldedMessages& folded, std::ostream& ou
   folded.messages.clear();
 }
 
-// The results file or the report named as the data file itself would replace the observations
-// with what was computed from them.
+// The results file or the report named as the data file itself (or another file the job reads)
+// would replace the observations with what was computed from them.
 bool NamesTheDataFile(const BatchJob& job, const std::filesystem::path& output, const char* what,
                       std::ostream& out) {
-  if (!SameFile(output, job.dataFile)) return false;
-  PrintMessage(job,
-               {std::string("this is the data file: the ") + what +
-                    " would replace the observations. Nothing was written.",
-                output.string()},
-               1, out);
-  return true;
+  for (const std::filesystem::path& input : job.InputFiles()) {
+    if (!SameFile(output, input)) continue;
+    const bool targets = !job.targetsFile.empty() && input == job.targetsFile;
+    PrintMessage(
+        job,
+        {std::string(targets ? "this is the targets file: the " : "this is the data file: the ") +
+             what + (targets ? " would replace it" : " would replace the observations") +
+             ". Nothing was written.",
+         output.string()},
+        1, out);
+    return true;
+  }
+  return false;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -201,13 +208,8 @@ BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
     return BatchOutcome::NotFitted;
   }
   const EphemerisFit& fit = *outcome.fit;
-  if (!fit.weighted) {
-    report(
-        {"kelvara-batch: no minimum has an error: the fit weights them alike and takes its "
-         "errors from the scatter"});
-  } else if (fit.withoutError > 0) {
-    report({"kelvara-batch: " + std::to_string(fit.withoutError) +
-            " minima without an error are left out of the fit"});
+  if (const std::string note = FitWeightingNote(fit); !note.empty()) {
+    report({"kelvara-batch: " + note});
   }
   const std::string lines = EphemerisFitLines(fit, method);
   results.write(lines.data(), static_cast<std::streamsize>(lines.size()));
@@ -351,6 +353,13 @@ BatchOutcome WriteTheOc(JobRun& run, const std::vector<TimedMinimum>& earlier,
 
 }  // namespace
 
+std::vector<std::filesystem::path> BatchJob::InputFiles() const {
+  std::vector<std::filesystem::path> inputs = {dataFile};
+  inputs.insert(inputs.end(), moreDataFiles.begin(), moreDataFiles.end());
+  if (!targetsFile.empty()) inputs.push_back(targetsFile);
+  return inputs;
+}
+
 BatchTimings& BatchTimings::operator+=(const BatchTimings& other) {
   read += other.read;
   windows += other.windows;
@@ -394,6 +403,13 @@ std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method) {
   return text;
 }
 
+bool LoadBatchJobData(const BatchJob& job, ProgramState& state, std::ostream& messages) {
+  BatchTimings unused;
+  std::ostringstream noResults;
+  JobRun run(job, state, noResults, messages, job.timings != nullptr ? *job.timings : unused);
+  return run.EndStage(Load(run));
+}
+
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
                          std::ostream& messages, const PlotWriter& writePlots,
                          const OcPlotWriter& writeOcPlot) {
@@ -420,7 +436,9 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   if (!WriteResults(run)) return BatchOutcome::NotWritten;
   const bool wantReport = !job.reportFile.empty();
   const bool wantPlots = !job.plotsDirectory.empty();
-  if (wantReport || wantPlots || job.WantsOc()) ComputeTheBootstrapErrors(run);
+  if (wantReport || wantPlots || job.WantsOc() || job.bootstrapErrors) {
+    ComputeTheBootstrapErrors(run);
+  }
   if (wantReport && !WriteTheReport(run)) return BatchOutcome::NotWritten;
   if (wantPlots && !DrawThePlots(run, writePlots)) return BatchOutcome::NotWritten;
   if (!job.WantsOc()) return BatchOutcome::Done;

@@ -51,6 +51,10 @@ struct BatchJob {
   // Relative paths are taken as the operating system takes them: from the directory the command
   // was started in.
   std::filesystem::path dataFile;
+  // The further files of one star's stitched light curve (an import of several files), read with
+  // the data file by the job's loader.
+  std::vector<std::filesystem::path> moreDataFiles;
+  std::filesystem::path targetsFile;  // the --targets file the job's target comes from, if any
   std::filesystem::path resultsFile;  // empty: the results file's bytes go to the results stream
   Selection selection;
   PhaseWindows phaseWindows = DefaultPhaseWindows();
@@ -68,6 +72,10 @@ struct BatchJob {
   std::filesystem::path ocListFile;   // empty: no merged minima list
   std::filesystem::path ocPlotFile;   // empty: no O-C diagram
 
+  // The files the job reads, which no output may replace: the data file, the further files of
+  // its target, the targets file.
+  std::vector<std::filesystem::path> InputFiles() const;
+
   // Whether the job asks for anything of the O - C analysis beyond the report's columns.
   bool WantsOc() const {
     return !minimaFile.empty() || fit.has_value() || !ocListFile.empty() || !ocPlotFile.empty();
@@ -76,6 +84,9 @@ struct BatchJob {
   // inside a directory) above names it so.
   std::vector<std::pair<std::filesystem::path, std::string>> typedNames;
   bool verbose = false;  // also print the run's summary ("8 minima timed: ...")
+  // The bootstrap errors also without a report, plots or O - C outputs, for a caller that reads
+  // them from the state after the job (the Python module's tables).
+  bool bootstrapErrors = false;
   // A message that concerns no file (the Fourier fit's, the run's summary) names the data file
   // too, as in "kelvara-batch: sky.csv: Singular matrix 2": one job among many.
   bool everyMessageNamesTheDataFile = false;
@@ -126,6 +137,11 @@ using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::fil
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
                          std::ostream& messages, const PlotWriter& writePlots = {},
                          const OcPlotWriter& writeOcPlot = {});
+
+// The job's first stage alone: loads its data file into `state` (by `job.load` where given) and
+// keeps the job's ephemeris there, printing the stage's messages to `messages` as RunBatchJob
+// does; false when the data could not be loaded.
+bool LoadBatchJobData(const BatchJob& job, ProgramState& state, std::ostream& messages);
 
 // The fitted elements as the batch command prints them, one "name=value" line each:
 //   model=linear|quadratic, method=kwee|fourier|si,

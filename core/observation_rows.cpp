@@ -119,4 +119,16 @@ void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCre
   table.rowCount = rows.rowCount;
 }
 
+void PutTableInPlace(NewObservations& rows, TableFacts facts, ProgramState& state, WorkCrew* crew) {
+  ReplaceObservations(rows, state.observations, crew);
+  state.commentLineCount = facts.commentLineCount;
+  state.timeStandard = facts.timeStandard;
+  state.ephemeris = std::move(facts.ephemeris);
+  state.targetName = std::move(facts.targetName);
+  state.magnitudes = std::move(facts.magnitudes);
+  state.source = facts.source;
+  ClearEventEdits(state);  // they were windows of the last table's events
+  state.haveSolution = false;
+}
+
 }  // namespace kelvara

@@ -7,12 +7,16 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "core/ephemeris.h"
 #include "core/one_based.h"
 #include "core/program_state.h"
 #include "platform/large_block.h"
 #include "platform/work_crew.h"
+#include "timescales/time_standard.h"
 
 namespace kelvara {
 
@@ -55,6 +59,24 @@ struct NewObservations {
 // nightTime: hjd less the whole day (truncated toward zero) of the night's first row. A night
 // starts at row 1 and wherever hjd jumps forward by more than NightBreakGap.
 void DeriveNightTime(NewObservations& rows);
+
+// What a new table says of itself besides its rows. A load or an import gives every one of them,
+// so that none of the last file's (its time standard, its star's ephemeris, its star's name)
+// stays with the next; a field added to the loaded table's description goes here.
+struct TableFacts {
+  std::int16_t commentLineCount = 0;
+  TimeStandard timeStandard = TimeStandard::HjdUtc;  // a data file's column I: HJD on UTC
+  std::optional<Ephemeris> ephemeris;                // none unless the file or import gives one
+  std::string targetName;
+  MagnitudeColumn magnitudes;
+  ObservationSource source = ObservationSource::DataFile;  // an import's: LightCurve
+};
+
+// The one way a new table becomes the loaded one: its rows put in place (ReplaceObservations),
+// its facts into the state, the hand edits of the last table's events forgotten and
+// haveSolution cleared.
+void PutTableInPlace(NewObservations& rows, TableFacts facts, ProgramState& state,
+                     WorkCrew* crew = nullptr);
 
 // Puts the completely made rows in place of the loaded ones (the number columns are moved, the
 // texts copied, with each doubled quote of a quoted cell made single). Cells past the new last

@@ -268,6 +268,18 @@ struct Selection {
 // What both selections choose: the EventTypes and the methods of `a` that `b` has too.
 Selection BothSelections(const Selection& a, const Selection& b);
 
+// What the magnitude column (L, vMinusC) of the loaded table holds, so that an axis can say it.
+enum class MagnitudeKind {
+  Differential,  // a data file's V - C
+  Magnitude,     // an import's magnitudes, as its file gives them
+  FromFlux,      // an import's -2.5 log10(flux / median flux)
+};
+struct MagnitudeColumn {
+  MagnitudeKind kind = MagnitudeKind::Differential;
+  std::string column;  // an import's column name ("MAG", "SAP_FLUX"); empty for a data file
+  std::string filter;  // the photometric filter, where the file names one (AAVSO's "V")
+};
+
 struct ProgramState {
   ProgramState();
 
@@ -280,14 +292,18 @@ struct ProgramState {
   std::string resultsDirectory;
 
   ObservationTable observations;
+  // What the loaded table says of itself: each load or import sets all of these afresh
+  // (PutTableInPlace, core/observation_rows.h), so nothing of one file stays with the next.
   ObservationSource source = ObservationSource::DataFile;
   std::int16_t commentLineCount = 0;
   // The standard of the hjd column's times: a data file's column I is heliocentric (UTC).
   TimeStandard timeStandard = TimeStandard::HjdUtc;
-  // The star's ephemeris, where the user gave one.
+  // The star's ephemeris: the one the file states or the import was given, or the one the user
+  // typed since.
   std::optional<Ephemeris> ephemeris;
   // The star's name, where the observations name it (empty otherwise).
   std::string targetName;
+  MagnitudeColumn magnitudes;
 
   PerEventType<PhaseWindow> phaseWindows;
   EventWindowTable windows;

@@ -237,6 +237,7 @@ std::optional<LightCurve> ReadAavsoFile(const std::filesystem::path& path,
   curve.timeColumnName = names[static_cast<std::size_t>(columns.date)];
   curve.brightnessColumnName = names[static_cast<std::size_t>(columns.magnitude)];
   curve.brightnessIsFlux = false;
+  curve.filter = taken;
 
   int notMeasured = 0;
   const auto magnitudeOrZero = [&](int column) {

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <fitsio.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -30,6 +33,8 @@ struct CfitsioCalls {
   decltype(&ffkeyn) makeKeyName = nullptr;
   decltype(&ffgnrw) numberOfRows = nullptr;
   decltype(&ffgcv) readColumn = nullptr;
+  decltype(&ffgrsz) rowsPerRead = nullptr;
+  decltype(&ffgtcl) columnType = nullptr;
   std::string problem;  // why they could not be had, if so
 };
 
@@ -53,7 +58,8 @@ CfitsioCalls LoadCfitsio() {
       Bind(library, "ffmnhd", calls.moveToNamedHdu) &&
       Bind(library, "ffgncl", calls.numberOfColumns) &&
       Bind(library, "ffgcno", calls.columnNumber) && Bind(library, "ffkeyn", calls.makeKeyName) &&
-      Bind(library, "ffgnrw", calls.numberOfRows) && Bind(library, "ffgcv", calls.readColumn);
+      Bind(library, "ffgnrw", calls.numberOfRows) && Bind(library, "ffgcv", calls.readColumn) &&
+      Bind(library, "ffgrsz", calls.rowsPerRead) && Bind(library, "ffgtcl", calls.columnType);
   if (!all) calls.problem = "cfitsio lacks a function the reader calls";
   return calls;
 }
@@ -156,16 +162,6 @@ std::vector<std::string> ColumnNames(fitsfile* file) {
   return names;
 }
 
-bool ReadDoubles(fitsfile* file, int column, long rows, std::vector<double>& values) {
-  values.assign(static_cast<std::size_t>(rows), 0.0);
-  double missing = std::numeric_limits<double>::quiet_NaN();
-  int anyMissing = 0;
-  int status = 0;
-  if (rows == 0) return true;
-  return Fits().readColumn(file, TDOUBLE, column, 1, 1, rows, &missing, values.data(), &anyMissing,
-                           &status) == 0;
-}
-
 // The mission's number of the observing segment: TESS's SECTOR, Kepler's QUARTER, K2's
 // CAMPAIGN, as the header states it; its keyword is set in `key`.
 std::optional<int> SegmentNumber(fitsfile* file, std::string& key) {
@@ -198,83 +194,121 @@ std::optional<double> CadenceExposure(fitsfile* file) {
   return std::nullopt;
 }
 
-}  // namespace
+// Whose QUALITY bits the file carries, by the telescope its header names.
+QualityMission MissionOf(const std::optional<std::string>& telescope) {
+  if (!telescope) return QualityMission::Unknown;
+  if (EqualsNoCase(*telescope, "TESS")) return QualityMission::Tess;
+  if (EqualsNoCase(*telescope, "Kepler") || EqualsNoCase(*telescope, "K2")) {
+    return QualityMission::Kepler;
+  }
+  return QualityMission::Unknown;
+}
 
-std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
-                                       const ReadChoices& choices, const MessageSink& report) {
-  const auto fail = [&](const std::string& what) {
-    ReportReadFailure(report, path, "", 0, what);
+// What the primary header says of the star and the observing segment, for an extension that
+// does not say it itself.
+struct PrimaryKeys {
+  std::optional<std::string> object, telescope;
+  std::optional<double> ra, dec;
+  std::optional<int> segment;
+  std::string segmentKey;
+};
+
+PrimaryKeys ReadPrimaryKeys(fitsfile* file) {
+  PrimaryKeys keys;
+  keys.object = StringKey(file, "OBJECT");
+  keys.telescope = StringKey(file, "TELESCOP");
+  keys.ra = NumberKey(file, "RA_OBJ");
+  keys.dec = NumberKey(file, "DEC_OBJ");
+  keys.segment = SegmentNumber(file, keys.segmentKey);
+  return keys;
+}
+
+// The columns the rows are read from (1-based; quality 0 when the table has none).
+struct TableColumns {
+  int time = 0;
+  int flux = 0;
+  int quality = 0;
+};
+
+// The time column and the flux column the choices name (else TIME and the first of the
+// missions' flux columns), and QUALITY; nothing after reporting which is missing.
+std::optional<TableColumns> ChooseColumns(fitsfile* file, const ReadChoices& choices,
+                                          const std::vector<std::string>& names,
+                                          const std::function<void(const std::string&)>& fail) {
+  TableColumns columns;
+  columns.time = ColumnNumber(file, choices.timeColumn.empty() ? "TIME" : choices.timeColumn);
+  if (columns.time == 0) {
+    fail("the LIGHTCURVE extension has no column " +
+         (choices.timeColumn.empty() ? std::string("TIME") : "\"" + choices.timeColumn + "\"") +
+         " (the columns are " + JoinedNames(names) + ")");
     return std::nullopt;
-  };
-  if (!Fits().problem.empty()) return fail(Fits().problem);
-  fitsfile* opened = nullptr;
-  int status = 0;
-  // A disk file by its name alone: cfitsio's extended names ("file.fits[2]") are not wanted.
-  if (Fits().openDiskFile(&opened, path.c_str(), READONLY, &status) != 0) {
-    return fail("not a FITS file that can be read (" + CfitsioText(status) + ")");
   }
-  const FitsFile file(opened);
-
-  LightCurve curve;
-  const auto primaryObject = StringKey(file.get(), "OBJECT");
-  const auto primaryRa = NumberKey(file.get(), "RA_OBJ");
-  const auto primaryDec = NumberKey(file.get(), "DEC_OBJ");
-  std::string primarySectorKey;
-  const std::optional<int> primarySector = SegmentNumber(file.get(), primarySectorKey);
-  char extension[] = "LIGHTCURVE";
-  if (Fits().moveToNamedHdu(file.get(), BINARY_TBL, extension, 0, &status) != 0) {
-    return fail("no LIGHTCURVE extension (this is not a TESS or Kepler light-curve file)");
-  }
-  curve.columnNames = ColumnNames(file.get());
-
-  const int timeColumn =
-      ColumnNumber(file.get(), choices.timeColumn.empty() ? "TIME" : choices.timeColumn);
-  if (timeColumn == 0) {
-    return fail(
-        "the LIGHTCURVE extension has no column " +
-        (choices.timeColumn.empty() ? std::string("TIME") : "\"" + choices.timeColumn + "\"") +
-        " (the columns are " + JoinedNames(curve.columnNames) + ")");
-  }
-  int fluxColumn = 0;
   if (!choices.brightnessColumn.empty()) {
-    fluxColumn = ColumnNumber(file.get(), choices.brightnessColumn);
-    if (fluxColumn == 0) {
-      return fail("the LIGHTCURVE extension has no column \"" + choices.brightnessColumn +
-                  "\" (the columns are " + JoinedNames(curve.columnNames) + ")");
+    columns.flux = ColumnNumber(file, choices.brightnessColumn);
+    if (columns.flux == 0) {
+      fail("the LIGHTCURVE extension has no column \"" + choices.brightnessColumn +
+           "\" (the columns are " + JoinedNames(names) + ")");
+      return std::nullopt;
     }
   } else {
     for (const char* name : {"PDCSAP_FLUX", "KSPSAP_FLUX", "SAP_FLUX"}) {
-      fluxColumn = ColumnNumber(file.get(), name);
-      if (fluxColumn != 0) break;
+      columns.flux = ColumnNumber(file, name);
+      if (columns.flux != 0) break;
     }
-    if (fluxColumn == 0) {
-      return fail(
+    if (columns.flux == 0) {
+      fail(
           "the LIGHTCURVE extension has no column PDCSAP_FLUX, KSPSAP_FLUX or SAP_FLUX "
           "(the columns are " +
-          JoinedNames(curve.columnNames) + ")");
+          JoinedNames(names) + ")");
+      return std::nullopt;
     }
   }
-  const int qualityColumn = ColumnNumber(file.get(), "QUALITY");
-  curve.timeColumnName = curve.columnNames[static_cast<std::size_t>(timeColumn - 1)];
-  curve.brightnessColumnName = curve.columnNames[static_cast<std::size_t>(fluxColumn - 1)];
-  curve.brightnessIsFlux = choices.brightnessKind != BrightnessKind::Magnitude;
-
-  // The star and the time keywords: the extension's header, else the primary one.
-  curve.targetName = StringKey(file.get(), "OBJECT").value_or(primaryObject.value_or(""));
-  const auto ra = NumberKey(file.get(), "RA_OBJ") ? NumberKey(file.get(), "RA_OBJ") : primaryRa;
-  const auto dec = NumberKey(file.get(), "DEC_OBJ") ? NumberKey(file.get(), "DEC_OBJ") : primaryDec;
-  if (ra && dec && std::isfinite(*ra) && std::isfinite(*dec))
-    curve.direction = SkyDirection{*ra, *dec};
-  std::optional<int> sector = SegmentNumber(file.get(), curve.sectorKey);
-  if (!sector) {
-    sector = primarySector;
-    curve.sectorKey = primarySectorKey;
+  columns.quality = ColumnNumber(file, "QUALITY");
+  // A column of several values a row (a target pixel file's images) is not a light curve's.
+  for (const int column : {columns.time, columns.flux, columns.quality}) {
+    if (column == 0) continue;
+    int type = 0;
+    long repeat = 0, width = 0;
+    int status = 0;
+    if (Fits().columnType(file, column, &type, &repeat, &width, &status) != 0 || repeat != 1) {
+      fail("column " + names[static_cast<std::size_t>(column - 1)] + " holds " +
+           std::to_string(repeat) + " values a row, not one");
+      return std::nullopt;
+    }
   }
-  const std::optional<double> exposure = CadenceExposure(file.get());
-  const std::string timesys = StringKey(file.get(), "TIMESYS").value_or("UTC");
-  const std::string timeref = StringKey(file.get(), "TIMEREF").value_or("LOCAL");
-  const std::string timeunit = StringKey(file.get(), "TIMEUNIT").value_or("d");
-  const std::optional<double> reference = ReferenceDay(file.get());
+  return columns;
+}
+
+// The star, the time standard, and what every point of the file shares: its sector and
+// exposure.
+struct FileDescription {
+  std::optional<int> sector;
+  std::optional<double> exposure;
+  QualityMission mission = QualityMission::Unknown;
+};
+
+FileDescription DescribeCurve(fitsfile* file, const PrimaryKeys& primary, LightCurve& curve) {
+  FileDescription description;
+  // The star and the time keywords: the extension's header, else the primary one.
+  curve.targetName = StringKey(file, "OBJECT").value_or(primary.object.value_or(""));
+  const auto ra = NumberKey(file, "RA_OBJ") ? NumberKey(file, "RA_OBJ") : primary.ra;
+  const auto dec = NumberKey(file, "DEC_OBJ") ? NumberKey(file, "DEC_OBJ") : primary.dec;
+  if (ra && dec && std::isfinite(*ra) && std::isfinite(*dec)) {
+    curve.direction = SkyDirection{*ra, *dec};
+  }
+  description.sector = SegmentNumber(file, curve.sectorKey);
+  if (!description.sector) {
+    description.sector = primary.segment;
+    curve.sectorKey = primary.segmentKey;
+  }
+  description.exposure = CadenceExposure(file);
+  const std::optional<std::string> telescope = StringKey(file, "TELESCOP");
+  description.mission = MissionOf(telescope ? telescope : primary.telescope);
+
+  const std::string timesys = StringKey(file, "TIMESYS").value_or("UTC");
+  const std::string timeref = StringKey(file, "TIMEREF").value_or("LOCAL");
+  const std::string timeunit = StringKey(file, "TIMEUNIT").value_or("d");
+  const std::optional<double> reference = ReferenceDay(file);
   const std::optional<TimeStandard> standard = StandardOfHeader(timesys, timeref);
   if (!EqualsNoCase(timeunit, "d")) {
     curve.standardProblem = "TIMEUNIT is '" + timeunit + "', not days";
@@ -286,41 +320,196 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
   } else {
     curve.timeStandard = ColumnTimeStandard{*standard, *reference};
   }
+  return description;
+}
 
+// How many rows the table has, where its header and the file's size agree: a header that
+// claims more rows than the file holds is not believed (nothing is set aside for them).
+std::optional<long> TableRows(fitsfile* file, const std::filesystem::path& path,
+                              const std::function<void(const std::string&)>& fail) {
   long rows = 0;
-  status = 0;
-  Fits().numberOfRows(file.get(), &rows, &status);
-  std::vector<double> time, flux, quality;
-  if (!ReadDoubles(file.get(), timeColumn, rows, time) ||
-      !ReadDoubles(file.get(), fluxColumn, rows, flux) ||
-      (qualityColumn != 0 && !ReadDoubles(file.get(), qualityColumn, rows, quality))) {
-    return fail("the LIGHTCURVE table cannot be read");
+  int status = 0;
+  Fits().numberOfRows(file, &rows, &status);
+  const std::optional<double> rowBytes = NumberKey(file, "NAXIS1");
+  std::error_code error;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
+  if (status != 0 || rows < 0 || !rowBytes || error ||
+      static_cast<double>(rows) * *rowBytes > static_cast<double>(fileBytes)) {
+    fail("the LIGHTCURVE table's header claims more rows than the file holds");
+    return std::nullopt;
   }
-  int flagged = 0;
-  int notFinite = 0;
-  for (long r = 0; r < rows; ++r) {
-    const std::size_t i = static_cast<std::size_t>(r);
-    if (qualityColumn != 0 && quality[i] != 0.0) {
-      ++flagged;
-      continue;
-    }
-    if (!std::isfinite(time[i]) || !std::isfinite(flux[i])) {
-      ++notFinite;
-      continue;
-    }
-    curve.time.push_back(time[i]);
-    curve.brightness.push_back(flux[i]);
-    curve.line.push_back(static_cast<int>(r + 1));
-    if (sector) curve.sector.push_back(*sector);
-    if (exposure) curve.exposure.push_back(*exposure);
+  return rows;
+}
+
+// What the rows left out were, for the note.
+struct LeftOut {
+  long flagged = 0;      // a QUALITY bit of the mask
+  long notFinite = 0;    // the time or the flux not a number
+  long flaggedKept = 0;  // QUALITY bits set, none of the mask's
+};
+
+// One piece of the table's rows as cfitsio delivers them.
+struct Piece {
+  std::vector<double> time, flux;
+  std::vector<int> quality;  // QUALITY's 32 bits, as the table's signed integers hold them
+};
+
+bool ReadPiece(fitsfile* file, const TableColumns& columns, long first, long count, Piece& piece) {
+  const std::size_t n = static_cast<std::size_t>(count);
+  piece.time.resize(n);
+  piece.flux.resize(n);
+  piece.quality.assign(n, 0);
+  double missing = std::numeric_limits<double>::quiet_NaN();
+  int noFlag = 0;
+  int anyMissing = 0;
+  int status = 0;
+  Fits().readColumn(file, TDOUBLE, columns.time, first, 1, count, &missing, piece.time.data(),
+                    &anyMissing, &status);
+  Fits().readColumn(file, TDOUBLE, columns.flux, first, 1, count, &missing, piece.flux.data(),
+                    &anyMissing, &status);
+  if (columns.quality != 0) {
+    Fits().readColumn(file, TINT, columns.quality, first, 1, count, &noFlag, piece.quality.data(),
+                      &anyMissing, &status);
   }
-  const std::string dropped = std::to_string(flagged) + " rows with a QUALITY flag and " +
-                              std::to_string(notFinite) + " without a finite time or " +
-                              curve.brightnessColumnName + " left out";
+  return status == 0;
+}
+
+// The kept rows of the whole table, piece by piece, appended to the curve's columns.
+bool ReadRows(fitsfile* file, const TableColumns& columns, long rows,
+              const FileDescription& description, std::uint32_t maskBits, LightCurve& curve,
+              LeftOut& leftOut) {
+  const std::size_t reserved = static_cast<std::size_t>(rows);
+  curve.time.reserve(reserved);
+  curve.brightness.reserve(reserved);
+  curve.line.reserve(reserved);
+  if (description.sector) curve.sector.reserve(reserved);
+  if (description.exposure) curve.exposure.reserve(reserved);
+  long pieceRows = 0;
+  int status = 0;
+  Fits().rowsPerRead(file, &pieceRows, &status);
+  pieceRows = std::clamp(pieceRows, 1L, 1L << 16);
+  Piece piece;
+  for (long first = 1; first <= rows; first += pieceRows) {
+    const long count = std::min(pieceRows, rows - first + 1);
+    if (!ReadPiece(file, columns, first, count, piece)) return false;
+    for (long k = 0; k < count; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      const auto quality = static_cast<std::uint32_t>(piece.quality[i]);
+      if ((quality & maskBits) != 0) {
+        ++leftOut.flagged;
+        continue;
+      }
+      if (!std::isfinite(piece.time[i]) || !std::isfinite(piece.flux[i])) {
+        ++leftOut.notFinite;
+        continue;
+      }
+      if (quality != 0) ++leftOut.flaggedKept;
+      curve.time.push_back(piece.time[i]);
+      curve.brightness.push_back(piece.flux[i]);
+      curve.line.push_back(static_cast<int>(first + k));
+      if (description.sector) curve.sector.push_back(*description.sector);
+      if (description.exposure) curve.exposure.push_back(*description.exposure);
+    }
+  }
+  return true;
+}
+
+const char* MissionName(QualityMission mission) {
+  return mission == QualityMission::Tess ? "TESS" : "Kepler";
+}
+
+// "3 rows with a QUALITY flag and 2 without a finite time or PDCSAP_FLUX left out" (a file of
+// no known mission), "3 rows with a bit of TESS's default QUALITY mask and ...".
+std::string LeftOutText(const LeftOut& leftOut, const LightCurve& curve, QualityMask mask,
+                        QualityMission mission) {
+  std::string text;
+  if (mask != QualityMask::None) {
+    text = std::to_string(leftOut.flagged) +
+           (mission == QualityMission::Unknown || mask == QualityMask::Hardest
+                ? std::string(" rows with a QUALITY flag")
+                : std::string(" rows with a bit of ") + MissionName(mission) + "'s " +
+                      QualityMaskName(mask) + " QUALITY mask") +
+           " and ";
+  }
+  return text + std::to_string(leftOut.notFinite) + " without a finite time or " +
+         curve.brightnessColumnName + " left out";
+}
+
+}  // namespace
+
+std::uint32_t QualityBitsLeftOut(QualityMask mask, QualityMission mission) {
+  if (mask == QualityMask::None) return 0;
+  if (mask == QualityMask::Hardest) return ~std::uint32_t{0};
+  constexpr std::uint32_t TessDefault = 17087;      // bits 1-6, 8, 10, 15
+  constexpr std::uint32_t TessHard = 24319;         // and 7, 11, 12, 13
+  constexpr std::uint32_t KeplerDefault = 1130799;  // bits 1-4, 6, 9, 15, 17, 21
+  constexpr std::uint32_t KeplerHard = 1664431;     // and 8, 11, 14, 20
+  const bool hard = mask == QualityMask::Hard;
+  switch (mission) {
+    case QualityMission::Tess:
+      return hard ? TessHard : TessDefault;
+    case QualityMission::Kepler:
+      return hard ? KeplerHard : KeplerDefault;
+    case QualityMission::Unknown:
+      break;
+  }
+  return ~std::uint32_t{0};
+}
+
+std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
+                                       const ReadChoices& choices, const MessageSink& report) {
+  const std::function<void(const std::string&)> fail = [&](const std::string& what) {
+    ReportReadFailure(report, path, "", 0, what);
+  };
+  if (!Fits().problem.empty()) {
+    fail(Fits().problem);
+    return std::nullopt;
+  }
+  fitsfile* opened = nullptr;
+  int status = 0;
+  // A disk file by its name alone: cfitsio's extended names ("file.fits[2]") are not wanted.
+  if (Fits().openDiskFile(&opened, path.c_str(), READONLY, &status) != 0) {
+    fail("not a FITS file that can be read (" + CfitsioText(status) + ")");
+    return std::nullopt;
+  }
+  const FitsFile file(opened);
+
+  // The headers: the primary's keys, then the LIGHTCURVE extension's columns and keys.
+  const PrimaryKeys primary = ReadPrimaryKeys(file.get());
+  char extension[] = "LIGHTCURVE";
+  if (Fits().moveToNamedHdu(file.get(), BINARY_TBL, extension, 0, &status) != 0) {
+    fail("no LIGHTCURVE extension (this is not a TESS or Kepler light-curve file)");
+    return std::nullopt;
+  }
+  LightCurve curve;
+  curve.columnNames = ColumnNames(file.get());
+  const std::optional<TableColumns> columns =
+      ChooseColumns(file.get(), choices, curve.columnNames, fail);
+  if (!columns) return std::nullopt;
+  curve.timeColumnName = curve.columnNames[static_cast<std::size_t>(columns->time - 1)];
+  curve.brightnessColumnName = curve.columnNames[static_cast<std::size_t>(columns->flux - 1)];
+  curve.brightnessIsFlux = choices.brightnessKind != BrightnessKind::Magnitude;
+  const FileDescription description = DescribeCurve(file.get(), primary, curve);
+
+  // The rows, the QUALITY mask of the file's mission applied.
+  const std::optional<long> rows = TableRows(file.get(), path, fail);
+  if (!rows) return std::nullopt;
+  const std::uint32_t maskBits = QualityBitsLeftOut(choices.quality, description.mission);
+  LeftOut leftOut;
+  if (!ReadRows(file.get(), *columns, *rows, description, maskBits, curve, leftOut)) {
+    fail("the LIGHTCURVE table cannot be read");
+    return std::nullopt;
+  }
+  const std::string dropped = LeftOutText(leftOut, curve, choices.quality, description.mission);
   if (curve.time.empty()) {
-    return fail(rows == 0 ? "the LIGHTCURVE table has no rows" : "no rows left: " + dropped);
+    fail(*rows == 0 ? "the LIGHTCURVE table has no rows" : "no rows left: " + dropped);
+    return std::nullopt;
   }
-  if (flagged + notFinite > 0) curve.notes.push_back(dropped);
+  if (leftOut.flagged + leftOut.notFinite > 0) curve.notes.push_back(dropped);
+  if (leftOut.flaggedKept > 0 && maskBits != 0) {
+    curve.notes.push_back(std::to_string(leftOut.flaggedKept) +
+                          " rows with QUALITY bits outside the mask kept");
+  }
   return curve;
 }
 

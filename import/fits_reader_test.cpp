@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +32,7 @@ struct Layout {
   std::vector<int> quality = {0, 0, 128, 0, 0, 0};
   // Keywords written where given: the segment's in the primary header, the cadence's in the
   // extension's.
+  const char* telescope = nullptr;   // TELESCOP, in the primary header
   const char* segmentKey = nullptr;  // "SECTOR", "QUARTER", "CAMPAIGN"
   int segment = 0;
   std::optional<double> frames, frameTime, timedel;
@@ -45,6 +48,10 @@ void WriteLightCurve(const std::string& path, const Layout& layout) {
   double ra = 275.02, dec = 64.66;
   fits_update_key(file, TDOUBLE, "RA_OBJ", &ra, nullptr, &status);
   fits_update_key(file, TDOUBLE, "DEC_OBJ", &dec, nullptr, &status);
+  if (layout.telescope != nullptr) {
+    fits_update_key(file, TSTRING, "TELESCOP", const_cast<char*>(layout.telescope), nullptr,
+                    &status);
+  }
   int segment = layout.segment;
   if (layout.segmentKey != nullptr) {
     fits_update_key(file, TINT, layout.segmentKey, &segment, nullptr, &status);
@@ -112,6 +119,61 @@ TEST(ReadFitsFile, SpocLayoutDropsFlaggedAndNonFiniteRows) {
   EXPECT_EQ(curve->notes,
             (std::vector<std::string>{"1 rows with a QUALITY flag and 2 without a finite time or "
                                       "PDCSAP_FLUX left out"}));
+}
+
+// The QUALITY masks by mission: which rows each keeps (the bits as lightkurve documents them
+// after the TESS Science Data Products Description and the Kepler Archive Manual).
+TEST(ReadFitsFile, QualityMasksOfEachMission) {
+  // Bits 6 (32), 12 (2048), 11 (1024) and 10 (512): for TESS a momentum dump, stray light, a
+  // cosmic ray in the collateral pixels and an impulsive outlier; for Kepler a desaturation, an
+  // impulsive outlier, a sensitivity dropout and a bit Kepler does not use.
+  const std::vector<int> quality = {0, 32, 2048, 1024, 512, 0};
+  struct Case {
+    const char* telescope;
+    QualityMask mask;
+    std::vector<int> rowsKept;
+  };
+  const Case cases[] = {
+      {"TESS", QualityMask::Default, {1, 3, 4, 6}},
+      {"TESS", QualityMask::Hard, {1, 6}},
+      {"TESS", QualityMask::Hardest, {1, 6}},
+      {"TESS", QualityMask::None, {1, 2, 3, 4, 5, 6}},
+      {"Kepler", QualityMask::Default, {1, 3, 4, 5, 6}},
+      {"Kepler", QualityMask::Hard, {1, 3, 5, 6}},
+      {"Kepler", QualityMask::Hardest, {1, 6}},
+      // No mission named: any bit set leaves the row out, as the bits' meanings are not known.
+      {nullptr, QualityMask::Default, {1, 6}},
+      {nullptr, QualityMask::Hard, {1, 6}},
+      {nullptr, QualityMask::None, {1, 2, 3, 4, 5, 6}},
+  };
+  TemporaryDirectory directory;
+  for (const Case& c : cases) {
+    Layout layout;
+    layout.telescope = c.telescope;
+    layout.quality = quality;
+    layout.time = {1700.1, 1700.2, 1700.3, 1700.4, 1700.5, 1700.6};
+    layout.flux = {100.0, 101.0, 102.0, 103.0, 104.0, 105.0};
+    const std::string path = directory.File("lc.fits");
+    WriteLightCurve(path, layout);
+    ReadChoices choices;
+    choices.quality = c.mask;
+    const std::optional<LightCurve> curve = ReadFitsFile(path, choices, nullptr);
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->line, c.rowsKept)
+        << (c.telescope ? c.telescope : "no TELESCOP") << ", " << QualityMaskName(c.mask);
+  }
+  // The default layout's rows 2 and 5, whose flux and time are NaN, have mask bits.
+  Layout tess;
+  tess.telescope = "TESS";
+  tess.quality = quality;
+  const std::string path = directory.File("tess.fits");
+  WriteLightCurve(path, tess);
+  const std::optional<LightCurve> curve = ReadFitsFile(path, {}, nullptr);
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(curve->notes, (std::vector<std::string>{
+                              "2 rows with a bit of TESS's default QUALITY mask and 0 without a "
+                              "finite time or PDCSAP_FLUX left out",
+                              "2 rows with QUALITY bits outside the mask kept"}));
 }
 
 // The sector of each point from the mission's keyword, its exposure from the frames summed into a
@@ -262,6 +324,28 @@ TEST(ReadFitsFile, RefusalsNameTheFileAndWhatIsMissing) {
         << c.what;
     EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.what;
   }
+}
+
+// A header that claims a billion rows in a file of a few kilobytes is refused before anything is
+// set aside for them.
+TEST(ReadFitsFile, AHeaderClaimingMoreRowsThanTheFileHoldsIsRefused) {
+  TemporaryDirectory directory;
+  const std::string path = directory.File("lying.fits");
+  WriteLightCurve(path, {});
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string honest = "NAXIS2  =                    6";
+  const std::size_t at = bytes.find(honest);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, honest.size(), "NAXIS2  =           1000000000");
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::vector<std::string> messages;
+  EXPECT_FALSE(ReadFitsFile(path, {}, [&](const Message& m) { messages.push_back(m.text); }));
+  EXPECT_EQ(messages, std::vector<std::string>{"lying.fits: the LIGHTCURVE table's header claims "
+                                               "more rows than the file holds"});
 }
 
 // A time system the header states but Kelvara does not convert: the user must choose.

@@ -12,6 +12,7 @@
 #include "import/aij_reader.h"
 #include "import/columns_reader.h"
 #include "import/fits_reader.h"
+#include "import/stitch_light_curves.h"
 #include "import/text_table.h"
 #include "oc/oc_analysis.h"
 
@@ -26,16 +27,6 @@ constexpr double ReducedDayOffset = 2400000.0;
 std::int16_t CycleCell(double cycle) {
   const double reduced = cycle - 65536.0 * std::floor((cycle + 32768.0) / 65536.0);
   return static_cast<std::int16_t>(reduced);
-}
-
-double Median(std::vector<double> values) {
-  const std::size_t n = values.size();
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (n % 2 == 1) return *middle;
-  const double upper = *middle;
-  const double lower = *std::max_element(values.begin(), middle);
-  return 0.5 * (lower + upper);
 }
 
 // `value` (0..9999) in `digits` digits with leading zeros.
@@ -165,10 +156,7 @@ std::optional<ColumnTimeStandard> TimeColumnStandard(const LightCurve& curve,
   std::optional<ColumnTimeStandard> standard = settings.timeStandard;
   if (!standard) standard = curve.timeStandard;
   if (!standard) {
-    Fail(report, path, 0,
-         "the time standard of column " + curve.timeColumnName + " is not known" +
-             (curve.standardProblem.empty() ? "" : " (" + curve.standardProblem + ")") +
-             ": give it (" + ColumnTimeStandardNames + ")");
+    Fail(report, path, 0, UnknownStandardText(curve));
   }
   return standard;
 }
@@ -294,8 +282,9 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   const TwoPartDate converted = converter.Convert(time, conversion.from, conversion.to, error,
                                                   conversion.utcApproximate ? nullptr : &utc);
   const int line = curve.line[i];
+  const std::filesystem::path& file = FileOfPoint(curve, i, path);
   if (error != TimeConversionError::None) {
-    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
                       "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
                           std::string(TimeStandardName(conversion.to)) + ": " +
                           TimeConversionErrorText(error));
@@ -303,7 +292,7 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   }
   const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
   if (!calendar) {
-    ReportReadFailure(report, path, RowWhere(settings.format, line), line,
+    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
                       "the time is not a date Kelvara can convert");
     return std::nullopt;
   }
@@ -438,33 +427,72 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   return true;
 }
 
+MagnitudeColumn MagnitudesOf(const LightCurve& curve) {
+  return {curve.brightnessIsFlux ? MagnitudeKind::FromFlux : MagnitudeKind::Magnitude,
+          curve.brightnessColumnName, curve.filter};
+}
+
+std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem::path>& paths,
+                                               const ImportSettings& settings,
+                                               const MessageSink& report) {
+  if (paths.empty()) return std::nullopt;
+  ReadChoices choices = settings.read;
+  choices.preferredStandard = settings.outputStandard;
+  if (paths.size() == 1) return ReadLightCurve(paths[0], settings.format, choices, report);
+  std::vector<LightCurve> curves;
+  curves.reserve(paths.size());
+  for (const std::filesystem::path& path : paths) {
+    std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
+    if (!curve) return std::nullopt;
+    curves.push_back(std::move(*curve));
+  }
+  return StitchLightCurves(std::move(curves), paths, settings.timeStandard, report);
+}
+
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes) {
-  ReadChoices choices = settings.read;
-  choices.preferredStandard = settings.outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(path, settings.format, choices, report);
+  return ImportLightCurve(state, std::vector<std::filesystem::path>{path}, settings, report, notes);
+}
+
+namespace {
+
+// The table's rows of `curve` (read from `path`, which messages name) put in place of the loaded
+// table; `release`, where given, is the curve's own storage, freed as soon as the rows are made.
+bool PutCurveInPlace(ProgramState& state, const LightCurve& curve,
+                     std::optional<LightCurve>* release, const std::filesystem::path& path,
+                     const ImportSettings& settings, const MessageSink& report,
+                     std::vector<std::string>* notes) {
+  auto imported = std::make_unique<ImportedObservations>();
+  if (!MakeObservations(curve, settings, path, *imported, report)) return false;
+
+  TableFacts facts;
+  facts.timeStandard = settings.outputStandard;
+  facts.ephemeris = *settings.ephemeris;
+  facts.ephemeris->standard = settings.outputStandard;
+  facts.targetName = imported->target;
+  facts.magnitudes = MagnitudesOf(curve);
+  facts.source = ObservationSource::LightCurve;
+  if (release != nullptr) release->reset();  // the rows are made: the curve is no longer needed
+  PutTableInPlace(imported->rows, std::move(facts), state);
+  if (notes != nullptr) *notes = std::move(imported->notes);
+  return true;
+}
+
+}  // namespace
+
+bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes) {
+  std::optional<LightCurve> curve = ReadTargetLightCurve(paths, settings, report);
   if (!curve) return false;
-  return ImportLightCurve(state, *curve, path, settings, report, notes);
+  return PutCurveInPlace(state, *curve, &curve, paths[0], settings, report, notes);
 }
 
 bool ImportLightCurve(ProgramState& state, const LightCurve& curve,
                       const std::filesystem::path& path, const ImportSettings& settings,
                       const MessageSink& report, std::vector<std::string>* notes) {
-  auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(curve, settings, path, *imported, report)) return false;
-
-  ReplaceObservations(imported->rows, state.observations);
-  state.source = ObservationSource::LightCurve;
-  state.commentLineCount = 0;
-  state.timeStandard = settings.outputStandard;
-  Ephemeris ephemeris = *settings.ephemeris;
-  ephemeris.standard = settings.outputStandard;
-  state.ephemeris = ephemeris;
-  state.targetName = imported->target;
-  state.haveSolution = false;
-  if (notes != nullptr) *notes = std::move(imported->notes);
-  return true;
+  return PutCurveInPlace(state, curve, nullptr, path, settings, report, notes);
 }
 
 }  // namespace kelvara

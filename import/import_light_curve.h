@@ -54,6 +54,13 @@ struct ImportSettings {
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report);
 
+// One target's files, each read once with the reader of `settings.format` and, when there are
+// several, stitched into one curve (import/stitch_light_curves.h); the curve of one file is as
+// ReadLightCurve reads it. Nothing after reporting why.
+std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem::path>& paths,
+                                               const ImportSettings& settings,
+                                               const MessageSink& report);
+
 // The format a file looks like: FITS by its first bytes, AAVSO by a #TYPE= line, AstroImageJ by
 // a tab-separated header naming rel_flux_ or Source_AMag_ or JD_UTC columns; else plain
 // columns.
@@ -71,10 +78,19 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
                       const std::filesystem::path& path, ImportedObservations& imported,
                       const MessageSink& report);
 
+// What the table's magnitude column holds after importing `curve`.
+MagnitudeColumn MagnitudesOf(const LightCurve& curve);
+
 // Reads `path` and replaces the loaded table by its rows; sets the state's time standard,
-// ephemeris and target, clears haveSolution. On failure reports one message and changes
-// nothing. `notes` (if given) receives the readers' and the import's notes.
+// ephemeris, target and magnitude column afresh (PutTableInPlace), clears haveSolution. On failure
+// reports one message and changes nothing. `notes` (if given) receives the readers' and the
+// import's notes.
 bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes = nullptr);
+// The same for one target's files (ReadTargetLightCurve); messages about the whole target name
+// the first file.
+bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes = nullptr);
 

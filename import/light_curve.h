@@ -4,6 +4,8 @@
 // import (import/import_light_curve.h) turns it into the table's rows.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,13 +29,28 @@ std::optional<ColumnTimeStandard> StandardNamedBy(const std::string& columnName)
 // Whether the brightness column holds magnitudes or fluxes.
 enum class BrightnessKind { FromFile, Magnitude, Flux };
 
+// Which rows of a TESS or Kepler file the QUALITY column leaves out: Default the cadences the
+// mission marks as bad data, Hard those and the ones it marks as possibly affected, Hardest every
+// row with a bit set (the import's rule before the masks), None none (import/fits_reader.h lists
+// the bits).
+enum class QualityMask { Default, Hard, Hardest, None };
+
+// Every mask, in the order of the import dialog's box.
+inline constexpr QualityMask QualityMasks[] = {QualityMask::Default, QualityMask::Hard,
+                                               QualityMask::Hardest, QualityMask::None};
+
+// "default", "hard", "hardest", "none".
+const char* QualityMaskName(QualityMask mask);
+std::optional<QualityMask> QualityMaskFromName(const std::string& name);
+
 // What the user chose about how a file is read. Empty texts and FromFile take the format's
 // defaults (see each reader).
 struct ReadChoices {
   std::string timeColumn;        // a 1-based column number or a header name
   std::string brightnessColumn;  // a 1-based column number or a header name
   BrightnessKind brightnessKind = BrightnessKind::FromFile;
-  std::string filter;  // AAVSO: the filter whose rows are taken
+  std::string filter;                          // AAVSO: the filter whose rows are taken
+  QualityMask quality = QualityMask::Default;  // FITS: the QUALITY bits that leave a row out
   // Every point's exposure in days, as the user states it (in place of what the file says).
   std::optional<double> exposure;
   // The table's standard: AstroImageJ's default time column is the one on it, where there is
@@ -58,9 +75,15 @@ struct LightCurve {
   // the file says (TESS and Kepler: NUM_FRM frames of FRAMETIM, else TIMEDEL); 0 when not known.
   std::vector<double> exposure;
 
+  // A stitched curve's files, in the order given, and each point's index into them; both empty
+  // for the curve of one file.
+  std::vector<std::filesystem::path> files;
+  std::vector<std::uint16_t> fileIndex;
+
   bool brightnessIsFlux = false;
   std::string timeColumnName;  // as the file names it (or "column N")
   std::string brightnessColumnName;
+  std::string filter;  // the photometric filter of the brightness, where the file names it
   // The time column's standard, where the file states it.
   std::optional<ColumnTimeStandard> timeStandard;
   // Why the file's standard could not be taken, where it says something about it (a FITS header
@@ -76,5 +99,16 @@ struct LightCurve {
 
   int size() const { return static_cast<int>(time.size()); }
 };
+
+// The median of `values` (not empty): the middle one, or the mean of the two middle ones.
+double Median(std::vector<double> values);
+
+// The file point `i` of `curve` came from: its own file in a stitched curve, else `path`.
+const std::filesystem::path& FileOfPoint(const LightCurve& curve, std::size_t i,
+                                         const std::filesystem::path& path);
+
+// "the time standard of column TIME is not known (WHY): give it (jd-utc, ...)", for a curve
+// whose file states no standard the program converts.
+std::string UnknownStandardText(const LightCurve& curve);
 
 }  // namespace kelvara

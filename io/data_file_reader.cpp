@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/observation_rows.h"
+#include "io/star_name.h"
 #include "io/text_file.h"
 #include "oc/ephemeris_text.h"
 #include "platform/machine_threads.h"
@@ -320,6 +321,8 @@ std::string TargetNameFromComment(std::string_view line) {
     }
     start = end + 1;
   }
+  // The title is the file's ("V1234 Cyg photometry"); the star is named in it ("V1234 Cyg").
+  name = StarNameFromTitle(name);
   if (name.size() > MaxTargetNameLength) name.resize(MaxTargetNameLength);
   return name;
 }
@@ -401,15 +404,16 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
       EphemerisInComments(std::span<const std::string_view>(headLines).first(
           static_cast<std::size_t>(*commentLineCount)));
 
+  // A data file's column I is HJD on UTC, column L is V - C. An ephemeris stated in a comment
+  // line ("Epoch (HJD): 2451571.1676, Period (d): 0.4967951") is the star's; a file that states
+  // none has none, whatever the last file or import had (it may have been on another standard).
+  TableFacts facts;
+  facts.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
+  facts.timeStandard = TimeStandard::HjdUtc;
+  facts.ephemeris = stated;
+  facts.targetName = *commentLineCount > 0 ? TargetNameFromComment(headLines[0]) : std::string();
   stage = LoadStage::Replacing;
-  ReplaceObservations(rows, state.observations, crew ? &*crew : nullptr);
-  state.source = ObservationSource::DataFile;
-  state.commentLineCount = static_cast<std::int16_t>(*commentLineCount);
-  state.targetName = *commentLineCount > 0 ? TargetNameFromComment(headLines[0]) : std::string();
-  state.haveSolution = false;
-  // An ephemeris stated in a comment line ("Epoch (HJD): 2451571.1676, Period (d): 0.4967951")
-  // is the star's; a file that states none keeps the one the user gave.
-  if (stated) state.ephemeris = stated;
+  PutTableInPlace(rows, std::move(facts), state, crew ? &*crew : nullptr);
   return {};
 }
 
@@ -439,7 +443,6 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path, const 
     Report(report, {FileErrorMessage(failure.error), fileName, failure.line});
     return false;
   }
-  ClearEventEdits(state);  // they belonged to the observations just replaced
   return true;
 }
 

@@ -43,8 +43,9 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path, const 
                   const ReadOptions& options = {});
 
 // The star's name as the first comment line of a data file gives it: the line's non-empty fields
-// (blanks around them and the quotes of a quoted field taken off) joined by one blank, at most
-// 80 characters; "V1234 Cyg photometry,,,,,,,,,,,,,,," gives "V1234 Cyg photometry".
+// (blanks around them and the quotes of a quoted field taken off) joined by one blank make the
+// title, and the star is named in it (StarNameFromTitle, io/star_name.h), at most 80
+// characters; "V1234 Cyg photometry,,,,,,,,,,,,,,," gives "V1234 Cyg".
 std::string TargetNameFromComment(std::string_view line);
 
 // The number of leading comment lines (0..9) judged from the first ten lines, or nothing after

@@ -190,10 +190,11 @@ TEST(TargetNameFromComment, TheFirstCommentLinesFields) {
     const char* name;
   };
   const Case cases[] = {
-      {"V1234 Cyg photometry,,,,,,,,,,,,,,,", "V1234 Cyg photometry"},
+      {"V1234 Cyg photometry,,,,,,,,,,,,,,,", "V1234 Cyg"},
       {"  V456 Cyg ,,,,\r", "V456 Cyg"},
-      {"Star:,V500 Peg,,,,,,", "Star: V500 Peg"},
-      {"\"CM Dra, TESS\",,,", "CM Dra, TESS"},
+      {"Star:,V500 Peg,,,,,,", "V500 Peg"},
+      {"\"CM Dra, TESS\",,,", "CM Dra"},
+      {"My binary,,,", "My binary"},
       {",,,,,,", ""},
       {"", ""},
   };
@@ -203,7 +204,7 @@ TEST(TargetNameFromComment, TheFirstCommentLinesFields) {
 
 TEST_F(ReadDataFileTest, TheFirstCommentLineNamesTheStar) {
   ASSERT_TRUE(Load("V1234 Cyg photometry,,,,,,,,,,,,,,,\r\n" + FileText(1, 10)));
-  EXPECT_EQ(state.targetName, "V1234 Cyg photometry");
+  EXPECT_EQ(state.targetName, "V1234 Cyg");
   // A file without comment lines names no star, and forgets the last one's.
   std::string text;
   for (int i = 1; i <= 12; ++i) text += DataLine(std::to_string(61291 + i) + ".25") + "\r\n";
@@ -219,18 +220,40 @@ TEST_F(ReadDataFileTest, ACommentLineStatingTheEphemerisSetsIt) {
   ASSERT_TRUE(state.ephemeris);
   EXPECT_EQ(state.ephemeris->epoch, 2451571.1676);
   EXPECT_EQ(state.ephemeris->period, 0.4967951);
-  // A file that states none keeps the ephemeris the user gave; a data line never states one.
-  state.ephemeris = Ephemeris{2458000.3217, 0.3721};
-  run.note.clear();
-  ASSERT_TRUE(Load(testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text));
-  ASSERT_TRUE(state.ephemeris);
-  EXPECT_EQ(state.ephemeris->period, 0.3721);
   // A refused file changes nothing.
-  run.note = "Epoch (HJD): 2451571.1676, Period (d): 0.4967951";
+  state.ephemeris = Ephemeris{2458000.3217, 0.3721};
   std::string text = testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text;
   text += "1,2,3\r\n";
   EXPECT_FALSE(Load(text));
+  ASSERT_TRUE(state.ephemeris);
   EXPECT_EQ(state.ephemeris->period, 0.3721);
+  // The ephemeris belongs to the file: one that states none has none, whatever was there before
+  // (an import's ephemeris on BJD, say); a data line never states one.
+  run.note.clear();
+  ASSERT_TRUE(Load(testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text));
+  EXPECT_FALSE(state.ephemeris);
+}
+
+// Everything the loaded table says of itself comes from the file just read: an import's time
+// standard, ephemeris, star and magnitude column never stay with a data file loaded after it.
+TEST_F(ReadDataFileTest, ALoadSetsEveryFactOfTheTableAfresh) {
+  state.timeStandard = TimeStandard::BjdTdb;
+  state.ephemeris = Ephemeris{2459000.5, 2.4611357, TimeStandard::BjdTdb};
+  state.targetName = "CM Dra";
+  state.magnitudes = {MagnitudeKind::FromFlux, "SAP_FLUX", ""};
+  state.commentLineCount = 0;
+  state.eventEdits[1][1].edited = true;
+  testsupport::ObservingRun run;
+  run.commentLines = 2;
+  ASSERT_TRUE(Load(testsupport::MakeSyntheticFile(testsupport::EclipsingBinary{}, run).text));
+  EXPECT_EQ(state.timeStandard, TimeStandard::HjdUtc);
+  EXPECT_FALSE(state.ephemeris);
+  EXPECT_NE(state.targetName, "CM Dra");
+  EXPECT_EQ(state.magnitudes.kind, MagnitudeKind::Differential);
+  EXPECT_EQ(state.magnitudes.column, "");
+  EXPECT_EQ(state.commentLineCount, 2);
+  EXPECT_FALSE(state.eventEdits[1][1].edited);
+  EXPECT_FALSE(state.haveSolution);
 }
 
 TEST_F(ReadDataFileTest, TenLinesWithOnlyLineTenData) {

@@ -1,5 +1,7 @@
 #include "io/event_report.h"
 
+#include <array>
+
 #include "core/bootstrap_run.h"
 #include "core/event_edit.h"
 #include "core/event_flags.h"
@@ -8,7 +10,6 @@
 #include "format/decimal_text.h"
 #include "format/text_fields.h"
 #include "io/save_file.h"
-#include "oc/oc_analysis.h"
 #include "oc/oc_points.h"
 
 namespace kelvara {
@@ -17,73 +18,156 @@ namespace {
 constexpr const char* LineEnd = "\r\n";
 constexpr int TimeDecimals = 8;
 
-const char* TypeText(int eventType) {
-  return eventType == 1 ? "I" : "II";
+const EventDetails& DetailsOf(const ReportLineSource& line) {
+  return line.state.eventDetails[line.eventType][line.n];
 }
 
-bool HaveBootstrapError(const ProgramState& state, int e, int n, TimingMethod m) {
-  return state.haveBootstrapErrors && state.eventDetails[e][n].haveBootstrapError[m];
+ReportValue NightCell(const ReportLineSource& line) {
+  return line.state.results.nightId[line.eventType][line.n];
+}
+ReportValue ObserverCell(const ReportLineSource& line) {
+  return line.state.results.observerId[line.eventType][line.n];
+}
+ReportValue MonthDayCell(const ReportLineSource& line) {
+  return line.state.results.monthDayId[line.eventType][line.n];
+}
+ReportValue TypeCell(const ReportLineSource& line) {
+  return std::string(line.eventType == 1 ? "I" : "II");
+}
+ReportValue MethodKeyCell(const ReportLineSource& line) {
+  return std::string(TimingMethodKey(line.method));
+}
+ReportValue TimeCell(const ReportLineSource& line) {
+  return line.state.results.time[line.method][line.eventType][line.n];
+}
+ReportValue ErrorCell(const ReportLineSource& line) {
+  return line.state.results.error[line.method][line.eventType][line.n];
+}
+ReportValue BootstrapErrorCell(const ReportLineSource& line) {
+  const EventDetails& details = DetailsOf(line);
+  if (!line.state.haveBootstrapErrors || !details.haveBootstrapError[line.method]) return {};
+  return details.bootstrapError[line.method];
+}
+ReportValue NoiseCell(const ReportLineSource& line) {
+  const EventDetails& details = DetailsOf(line);
+  if (!line.state.haveBootstrapErrors || !details.haveNoise) return {};
+  return details.noise;
+}
+ReportValue PointsCell(const ReportLineSource& line) {
+  return static_cast<long>(EventPointCount(line.state, line.eventType, line.n));
+}
+ReportValue FlagsCell(const ReportLineSource& line) {
+  return EventFlagsText(EventFlagsOf(line.state, line.eventType, line.n, line.method));
+}
+ReportValue CycleCell(const ReportLineSource& line) {
+  if (!line.position) return {};
+  return line.position->cycle;
+}
+ReportValue OcCell(const ReportLineSource& line) {
+  if (!line.position) return {};
+  return line.position->oc;
+}
+// The sector of the window's first timed row (a light curve's).
+ReportValue SectorCell(const ReportLineSource& line) {
+  const std::vector<int> rows = EventRowNumbers(line.state, line.eventType, line.n);
+  if (rows.empty()) return {};
+  return static_cast<long>(line.state.observations.sector[rows.front()]);
+}
+// The local baseline taken out of the window (a light curve's).
+ReportValue BaselineCell(const ReportLineSource& line) {
+  return std::string(BaselineModelName(static_cast<BaselineModel>(DetailsOf(line).baselineDegree)));
+}
+ReportValue StandardCell(const ReportLineSource& line) {
+  return std::string(TimeStandardName(line.state.timeStandard));
 }
 
-void AppendReportLine(const ProgramState& state, int e, int n, TimingMethod m,
-                      const std::optional<Ephemeris>& ephemeris, std::string& text) {
-  const EventDetails& details = state.eventDetails[e][n];
-  text += CsvField(state.results.nightId[e][n]);
-  text += ',';
-  text += CsvField(state.results.observerId[e][n]);
-  text += ',';
-  text += CsvField(state.results.monthDayId[e][n]);
-  text += ',';
-  text += TypeText(e);
-  text += ',';
-  text += TimingMethodKey(m);
-  text += ',';
-  text += FixedNumberText(state.results.time[m][e][n], TimeDecimals);
-  text += ',';
-  text += ShortestNumberText(state.results.error[m][e][n]);
-  text += ',';
-  if (HaveBootstrapError(state, e, n, m)) text += ShortestNumberText(details.bootstrapError[m]);
-  text += ',';
-  if (state.haveBootstrapErrors && details.haveNoise) text += ShortestNumberText(details.noise);
-  text += ',';
-  text += std::to_string(EventPointCount(state, e, n));
-  text += ',';
-  text += EventFlagsText(EventFlagsOf(state, e, n, m));
-  if (ephemeris) {
-    const std::optional<CycleAndOc> position =
-        CycleAndOcOf(*ephemeris, state.results.time[m][e][n],
-                     e == 1 ? MinimumType::Primary : MinimumType::Secondary);
-    text += ',';
-    if (position) text += ShortestNumberText(position->cycle);
-    text += ',';
-    if (position) text += ShortestNumberText(position->oc);
+constexpr std::array<EventReportColumn, 16> Columns{{
+    {"night", ReportColumnKind::Text, false, false, NightCell},
+    {"observer", ReportColumnKind::Text, false, false, ObserverCell},
+    {"monthDay", ReportColumnKind::Text, false, false, MonthDayCell},
+    {"type", ReportColumnKind::Text, false, false, TypeCell},
+    {"method", ReportColumnKind::Text, false, false, MethodKeyCell},
+    {"time", ReportColumnKind::Time, false, false, TimeCell},
+    {"error", ReportColumnKind::Number, false, false, ErrorCell},
+    {"bootstrapError", ReportColumnKind::Number, false, false, BootstrapErrorCell},
+    {"noise", ReportColumnKind::Number, false, false, NoiseCell},
+    {"points", ReportColumnKind::Count, false, false, PointsCell},
+    {"flags", ReportColumnKind::Text, false, false, FlagsCell},
+    {"cycle", ReportColumnKind::Number, true, false, CycleCell},
+    {"oc", ReportColumnKind::Number, true, false, OcCell},
+    {"sector", ReportColumnKind::Count, false, true, SectorCell},
+    {"baseline", ReportColumnKind::Text, false, true, BaselineCell},
+    {"timeStandard", ReportColumnKind::Text, false, false, StandardCell},
+}};
+
+void AppendCell(const EventReportColumn& column, const ReportValue& value, std::string& text) {
+  if (std::holds_alternative<std::monostate>(value)) return;
+  switch (column.kind) {
+    case ReportColumnKind::Text:
+      text += CsvField(std::get<std::string>(value));
+      break;
+    case ReportColumnKind::Time:
+      text += FixedNumberText(std::get<double>(value), TimeDecimals);
+      break;
+    case ReportColumnKind::Number:
+      text += ShortestNumberText(std::get<double>(value));
+      break;
+    case ReportColumnKind::Count:
+      text += std::to_string(std::get<long>(value));
+      break;
   }
-  if (IsLightCurve(state)) {
-    const std::vector<int> rows = EventRowNumbers(state, e, n);
-    text += ',';
-    if (!rows.empty()) text += std::to_string(state.observations.sector[rows.front()]);
-    text += ',';
-    text += BaselineModelName(static_cast<BaselineModel>(details.baselineDegree));
-  }
-  text += ',';
-  text += TimeStandardName(state.timeStandard);
 }
 
 }  // namespace
 
-std::string ComposeEventReport(const ProgramState& state) {
+std::span<const EventReportColumn> EventReportColumns() {
+  return Columns;
+}
+
+bool ReportHasOcColumns(const ProgramState& state) {
+  return StateEphemeris(state).has_value();
+}
+
+bool ReportHasColumn(const ProgramState& state, const EventReportColumn& column) {
+  return (!column.needsEphemeris || ReportHasOcColumns(state)) &&
+         (!column.lightCurveOnly || IsLightCurve(state));
+}
+
+void ForEachReportLine(const ProgramState& state,
+                       const std::function<void(const ReportLineSource& line)>& visit) {
   // The cycle number and O - C of each time, where the star's ephemeris is known.
   const std::optional<Ephemeris> ephemeris = StateEphemeris(state);
-  std::string text = EventReportHeader;
-  if (ephemeris) text += EventReportOcColumns;
-  if (IsLightCurve(state)) text += EventReportLightCurveColumns;
-  text += EventReportTimeStandardColumn;
-  text += LineEnd;
   ForEachEventOfTheLastRun(state, [&](int e, int n) {
     ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
-      AppendReportLine(state, e, n, m, ephemeris, text);
-      text += LineEnd;
+      ReportLineSource line{state, e, n, m, std::nullopt};
+      if (ephemeris) {
+        line.position = CycleAndOcOf(*ephemeris, state.results.time[m][e][n],
+                                     e == 1 ? MinimumType::Primary : MinimumType::Secondary);
+      }
+      visit(line);
     });
+  });
+}
+
+std::string ComposeEventReport(const ProgramState& state) {
+  std::string text;
+  const char* separator = "";
+  for (const EventReportColumn& column : Columns) {
+    if (!ReportHasColumn(state, column)) continue;
+    text += separator;
+    text += column.name;
+    separator = ",";
+  }
+  text += LineEnd;
+  ForEachReportLine(state, [&](const ReportLineSource& line) {
+    const char* between = "";
+    for (const EventReportColumn& column : Columns) {
+      if (!ReportHasColumn(state, column)) continue;
+      text += between;
+      AppendCell(column, column.value(line), text);
+      between = ",";
+    }
+    text += LineEnd;
   });
   return text;
 }

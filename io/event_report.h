@@ -45,13 +45,22 @@
 // double (an exponent such as 1.5e-05 where that is shorter); a value that is not a finite number
 // is written NaN, Inf or -Inf, as in the results file. Numbers never depend on the user's locale.
 // Lines end in CR LF, like the results file's. The same state gives the same bytes.
+//
+// The columns are one list (EventReportColumns): each its name, the kind of its cell and how the
+// cell is had from the state, so that the Python module's tables take exactly the report's
+// columns and values from the same list. A new column is one entry there.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <variant>
 
 #include "core/program_state.h"
 #include "methods/message_sink.h"
+#include "oc/oc_analysis.h"
 
 namespace kelvara {
 
@@ -59,10 +68,49 @@ inline constexpr const char* EventReportHeader =
     "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags";
 // The columns that follow the flags when an ephemeris is known.
 inline constexpr const char* EventReportOcColumns = ",cycle,oc";
-// The columns of an imported light curve's report, before the last.
-inline constexpr const char* EventReportLightCurveColumns = ",sector,baseline";
 // The last column, always there.
 inline constexpr const char* EventReportTimeStandardColumn = ",timeStandard";
+
+// How a column's cells are written.
+enum class ReportColumnKind {
+  Text,    // a CSV field (quoted where it holds a comma, a quote or a line end)
+  Time,    // fixed point with 8 decimals
+  Number,  // the shortest text that reads back as the same double; empty where there is none
+  Count,   // a whole number
+};
+
+// One line's event and method, and what it needs of the state.
+struct ReportLineSource {
+  const ProgramState& state;
+  int eventType;  // 1 or 2
+  int n;          // the window of that EventType
+  TimingMethod method;
+  std::optional<CycleAndOc> position;  // the time's cycle and O - C, where the ephemeris is known
+};
+
+// A cell before it is written: nothing (an empty cell), a text, a number or a count.
+using ReportValue = std::variant<std::monostate, std::string, double, long>;
+
+struct EventReportColumn {
+  const char* name;
+  ReportColumnKind kind;
+  bool needsEphemeris;  // there only when the star's ephemeris is known
+  bool lightCurveOnly;  // there only for an imported light curve (never in a data file's report)
+  ReportValue (*value)(const ReportLineSource& line);
+};
+
+// Every column, in the report's order (those that need the ephemeris among them).
+std::span<const EventReportColumn> EventReportColumns();
+
+// Whether the report of `state` has the columns that need the ephemeris.
+bool ReportHasOcColumns(const ProgramState& state);
+
+// Whether the report of `state` has `column` (the ephemeris's columns, a light curve's).
+bool ReportHasColumn(const ProgramState& state, const EventReportColumn& column);
+
+// Calls visit(line) for every line of the report of the last run, in the report's order.
+void ForEachReportLine(const ProgramState& state,
+                       const std::function<void(const ReportLineSource& line)>& visit);
 
 // The bytes of the report of the last run, with the bootstrap errors the event details hold
 // (their columns are empty while state.haveBootstrapErrors is false). Before any run, or while

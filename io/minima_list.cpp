@@ -260,7 +260,7 @@ std::string ComposeMinimaTable(std::span<const TimedMinimum> minima, const std::
                                const std::string& filter) {
   std::string text;
   for (const TimedMinimum& minimum : SortedByTime(minima)) {
-    std::string line = TextField(starName, 12);                       // 1-12
+    std::string line = TextField(starName, MinimaTableStarWidth);     // 1-12
     line += "   ";                                                    // 13-15
     line += NumberField(FullJulianDateText(minimum.time, 5), 13);     // 16-28
     line += ' ';                                                      // 29
@@ -269,13 +269,28 @@ std::string ComposeMinimaTable(std::span<const TimedMinimum> minima, const std::
     line += ' ';                                          // 37
     line += TextField(MinimumTypeName(minimum.type), 2);  // 38-39
     line += ' ';                                          // 40
-    line += TextField(filter, 5);                         // 41-45
+    line += TextField(filter, MinimaTableFilterWidth);    // 41-45
     line += ' ';                                          // 46
     line += TextField(Remark(minimum), 50);               // 47-96
     text += line;
     text += LineEnd;
   }
   return text;
+}
+
+std::string MinimaTableTextProblem(const std::string& starName, const std::string& filter) {
+  const auto tooLong = [](const std::string& what, const std::string& text, std::size_t width,
+                          const std::string& box) {
+    return "The minima table holds " + what + " in " + std::to_string(width) + " characters: \"" +
+           text + "\" has " + std::to_string(text.size()) + ". Shorten it in the " + box + " box.";
+  };
+  if (starName.size() > MinimaTableStarWidth) {
+    return tooLong("the star's name", starName, MinimaTableStarWidth, "Star");
+  }
+  if (filter.size() > MinimaTableFilterWidth) {
+    return tooLong("the filter", filter, MinimaTableFilterWidth, "Filter");
+  }
+  return {};
 }
 
 bool WriteMinimaTable(std::span<const TimedMinimum> minima, const std::string& starName,

@@ -70,6 +70,13 @@ bool WriteMinimaList(std::span<const TimedMinimum> minima,
 std::string ComposeMinimaTable(std::span<const TimedMinimum> minima, const std::string& starName,
                                const std::string& filter);
 
+inline constexpr std::size_t MinimaTableStarWidth = 12;
+inline constexpr std::size_t MinimaTableFilterWidth = 5;
+
+// Why the star's name or the filter would not stand whole in the table's fields (they would be
+// cut), as a message that says how long each may be; empty when both fit.
+std::string MinimaTableTextProblem(const std::string& starName, const std::string& filter);
+
 bool WriteMinimaTable(std::span<const TimedMinimum> minima, const std::string& starName,
                       const std::string& filter, const std::filesystem::path& path,
                       const MessageSink& report);

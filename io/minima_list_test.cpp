@@ -193,6 +193,19 @@ TEST(ComposeMinimaTable, WritesTheFixedColumnsByteForByte) {
   EXPECT_EQ(line.substr(46, 12), "hjd-utc; a b");
 }
 
+// The fields cut what does not fit: a name or filter too long for them is said before the table
+// is written, never cut silently ("V1234 Cyg photometry" came out as "V1234 Cyg ph").
+TEST(MinimaTableTextProblem, SaysWhatWouldBeCut) {
+  EXPECT_EQ(MinimaTableTextProblem("V1234 Cyg", "V"), "");
+  EXPECT_EQ(MinimaTableTextProblem("TIC 12345678", "TESS"), "");  // 12 and 4 characters
+  EXPECT_EQ(MinimaTableTextProblem("V1234 Cyg photometry", "V"),
+            "The minima table holds the star's name in 12 characters: \"V1234 Cyg photometry\" "
+            "has 20. Shorten it in the Star box.");
+  EXPECT_EQ(MinimaTableTextProblem("V1234 Cyg", "Sloan r'"),
+            "The minima table holds the filter in 5 characters: \"Sloan r'\" has 8. Shorten it in "
+            "the Filter box.");
+}
+
 TEST(WriteMinimaList, ReportsAFailedWrite) {
   TemporaryDirectory directory;
   Collected collected;

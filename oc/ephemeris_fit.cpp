@@ -195,6 +195,17 @@ EphemerisFitOutcome FitEphemeris(std::span<const FitPoint> points, EphemerisMode
   return outcome;
 }
 
+std::string FitWeightingNote(const EphemerisFit& fit) {
+  if (!fit.weighted) {
+    return "no minimum has an error: the fit weights them alike and takes its errors from the "
+           "scatter";
+  }
+  if (fit.withoutError > 0) {
+    return std::to_string(fit.withoutError) + " minima without an error are left out of the fit";
+  }
+  return {};
+}
+
 std::string FitProblemText(FitProblem problem, EphemerisModel model, int usablePoints) {
   const std::string name = model == EphemerisModel::Linear ? "A linear" : "A quadratic";
   switch (problem) {

@@ -85,6 +85,11 @@ int UsableFitPoints(std::span<const FitPoint> points);
 // there are 1.".
 std::string FitProblemText(FitProblem problem, EphemerisModel model, int usablePoints);
 
+// What the user should know of how the fit weighted the minima: that none had an error (all
+// weighted alike, the errors from the scatter), or how many without one were left out; empty
+// when every minimum had an error.
+std::string FitWeightingNote(const EphemerisFit& fit);
+
 // The fit as text for the window and the clipboard, one element per line, e.g.
 //   Linear ephemeris, Fourier times, 12 minima
 //   Epoch  = HJD 2461295.412712 +- 0.000043

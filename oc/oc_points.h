@@ -51,6 +51,15 @@ std::vector<FitPoint> FitPointsOf(std::span<const OcPoint> points, TimingMethod 
 std::string MixedStandardsProblem(std::span<const TimedMinimum> minima, TimeStandard standard,
                                   const std::string& listFile);
 
+// A part of an O-C diagram shown enlarged: the range of the x axis (cycles, or reduced Julian
+// dates when the diagram is against the date) and, where set, of O - C in days; without it the
+// O - C axis spans the points inside the x range.
+struct OcZoom {
+  double xMin = 0.0, xMax = 1.0;
+  bool setsOcRange = false;
+  double ocMin = 0.0, ocMax = 0.0;
+};
+
 // An O-C diagram as the window shows it and the batch command draws it: the points against the
 // ephemeris they were formed with, the method whose times (with the list's) a fit takes, and the
 // fitted curve where there is one.
@@ -61,6 +70,7 @@ struct OcDiagram {
   std::optional<EphemerisFit> fit;
   bool againstDate = false;  // the x axis is the date (reduced Julian date), not the cycle
   std::string title;
+  std::optional<OcZoom> zoom;  // the whole diagram without one
 };
 
 // The method a batch fit uses: the Fourier fit where the run ran it, else the first method of the

@@ -95,7 +95,7 @@ if $has_desktop_program; then
     "$usr/share/icons/hicolor/256x256/apps/kelvara.png")
   check "the desktop program's libraries are dependencies" grep -q 'libqt6widgets6' <<<"$depends"
   check "the fonts the windows are laid out for are recommended" \
-    test "$(field Recommends)" = fonts-liberation2
+    grep -qE '(^|, )fonts-liberation2(,|$)' <<<"$(field Recommends)"
 else
   echo "note: this build has no desktop program (KELVARA_WITH_UI=OFF): its files are not checked"
 fi
@@ -185,6 +185,38 @@ if $has_desktop_program; then
   check "installed kelvara-batch --plots draws through the installed plug-in" \
     bash -c '"$1" -o "$2/plotted.csv" --plots "$2/plots" "$3" && ls "$2"/plots/*.png >/dev/null' \
     _ "$batch" "$scratch" "$usr/share/kelvara/examples/sample_observations.csv"
+fi
+
+# The Python package, where the build has it: in Debian's site directory for the system python3,
+# importable from the unpacked tree, writing what the installed kelvara-batch writes (and its
+# plots through the installed plug-in).
+init=$(find "$usr/lib" -path '*-packages/kelvara/__init__.py' | head -1)
+if [[ -n "$init" ]]; then
+  site=$(dirname "$(dirname "$init")")
+  check "the Python package is in Debian's site directory" \
+    test "$site" = "$usr/lib/python3/dist-packages"
+  check "numpy, which the Python package hands out, is a dependency" \
+    grep -q 'python3-numpy' <<<"$depends"
+  check "the python3 of the compiled module's ABI is a dependency" \
+    grep -qE 'python3 \(>= [0-9.]+~\), python3 \(<< [0-9.]+\)' <<<"$depends"
+  check "the installed Python package imports" env PYTHONPATH="$site" /usr/bin/python3 -c \
+    'import kelvara, kelvara.survey'
+  plots=()
+  $has_desktop_program && plots=("$scratch/python-plots")
+  check "the installed Python package writes what the installed kelvara-batch writes" \
+    env PYTHONPATH="$site" /usr/bin/python3 -c '
+import sys, kelvara
+run = kelvara.run_output_dir([sys.argv[1]], sys.argv[2], plots=sys.argv[3] if len(sys.argv) > 3 else None)
+sys.exit(run.status)' "$usr/share/kelvara/examples/sample_observations.csv" "$scratch/python" \
+    "${plots[@]}"
+  check "the Python package's results file is the installed command's" \
+    cmp -s "$scratch/python/sample_observations.results.csv" "$results"
+  if $has_desktop_program; then
+    check "the Python package draws through the installed plug-in" \
+      bash -c 'ls "$1"/sample_observations-plots/*.png >/dev/null' _ "$scratch/python-plots"
+  fi
+else
+  echo "note: this build has no Python package (KELVARA_WITH_PYTHON=OFF): it is not checked"
 fi
 
 # The manual pages render without a warning, and every option of --help is in kelvara-batch(1).

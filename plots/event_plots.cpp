@@ -151,6 +151,7 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
   data.title = EventTitle(state, event);
   data.baseDay = EventBaseDay(state, event);
   data.timeScale = TimeScaleLabel(state.timeStandard);
+  data.magnitudeLabel = MagnitudeAxisLabel(state.magnitudes);
 
   // The timed rows, those of the window left out, and the night's rows around the window, on
   // the event's scale (core/timed_rows.h) and with the window's local baseline taken out, as the
@@ -255,6 +256,24 @@ QString TimeScaleLabel(TimeStandard standard) {
       return QStringLiteral("BJD_TDB");
   }
   return QStringLiteral("HJD");
+}
+
+QString MagnitudeAxisLabel(const MagnitudeColumn& magnitudes) {
+  const QString column = QString::fromStdString(magnitudes.column);
+  switch (magnitudes.kind) {
+    case MagnitudeKind::Differential:
+      break;
+    case MagnitudeKind::Magnitude:
+      // AAVSO names the band; other files name the column ("Source_AMag_T1").
+      if (!magnitudes.filter.empty()) {
+        return QString::fromStdString(magnitudes.filter) + QStringLiteral(" (mag)");
+      }
+      return (column.isEmpty() ? QStringLiteral("magnitude") : column) + QStringLiteral(" (mag)");
+    case MagnitudeKind::FromFlux:
+      return QStringLiteral("\u22122.5 log\u2081\u2080(%1 / median) (mag)")
+          .arg(column.isEmpty() ? QStringLiteral("flux") : column);
+  }
+  return QStringLiteral("V\u2212C (mag)");
 }
 
 std::string FullHjdText(double hjdTime) {

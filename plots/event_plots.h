@@ -83,6 +83,12 @@ std::string FullHjdText(double hjdTime);
 // "BJD_TDB" or "JD_UTC" (an imported light curve), so that a plot never calls BJD heliocentric.
 QString TimeScaleLabel(TimeStandard standard);
 
+// How the magnitude axis names the table's column L: "V - C (mag)" for a data file, the band or
+// the column for an import's magnitudes ("V (mag)", "Source_AMag_T1 (mag)"), and
+// "-2.5 log10(SAP_FLUX / median) (mag)" for magnitudes made from fluxes (with the proper minus
+// sign and subscript).
+QString MagnitudeAxisLabel(const MagnitudeColumn& magnitudes);
+
 // The file name of event number `position` (1-based, results-file order) of the last run, for
 // example "event-0003-II-night12.png": the position padded to four digits so names sort by
 // event (up to 2 x 1000 events), the EventType, and the night text with every character other

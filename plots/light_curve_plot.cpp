@@ -82,26 +82,36 @@ QString LegendText(const MethodMark& mark, bool shown) {
   return text;
 }
 
+// An observation left out by hand: a cross, in the plot and in its legend.
+void DrawLeftOutCross(QPainter& painter, QPointF centre) {
+  painter.setPen(QPen(LeftOutColour, 1.4));
+  painter.drawLine(centre + QPointF(-4.5, -4.5), centre + QPointF(4.5, 4.5));
+  painter.drawLine(centre + QPointF(-4.5, 4.5), centre + QPointF(4.5, -4.5));
+}
+
 void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry& g, double width) {
+  // Each item's symbol is the one the plot draws for it.
+  enum class Symbol { Bar, Dot, Cross };
   struct Item {
     QColor colour;
     QString text;
-    bool dot;
+    Symbol symbol;
     bool method = false;  // a method's time (the rest name the plot's symbols)
   };
   std::vector<Item> items;
   for (const MethodMark& mark : data.marks) {
     items.push_back(
-        {MethodColour(mark.method), LegendText(mark, g.showsMarker(mark.time)), false, true});
+        {MethodColour(mark.method), LegendText(mark, g.showsMarker(mark.time)), Symbol::Bar, true});
   }
   if (data.haveCurve) {
-    items.push_back({CurveColour, QStringLiteral("Fourier curve"), false, false});
+    items.push_back({CurveColour, QStringLiteral("Fourier curve"), Symbol::Bar, false});
   }
   if (!data.reflected.empty()) {
-    items.push_back({QColor(140, 140, 140), QStringLiteral("reflected about Kwee"), true, false});
+    items.push_back(
+        {QColor(140, 140, 140), QStringLiteral("reflected about Kwee"), Symbol::Dot, false});
   }
   if (!data.leftOut.empty()) {
-    items.push_back({LeftOutColour, QStringLiteral("left out"), true, false});
+    items.push_back({LeftOutColour, QStringLiteral("left out"), Symbol::Cross, false});
   }
   if (items.empty()) return;
 
@@ -137,12 +147,18 @@ void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry
   const double middle = LegendTop + LegendHeight / 2.0;
   for (const Item& item : items) {
     if (x + 14 > width) return;
-    if (item.dot) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(item.colour);
-      painter.drawEllipse(QPointF(x + 5, middle), 3.0, 3.0);
-    } else {
-      painter.fillRect(QRectF(x, middle - 1.5, 11, 3), item.colour);
+    switch (item.symbol) {
+      case Symbol::Dot:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(item.colour);
+        painter.drawEllipse(QPointF(x + 5, middle), 3.0, 3.0);
+        break;
+      case Symbol::Cross:
+        DrawLeftOutCross(painter, QPointF(x + 5, middle));
+        break;
+      case Symbol::Bar:
+        painter.fillRect(QRectF(x, middle - 1.5, 11, 3), item.colour);
+        break;
     }
     painter.setPen(Qt::black);
     const QRectF box(x + 14, LegendTop, metrics.horizontalAdvance(item.text) + 2, LegendHeight);
@@ -160,12 +176,9 @@ void DrawUntimedPoints(QPainter& painter, const EventPlotData& data, const PlotG
     if (!Finite(p.x()) || !Finite(p.y())) continue;
     painter.drawEllipse(QPointF(g.xToPixel(p.x()), g.yToPixel(p.y())), 2.4, 2.4);
   }
-  painter.setPen(QPen(LeftOutColour, 1.4));
   for (const QPointF& p : data.leftOut) {
     if (!Finite(p.x()) || !Finite(p.y())) continue;
-    const QPointF c(g.xToPixel(p.x()), g.yToPixel(p.y()));
-    painter.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
-    painter.drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
+    DrawLeftOutCross(painter, QPointF(g.xToPixel(p.x()), g.yToPixel(p.y())));
   }
 }
 
@@ -360,16 +373,8 @@ void DrawAxes(QPainter& painter, const EventPlotData& data, const PlotGeometry& 
   painter.drawText(
       QRectF(g.mainPanel.left(), g.residualPanel.bottom() + 18, g.mainPanel.width(), 18),
       Qt::AlignHCenter | Qt::AlignTop, timeLabel);
-  auto verticalLabel = [&](const QRectF& panel, const QString& text) {
-    painter.save();
-    painter.translate(12, panel.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRectF(-panel.height() / 2 - 40, -9, panel.height() + 80, 18), Qt::AlignCenter,
-                     text);
-    painter.restore();
-  };
-  verticalLabel(g.mainPanel, QStringLiteral("V\u2212C (mag)"));
-  verticalLabel(g.residualPanel, QStringLiteral("O\u2212F"));
+  DrawVerticalLabel(painter, 12, g.mainPanel, data.magnitudeLabel);
+  DrawVerticalLabel(painter, 12, g.residualPanel, QStringLiteral("O\u2212F"));
 }
 
 }  // namespace

@@ -46,9 +46,11 @@ struct EventPlotData {
   QString title;
   double baseDay = 0.0;                       // hjd-scale whole day the times are counted from
   QString timeScale = QStringLiteral("HJD");  // the table's standard: HJD, BJD_TDB or JD_UTC
-  std::vector<QPointF> observations;          // (days since base day, V-C): the timed rows
-  std::vector<int> observationRows;           // their rows of the observation table
-  std::vector<QPointF> leftOut;               // rows of the window left out by hand
+  // What the magnitude axis shows: a data file's V - C, an import's magnitudes or fluxes.
+  QString magnitudeLabel = QStringLiteral("V\u2212C (mag)");
+  std::vector<QPointF> observations;  // (days since base day, V-C): the timed rows
+  std::vector<int> observationRows;   // their rows of the observation table
+  std::vector<QPointF> leftOut;       // rows of the window left out by hand
   std::vector<int> leftOutRows;
   std::vector<QPointF> context;  // the night's rows just outside the window
   std::vector<int> contextRows;

@@ -164,6 +164,59 @@ class LightCurvePlotTest : public QObject {
     QCOMPARE(at(0.35 - 0.006), QColor(Qt::white));             // beyond the Kwee band
   }
 
+  // The legend shows for "left out" the cross the plot draws for such an observation, not a dot:
+  // of the pixels in the left-out colour in the legend's row, those at the corners of the
+  // symbol are coloured and those beside its middle are not.
+  void theLegendShowsTheLeftOutCross() {
+    EventPlotData data = EclipsePlot();
+    data.marks = {{Kwee, 0.40, 0.002, true}};
+    data.leftOut = {{0.45, FourierCurve(data.fourierParameters, 0.45)}};
+    data.leftOutRows = {60};
+    const QImage image = RenderEventPlot(data, QSize(1600, 1000));
+    const auto leftOutColour = [&image](int x, int y) {
+      const QColor c(image.pixel(x, y));
+      return c.red() > 150 && c.green() < 110 && c.blue() > 60 && c.blue() < 190;
+    };
+    QRect symbol;
+    for (int y = 28; y < 44; ++y) {  // the legend's row
+      for (int x = 0; x < image.width(); ++x) {
+        if (leftOutColour(x, y)) symbol |= QRect(x, y, 1, 1);
+      }
+    }
+    QVERIFY(!symbol.isEmpty());
+    const QPoint c = symbol.center();
+    for (const QPoint corner : {QPoint(3, 3), QPoint(-3, -3), QPoint(3, -3), QPoint(-3, 3)}) {
+      QVERIFY2(leftOutColour(c.x() + corner.x(), c.y() + corner.y()),
+               qPrintable(QString("corner %1,%2").arg(corner.x()).arg(corner.y())));
+    }
+    for (const QPoint side : {QPoint(3, 0), QPoint(-3, 0), QPoint(0, 3), QPoint(0, -3)}) {
+      QVERIFY2(!leftOutColour(c.x() + side.x(), c.y() + side.y()),
+               qPrintable(QString("side %1,%2").arg(side.x()).arg(side.y())));
+    }
+  }
+
+  // The magnitude axis says what the column holds (a data file's V - C, an import's band or
+  // column, magnitudes made from fluxes).
+  void theMagnitudeAxisNamesTheColumn() {
+    struct Case {
+      MagnitudeColumn column;
+      const char* label;
+    };
+    const Case cases[] = {
+        {{}, "V\u2212C (mag)"},
+        {{MagnitudeKind::Magnitude, "MAG", "V"}, "V (mag)"},
+        {{MagnitudeKind::Magnitude, "Source_AMag_T1", ""}, "Source_AMag_T1 (mag)"},
+        {{MagnitudeKind::FromFlux, "SAP_FLUX", ""},
+         "\u22122.5 log\u2081\u2080(SAP_FLUX / median) (mag)"},
+    };
+    for (const Case& c : cases) {
+      QCOMPARE(MagnitudeAxisLabel(c.column), QString::fromUtf8(c.label));
+      ProgramState state;
+      state.magnitudes = c.column;
+      QCOMPARE(MakeEventPlotData(state, EventRef{1, 1}).magnitudeLabel, QString::fromUtf8(c.label));
+    }
+  }
+
   void widgetUsesTheSameTransformAsTheImage() {
     LightCurvePlot plot;
     EventPlotData data = EclipsePlot();

@@ -1,10 +1,15 @@
 #include "plots/oc_plot.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "io/file_error.h"
 #include "plots/light_curve_plot.h"
@@ -16,9 +21,13 @@ namespace {
 
 constexpr double LeftMargin = 78.0;
 constexpr double RightMargin = 16.0;
-constexpr double TopMargin = 34.0;
+constexpr double TitleHeight = 34.0;    // the title line and the space below it
+constexpr double FitLineHeight = 14.0;  // each line of the fitted elements, below the title
 constexpr double BottomMargin = 46.0;
+constexpr double PanelGap = 10.0;       // between the O - C panel and the residual panel
+constexpr double ResidualShare = 0.30;  // of the panels' height
 constexpr double MarkerRadius = 4.0;
+constexpr double DragThreshold = 5.0;  // pixels the pointer moves before a press is a drag
 constexpr int CurveSamples = 400;
 
 const QColor ListColour(90, 90, 90);
@@ -26,6 +35,7 @@ const QColor ExcludedColour(175, 175, 175);
 const QColor FitColour(235, 125, 15);
 const QColor FrameColour(90, 90, 90);
 const QColor ZeroColour(160, 160, 160);
+const QColor DragColour(60, 120, 220, 50);
 
 QColor PointColour(const OcPoint& point) {
   if (point.excluded) return ExcludedColour;
@@ -45,17 +55,44 @@ double CycleOfX(const OcDiagram& diagram, double x) {
   return (x - CalculatedTime(diagram.ephemeris, 0.0)) / diagram.ephemeris.period;
 }
 
+// The range [lo, hi] of values with their errors, widened by `margin` of its span on each side
+// (or set to +-`empty` / 2 about the one value when all are equal); false when there is none.
+struct Span {
+  bool any = false;
+  double lo = 0.0, hi = 0.0;
+  void Add(double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return;
+    if (!any) {
+      lo = std::min(a, b);
+      hi = std::max(a, b);
+      any = true;
+      return;
+    }
+    lo = std::min({lo, a, b});
+    hi = std::max({hi, a, b});
+  }
+  void Widen(double margin, double empty) {
+    const double span = hi - lo > 0.0 ? hi - lo : empty;
+    const double middle = hi - lo > 0.0 ? 0.0 : empty / 2.0;
+    lo = lo - margin * span - middle;
+    hi = hi + margin * span + middle;
+  }
+};
+
 void DrawMarker(QPainter& painter, const OcPoint& point, QPointF at) {
   const QColor colour = PointColour(point);
-  painter.setPen(QPen(colour, 1.5));
   const bool filled = point.minimum.type == MinimumType::Primary;
-  painter.setBrush(filled ? QBrush(colour) : QBrush(Qt::white));
   const QRectF box(at.x() - MarkerRadius, at.y() - MarkerRadius, 2 * MarkerRadius,
                    2 * MarkerRadius);
-  if (point.minimum.fromRun) {
-    painter.drawEllipse(box);
-  } else {
-    painter.drawRect(box);
+  // A white ring first, so that a marker over another stays a shape of its own.
+  for (const bool ring : {true, false}) {
+    painter.setPen(ring ? QPen(Qt::white, 4.0) : QPen(colour, 1.5));
+    painter.setBrush(ring || !filled ? QBrush(Qt::white) : QBrush(colour));
+    if (point.minimum.fromRun) {
+      painter.drawEllipse(box);
+    } else {
+      painter.drawRect(box);
+    }
   }
   if (point.excluded) {
     painter.setPen(QPen(QColor(120, 120, 120), 1.5));
@@ -65,38 +102,51 @@ void DrawMarker(QPainter& painter, const OcPoint& point, QPointF at) {
   }
 }
 
+void DrawValueTicks(QPainter& painter, const QRectF& panel, double lo, double hi, int count,
+                    const std::function<double(double)>& toPixel) {
+  const Ticks ticks = NiceTicks(lo, hi, count);
+  for (double y : ticks.values) {
+    const double py = toPixel(y);
+    painter.drawLine(QPointF(panel.left(), py), QPointF(panel.left() + 4, py));
+    painter.drawText(QRectF(0, py - 7, LeftMargin - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
+                     QString::number(y, 'f', ticks.decimals));
+  }
+}
+
 void DrawAxes(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometry& g) {
   painter.setPen(FrameColour);
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(g.panel);
+  if (g.hasResiduals()) painter.drawRect(g.residualPanel);
   painter.setFont(PixelFont(11));
+  // The x labels below the lowest panel; tick marks on both.
+  const QRectF& lowest = g.hasResiduals() ? g.residualPanel : g.panel;
   const Ticks xTicks = NiceTicks(g.xMin, g.xMax, 8);
   for (double x : xTicks.values) {
     const double px = g.xToPixel(x);
-    painter.drawLine(QPointF(px, g.panel.bottom()), QPointF(px, g.panel.bottom() - 4));
-    painter.drawText(QRectF(px - 50, g.panel.bottom() + 3, 100, 14),
-                     Qt::AlignHCenter | Qt::AlignTop, QString::number(x, 'f', xTicks.decimals));
+    for (const QRectF* panel : {&g.panel, &g.residualPanel}) {
+      if (panel->isEmpty()) continue;
+      painter.drawLine(QPointF(px, panel->bottom()), QPointF(px, panel->bottom() - 4));
+    }
+    painter.drawText(QRectF(px - 50, lowest.bottom() + 3, 100, 14), Qt::AlignHCenter | Qt::AlignTop,
+                     QString::number(x, 'f', xTicks.decimals));
   }
-  const Ticks yTicks = NiceTicks(g.yMin, g.yMax, 7);
-  for (double y : yTicks.values) {
-    const double py = g.yToPixel(y);
-    painter.drawLine(QPointF(g.panel.left(), py), QPointF(g.panel.left() + 4, py));
-    painter.drawText(QRectF(0, py - 7, LeftMargin - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(y, 'f', yTicks.decimals));
+  DrawValueTicks(painter, g.panel, g.yMin, g.yMax, 7, [&g](double y) { return g.yToPixel(y); });
+  if (g.hasResiduals()) {
+    DrawValueTicks(painter, g.residualPanel, g.residualMin, g.residualMax, 5,
+                   [&g](double r) { return g.residualToPixel(r); });
   }
   painter.setFont(PixelFont(12));
   painter.setPen(Qt::black);
   const QString standard = TimeStandardLabel(diagram.ephemeris.standard);
   const QString xLabel = diagram.againstDate ? standard + QStringLiteral(" \u2212 2400000")
                                              : QStringLiteral("cycle E");
-  painter.drawText(QRectF(g.panel.left(), g.panel.bottom() + 20, g.panel.width(), 18),
+  painter.drawText(QRectF(g.panel.left(), lowest.bottom() + 20, g.panel.width(), 18),
                    Qt::AlignHCenter | Qt::AlignTop, xLabel);
-  painter.save();
-  painter.translate(14, g.panel.center().y());
-  painter.rotate(-90);
-  painter.drawText(QRectF(-g.panel.height() / 2, -9, g.panel.height(), 18), Qt::AlignCenter,
-                   QStringLiteral("O \u2212 C (days)"));
-  painter.restore();
+  DrawVerticalLabel(painter, 14, g.panel, QStringLiteral("O \u2212 C (days)"));
+  if (g.hasResiduals()) {
+    DrawVerticalLabel(painter, 14, g.residualPanel, QStringLiteral("residual (days)"));
+  }
 }
 
 void DrawTitle(QPainter& painter, const OcDiagram& diagram, QSizeF size) {
@@ -107,26 +157,42 @@ void DrawTitle(QPainter& painter, const OcDiagram& diagram, QSizeF size) {
                      .arg(TimeStandardLabel(e.standard), QString::number(e.epoch, 'f', 5),
                           QString::number(e.period, 'g', 10));
   if (!diagram.title.empty()) text = QString::fromStdString(diagram.title) + "   " + text;
-  painter.drawText(QRectF(LeftMargin, 6, size.width() - LeftMargin - RightMargin, 20),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
+  const double width = size.width() - LeftMargin - RightMargin;
+  painter.drawText(QRectF(LeftMargin, 6, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, width));
+  painter.setFont(PixelFont(11));
+  const QFontMetricsF metrics(painter.font());
+  const std::vector<QString> lines = FitElementLines(diagram);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    painter.drawText(QRectF(LeftMargin, TitleHeight - 6 + FitLineHeight * i, width, FitLineHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(lines[i], Qt::ElideRight, width));
+  }
 }
 
 // A key in the panel's top right: the methods present, the list, the shapes, the fit.
 void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometry& g) {
+  enum class Symbol { Dot, Line, Cross };
   struct Entry {
     QColor colour;
     QString text;
-    bool line = false;
+    Symbol symbol = Symbol::Dot;
   };
   std::vector<Entry> entries;
+  // Where the methods stand side by side, the key says which is drawn leftmost and rightmost.
+  std::vector<TimingMethod> present;
   for (const TimingMethodEntry& entry : TimingMethods()) {
     const TimingMethod m = entry.method;
-    const bool present =
-        std::any_of(diagram.points.begin(), diagram.points.end(), [m](const OcPoint& p) {
+    if (std::any_of(diagram.points.begin(), diagram.points.end(), [m](const OcPoint& p) {
           return p.minimum.fromRun && p.minimum.method == TimingMethodKey(m);
-        });
-    if (!present) continue;
+        })) {
+      present.push_back(m);
+    }
+  }
+  for (const TimingMethod m : present) {
     QString text = MethodName(m);
+    if (present.size() > 1 && m == present.front()) text += QStringLiteral(" (left)");
+    if (present.size() > 1 && m == present.back()) text += QStringLiteral(" (right)");
     if (m == diagram.fitMethod) text += QStringLiteral(" (fitted)");
     entries.push_back({MethodColour(m), text});
   }
@@ -135,12 +201,17 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
     entries.push_back({ListColour, QStringLiteral("minima list (squares)")});
   }
   entries.push_back({Qt::black, QStringLiteral("filled: I, open: II")});
+  if (std::any_of(diagram.points.begin(), diagram.points.end(),
+                  [](const OcPoint& p) { return p.excluded; })) {
+    entries.push_back(
+        {QColor(120, 120, 120), QStringLiteral("left out of the fit"), Symbol::Cross});
+  }
   if (diagram.fit) {
     entries.push_back({FitColour,
                        diagram.fit->model == EphemerisModel::Linear
                            ? QStringLiteral("linear ephemeris")
                            : QStringLiteral("quadratic ephemeris"),
-                       true});
+                       Symbol::Line});
   }
   painter.setFont(PixelFont(11));
   const double rowHeight = 15.0;
@@ -158,10 +229,7 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
         candidate.adjusted(-MarkerRadius, -MarkerRadius, MarkerRadius, MarkerRadius);
     int count = 0;
     for (const OcPoint& point : diagram.points) {
-      count += reach.contains(
-                   QPointF(g.xToPixel(OcPointX(diagram, point)), g.yToPixel(point.position.oc)))
-                   ? 1
-                   : 0;
+      count += reach.contains(OcMarkerPixel(diagram, g, point)) ? 1 : 0;
     }
     if (hidden < 0 || count < hidden) {
       hidden = count;
@@ -173,17 +241,76 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
   painter.drawRect(box);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const double y = box.top() + 3 + rowHeight * i + rowHeight / 2;
-    if (entries[i].line) {
-      painter.setPen(QPen(entries[i].colour, 2));
-      painter.drawLine(QPointF(box.left() + 6, y), QPointF(box.left() + 20, y));
-    } else {
-      painter.setPen(entries[i].colour);
-      painter.setBrush(entries[i].colour);
-      painter.drawEllipse(QPointF(box.left() + 13, y), 3.5, 3.5);
+    const QPointF centre(box.left() + 13, y);
+    switch (entries[i].symbol) {
+      case Symbol::Line:
+        painter.setPen(QPen(entries[i].colour, 2));
+        painter.drawLine(QPointF(box.left() + 6, y), QPointF(box.left() + 20, y));
+        break;
+      case Symbol::Cross:
+        painter.setPen(QPen(entries[i].colour, 1.5));
+        painter.drawLine(centre + QPointF(-4, -4), centre + QPointF(4, 4));
+        painter.drawLine(centre + QPointF(-4, 4), centre + QPointF(4, -4));
+        break;
+      case Symbol::Dot:
+        painter.setPen(entries[i].colour);
+        painter.setBrush(entries[i].colour);
+        painter.drawEllipse(centre, 3.5, 3.5);
+        break;
     }
     painter.setPen(Qt::black);
     painter.drawText(QRectF(box.left() + 26, y - 7, width - 30, 14),
                      Qt::AlignLeft | Qt::AlignVCenter, entries[i].text);
+  }
+}
+
+// The fitted curve across a panel: O - C, or 0 in the residual panel.
+void DrawFitCurve(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometry& g) {
+  QPainterPath curve;
+  for (int i = 0; i <= CurveSamples; ++i) {
+    const double x = g.xMin + (g.xMax - g.xMin) * i / CurveSamples;
+    const QPointF at(g.xToPixel(x), g.yToPixel(diagram.fit->OcAt(CycleOfX(diagram, x))));
+    if (i == 0) {
+      curve.moveTo(at);
+    } else {
+      curve.lineTo(at);
+    }
+  }
+  painter.setPen(QPen(FitColour, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(curve);
+}
+
+// The points of one panel in layers, all error bars of a layer under its markers: excluded
+// points at the bottom, then the methods the fit does not take, the list, and the fitted
+// method's times on top. `at` gives a point's marker pixel and its error bar's ends, or nothing
+// when the point is not drawn in the panel.
+struct PointPlace {
+  QPointF marker;
+  double barTop = 0.0, barBottom = 0.0;
+};
+void DrawPoints(QPainter& painter, const OcDiagram& diagram,
+                const std::function<std::optional<PointPlace>(const OcPoint&)>& at) {
+  const auto layer = [&diagram](const OcPoint& point) {
+    if (point.excluded) return 0;
+    if (!point.minimum.fromRun) return 2;
+    return point.minimum.method == TimingMethodKey(diagram.fitMethod) ? 3 : 1;
+  };
+  for (int pass = 0; pass <= 3; ++pass) {
+    for (const bool bars : {true, false}) {
+      for (const OcPoint& point : diagram.points) {
+        if (layer(point) != pass) continue;
+        const std::optional<PointPlace> place = at(point);
+        if (!place) continue;
+        if (bars && place->barTop != place->barBottom) {
+          painter.setPen(QPen(PointColour(point), 1));
+          painter.drawLine(QPointF(place->marker.x(), place->barTop),
+                           QPointF(place->marker.x(), place->barBottom));
+        } else if (!bars) {
+          DrawMarker(painter, point, place->marker);
+        }
+      }
+    }
   }
 }
 
@@ -213,39 +340,131 @@ double OcPlotGeometry::yToPixel(double oc) const {
   return panel.top() + (yMax - oc) / (yMax - yMin) * panel.height();
 }
 
+double OcPlotGeometry::residualToPixel(double residual) const {
+  return residualPanel.top() +
+         (residualMax - residual) / (residualMax - residualMin) * residualPanel.height();
+}
+
+double OcPlotGeometry::pixelToX(double px) const {
+  return xMin + (px - panel.left()) / panel.width() * (xMax - xMin);
+}
+
+double OcPlotGeometry::pixelToY(double py) const {
+  return yMax - (py - panel.top()) / panel.height() * (yMax - yMin);
+}
+
+double MethodOffset(const OcPoint& point) {
+  if (!point.minimum.fromRun) return 0.0;
+  const std::optional<TimingMethod> method = TimingMethodFromKey(point.minimum.method);
+  if (!method) return 0.0;
+  // In the list's order about the middle one: Kwee, Fourier, SI at -1, 0, +1 spacings.
+  const std::span<const TimingMethodEntry> methods = TimingMethods();
+  const auto at = std::find_if(methods.begin(), methods.end(), [&](const TimingMethodEntry& entry) {
+    return entry.method == *method;
+  });
+  const double index = static_cast<double>(at - methods.begin());
+  return (index - static_cast<double>(methods.size() - 1) / 2.0) * MethodSpacing;
+}
+
+std::optional<double> FitResidual(const OcDiagram& diagram, const OcPoint& point) {
+  if (!diagram.fit) return std::nullopt;
+  return point.position.oc - diagram.fit->OcAt(point.position.cycle);
+}
+
+QPointF OcMarkerPixel(const OcDiagram& diagram, const OcPlotGeometry& g, const OcPoint& point) {
+  return {g.xToPixel(OcPointX(diagram, point)) + MethodOffset(point),
+          g.yToPixel(point.position.oc)};
+}
+
+std::optional<QPointF> ResidualMarkerPixel(const OcDiagram& diagram, const OcPlotGeometry& g,
+                                           const OcPoint& point) {
+  const std::optional<double> residual = FitResidual(diagram, point);
+  if (!residual || !g.hasResiduals()) return std::nullopt;
+  return QPointF(g.xToPixel(OcPointX(diagram, point)) + MethodOffset(point),
+                 g.residualToPixel(*residual));
+}
+
+std::vector<QString> FitElementLines(const OcDiagram& diagram) {
+  if (!diagram.fit) return {};
+  // The window's fit text, one element a line, gathered into a few lines for the picture: the
+  // model and the goodness of fit, the elements, the period's change.
+  const QStringList lines =
+      QString::fromStdString(
+          EphemerisFitText(*diagram.fit,
+                           TimeStandardLabel(diagram.ephemeris.standard).toStdString()))
+          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QStringList summary, elements, change;
+  for (const QString& line : lines) {
+    const QString text = line.simplified();
+    if (text.startsWith(QStringLiteral("Epoch")) || text.startsWith(QStringLiteral("Period"))) {
+      elements << text;
+    } else if (text.startsWith(QStringLiteral("Q ")) || text.startsWith(QStringLiteral("dP/"))) {
+      change << text;
+    } else {
+      summary << text;
+    }
+  }
+  std::vector<QString> joined;
+  for (const QStringList* group : {&summary, &elements, &change}) {
+    if (!group->isEmpty()) joined.push_back(group->join(QStringLiteral(";   ")));
+  }
+  return joined;
+}
+
 OcPlotGeometry LayOutOcPlot(const OcDiagram& diagram, QSizeF size) {
   OcPlotGeometry g;
-  g.panel = QRectF(LeftMargin, TopMargin, std::max(1.0, size.width() - LeftMargin - RightMargin),
-                   std::max(1.0, size.height() - TopMargin - BottomMargin));
-  bool any = false;
-  double xLo = 0, xHi = 0, yLo = 0, yHi = 0;
-  for (const OcPoint& point : diagram.points) {
-    const double x = OcPointX(diagram, point);
-    const double error = ErrorOf(point);
-    const double lo = point.position.oc - error;
-    const double hi = point.position.oc + error;
-    if (!std::isfinite(x) || !std::isfinite(lo) || !std::isfinite(hi)) continue;
-    if (!any) {
-      xLo = xHi = x;
-      yLo = lo;
-      yHi = hi;
-      any = true;
-    }
-    xLo = std::min(xLo, x);
-    xHi = std::max(xHi, x);
-    yLo = std::min(yLo, lo);
-    yHi = std::max(yHi, hi);
+  const double top =
+      TitleHeight + FitLineHeight * static_cast<double>(FitElementLines(diagram).size());
+  const double width = std::max(1.0, size.width() - LeftMargin - RightMargin);
+  const double height = std::max(1.0, size.height() - top - BottomMargin);
+  if (diagram.fit) {
+    const double residualHeight = std::max(1.0, (height - PanelGap) * ResidualShare);
+    const double mainHeight = std::max(1.0, height - PanelGap - residualHeight);
+    g.panel = QRectF(LeftMargin, top, width, mainHeight);
+    g.residualPanel = QRectF(LeftMargin, top + mainHeight + PanelGap, width, residualHeight);
+  } else {
+    g.panel = QRectF(LeftMargin, top, width, height);
   }
-  if (!any) return g;
-  // The zero line (the ephemeris itself) is always in view.
-  yLo = std::min(yLo, 0.0);
-  yHi = std::max(yHi, 0.0);
-  const double xSpan = xHi - xLo > 0.0 ? xHi - xLo : 1.0;
-  const double ySpan = yHi - yLo > 0.0 ? yHi - yLo : 0.002;
-  g.xMin = xLo - 0.04 * xSpan;
-  g.xMax = xHi + 0.04 * xSpan;
-  g.yMin = yLo - 0.08 * ySpan;
-  g.yMax = yHi + 0.08 * ySpan;
+
+  const std::optional<OcZoom>& zoom = diagram.zoom;
+  const bool zoomedX =
+      zoom && std::isfinite(zoom->xMin) && std::isfinite(zoom->xMax) && zoom->xMax > zoom->xMin;
+  Span x, y, residual;
+  for (const OcPoint& point : diagram.points) {
+    const double px = OcPointX(diagram, point);
+    if (!std::isfinite(px)) continue;
+    // Zoomed in x, the value axes span the points shown.
+    if (zoomedX && (px < zoom->xMin || px > zoom->xMax)) continue;
+    const double error = ErrorOf(point);
+    x.Add(px, px);
+    y.Add(point.position.oc - error, point.position.oc + error);
+    if (const std::optional<double> r = FitResidual(diagram, point)) {
+      residual.Add(*r - error, *r + error);
+    }
+  }
+  if (!x.any && !zoomedX) return g;
+  // The zero line (the ephemeris itself) is in view of the whole diagram (a zoom shows its
+  // points' O - C only), and the residuals' zero (the fit) always.
+  if (!zoomedX) y.Add(0.0, 0.0);
+  residual.Add(0.0, 0.0);
+  x.Widen(0.04, 1.0);
+  y.Widen(0.08, 0.002);
+  residual.Widen(0.12, 0.002);
+  if (zoomedX) {
+    x.lo = zoom->xMin;
+    x.hi = zoom->xMax;
+  }
+  if (zoom && zoom->setsOcRange && std::isfinite(zoom->ocMin) && std::isfinite(zoom->ocMax) &&
+      zoom->ocMax > zoom->ocMin) {
+    y.lo = zoom->ocMin;
+    y.hi = zoom->ocMax;
+  }
+  g.xMin = x.lo;
+  g.xMax = x.hi;
+  g.yMin = y.lo;
+  g.yMax = y.hi;
+  g.residualMin = residual.lo;
+  g.residualMax = residual.hi;
   return g;
 }
 
@@ -256,47 +475,30 @@ void DrawOcDiagram(QPainter& painter, const OcDiagram& diagram, QSizeF size) {
   const OcPlotGeometry g = LayOutOcPlot(diagram, size);
   DrawTitle(painter, diagram, size);
   DrawAxes(painter, diagram, g);
-  painter.setClipRect(g.panel);
 
+  painter.setClipRect(g.panel);
   painter.setPen(QPen(ZeroColour, 1, Qt::DashLine));
   painter.drawLine(QPointF(g.panel.left(), g.yToPixel(0.0)),
                    QPointF(g.panel.right(), g.yToPixel(0.0)));
+  if (diagram.fit) DrawFitCurve(painter, diagram, g);
+  DrawPoints(painter, diagram, [&](const OcPoint& point) -> std::optional<PointPlace> {
+    const double error = ErrorOf(point);
+    return PointPlace{OcMarkerPixel(diagram, g, point), g.yToPixel(point.position.oc + error),
+                      g.yToPixel(point.position.oc - error)};
+  });
 
-  if (diagram.fit) {
-    QPainterPath curve;
-    for (int i = 0; i <= CurveSamples; ++i) {
-      const double x = g.xMin + (g.xMax - g.xMin) * i / CurveSamples;
-      const QPointF at(g.xToPixel(x), g.yToPixel(diagram.fit->OcAt(CycleOfX(diagram, x))));
-      if (i == 0) {
-        curve.moveTo(at);
-      } else {
-        curve.lineTo(at);
-      }
-    }
-    painter.setPen(QPen(FitColour, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(curve);
-  }
-
-  // In layers, each point's error bar under its marker: excluded points at the bottom, then the
-  // methods the fit does not take, the list, and the fitted method's times on top.
-  const auto layer = [&diagram](const OcPoint& point) {
-    if (point.excluded) return 0;
-    if (!point.minimum.fromRun) return 2;
-    return point.minimum.method == TimingMethodKey(diagram.fitMethod) ? 3 : 1;
-  };
-  for (int pass = 0; pass <= 3; ++pass) {
-    for (const OcPoint& point : diagram.points) {
-      if (layer(point) != pass) continue;
-      const double x = g.xToPixel(OcPointX(diagram, point));
+  if (g.hasResiduals()) {
+    painter.setClipRect(g.residualPanel);
+    painter.setPen(QPen(FitColour, 1.5));
+    painter.drawLine(QPointF(g.residualPanel.left(), g.residualToPixel(0.0)),
+                     QPointF(g.residualPanel.right(), g.residualToPixel(0.0)));
+    DrawPoints(painter, diagram, [&](const OcPoint& point) -> std::optional<PointPlace> {
+      const std::optional<QPointF> at = ResidualMarkerPixel(diagram, g, point);
+      if (!at) return std::nullopt;
+      const double r = *FitResidual(diagram, point);
       const double error = ErrorOf(point);
-      if (error > 0.0) {
-        painter.setPen(QPen(PointColour(point), 1));
-        painter.drawLine(QPointF(x, g.yToPixel(point.position.oc - error)),
-                         QPointF(x, g.yToPixel(point.position.oc + error)));
-      }
-      DrawMarker(painter, point, QPointF(x, g.yToPixel(point.position.oc)));
-    }
+      return PointPlace{*at, g.residualToPixel(r + error), g.residualToPixel(r - error)};
+    });
   }
   painter.setClipping(false);
   DrawLegend(painter, diagram, g);
@@ -309,15 +511,59 @@ int NearestOcPoint(const OcDiagram& diagram, QSizeF size, QPointF pixel, double 
   double best = reach * reach;
   for (std::size_t i = 0; i < diagram.points.size(); ++i) {
     const OcPoint& point = diagram.points[i];
-    const double dx = g.xToPixel(OcPointX(diagram, point)) - pixel.x();
-    const double dy = g.yToPixel(point.position.oc) - pixel.y();
-    const double distance = dx * dx + dy * dy;
-    if (distance <= best) {
-      best = distance;
-      nearest = static_cast<int>(i);
+    std::vector<QPointF> drawn;
+    if (const QPointF at = OcMarkerPixel(diagram, g, point); g.panel.contains(at)) {
+      drawn.push_back(at);
+    }
+    if (const std::optional<QPointF> at = ResidualMarkerPixel(diagram, g, point);
+        at && g.residualPanel.contains(*at)) {
+      drawn.push_back(*at);
+    }
+    for (const QPointF& at : drawn) {
+      const double dx = at.x() - pixel.x();
+      const double dy = at.y() - pixel.y();
+      const double distance = dx * dx + dy * dy;
+      if (distance <= best) {
+        best = distance;
+        nearest = static_cast<int>(i);
+      }
     }
   }
   return nearest;
+}
+
+OcZoom ZoomOfPixels(const OcDiagram& diagram, QSizeF size, QRectF pixels) {
+  const OcPlotGeometry g = LayOutOcPlot(diagram, size);
+  const QRectF r = pixels.normalized();
+  OcZoom zoom;
+  zoom.xMin = g.pixelToX(std::max(r.left(), g.panel.left()));
+  zoom.xMax = g.pixelToX(std::min(r.right(), g.panel.right()));
+  if (g.panel.contains(r.center())) {
+    zoom.setsOcRange = true;
+    zoom.ocMin = g.pixelToY(std::min(r.bottom(), g.panel.bottom()));
+    zoom.ocMax = g.pixelToY(std::max(r.top(), g.panel.top()));
+  }
+  return zoom;
+}
+
+OcZoom ZoomAbout(const OcDiagram& diagram, QSizeF size, QPointF pixel, double factor) {
+  const OcPlotGeometry g = LayOutOcPlot(diagram, size);
+  const double x = g.pixelToX(pixel.x());
+  OcZoom zoom;
+  zoom.xMin = x - (x - g.xMin) / factor;
+  zoom.xMax = x + (g.xMax - x) / factor;
+  if (g.panel.contains(pixel)) {
+    const double y = g.pixelToY(pixel.y());
+    zoom.setsOcRange = true;
+    zoom.ocMin = y - (y - g.yMin) / factor;
+    zoom.ocMax = y + (g.yMax - y) / factor;
+  } else if (diagram.zoom && diagram.zoom->setsOcRange) {
+    // Zoomed about a point of the residual panel: the O - C range stays as it was.
+    zoom.setsOcRange = true;
+    zoom.ocMin = g.yMin;
+    zoom.ocMax = g.yMax;
+  }
+  return zoom;
 }
 
 QImage RenderOcDiagram(const OcDiagram& diagram, QSize size) {
@@ -369,24 +615,61 @@ void OcPlot::clearDiagram(const QString& message) {
 }
 
 QPointF OcPlot::pointPixel(int index) const {
-  const OcPlotGeometry g = LayOutOcPlot(diagram_, QSizeF(size()));
-  const OcPoint& point = diagram_.points.at(static_cast<std::size_t>(index));
-  return {g.xToPixel(OcPointX(diagram_, point)), g.yToPixel(point.position.oc)};
+  return OcMarkerPixel(diagram_, geometryNow(),
+                       diagram_.points.at(static_cast<std::size_t>(index)));
+}
+
+OcPlotGeometry OcPlot::geometryNow() const {
+  return LayOutOcPlot(diagram_, QSizeF(size()));
 }
 
 void OcPlot::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (hasDiagram_) {
-    DrawOcDiagram(painter, diagram_, QSizeF(size()));
-  } else {
+  if (!hasDiagram_) {
     DrawPlotMessage(painter, message_, QSizeF(size()));
+    return;
   }
+  DrawOcDiagram(painter, diagram_, QSizeF(size()));
+  if (dragging_) painter.fillRect(QRectF(pressAt_, dragTo_).normalized(), DragColour);
 }
 
 void OcPlot::mousePressEvent(QMouseEvent* event) {
   if (!hasDiagram_ || event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  dragging_ = false;
+  pressAt_ = dragTo_ = event->position();
+}
+
+void OcPlot::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_) return;
+  dragTo_ = event->position();
+  const QPointF moved = dragTo_ - pressAt_;
+  if (!dragging_ && std::max(std::fabs(moved.x()), std::fabs(moved.y())) > DragThreshold) {
+    dragging_ = true;
+  }
+  if (dragging_) update();
+}
+
+void OcPlot::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_ || event->button() != Qt::LeftButton) return;
+  pressed_ = false;
+  if (dragging_) {
+    dragging_ = false;
+    update();
+    const QRectF band = QRectF(pressAt_, event->position()).normalized();
+    if (band.width() > DragThreshold) emit zoomChosen(ZoomOfPixels(diagram_, QSizeF(size()), band));
+    return;
+  }
   const int index = NearestOcPoint(diagram_, QSizeF(size()), event->position());
   if (index >= 0) emit pointClicked(index);
+}
+
+void OcPlot::wheelEvent(QWheelEvent* event) {
+  if (!hasDiagram_ || event->angleDelta().y() == 0) return;
+  // One notch (120) enlarges by a quarter; turning back undoes it.
+  const double factor = std::pow(1.25, event->angleDelta().y() / 120.0);
+  emit zoomChosen(ZoomAbout(diagram_, QSizeF(size()), event->position(), factor));
+  event->accept();
 }
 
 }  // namespace kelvara

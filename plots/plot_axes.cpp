@@ -39,6 +39,15 @@ QFont PixelFont(int pixels, bool bold) {
   return font;
 }
 
+void DrawVerticalLabel(QPainter& painter, double x, const QRectF& panel, const QString& text) {
+  painter.save();
+  painter.translate(x, panel.center().y());
+  painter.rotate(-90);
+  painter.drawText(QRectF(-panel.height() / 2 - 40, -9, panel.height() + 80, 18), Qt::AlignCenter,
+                   text);
+  painter.restore();
+}
+
 bool IsPdfName(const QString& path) {
   return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -25,6 +26,10 @@ Ticks NiceTicks(double lo, double hi, int count);
 // Liberation Sans (sans serif) at a size in pixels, so a plot looks alike on screen, offscreen
 // and on paper.
 QFont PixelFont(int pixels, bool bold = false);
+
+// A label written upward beside `panel`, centred on its height, its middle `x` pixels from the
+// left edge of the plot (the axis titles of the panels).
+void DrawVerticalLabel(QPainter& painter, double x, const QRectF& panel, const QString& text);
 
 // Whether a plot is saved to `path` as a PDF page: the name ends in ".pdf" (any case).
 bool IsPdfName(const QString& path);

@@ -291,6 +291,8 @@ void ConnectFileChooser(QObject& context, FileChooser& chooser, const MessageSin
     ok();
   });
   QObject::connect(c->okButton, &QPushButton::clicked, &context, [ok] { ok(); });
+  // Enter in the name box is OK, as in every file dialog.
+  QObject::connect(c->nameBox, &QLineEdit::returnPressed, &context, [ok] { ok(); });
   QObject::connect(c->cancelButton, &QPushButton::clicked, &context, [cancel] { cancel(); });
 }
 

@@ -88,7 +88,8 @@ void ChangeDrive(FileChooser& chooser, int entry, const MessageSink& report);
 
 // Connects the events both dialogs handle alike: pattern choice, drive change, directory change
 // (double click or Enter on a directory), a click on a file (or moving the selection with the
-// keys), a double click on a file (its name, then `ok`), and the OK and Cancel buttons.
+// keys), a double click on a file (its name, then `ok`), Enter in the name box (`ok`), and the
+// OK and Cancel buttons.
 // `context` is the dialog; `chooser` must live as long as it.
 void ConnectFileChooser(QObject& context, FileChooser& chooser, const MessageSink& report,
                         const std::function<void()>& ok, const std::function<void()>& cancel);

@@ -468,7 +468,9 @@ class FileChooserTest : public QObject {
     Click(dialog->chooser().okButton);
     QVERIFY(messages_.texts.isEmpty());
     QVERIFY(main_->state().observations.rowCount > 0);
-    QCOMPARE(main_->findChild<QLabel*>("Label3")->text(), typed);
+    // The "File:" box is one line: it shows the file's name, the name as typed in its tooltip.
+    QCOMPARE(main_->findChild<QLabel*>("Label3")->text(), QString("nights.csv"));
+    QCOMPARE(main_->findChild<QLabel*>("Label3")->toolTip(), typed);
     QCOMPARE(QString::fromStdString(main_->state().dataDirectory), shownPath);
     QCOMPARE(QDir::currentPath(), processDirectory);
   }
@@ -499,6 +501,32 @@ class FileChooserTest : public QObject {
     DoubleClickEntry(dialog->chooser().fileList, 1);
     QVERIFY(questions_.isEmpty());
     QVERIFY(dialog->isHidden());
+  }
+
+  // Enter in either dialog's name box is OK: the typed file is loaded, the results written; the
+  // "File:" boxes show the file's name also when a full path was typed.
+  void enterInTheNameBoxIsOk() {
+    WriteTextFile(directory_->File("more/nights.csv"),
+                  MakeSyntheticFile(EclipsingBinary{}, ObservingRun{}).text);
+    LoadDataDialog* load = OpenLoad();
+    QVERIFY(load != nullptr);
+    TypeInto(load->chooser().nameBox, Path("more/nights.csv"));
+    QTest::keyClick(load->chooser().nameBox, Qt::Key_Return);
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(load->isHidden());
+    QVERIFY(main_->state().observations.rowCount > 0);
+    QCOMPARE(main_->findChild<QLabel*>("Label3")->text(), QString("nights.csv"));
+    Click(main_->findChild<QPushButton*>("Command3"));
+
+    SaveResultsDialog* save = OpenSave();
+    QVERIFY(save != nullptr);
+    TypeInto(save->chooser().nameBox, Path("more/results.csv"));
+    QTest::keyClick(save->chooser().nameBox, Qt::Key_Enter);
+    QVERIFY(messages_.texts.isEmpty());
+    QVERIFY(save->isHidden());
+    QVERIFY(ReadBytes(directory_->File("more/results.csv")).starts_with("Night#, Observ."));
+    QCOMPARE(main_->findChild<QLabel*>("Label7")->text(), QString("results.csv"));
+    QCOMPARE(main_->findChild<QLabel*>("Label7")->toolTip(), Path("more/results.csv"));
   }
 
   void unreadableDirectoryKeepsTheLastReadableOne() {

@@ -40,6 +40,13 @@ QString Qs(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// The files' names as the import takes them.
+std::vector<std::filesystem::path> FilePaths(const QStringList& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) paths.emplace_back(QFile::encodeName(file).toStdString());
+  return paths;
+}
+
 // A whole text that is a decimal number ("." as the point), or nothing; an empty text is
 // nothing too.
 std::optional<double> NumberOfBox(const QLineEdit* box) {
@@ -158,6 +165,15 @@ void ImportDialog::BuildControls() {
   form->addRow("Brightness:", brightnessRow);
   filterBox_ = AddLine(this, "filterBox", "AAVSO: the one with most rows");
   form->addRow("Filter:", filterBox_);
+  qualityBox_ = AddCombo(this, "qualityBox", false);
+  for (const QualityMask mask : QualityMasks) {
+    qualityBox_->addItem(QualityMaskName(mask));
+  }
+  qualityBox_->setToolTip(
+      "FITS: the QUALITY bits that leave a row out: default, what the mission marks as bad "
+      "data; hard, also what it marks as possibly affected; hardest, every row with a bit set; "
+      "none");
+  form->addRow("QUALITY:", qualityBox_);
 
   outputStandardBox_ = AddCombo(this, "outputStandardBox", false);
   for (const char* text : kOutputStandards) outputStandardBox_->addItem(text);
@@ -194,6 +210,8 @@ void ImportDialog::BuildControls() {
   previewTable_->setObjectName("previewTable");
   previewTable_->setHorizontalHeaderLabels({"night", "time", "phase", "mag"});
   previewTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The time takes what its digits need, the other columns share the rest.
+  previewTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   previewTable_->verticalHeader()->setVisible(false);
   previewTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   right->addWidget(previewTable_, 1);
@@ -218,11 +236,18 @@ void ImportDialog::BuildControls() {
   right->addLayout(buttons);
 
   connect(browseButton_, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Import Light Curve", startDirectory_);
-    if (!path.isEmpty()) ChooseFile(path);
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, "Import Light Curve", startDirectory_);
+    if (!paths.isEmpty()) ChooseFiles(paths);
   });
+  // A name typed into the box is one file (a name may hold "; ").
   connect(fileBox_, &QLineEdit::editingFinished, this, [this] {
-    if (!fileBox_->text().isEmpty()) ChooseFile(fileBox_->text());
+    if (!fileBox_->text().isEmpty() && fileBox_->text() != files_.join("; ")) {
+      ChooseFile(fileBox_->text());
+    }
+  });
+  connect(formatBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    qualityBox_->setEnabled(index >= 0 && kFormats[index] == LightCurveFormat::Fits);
   });
   connect(previewButton_, &QPushButton::clicked, this, &ImportDialog::Preview);
   connect(okButton_, &QPushButton::clicked, this, &ImportDialog::Ok);
@@ -251,8 +276,19 @@ void ImportDialog::FillColumns(const LightCurve& curve) {
 }
 
 void ImportDialog::ChooseFile(const QString& path) {
-  fileBox_->setText(path);
-  const std::filesystem::path file = QFile::encodeName(path).toStdString();
+  ChooseFiles({path});
+}
+
+QStringList ImportDialog::Files() const {
+  if (fileBox_->text() == files_.join("; ")) return files_;
+  return {fileBox_->text()};
+}
+
+void ImportDialog::ChooseFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  files_ = paths;
+  fileBox_->setText(paths.join("; "));
+  const std::filesystem::path file = QFile::encodeName(paths.front()).toStdString();
   const LightCurveFormat format = DetectLightCurveFormat(file);
   for (int i = 0; i < 4; ++i) {
     if (kFormats[i] == format) formatBox_->setCurrentIndex(i);
@@ -274,6 +310,7 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
   settings.read.brightnessColumn = brightnessColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessKind = static_cast<BrightnessKind>(brightnessKindBox_->currentIndex());
   settings.read.filter = filterBox_->text().trimmed().toStdString();
+  settings.read.quality = QualityMasks[std::max(0, qualityBox_->currentIndex())];
   if (timeStandardBox_->currentIndex() > 0) {
     settings.timeStandard =
         ColumnTimeStandardFromName(timeStandardBox_->currentText().toStdString());
@@ -328,18 +365,16 @@ void ImportDialog::Preview() {
   foldedCurve_->SetPoints({}, {});
   std::string problem;
   std::optional<ImportSettings> settings = CurrentSettings(problem);
-  const std::filesystem::path file = QFile::encodeName(fileBox_->text()).toStdString();
+  const std::vector<std::filesystem::path> files = FilePaths(Files());
   if (!settings) {
     notesLabel_->setText(Qs(problem));
     return;
   }
   std::string failure;
   const MessageSink sink = [&failure](const Message& m) { failure = m.text; };
-  ReadChoices choices = settings->read;
-  choices.preferredStandard = settings->outputStandard;
-  const std::optional<LightCurve> curve = ReadLightCurve(file, settings->format, choices, sink);
+  const std::optional<LightCurve> curve = ReadTargetLightCurve(files, *settings, sink);
   auto imported = std::make_unique<ImportedObservations>();
-  if (!curve || !MakeObservations(*curve, *settings, file, *imported, sink)) {
+  if (!curve || !MakeObservations(*curve, *settings, files.front(), *imported, sink)) {
     notesLabel_->setText(Qs(failure));
     return;
   }
@@ -373,7 +408,7 @@ void ImportDialog::Ok() {
     return;
   }
   hide();
-  emit importChosen(fileBox_->text(), *settings);
+  emit importChosen(Files(), *settings);
 }
 
 void ImportDialog::Cancel() {

@@ -1,20 +1,24 @@
 // The "Import Light Curve" dialog: picks an observer's light-curve file (AAVSO, AstroImageJ,
-// plain columns, TESS/Kepler FITS), detects its format and shows its columns, and gathers how to
+// plain columns, TESS/Kepler FITS), or several files of one star in one format (the sectors of a
+// TESS target, the nights of a campaign: one light curve, stitched as import/stitch_light_curves.h
+// says), detects its format and shows its columns (the first file's), and gathers how to
 // read it and what the table is to be: the time and brightness columns, the time standards, the
 // star's name and coordinates (filled from the file where it has them), the ephemeris, the
 // observer, a time range. "Preview" (and choosing a file) shows the first rows of the table the
 // import would make and the light curve folded on the ephemeris, or why it cannot be made.
-// OK hides the dialog and hands the file and the settings on (importChosen); the main window
+// OK hides the dialog and hands the files and the settings on (importChosen); the main window
 // imports, so that a refusal appears with the dialog closed and the loaded data kept.
 //
 // Object names for the window tests: fileBox, browseButton, formatBox, timeColumnBox,
 // timeStandardBox, timeOffsetBox, brightnessColumnBox, brightnessKindBox, filterBox,
-// outputStandardBox, targetBox, raBox, decBox, epochBox, periodBox, observerBox, fromBox, toBox,
+// qualityBox, outputStandardBox, targetBox, raBox, decBox, epochBox, periodBox, observerBox,
+// fromBox, toBox,
 // previewButton, notesLabel, previewTable, foldedCurve, okButton, cancelButton.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +44,11 @@ class ImportDialog : public QDialog {
   // Takes `path` as the chosen file: detects its format, lists its columns, fills the star's
   // name, coordinates and observer where the file gives them and the boxes are empty, previews.
   void ChooseFile(const QString& path);
+  // The same for one star's files, read as one light curve; the first decides the format and
+  // the columns.
+  void ChooseFiles(const QStringList& paths);
+  // The files the import reads: those chosen, or the one typed into the file box since.
+  QStringList Files() const;
   // Shows the first rows and the folded light curve of the settings now, or why not.
   void Preview();
   // The settings the boxes hold, or nothing with `problem` set (a box that cannot be read).
@@ -49,7 +58,7 @@ class ImportDialog : public QDialog {
   void Cancel();
 
  signals:
-  void importChosen(const QString& path, const kelvara::ImportSettings& settings);
+  void importChosen(const QStringList& paths, const kelvara::ImportSettings& settings);
   // A message for the user (a box that cannot be read).
   void message(const QString& text);
 
@@ -58,6 +67,7 @@ class ImportDialog : public QDialog {
   void FillColumns(const LightCurve& curve);
 
   QString startDirectory_;
+  QStringList files_;  // as chosen; the file box shows them joined by "; "
   QLineEdit* fileBox_ = nullptr;
   QPushButton* browseButton_ = nullptr;
   QComboBox* formatBox_ = nullptr;
@@ -67,6 +77,7 @@ class ImportDialog : public QDialog {
   QComboBox* brightnessColumnBox_ = nullptr;
   QComboBox* brightnessKindBox_ = nullptr;
   QLineEdit* filterBox_ = nullptr;
+  QComboBox* qualityBox_ = nullptr;
   QComboBox* outputStandardBox_ = nullptr;
   QLineEdit* targetBox_ = nullptr;
   QLineEdit* raBox_ = nullptr;

@@ -12,9 +12,11 @@
 
 #include "io/data_file_reader.h"
 #include "plots/event_plots.h"
+#include "plots/oc_plot.h"
 #include "testsupport/synthetic_photometry.h"
 #include "ui/import_dialog.h"
 #include "ui/main_window.h"
+#include "ui/oc_window.h"
 #include "ui/window_test_support.h"
 
 namespace kelvara {
@@ -46,6 +48,11 @@ class ImportDialogTest : public QObject {
   void init() {
     window_ = std::make_unique<MainWindow>(QString::fromStdString(directory_.path()));
     log_.Attach(*window_);
+    questions_.clear();
+    window_->questionHook = [this](const QString& question) {
+      questions_ << question;
+      return false;
+    };
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     WriteTextFile(directory_.File("ab.txt"), AavsoReport());
@@ -92,6 +99,33 @@ class ImportDialogTest : public QObject {
     QCOMPARE(int(window_->state().windows.windowCount[1]), 2);
   }
 
+  // Several files of one star (here the two nights of the report, one a file) are one light
+  // curve: the preview and the import have every row of both, whatever order they are given in,
+  // and the notes say how they were joined; a FITS file's QUALITY mask is chosen only for FITS.
+  void severalFilesAreOneLightCurve() {
+    const std::string report = AavsoReport();
+    const std::size_t header = report.find("AB Cde");
+    const std::size_t secondNight = report.find("\nAB Cde,2461262.3") + 1;
+    WriteTextFile(directory_.File("night1.txt"), report.substr(0, secondNight));
+    WriteTextFile(directory_.File("night2.txt"),
+                  report.substr(0, header) + report.substr(secondNight));
+    ImportDialog* const dialog = OpenDialogForTheReport();
+    QVERIFY(dialog != nullptr);
+    dialog->ChooseFiles({QString::fromStdString(directory_.File("night2.txt")),
+                         QString::fromStdString(directory_.File("night1.txt"))});
+    QVERIFY(!dialog->findChild<QComboBox*>("qualityBox")->isEnabled());
+    QCOMPARE(dialog->findChild<FoldedCurve*>("foldedCurve")->pointCount(), 120);
+    const QString notes = dialog->findChild<QLabel*>("notesLabel")->text();
+    QVERIFY2(notes.contains("2 files stitched in time order, each file's magnitudes less their "
+                            "own median"),
+             qPrintable(notes));
+    Click(dialog->findChild<QPushButton*>("okButton"));
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(log_.Take(), QStringList());
+    QCOMPARE(int(window_->state().observations.rowCount), 120);
+    QCOMPARE(window_->findChild<QLabel*>("Label3")->text(), QString("night2.txt"));
+  }
+
   // A refused import shows its message and keeps the data loaded before, and its results.
   void aRefusedImportKeepsTheLoadedData() {
     const SyntheticFile nights = MakeSyntheticFile(EclipsingBinary{}, ObservingRun{});
@@ -128,6 +162,96 @@ class ImportDialogTest : public QObject {
     QVERIFY(dialog->isVisible());
   }
 
+  // Everything the table says of itself belongs to it: after an import on BJD_TDB, a data file
+  // (on HJD) is shown, saved and compared on HJD, with its own ephemeris, star and magnitudes,
+  // and a minima list on HJD loads beside it; the import's run summary is gone once it is.
+  void aDataFileAfterAnImportHasItsOwnSettings() {
+    const SyntheticFile seasons = MakeSyntheticFile(MultiSeasonStar(), MultiSeasonRun());
+    WriteTextFile(directory_.File("multi_season_observations.csv"), seasons.text);
+    WriteTextFile(directory_.File("sample_minima.csv"), MultiSeasonMinimaList());
+    window_->LoadDataFile(QString::fromStdString(directory_.path()),
+                          "multi_season_observations.csv");
+    window_->RunTimings();
+    QVERIFY(!window_->findChild<QLabel*>("RunSummary")->text().isEmpty());
+
+    ImportSettings settings;
+    settings.format = LightCurveFormat::Aavso;
+    settings.direction = SkyDirection{150.0, 20.0};
+    settings.outputStandard = TimeStandard::BjdTdb;
+    settings.ephemeris = Ephemeris{2461261.42, 0.5, TimeStandard::BjdTdb};
+    window_->ImportLightCurveFile(QString::fromStdString(directory_.File("ab.txt")), settings);
+    QCOMPARE(log_.Take(), QStringList());
+    // The last table's run summary does not stay with the import.
+    QCOMPARE(window_->findChild<QLabel*>("RunSummary")->text(), QString());
+    window_->RunTimings();
+    QCOMPARE(MakeEventPlotData(window_->state(), EventRef{1, 1}).timeScale, QString("BJD_TDB"));
+    QCOMPARE(MakeEventPlotData(window_->state(), EventRef{1, 1}).magnitudeLabel,
+             QString("V (mag)"));
+    QCOMPARE(window_->findChild<QLineEdit*>("ephemerisEpoch")->text(), QString("2461261.42"));
+    QVERIFY(window_->findChild<QLineEdit*>("ephemerisEpoch")->toolTip().endsWith("(BJD_TDB)"));
+    window_->ShowOcDiagram();
+    OcWindow* diagram = window_->ocWindow();
+    QVERIFY(diagram != nullptr);
+    QCOMPARE(diagram->plot()->diagram().ephemeris.standard, TimeStandard::BjdTdb);
+    QCOMPARE(diagram->findChild<QLineEdit*>("starBox")->text(), QString("AB Cde"));
+    QCOMPARE(diagram->findChild<QLineEdit*>("filterBox")->text(), QString("V"));
+
+    window_->LoadDataFile(QString::fromStdString(directory_.path()),
+                          "multi_season_observations.csv");
+    QCOMPARE(log_.Take(), QStringList());
+    const ProgramState& state = window_->state();
+    QCOMPARE(state.timeStandard, TimeStandard::HjdUtc);
+    QVERIFY(state.ephemeris.has_value());
+    QCOMPARE(state.ephemeris->epoch, 2460212.418);  // the file's comment line
+    QCOMPARE(window_->findChild<QLineEdit*>("ephemerisEpoch")->text(), QString("2460212.418"));
+    QVERIFY(window_->findChild<QLineEdit*>("ephemerisEpoch")->toolTip().endsWith("(HJD)"));
+    QCOMPARE(state.targetName, std::string("V1234 Cyg"));
+    QCOMPARE(diagram->findChild<QLineEdit*>("starBox")->text(), QString("V1234 Cyg"));
+    QCOMPARE(diagram->findChild<QLineEdit*>("filterBox")->text(), QString());
+    window_->RunTimings();
+    // The light-curve axis, the diagram's title and its axis say HJD.
+    QCOMPARE(MakeEventPlotData(state, EventRef{1, 1}).timeScale, QString("HJD"));
+    QCOMPARE(MakeEventPlotData(state, EventRef{1, 1}).magnitudeLabel, QString("V\u2212C (mag)"));
+    QCOMPARE(diagram->plot()->diagram().ephemeris.standard, TimeStandard::HjdUtc);
+    QCOMPARE(TimeStandardLabel(diagram->plot()->diagram().ephemeris.standard), QString("HJD"));
+    // A minima list on HJD loads beside the run's minima, and the saved list says hjd-utc.
+    QVERIFY(diagram->loadMinimaList(QString::fromStdString(directory_.File("sample_minima.csv"))));
+    QCOMPARE(log_.Take(), QStringList());
+    QVERIFY(diagram->saveMinimaList(QString::fromStdString(directory_.File("merged.csv"))));
+    const std::vector<std::string> lines = CrLfLines(ReadBytes(directory_.File("merged.csv")));
+    QVERIFY(lines.size() > 1);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      QVERIFY2(lines[i].find(",hjd-utc,") != std::string::npos, lines[i].c_str());
+    }
+    // A data file that states no ephemeris has none: the boxes are empty, not the last file's.
+    const SyntheticFile plain = MakeSyntheticFile(EclipsingBinary{}, ObservingRun{});
+    WriteTextFile(directory_.File("plain.csv"), plain.text);
+    window_->LoadDataFile(QString::fromStdString(directory_.path()), "plain.csv");
+    QCOMPARE(log_.Take(), QStringList());
+    QVERIFY(!window_->state().ephemeris.has_value());
+    QCOMPARE(window_->findChild<QLineEdit*>("ephemerisEpoch")->text(), QString());
+    QCOMPARE(window_->findChild<QLineEdit*>("ephemerisPeriod")->text(), QString());
+  }
+
+  // The preview shows each time whole: the time column is as wide as its longest text.
+  void thePreviewShowsTheTimesWhole() {
+    ImportDialog* const dialog = OpenDialogForTheReport();
+    QVERIFY(dialog != nullptr);
+    dialog->ChooseFile(QString::fromStdString(directory_.File("ab.txt")));
+    auto* table = dialog->findChild<QTableWidget*>("previewTable");
+    QCOMPARE(table->rowCount(), 10);
+    QTest::qWait(10);
+    for (int r = 0; r < table->rowCount(); ++r) {
+      const QTableWidgetItem* item = table->item(r, 1);
+      const int needed = table->fontMetrics().horizontalAdvance(item->text());
+      QVERIFY2(table->columnWidth(1) > needed,
+               qPrintable(QString("%1 needs %2 pixels, the column has %3")
+                              .arg(item->text())
+                              .arg(needed)
+                              .arg(table->columnWidth(1))));
+    }
+  }
+
   // File > Save Data As ... writes the table as a data file that loads back.
   void saveDataWritesALoadableDataFile() {
     ImportSettings settings;
@@ -146,6 +270,15 @@ class ImportDialogTest : public QObject {
     QVERIFY(ReadDataFile(*back, saved, nullptr));
     QCOMPARE(int(back->observations.rowCount), 120);
     QCOMPARE(back->observations.hjd[7], window_->state().observations.hjd[7]);
+    // The light curve it came from is not written over unasked: the question names it, and No
+    // keeps it; so do the results.
+    const std::string report = ReadBytes(directory_.File("ab.txt"));
+    window_->SaveDataFile(QString::fromStdString(directory_.File("ab.txt")));
+    window_->SaveResultsFile(QString::fromStdString(directory_.path()), "ab.txt");
+    QCOMPARE(questions_, (QStringList{"Replace the light curve ab.txt?",
+                                      "Replace the light curve ab.txt with results?"}));
+    QCOMPARE(ReadBytes(directory_.File("ab.txt")), report);
+    QCOMPARE(log_.Take(), QStringList());
     // Nothing loaded: nothing to save.
     MainWindow empty(QString::fromStdString(directory_.path()));
     MessageLog log;
@@ -155,9 +288,25 @@ class ImportDialogTest : public QObject {
   }
 
  private:
+  // The import dialog, open, with the report's ephemeris and coordinates typed in; null when it
+  // does not show.
+  ImportDialog* OpenDialogForTheReport() {
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    if (dialog == nullptr || !QTest::qWaitFor([dialog] { return dialog->isVisible(); })) {
+      return nullptr;
+    }
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
+    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
+    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
+    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    return dialog;
+  }
+
   TemporaryDirectory directory_;
   std::unique_ptr<MainWindow> window_;
   MessageLog log_;
+  QStringList questions_;  // asked before a file is replaced; all answered No
 };
 
 }  // namespace

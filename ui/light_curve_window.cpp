@@ -1,6 +1,7 @@
 #include "ui/light_curve_window.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include "plots/light_curve_plot.h"
 #include "ui/frozen_columns.h"
 #include "ui/message_box.h"
+#include "ui/replace_question.h"
 
 namespace kelvara {
 namespace {
@@ -374,9 +376,11 @@ void LightCurveWindow::chooseExportFile() {
   const QString pdfFilter = QStringLiteral("PDF document (*.pdf)");
   const QString svgFilter = QStringLiteral("SVG drawing (*.svg)");
   QString filter = pngFilter;
+  // The question before a file is replaced is the window's own (saveCurrentPlotAs).
   QString path = QFileDialog::getSaveFileName(
       this, QStringLiteral("Export Plot"), proposed,
-      pngFilter + QStringLiteral(";;") + pdfFilter + QStringLiteral(";;") + svgFilter, &filter);
+      pngFilter + QStringLiteral(";;") + pdfFilter + QStringLiteral(";;") + svgFilter, &filter,
+      QFileDialog::DontConfirmOverwrite);
   if (path.isEmpty()) return;
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf") &&
@@ -386,6 +390,12 @@ void LightCurveWindow::chooseExportFile() {
                                   : QStringLiteral(".png");
   }
   lastDirectory_ = QFileInfo(path).absolutePath();
+  saveCurrentPlotAs(path);
+}
+
+void LightCurveWindow::saveCurrentPlotAs(const QString& path) {
+  const std::filesystem::path file = QFile::encodeName(path).toStdString();
+  if (mayReplace ? !mayReplace(file) : !AskToReplace(this, file)) return;
   if (exportCurrentPlot(path)) {
     status_->setText(QStringLiteral("Wrote ") + QDir::toNativeSeparators(path));
   } else {

@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,9 @@ class LightCurveWindow : public QWidget {
 
   // What the buttons do after their file dialogs: false (and nothing shown) on failure.
   bool exportCurrentPlot(const QString& path);
+  // "Export ..." once the name is chosen: a file there is replaced only after Yes to the
+  // question that names it (mayReplace); the outcome shows in the status line or a message.
+  void saveCurrentPlotAs(const QString& path);
   bool exportAllPlots(const QString& directory, const MessageSink& report);
   // The size the exports are drawn at (the two boxes beside the buttons).
   QSize exportSize() const;
@@ -74,6 +78,9 @@ class LightCurveWindow : public QWidget {
   // The window's messages (a failed export) are modal boxes titled "Kelvara", with a detail
   // line naming the file; tests set this to receive the texts instead.
   std::function<void(const QString& text, const QString& detail)> messageHook;
+  // Asked before a file is written over: true to go ahead. The main window answers with its
+  // question that names what the file is; without it the window asks whether to replace it.
+  std::function<bool(const std::filesystem::path&)> mayReplace;
 
  private:
   void fillTable();

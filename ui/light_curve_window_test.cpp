@@ -239,6 +239,35 @@ class LightCurveWindowTest : public QObject {
     }
   }
 
+  // "Export ..." over the loaded data file asks first, naming it; No keeps the file. A new name
+  // is written without a question.
+  void exportOverTheDataFileAsksByItsName() {
+    testsupport::TemporaryDirectory dir;
+    const std::string text = GeneratedFile().text;
+    testsupport::WriteTextFile(dir.File("run.csv"), text);
+    MainWindow main(testsupport::DialogPath(dir.path()));
+    testsupport::MessageLog messages;
+    messages.Attach(main);
+    QStringList questions;
+    main.questionHook = [&questions](const QString& question) {
+      questions << question;
+      return false;
+    };
+    main.LoadDataFile(testsupport::DialogPath(dir.path()), QStringLiteral("run.csv"));
+    main.RunTimings();
+    main.ShowLightCurves();
+    LightCurveWindow* window = main.lightCurvesWindow();
+    QVERIFY(window != nullptr);
+    window->saveCurrentPlotAs(QString::fromStdString(dir.File("run.csv")));
+    QCOMPARE(questions, QStringList{"Replace the observations file run.csv?"});
+    QVERIFY(testsupport::ReadBytes(dir.File("run.csv")) == text);
+    questions.clear();
+    window->saveCurrentPlotAs(QString::fromStdString(dir.File("plot.png")));
+    QVERIFY(questions.isEmpty());
+    QCOMPARE(QImage(QString::fromStdString(dir.File("plot.png"))).size(), window->exportSize());
+    QCOMPARE(messages.Take(), QStringList());
+  }
+
   // Menu View - "Light Curves ...": like menu "Save ...", it needs a solution; the window it
   // opens exists once and follows every run and load.
   void menuEntryNeedsASolutionAndTheWindowFollowsTheState() {
@@ -273,9 +302,9 @@ class LightCurveWindowTest : public QObject {
     LightCurveWindow* window = main.lightCurvesWindow();
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
-    // The star's name, from the data file's first comment line.
-    QCOMPARE(window->windowTitle(), QStringLiteral("Light Curves - V1234 Cyg photometry"));
-    QVERIFY(window->plot()->plot().title.startsWith(QStringLiteral("V1234 Cyg photometry: ")));
+    // The star's name, from the data file's first comment line ("V1234 Cyg photometry").
+    QCOMPARE(window->windowTitle(), QStringLiteral("Light Curves - V1234 Cyg"));
+    QVERIFY(window->plot()->plot().title.startsWith(QStringLiteral("V1234 Cyg: ")));
     const int rows = window->table()->rowCount();
     QCOMPARE(rows, static_cast<int>(TimedEvents(main.state()).size()));
     QVERIFY(rows >= 4);

@@ -25,7 +25,7 @@
 #include "io/data_file_writer.h"
 #include "io/results_writer.h"
 #include "oc/ephemeris_text.h"
-#include "platform/same_file.h"
+#include "plots/event_plots.h"
 #include "ui/about_window.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
@@ -45,6 +45,12 @@ const QColor kTitleColour(128, 0, 0);       // &H00000080&
 const QColor kDisabledTextColour(96, 96, 96);  // disabled check-box texts on kWindowColour
 
 const char* const kNeedSolution = "Hey!  You need to find a solution first.";
+
+// What the known files are to the user, as the save questions name them.
+const char* const kObservationsFile = "observations file";
+const char* const kLightCurve = "light curve";
+const char* const kMinimaList = "minima list";
+const char* const kResultsFile = "results file";
 
 // The labels of the window: name, text, left, top, width, height (twips).
 struct LabelDesign {
@@ -272,8 +278,7 @@ void MainWindow::BuildEphemerisBoxes(QWidget* client) {
   epochBox_->setObjectName("ephemerisEpoch");
   epochBox_->setGeometry(scale.Rect(4440, 4590, 2655, 285));
   epochBox_->setPlaceholderText("e.g. 2451571.1676");
-  epochBox_->setToolTip(
-      "The Julian date of a primary minimum, on the data's time standard (HJD for a data file)");
+  ShowTimeStandard();
   periodBox_ = new QLineEdit(client);
   periodBox_->setObjectName("ephemerisPeriod");
   periodBox_->setGeometry(scale.Rect(4440, 4950, 2655, 285));
@@ -292,8 +297,18 @@ void MainWindow::BuildEphemerisBoxes(QWidget* client) {
   }
 }
 
+void MainWindow::ShowTimeStandard() {
+  epochBox_->setToolTip(
+      QStringLiteral("The Julian date of a primary minimum, on the table's time standard (%1)")
+          .arg(TimeScaleLabel(state_->timeStandard)));
+}
+
 void MainWindow::ShowEphemeris() {
-  if (!state_->ephemeris) return;
+  if (!state_->ephemeris) {
+    epochBox_->clear();
+    periodBox_->clear();
+    return;
+  }
   epochBox_->setText(Qs(EpochText(*state_->ephemeris)));
   periodBox_->setText(Qs(PeriodText(*state_->ephemeris)));
 }
@@ -469,6 +484,9 @@ void MainWindow::ShowLightCurves() {
     lightCurvesWindow_->messageHook = [this](const QString& text, const QString& detail) {
       ShowMessage(text, detail);
     };
+    lightCurvesWindow_->mayReplace = [this](const std::filesystem::path& path) {
+      return MayWriteOver(path);
+    };
   }
   ShowInFront(*lightCurvesWindow_);
 }
@@ -484,6 +502,9 @@ void MainWindow::ShowOcDiagram() {
   if (ocWindow_ == nullptr) {
     ocWindow_ = new OcWindow(*state_, this);
     ocWindow_->messageHook = [this](const QString& text) { ShowMessage(text); };
+    ocWindow_->mayReplace = [this](const std::filesystem::path& path) {
+      return MayWriteOver(path);
+    };
   } else {
     ocWindow_->refresh();
   }
@@ -514,14 +535,32 @@ void MainWindow::LoadDataFile(const QString& directory, const QString& name) {
   FollowDirectory(state_->dataDirectory);
   if (!ReadDataFile(*state_, DataFilePath(*state_), Sink(), {.threadCount = 0}))
     return;  // the reader has said why; nothing changes
-  dataFileLabel_->setText(QFile::decodeName(state_->dataFileName.c_str()));
+  ShowNewTable(DataFilePath(*state_), false);
+}
+
+void MainWindow::ShowNewTable(const std::filesystem::path& file, bool imported) {
+  tableFile_ = file;
+  tableImported_ = imported;
+  ShowFileName(*dataFileLabel_, state_->dataFileName);
   resultsFileLabel_->clear();
-  runSummaryLabel_->clear();
+  resultsFileLabel_->setToolTip({});
+  runSummaryLabel_->clear();  // the last table's run
   runButton_->setEnabled(true);
   saveButton_->setEnabled(false);
+  // The table's own ephemeris (a data file's comment line, an import's), or none: never the last
+  // table's, which may be on another time standard.
+  ShowEphemeris();
+  ShowTimeStandard();
   if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();  // no events until a run
-  ShowEphemeris();  // a comment line of the file may state the star's ephemeris
-  if (ocWindow_ != nullptr) ocWindow_->refresh();
+  if (ocWindow_ != nullptr) ocWindow_->showNewTable();
+}
+
+void MainWindow::ShowFileName(QLabel& label, const std::string& name) {
+  // The label is one line wide: a full path typed into a dialog would show only its directory.
+  const QString typed = QFile::decodeName(name.c_str());
+  const QString fileName = QFileInfo(typed).fileName();
+  label.setText(fileName.isEmpty() ? typed : fileName);
+  label.setToolTip(typed);
 }
 
 void MainWindow::RunTimings() {
@@ -552,16 +591,35 @@ void MainWindow::RunTimings() {
   if (ocWindow_ != nullptr) ocWindow_->refresh();
 }
 
+std::vector<KnownFile> MainWindow::KnownFiles() const {
+  std::vector<KnownFile> files;
+  if (!tableFile_.empty() && state_->observations.rowCount > 0) {
+    files.push_back({tableFile_, tableImported_ ? kLightCurve : kObservationsFile});
+  }
+  if (ocWindow_ != nullptr && !ocWindow_->listFile().isEmpty()) {
+    files.push_back({QFile::encodeName(ocWindow_->listFile()).toStdString(), kMinimaList});
+  }
+  if (!resultsFile_.empty()) files.push_back({resultsFile_, kResultsFile});
+  return files;
+}
+
+bool MainWindow::MayWriteOver(const std::filesystem::path& path) {
+  const QString question = ReplaceQuestion(path, KnownFiles());
+  return question.isEmpty() || Ask(question);
+}
+
 bool MainWindow::MayReplace(const std::filesystem::path& path) {
+  const std::vector<KnownFile> known = KnownFiles();
+  // A file the program has read is named by what it is; an earlier results file goes unasked.
+  if (const KnownFile* file = KnownFileAt(path, known);
+      file != nullptr && file->kind != kResultsFile) {
+    const QString shown = QFile::decodeName(file->path.filename().string().c_str());
+    return Ask(QStringLiteral("Replace the %1 %2 with results?").arg(file->kind, shown));
+  }
   if (WhatSavingWouldReplace(path) != ReplacedFile::OtherFile) return true;
   const QString shown = QFile::decodeName(path.filename().string().c_str());
-  const bool observations =
-      state_->observations.rowCount > 0 && SameFile(path, DataFilePath(*state_));
-  const QString question =
-      observations
-          ? QStringLiteral("Replace the observations file %1 with results?").arg(shown)
-          : QStringLiteral("Replace %1 with results? It is not a Kelvara results file.").arg(shown);
-  return Ask(question);
+  return Ask(
+      QStringLiteral("Replace %1 with results? It is not a Kelvara results file.").arg(shown));
 }
 
 void MainWindow::SaveResultsFile(const QString& directory, const QString& name) {
@@ -577,13 +635,14 @@ void MainWindow::SaveResultsFile(const QString& directory, const QString& name) 
   state_->resultsFileName = QFile::encodeName(name).toStdString();
   FollowDirectory(state_->resultsDirectory);
   if (!WriteResultsFile(*state_, ResultsFilePath(*state_), CurrentSelection(), Sink())) return;
-  resultsFileLabel_->setText(QFile::decodeName(state_->resultsFileName.c_str()));
+  resultsFile_ = ResultsFilePath(*state_);
+  ShowFileName(*resultsFileLabel_, state_->resultsFileName);
 }
 
 void MainWindow::ShowImportDialog() {
   if (importDialog_ == nullptr) {
     importDialog_ = new ImportDialog(workingDirectory_, this);
-    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFile);
+    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFiles);
     connect(importDialog_, &ImportDialog::message, this,
             [this](const QString& text) { ShowMessage(text); });
   }
@@ -591,21 +650,23 @@ void MainWindow::ShowImportDialog() {
 }
 
 void MainWindow::ImportLightCurveFile(const QString& path, const ImportSettings& settings) {
-  const QFileInfo file(path);
+  ImportLightCurveFiles({path}, settings);
+}
+
+void MainWindow::ImportLightCurveFiles(const QStringList& paths, const ImportSettings& settings) {
+  if (paths.isEmpty()) return;
+  // The first file names the table, as a loaded file does.
+  const QFileInfo file(paths.front());
   FollowDirectory(QFile::encodeName(file.absolutePath()).toStdString());
+  std::vector<std::filesystem::path> files;
+  for (const QString& path : paths) files.emplace_back(QFile::encodeName(path).toStdString());
   // On a refusal nothing changes, "DONE !!" included.
-  if (!ImportLightCurve(*state_, QFile::encodeName(path).toStdString(), settings, Sink())) return;
+  if (!ImportLightCurve(*state_, files, settings, Sink())) return;
   doneLabel_->hide();
   // Kept as a loaded file's name and directory are, for the label and the next dialogs.
   state_->dataDirectory = QFile::encodeName(file.absolutePath()).toStdString();
   state_->dataFileName = QFile::encodeName(file.fileName()).toStdString();
-  dataFileLabel_->setText(file.fileName());
-  resultsFileLabel_->clear();
-  runButton_->setEnabled(true);
-  saveButton_->setEnabled(false);
-  if (lightCurvesWindow_ != nullptr) lightCurvesWindow_->refresh();
-  ShowEphemeris();  // the import's ephemeris, on the table's standard, into the boxes
-  if (ocWindow_ != nullptr) ocWindow_->refresh();
+  ShowNewTable(DataFilePath(*state_), true);
 }
 
 void MainWindow::SaveDataFileAs() {
@@ -613,14 +674,18 @@ void MainWindow::SaveDataFileAs() {
     ShowMessage("There is no data to save.");
     return;
   }
+  // The question before a file is replaced is the program's own, naming what the file is.
   const QString path = QFileDialog::getSaveFileName(this, "Save Data As", workingDirectory_,
-                                                    "Data files (*.csv);;All files (*)");
+                                                    "Data files (*.csv);;All files (*)", nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
   if (!path.isEmpty()) SaveDataFile(path);
 }
 
 void MainWindow::SaveDataFile(const QString& path) {
+  const std::filesystem::path file = QFile::encodeName(path).toStdString();
+  if (!MayWriteOver(file)) return;
   FollowDirectory(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
-  WriteDataFile(*state_, QFile::encodeName(path).toStdString(), Sink());
+  WriteDataFile(*state_, file, Sink());
 }
 
 }  // namespace kelvara

@@ -19,15 +19,18 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/event_windows.h"
 #include "core/program_state.h"
 #include "import/import_light_curve.h"
 #include "methods/message_sink.h"
+#include "ui/replace_question.h"
 
 class QAction;
 class QCheckBox;
@@ -101,7 +104,10 @@ class MainWindow : public QMainWindow {
   // What the import dialog's OK hands over: the light curve is imported in place of the loaded
   // table; on success the window is ready for a run as after a load, on failure nothing changes.
   void ImportLightCurveFile(const QString& path, const kelvara::ImportSettings& settings);
-  // Writes the loaded table as a 16-column data file at `path`.
+  // One star's files as one light curve (the import dialog's several files).
+  void ImportLightCurveFiles(const QStringList& paths, const kelvara::ImportSettings& settings);
+  // Writes the loaded table as a 16-column data file at `path`; a file there is replaced only
+  // after Yes to the question that names it (MayWriteOver).
   void SaveDataFile(const QString& path);
 
   // The secondary windows while they exist (null once closed by their frame).
@@ -117,6 +123,13 @@ class MainWindow : public QMainWindow {
   // ephemeris; otherwise says what is wrong and changes nothing.
   bool ApplyEphemerisBoxes();
 
+  // The files of this session a save must not replace unasked: the loaded data file or imported
+  // light curve, the O-C window's minima list, the last results file.
+  std::vector<KnownFile> KnownFiles() const;
+  // True when a save may write `path`: nothing is there, or the user said Yes to the question
+  // that names what the file is (ReplaceQuestion). The secondary windows ask through this.
+  bool MayWriteOver(const std::filesystem::path& path);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -128,18 +141,28 @@ class MainWindow : public QMainWindow {
   Selection CurrentSelection() const;
   MessageSink Sink();
 
-  // True when saving to `path` may go ahead: nothing or an earlier results file is replaced, or
-  // the user said Yes.
+  // True when saving the results to `path` may go ahead: nothing or an earlier results file is
+  // replaced, or the user said Yes.
   bool MayReplace(const std::filesystem::path& path);
+  // After a load or an import: the window shows the new table (its file's name, its ephemeris)
+  // and is ready for a run; nothing of the last table's run stays in view.
+  void ShowNewTable(const std::filesystem::path& file, bool imported);
+  // A file's name without its directory, for the "File:" boxes (the whole name as a tooltip).
+  static void ShowFileName(QLabel& label, const std::string& name);
 
   // The next file dialog starts in `directory`, if it is one.
   void FollowDirectory(const std::string& directory);
   void BuildEphemerisBoxes(QWidget* client);
-  // The state's ephemeris into the boxes (after a load that states one).
+  // The table's ephemeris into the boxes (empty when it has none).
   void ShowEphemeris();
+  // The table's time standard in the epoch box's tooltip.
+  void ShowTimeStandard();
 
   std::unique_ptr<ProgramState> state_;
-  QString workingDirectory_;  // where a file dialog starts
+  QString workingDirectory_;           // where a file dialog starts
+  std::filesystem::path tableFile_;    // the file the loaded table came from
+  bool tableImported_ = false;         // an imported light curve, not a data file
+  std::filesystem::path resultsFile_;  // the last results file written
 
   QLabel* dataFileLabel_ = nullptr;                    // name of the loaded data file
   QLabel* resultsFileLabel_ = nullptr;                 // name of the last results file

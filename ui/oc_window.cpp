@@ -20,6 +20,7 @@
 #include "plots/light_curve_plot.h"
 #include "plots/oc_plot.h"
 #include "ui/message_box.h"
+#include "ui/replace_question.h"
 
 namespace kelvara {
 namespace {
@@ -81,9 +82,14 @@ void OcWindow::buildControls() {
   starBox_ = new QLineEdit(QString::fromStdString(state_.targetName), this);
   starBox_->setObjectName(QStringLiteral("starBox"));
   starBox_->setPlaceholderText(QStringLiteral("star's name"));
-  filterBox_ = new QLineEdit(this);
+  starBox_->setToolTip(QStringLiteral("The star's name: the diagram's title, and %1 characters in "
+                                      "the exported table")
+                           .arg(MinimaTableStarWidth));
+  filterBox_ = new QLineEdit(QString::fromStdString(state_.magnitudes.filter), this);
   filterBox_->setObjectName(QStringLiteral("filterBox"));
   filterBox_->setPlaceholderText(QStringLiteral("e.g. V"));
+  filterBox_->setToolTip(QStringLiteral("The filter, %1 characters in the exported table")
+                             .arg(MinimaTableFilterWidth));
   filterBox_->setMaximumWidth(70);
   choices->addWidget(new QLabel(QStringLiteral("Against:"), this));
   choices->addWidget(xAxisBox_);
@@ -101,10 +107,18 @@ void OcWindow::buildControls() {
 
   plot_ = new OcPlot(this);
   layout->addWidget(plot_, 1);
+  auto* below = new QHBoxLayout;
   auto* hint = new QLabel(
-      QStringLiteral("Click a point to leave it out of the fit; click it again to take it back."),
+      QStringLiteral("Click a point to leave it out of the fit; click it again to take it back. "
+                     "Drag across the diagram or turn the wheel to zoom."),
       this);
-  layout->addWidget(hint);
+  hint->setWordWrap(true);
+  fullViewButton_ = new QPushButton(QStringLiteral("Full View"), this);
+  fullViewButton_->setObjectName(QStringLiteral("fullViewButton"));
+  fullViewButton_->setEnabled(false);
+  below->addWidget(hint, 1);
+  below->addWidget(fullViewButton_);
+  layout->addLayout(below);
 
   auto* result = new QHBoxLayout;
   fitText_ = new QPlainTextEdit(this);
@@ -126,10 +140,34 @@ void OcWindow::buildControls() {
   connect(exportPlotButton_, &QPushButton::clicked, this, &OcWindow::choosePlotToExport);
   connect(copyFitButton_, &QPushButton::clicked, this,
           [this] { QApplication::clipboard()->setText(fitText()); });
-  for (QComboBox* box : {xAxisBox_, fitMethodBox_, fitModelBox_}) {
+  for (QComboBox* box : {fitMethodBox_, fitModelBox_}) {
     connect(box, &QComboBox::currentIndexChanged, this, &OcWindow::refresh);
   }
+  // Another axis: the zoom's range means nothing on it.
+  connect(xAxisBox_, &QComboBox::currentIndexChanged, this, &OcWindow::showFullView);
   connect(plot_, &OcPlot::pointClicked, this, &OcWindow::togglePoint);
+  connect(plot_, &OcPlot::zoomChosen, this, &OcWindow::setZoom);
+  connect(fullViewButton_, &QPushButton::clicked, this, &OcWindow::showFullView);
+  // The title follows the Star box.
+  connect(starBox_, &QLineEdit::editingFinished, this, &OcWindow::refresh);
+}
+
+void OcWindow::showNewTable() {
+  starBox_->setText(QString::fromStdString(state_.targetName));
+  filterBox_->setText(QString::fromStdString(state_.magnitudes.filter));
+  showFullView();
+}
+
+void OcWindow::setZoom(const OcZoom& zoom) {
+  zoom_ = zoom;
+  fullViewButton_->setEnabled(true);
+  refresh();
+}
+
+void OcWindow::showFullView() {
+  zoom_.reset();
+  fullViewButton_->setEnabled(false);
+  refresh();
 }
 
 OcWindow::PointKey OcWindow::KeyOf(const TimedMinimum& minimum) {
@@ -173,6 +211,7 @@ void OcWindow::refresh() {
   diagram.fitMethod = fitMethod();
   diagram.againstDate = xAxisBox_->currentIndex() == 1;
   diagram.title = starBox_->text().toStdString();
+  diagram.zoom = zoom_;
   if (diagram.points.empty()) {
     plot_->clearDiagram(QStringLiteral("No minima yet: make a run (Run !) or load a minima list."));
     fitText_->clear();
@@ -248,6 +287,7 @@ bool OcWindow::saveMinimaList(const QString& path) {
   const MessageSink sink = [this](const Message& message) {
     showMessage(QString::fromStdString(message.text));
   };
+  if (!mayWrite(path)) return false;
   return WriteMinimaList(listedMinima(), StateEphemeris(state_), PathOf(path), sink);
 }
 
@@ -255,12 +295,23 @@ bool OcWindow::exportMinimaTable(const QString& path) {
   const MessageSink sink = [this](const Message& message) {
     showMessage(QString::fromStdString(message.text));
   };
-  return WriteMinimaTable(listedMinima(), starBox_->text().toStdString(),
-                          filterBox_->text().toStdString(), PathOf(path), sink);
+  const std::string star = starBox_->text().toStdString();
+  const std::string filter = filterBox_->text().toStdString();
+  // The table's fields are fixed: a name that does not fit is said, never cut unseen.
+  if (const std::string problem = MinimaTableTextProblem(star, filter); !problem.empty()) {
+    showMessage(QString::fromStdString(problem));
+    QLineEdit* box = star.size() > MinimaTableStarWidth ? starBox_ : filterBox_;
+    box->setFocus();
+    box->selectAll();
+    return false;
+  }
+  if (!mayWrite(path)) return false;
+  return WriteMinimaTable(listedMinima(), star, filter, PathOf(path), sink);
 }
 
 bool OcWindow::exportPlot(const QString& path) {
   if (!plot_->hasDiagram()) return false;
+  if (!mayWrite(path)) return false;
   if (SaveOcDiagram(plot_->diagram(), QSize(OcImageWidth, OcImageHeight), path)) return true;
   showMessage(QString::fromStdString(FileErrorMessage(FileError::PathFileAccess)));
   return false;
@@ -281,10 +332,12 @@ void OcWindow::chooseListToLoad() {
   loadMinimaList(path);
 }
 
+// The file dialogs leave the question before a file is replaced to the window (mayWrite), which
+// names what the file is.
 void OcWindow::chooseListToSave() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Minima List"),
-                                                    QDir(startDirectory()).filePath("minima.csv"),
-                                                    QStringLiteral("Minima lists (*.csv)"));
+  const QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Save Minima List"), QDir(startDirectory()).filePath("minima.csv"),
+      QStringLiteral("Minima lists (*.csv)"), nullptr, QFileDialog::DontConfirmOverwrite);
   if (path.isEmpty()) return;
   lastDirectory_ = QFileInfo(path).absolutePath();
   saveMinimaList(path);
@@ -293,7 +346,8 @@ void OcWindow::chooseListToSave() {
 void OcWindow::chooseTableToExport() {
   const QString path = QFileDialog::getSaveFileName(
       this, QStringLiteral("Export Minima Table"), QDir(startDirectory()).filePath("minima.txt"),
-      QStringLiteral("Text files (*.txt);;All files (*)"));
+      QStringLiteral("Text files (*.txt);;All files (*)"), nullptr,
+      QFileDialog::DontConfirmOverwrite);
   if (path.isEmpty()) return;
   lastDirectory_ = QFileInfo(path).absolutePath();
   exportMinimaTable(path);
@@ -305,7 +359,7 @@ void OcWindow::choosePlotToExport() {
   QString filter = pngFilter;
   QString path = QFileDialog::getSaveFileName(
       this, QStringLiteral("Export O-C Diagram"), QDir(startDirectory()).filePath("o-c.png"),
-      pngFilter + QStringLiteral(";;") + pdfFilter, &filter);
+      pngFilter + QStringLiteral(";;") + pdfFilter, &filter, QFileDialog::DontConfirmOverwrite);
   if (path.isEmpty()) return;
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf")) {
@@ -313,6 +367,14 @@ void OcWindow::choosePlotToExport() {
   }
   lastDirectory_ = QFileInfo(path).absolutePath();
   exportPlot(path);
+}
+
+bool OcWindow::mayWrite(const QString& path) {
+  if (mayReplace) return mayReplace(PathOf(path));
+  const KnownFile list{PathOf(listFile_), QStringLiteral("minima list")};
+  return AskToReplace(
+      this, PathOf(path),
+      listFile_.isEmpty() ? std::span<const KnownFile>{} : std::span<const KnownFile>(&list, 1));
 }
 
 void OcWindow::showMessage(const QString& text) {

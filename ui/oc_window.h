@@ -2,23 +2,30 @@
 // bootstrap error as the error bar) and of a minima list the user loads, against the cycle number
 // or the date; a weighted linear or quadratic ephemeris fitted to the chosen method's times and
 // the list (default: the Fourier fit's), shown as a curve and as text that can be copied; points
-// left out of the fit by a click (and taken back by another); the merged list saved as CSV and
-// exported in the fixed columns of printed minima tables; the diagram exported as PNG or PDF.
+// left out of the fit by a click (and taken back by another); the residuals from the fit in a
+// lower panel; a zoom chosen by a drag across the panels or the wheel ("Full View" shows the
+// whole again); the merged list saved as CSV and exported in the fixed columns of printed minima
+// tables; the diagram, with the fitted elements, exported as PNG or PDF.
 //
 // Modeless and existing once (the main window keeps it). It shows what the program state holds
-// when refresh() is called: the main window calls it after every run, every load and every new
-// ephemeris. The O - C are formed with the state's ephemeris; a list on another time standard
-// than the table's is refused with a message (HJD and BJD differ by up to 70 s).
+// when refresh() is called: the main window calls it after every run and every new ephemeris,
+// and showNewTable() after every load and import, which also takes the new table's star and
+// filter into the Star and Filter boxes. The O - C are formed with the state's ephemeris, on the
+// table's time standard; a list on another time standard than the table's is refused with a
+// message (HJD and BJD differ by up to 70 s). A file is written over only after Yes to the
+// question that names what it is (mayReplace).
 //
 // Controls by object name, for docs/windows.md and the tests: loadListButton, listFileLabel,
 // saveListButton, exportTableButton, exportPlotButton, xAxisBox (Cycle / Date), fitMethodBox
 // (the three methods), fitModelBox (None / Linear / Quadratic), starBox, filterBox, ocPlot,
-// fitText, copyFitButton.
+// fullViewButton, fitText, copyFitButton.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -47,6 +54,9 @@ class OcWindow : public QWidget {
 
   // Rebuilds the diagram and the fit from the state, the loaded list and the choices shown.
   void refresh();
+  // After a load or an import: the Star and Filter boxes take the new table's, the whole
+  // diagram is shown, then refresh().
+  void showNewTable();
 
   // What the buttons do after their file dialogs; false after a message on failure.
   bool loadMinimaList(const QString& path);
@@ -56,6 +66,12 @@ class OcWindow : public QWidget {
 
   // Leaves point `index` of the diagram out of the fit, or takes it back (what a click does).
   void togglePoint(int index);
+  // Shows part of the diagram (a drag or the wheel), or the whole ("Full View").
+  void setZoom(const OcZoom& zoom);
+  void showFullView();
+
+  // The loaded minima list's file, as chosen (empty when none is loaded).
+  QString listFile() const { return listFile_; }
 
   OcPlot* plot() const { return plot_; }
   QString fitText() const;
@@ -65,6 +81,9 @@ class OcWindow : public QWidget {
 
   // The window's messages are modal boxes titled "Kelvara"; tests set this to receive the texts.
   std::function<void(const QString&)> messageHook;
+  // Asked before a file is written over: true to go ahead. The main window answers with its
+  // question that names what the file is; without it the window asks about its list alone.
+  std::function<bool(const std::filesystem::path&)> mayReplace;
 
  private:
   // A point is known across refreshes by where it came from and its time.
@@ -78,12 +97,14 @@ class OcWindow : public QWidget {
   void chooseTableToExport();
   void choosePlotToExport();
   void showMessage(const QString& text);
+  bool mayWrite(const QString& path);
   QString startDirectory() const;
 
   ProgramState& state_;
   std::vector<TimedMinimum> list_;
   QString listFile_;
   std::set<PointKey> excluded_;
+  std::optional<OcZoom> zoom_;
   QString lastDirectory_;
 
   QPushButton* loadListButton_ = nullptr;
@@ -97,6 +118,7 @@ class OcWindow : public QWidget {
   QLineEdit* starBox_ = nullptr;
   QLineEdit* filterBox_ = nullptr;
   OcPlot* plot_ = nullptr;
+  QPushButton* fullViewButton_ = nullptr;
   QPlainTextEdit* fitText_ = nullptr;
   QPushButton* copyFitButton_ = nullptr;
 };

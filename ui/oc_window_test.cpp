@@ -9,7 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "format/number_from_text.h"
@@ -51,6 +56,8 @@ class OcWindowTest : public QObject {
   std::unique_ptr<testsupport::TemporaryDirectory> directory_;
   std::unique_ptr<MainWindow> window_;
   MessageLog messages_;
+  QStringList questions_;  // asked before a file is replaced
+  bool answer_ = false;    // the answer they get
 
   OcWindow* Diagram() { return window_->ocWindow(); }
   template <typename T>
@@ -81,6 +88,12 @@ class OcWindowTest : public QObject {
     testsupport::WriteTextFile(File("earlier.csv"), testsupport::MultiSeasonMinimaList());
     window_ = std::make_unique<MainWindow>(testsupport::DialogPath(directory_->path()));
     messages_.Attach(*window_);
+    questions_.clear();
+    answer_ = false;
+    window_->questionHook = [this](const QString& question) {
+      questions_ << question;
+      return answer_;
+    };
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->LoadDataFile(testsupport::DialogPath(directory_->path()), "seasons.csv");
@@ -250,6 +263,183 @@ class OcWindowTest : public QObject {
     // A list that cannot be written says so.
     QVERIFY(!Diagram()->saveMinimaList(QString::fromStdString(File("no/such/merged.csv"))));
     QCOMPARE(messages_.Take(), QStringList{"Error!!Error: Path not found."});
+  }
+
+  // Every save of the window that would write over a file the program has read (the minima list,
+  // the data file, the results) asks first, naming what the file is; No keeps the file, Yes
+  // writes it. A new name is written without a question.
+  void writingOverAFileItReadAsksByItsName() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    const QString list = QString::fromStdString(File("earlier.csv"));
+    QVERIFY(Diagram()->loadMinimaList(list));
+    const std::string listBytes = testsupport::ReadBytes(File("earlier.csv"));
+    const std::string dataBytes = testsupport::ReadBytes(File("seasons.csv"));
+    struct Case {
+      bool (OcWindow::*save)(const QString&);
+      const char* file;
+      const char* question;
+    };
+    const Case cases[] = {
+        {&OcWindow::saveMinimaList, "earlier.csv", "Replace the minima list earlier.csv?"},
+        {&OcWindow::exportMinimaTable, "earlier.csv", "Replace the minima list earlier.csv?"},
+        {&OcWindow::exportPlot, "seasons.csv", "Replace the observations file seasons.csv?"},
+        {&OcWindow::saveMinimaList, "seasons.csv", "Replace the observations file seasons.csv?"},
+    };
+    for (const Case& c : cases) {
+      questions_.clear();
+      answer_ = false;
+      QVERIFY(!(Diagram()->*c.save)(QString::fromStdString(File(c.file))));
+      QCOMPARE(questions_, QStringList{QString::fromLatin1(c.question)});
+    }
+    // By another name (a link) the list is still named as what it is.
+    std::filesystem::create_symlink(File("earlier.csv"), File("link.csv"));
+    questions_.clear();
+    QVERIFY(!Diagram()->saveMinimaList(QString::fromStdString(File("link.csv"))));
+    QCOMPARE(questions_, QStringList{"Replace the minima list earlier.csv?"});
+    QCOMPARE(testsupport::ReadBytes(File("earlier.csv")), listBytes);
+    QCOMPARE(testsupport::ReadBytes(File("seasons.csv")), dataBytes);
+    // The results file too, and the results over the list name the list.
+    window_->SaveResultsFile(testsupport::DialogPath(directory_->path()), "results.csv");
+    questions_.clear();
+    QVERIFY(!Diagram()->exportPlot(QString::fromStdString(File("results.csv"))));
+    QCOMPARE(questions_, QStringList{"Replace the results file results.csv?"});
+    questions_.clear();
+    window_->SaveResultsFile(testsupport::DialogPath(directory_->path()), "earlier.csv");
+    QCOMPARE(questions_, QStringList{"Replace the minima list earlier.csv with results?"});
+    QCOMPARE(testsupport::ReadBytes(File("earlier.csv")), listBytes);
+    // Another file there is named alone; a new name is not asked about.
+    testsupport::WriteTextFile(File("notes.txt"), "notes");
+    questions_.clear();
+    QVERIFY(!Diagram()->exportMinimaTable(QString::fromStdString(File("notes.txt"))));
+    QCOMPARE(questions_, QStringList{"Replace notes.txt?"});
+    questions_.clear();
+    QVERIFY(Diagram()->exportMinimaTable(QString::fromStdString(File("new.txt"))));
+    QVERIFY(questions_.isEmpty());
+    // Yes writes over the list.
+    answer_ = true;
+    QVERIFY(Diagram()->saveMinimaList(list));
+    QCOMPARE(questions_, QStringList{"Replace the minima list earlier.csv?"});
+    QVERIFY(testsupport::ReadBytes(File("earlier.csv")) != listBytes);
+    QVERIFY(messages_.Take().isEmpty());
+  }
+
+  // The Star box starts with the star the data file names ("V1234 Cyg photometry" is the file's
+  // title), and a name too long for the table's 12-character field is said before anything is
+  // written, never cut.
+  void theStarIsTheFilesAndTheTableNeverCutsIt() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    QLineEdit* star = Control<QLineEdit>("starBox");
+    QCOMPARE(star->text(), QString("V1234 Cyg"));
+    QVERIFY(Diagram()->exportMinimaTable(QString::fromStdString(File("table.txt"))));
+    QCOMPARE(testsupport::CrLfLines(testsupport::ReadBytes(File("table.txt")))[0].substr(0, 12),
+             std::string("V1234 Cyg   "));
+    star->setText("V1234 Cyg photometry");
+    QVERIFY(!Diagram()->exportMinimaTable(QString::fromStdString(File("long.txt"))));
+    QCOMPARE(messages_.Take(),
+             QStringList{"The minima table holds the star's name in 12 characters: \"V1234 Cyg "
+                         "photometry\" has 20. Shorten it in the Star box."});
+    QVERIFY(!std::filesystem::exists(File("long.txt")));
+  }
+
+  // The three methods' times of one minimum are drawn side by side (Kwee left, SI right of the
+  // Fourier fit's), not on one spot where the fitted method's marker hides the others; below the
+  // diagram the residuals from the fit, above it the fitted elements, in the exported picture
+  // too.
+  void theMethodsStandApartAndTheFitIsShownWhole() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    Diagram()->resize(1000, 760);
+    QTest::qWait(10);
+    OcPlot* plot = Diagram()->plot();
+    const OcDiagram& diagram = plot->diagram();
+    std::map<std::string, QPointF> first;  // the first primary minimum's point by method
+    for (std::size_t i = 0; i < diagram.points.size(); ++i) {
+      const OcPoint& point = diagram.points[i];
+      if (point.position.cycle == diagram.points.front().position.cycle) {
+        first[point.minimum.method] = plot->pointPixel(static_cast<int>(i));
+      }
+    }
+    QCOMPARE(first.size(), std::size_t{3});
+    QVERIFY(first["kwee"].x() <= first["fourier"].x() - MethodSpacing + 0.5);
+    QVERIFY(first["si"].x() >= first["fourier"].x() + MethodSpacing - 0.5);
+    // Each is found by a click on it.
+    for (const auto& [method, at] : first) {
+      const int found = NearestOcPoint(diagram, QSizeF(plot->size()), at);
+      QCOMPARE(diagram.points[static_cast<std::size_t>(found)].minimum.method, method);
+    }
+    const OcPlotGeometry g = plot->geometryNow();
+    QVERIFY(g.hasResiduals());
+    QVERIFY(g.residualPanel.top() > g.panel.bottom());
+    // The window's fit text, gathered into lines: model and goodness of fit, the elements.
+    const std::vector<QString> lines = FitElementLines(diagram);
+    QCOMPARE(lines.size(), std::size_t{2});
+    QVERIFY2(
+        lines[0].startsWith("Linear ephemeris from 14 minima") && lines[0].contains("chi2/dof"),
+        qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith("Epoch = HJD 24") && lines[1].contains("Period = 0.3721"),
+             qPrintable(lines[1]));
+    // The exported picture is the window's diagram: the residual panel's frame shows in it.
+    QVERIFY(Diagram()->exportPlot(QString::fromStdString(File("o-c.png"))));
+    const QImage image(QString::fromStdString(File("o-c.png")));
+    const OcPlotGeometry exported = LayOutOcPlot(diagram, QSizeF(image.size()));
+    QVERIFY(exported.hasResiduals());
+    const int x = static_cast<int>(exported.residualPanel.center().x());
+    const int y = static_cast<int>(exported.residualPanel.top());
+    QVERIFY(QColor(image.pixel(x, y)).lightness() < 200);
+    // The quadratic fit adds the period's change.
+    testsupport::ChooseEntry(Control<QComboBox>("fitModelBox"), 2);
+    QCOMPARE(FitElementLines(plot->diagram()).size(), std::size_t{3});
+    QVERIFY(FitElementLines(plot->diagram())[2].contains("dP/dt = "));
+    // Without a fit, no residuals and no elements.
+    testsupport::ChooseEntry(Control<QComboBox>("fitModelBox"), 0);
+    QVERIFY(!plot->geometryNow().hasResiduals());
+    QVERIFY(FitElementLines(plot->diagram()).empty());
+  }
+
+  // A drag across the diagram zooms on the part it spans, the wheel about the pointer, and Full
+  // View shows the whole again; a click without a drag still leaves a point out.
+  void aDragOrTheWheelZoomsAndFullViewShowsTheWhole() {
+    OpenDiagram();
+    QTRY_VERIFY(Diagram() != nullptr);
+    Diagram()->resize(1000, 760);
+    QTest::qWait(10);
+    OcPlot* plot = Diagram()->plot();
+    QPushButton* fullView = Control<QPushButton>("fullViewButton");
+    QVERIFY(!fullView->isEnabled());
+    const OcPlotGeometry whole = plot->geometryNow();
+    const QPoint from(static_cast<int>(whole.panel.left() + 20),
+                      static_cast<int>(whole.panel.top() + 20));
+    const QPoint to(static_cast<int>(whole.panel.center().x()),
+                    static_cast<int>(whole.panel.center().y()));
+    QTest::mousePress(plot, Qt::LeftButton, {}, from);
+    QTest::mouseMove(plot, from + QPoint(10, 10));
+    QTest::mouseMove(plot, to);
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, to);
+    QVERIFY(plot->diagram().zoom.has_value());
+    QVERIFY(fullView->isEnabled());
+    const OcPlotGeometry zoomed = plot->geometryNow();
+    QCOMPARE(zoomed.xMin, whole.pixelToX(from.x()));
+    QCOMPARE(zoomed.xMax, whole.pixelToX(to.x()));
+    QCOMPARE(zoomed.yMax, whole.pixelToY(from.y()));
+    QVERIFY(std::none_of(plot->diagram().points.begin(), plot->diagram().points.end(),
+                         [](const OcPoint& p) { return p.excluded; }));
+    testsupport::Click(fullView);
+    QVERIFY(!plot->diagram().zoom.has_value());
+    QCOMPARE(plot->geometryNow().xMin, whole.xMin);
+    // One notch of the wheel at the panel's centre enlarges by a quarter about it.
+    const QPointF centre = whole.panel.center();
+    QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    QVERIFY(plot->diagram().zoom.has_value());
+    const OcPlotGeometry wheeled = plot->geometryNow();
+    QVERIFY(std::fabs((wheeled.xMax - wheeled.xMin) * 1.25 - (whole.xMax - whole.xMin)) <
+            1e-9 * (whole.xMax - whole.xMin));
+    // Another axis shows the whole diagram.
+    PickEntry(Control<QComboBox>("xAxisBox"), 1);
+    QVERIFY(!plot->diagram().zoom.has_value());
   }
 
   void withoutAValidEphemerisTheDiagramIsNotShown() {

@@ -20,10 +20,12 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 #include "plots/event_plots.h"
 #include "plots/light_curve_plot.h"
+#include "plots/oc_plot.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
 #include "ui/import_dialog.h"
@@ -110,13 +112,23 @@ int main(int argc, char* argv[]) {
     window.ShowOcDiagram();
     kelvara::OcWindow* diagram = window.ocWindow();
     if (diagram == nullptr) return 1;
-    diagram->findChild<QLineEdit*>("starBox")->setText("V1234 Cyg");
     if (!diagram->loadMinimaList(QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath())) {
       return 1;
     }
     diagram->resize(1000, 780);
     if (!Save(*diagram, output + "/oc-diagram.png")) return 1;
     std::printf("%s/oc-diagram.png\n", qPrintable(output));
+    // The last season zoomed: the three methods' times of each minimum side by side.
+    double last = -1e300;
+    for (const kelvara::OcPoint& point : diagram->plot()->diagram().points) {
+      last = std::max(last, point.position.cycle);
+    }
+    kelvara::OcZoom zoom;
+    zoom.xMin = last - 9.0;
+    zoom.xMax = last + 2.0;
+    diagram->setZoom(zoom);
+    if (!Save(*diagram, output + "/oc-diagram-zoom.png")) return 1;
+    std::printf("%s/oc-diagram-zoom.png\n", qPrintable(output));
   }
 
   if (argc >= 6) {

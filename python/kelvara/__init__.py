@@ -1,0 +1,189 @@
+"""Kelvara from Python: times of minima of eclipsing binary stars.
+
+The calls run the batch command's own code (``kelvara-batch``) on the same options, so their
+results are bit for bit those of the command::
+
+    import kelvara
+    curve = kelvara.read_data_file("examples/sample_observations.csv")
+    minima = kelvara.time_minima(curve)           # the event report's columns, numpy arrays
+    minima["time"], minima["bootstrapError"]
+    fit = kelvara.fit_ephemeris(minima, ephemeris=(2461295.4126, 0.3721))
+
+Options are keyword arguments named as the batch command's options with underscores for hyphens
+(see ``kelvara._options``). Failures raise :class:`Error` (:class:`FileError`,
+:class:`FormatError`, :class:`FitError`, :class:`OptionError`) with Kelvara's message text; the
+run's own messages (a fit's "Singular matrix 2", a run that found no minimum) are warnings of
+the class :class:`KelvaraWarning` and are kept in the table's ``messages``. Kelvara works
+without the interpreter's lock, so several threads time files at once.
+
+``python3 -m kelvara.survey`` times many files on a Dask cluster.
+"""
+
+import os
+import warnings
+from collections import namedtuple
+from collections.abc import Mapping
+
+import numpy as np
+
+from . import _kelvara
+from ._kelvara import Error, FileError, FitError, FormatError, OptionError
+from ._options import option_arguments
+from ._table import Ephemeris, EphemerisFit, MinimaTable, ephemeris_of
+
+__all__ = [
+    "Error", "FileError", "FormatError", "FitError", "OptionError", "KelvaraWarning",
+    "LightCurve", "MinimaTable", "Ephemeris", "EphemerisFit", "BatchRun", "read_data_file",
+    "import_light_curve", "time_minima", "fit_ephemeris", "run_output_dir", "METHODS",
+]
+
+#: The timing methods, by the keys the report and ``methods=`` use, in the list's order.
+METHODS = ("kwee", "fourier", "si")
+
+
+class KelvaraWarning(UserWarning):
+    """A message of Kelvara's run: the batch command prints it on standard error."""
+
+
+class LightCurve:
+    """Observations loaded as the batch command loads its data file: ``time`` (JD - 2400000 on
+    ``time_standard``), ``mag`` (the magnitude the methods time, larger is fainter), ``phase``
+    and ``night`` (the night's text) per row, as read-only numpy arrays; ``star`` (the target's
+    name, where known), ``ephemeris`` (an :class:`Ephemeris` or None), ``path``, ``notes``
+    (what the import decided or left out)."""
+
+    def __init__(self, loaded):
+        self._loaded = loaded
+
+    time = property(lambda self: self._loaded.time)
+    mag = property(lambda self: self._loaded.mag)
+    phase = property(lambda self: self._loaded.phase)
+    night = property(lambda self: np.array(self._loaded.night, dtype=str))
+    time_standard = property(lambda self: self._loaded.time_standard)
+    star = property(lambda self: self._loaded.star)
+    path = property(lambda self: self._loaded.path)
+    notes = property(lambda self: list(self._loaded.notes))
+    ephemeris = property(lambda self: ephemeris_of(self._loaded.ephemeris))
+
+    def __len__(self):
+        return self._loaded.rows
+
+    def __repr__(self):
+        star = f" {self.star!r}" if self.star else ""
+        return f"<LightCurve{star} {self.path!r}: {len(self)} rows, {self.time_standard}>"
+
+
+def _start_directory():
+    # Relative names are taken from the working directory, as the command takes them.
+    return os.getcwd()
+
+
+def read_data_file(path, **options):
+    """Loads a 16-column data file as ``kelvara-batch OPTIONS... PATH`` loads it (with
+    ``ephemeris=(EPOCH, PERIOD)`` the report gets its cycle and O - C)."""
+    arguments = option_arguments(options, caller="read_data_file()")
+    return LightCurve(_kelvara.load_curve(os.fspath(path), arguments, _start_directory()))
+
+
+def import_light_curve(path_or_paths, format=None, ephemeris=None, ra=None, dec=None,
+                       time_column=None, time_standard=None, mag_column=None, flux_column=None,
+                       output_time="hjd-utc", **options):
+    """Imports an observer's light curve as ``kelvara-batch --import FORMAT ...`` does: AAVSO,
+    AstroImageJ, plain columns or a TESS/Kepler FITS file (``format`` "aavso", "aij",
+    "columns", "fits"; by default the one the file looks like). ``ephemeris=(EPOCH, PERIOD)`` is
+    needed, the epoch on the ``output_time`` standard; further options as the batch command's
+    (``time_offset``, ``filter``, ``observer``, ``target``, ``from_``, ``to``)."""
+    paths = [path_or_paths] if isinstance(path_or_paths, (str, os.PathLike)) else list(
+        path_or_paths)
+    if len(paths) != 1:
+        raise OptionError("one light-curve file is imported at a time")
+    path = os.fspath(paths[0])
+    if format is None:
+        format = _kelvara.detect_format(path, _start_directory())
+    arguments = option_arguments(
+        dict(import_=format, ephemeris=ephemeris, ra=ra, dec=dec, time_column=time_column,
+             time_standard=time_standard, mag_column=mag_column, flux_column=flux_column,
+             output_time=output_time, **options),
+        caller="import_light_curve()")
+    return LightCurve(_kelvara.load_curve(path, arguments, _start_directory()))
+
+
+def time_minima(curve, events=(1, 2), methods=METHODS, phase=None, report=True, threads=None,
+                **options):
+    """Times every minimum of `curve` as the batch command does: ``events`` (1 primary, 2
+    secondary), ``methods`` (keys of :data:`METHODS`), ``phase`` (``{1: (START, END)}``, as
+    ``--phase``), ``threads`` (None: as many as pay); with ``report`` the bootstrap errors, noise
+    and flags that ``--report`` computes, else those columns are empty (NaN) and the call is
+    faster. For a data file also ``ephemeris=(EPOCH, PERIOD)``. Returns a :class:`MinimaTable`
+    with the report's columns."""
+    events = (events,) if isinstance(events, int) else tuple(events)
+    methods = (methods,) if isinstance(methods, str) else tuple(methods)
+    arguments = option_arguments(
+        dict(events=events, methods=methods, phase=phase, threads=threads,
+             **options),
+        caller="time_minima()")
+    columns, messages, ephemeris, standard = _kelvara.time_minima(
+        curve._loaded, arguments, bool(report))
+    for message in messages:
+        warnings.warn(message, KelvaraWarning, stacklevel=2)
+    return MinimaTable._from_report_columns(columns, messages, ephemeris, standard)
+
+
+def _column(minima, name, default):
+    return np.asarray(minima[name]) if name in minima else default
+
+
+def fit_ephemeris(minima, model="linear", ephemeris=None, method=None):
+    """Fits a linear or quadratic ephemeris to the O - C of `minima`, as ``kelvara-batch --fit``
+    does: the times of one method (``method``; by default the Fourier fit's, else the first of
+    :data:`METHODS` present) with every minimum of no method, weighted by their errors.
+
+    `minima` is a :class:`MinimaTable` or any mapping of columns: ``time`` (JD, with or without
+    its leading 24), ``type`` ("I" or "II"), and where present ``bootstrapError`` (else
+    ``error``) in days, ``method`` and ``timeStandard``. ``ephemeris`` is ``(EPOCH, PERIOD)`` or
+    ``(EPOCH, PERIOD, STANDARD)``, by default the table's. Raises :class:`FitError` when the
+    minima cannot give the ephemeris."""
+    if ephemeris is None:
+        ephemeris = getattr(minima, "ephemeris", None)
+    if ephemeris is None:
+        raise OptionError("fit_ephemeris() needs the ephemeris the O - C are formed with: "
+                          "ephemeris=(EPOCH, PERIOD)")
+    ephemeris = tuple(ephemeris)
+    times = np.asarray(minima["time"], dtype=float)
+    count = len(times)
+    if len(ephemeris) == 2:
+        standard = getattr(minima, "time_standard", None)
+        if standard is None and "timeStandard" in minima and count:
+            standard = str(minima["timeStandard"][0])
+        ephemeris = (*ephemeris, standard or "hjd-utc")
+    epoch, period, standard = ephemeris
+    errors = _column(minima, "bootstrapError", _column(minima, "error", np.full(count, np.nan)))
+    methods = _column(minima, "method", np.full(count, ""))
+    standards = _column(minima, "timeStandard", np.full(count, standard))
+    values, notes = _kelvara.fit_ephemeris(
+        times.tolist(), np.asarray(errors, dtype=float).tolist(),
+        [str(t) for t in _column(minima, "type", [])], [str(s) for s in standards],
+        [str(m) for m in methods], float(epoch), float(period), str(standard), model, method)
+    for note in notes:
+        warnings.warn(note, KelvaraWarning, stacklevel=2)
+    return EphemerisFit(values, notes)
+
+
+#: What the batch command did: its exit status (0 success, 1 a file failed, 2 a bad command
+#: line) and its message lines, each naming its data file.
+BatchRun = namedtuple("BatchRun", "status messages")
+
+
+def run_output_dir(files, output_dir, **options):
+    """Times each file as ``kelvara-batch --output-dir OUTPUT_DIR OPTIONS... FILE...`` does and
+    writes the same files: OUTPUT_DIR/NAME.results.csv, with ``report=DIR`` DIR/NAME.report.csv,
+    with ``plots=DIR`` DIR/NAME-plots/. A file that fails is a message; the others go on.
+    ``threads`` is the number of files timed at once. Returns a :class:`BatchRun`."""
+    files = [os.fspath(f) for f in ([files] if isinstance(files, (str, os.PathLike)) else files)]
+    arguments = option_arguments(
+        dict(output_dir=output_dir, **options),
+        refused={"o", "output", "help", "version", "timings", "fit", "minima", "oc_list",
+                 "oc_plot", "save_data"},
+        caller="run_output_dir()")
+    status, _, err = _kelvara.batch_command(arguments + ["--", *files], _start_directory())
+    return BatchRun(status, err.splitlines())

@@ -1,0 +1,208 @@
+#include "python/python_calls.h"
+
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "app/batch_command.h"
+#include "app/batch_options.h"
+#include "app/batch_run.h"
+#include "app/plot_plugin.h"
+#include "core/timing_methods.h"
+#include "import/import_light_curve.h"
+#include "oc/oc_points.h"
+
+namespace kelvara::python {
+namespace {
+
+// The lines of the batch job's messages, each without the command's prefix.
+std::vector<std::string> MessageLines(const std::string& printed) {
+  std::vector<std::string> lines;
+  std::istringstream stream(printed);
+  std::string line;
+  while (std::getline(stream, line)) {
+    if (line.starts_with(BatchMessagePrefix)) {
+      line.erase(0, std::string_view(BatchMessagePrefix).size());
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+// The command line of `options` and one DATAFILE, checked as the command checks it before it
+// makes the job.
+BatchCommandLine CheckedLine(const std::vector<std::string>& options, const std::string& path) {
+  std::vector<std::string> arguments = options;
+  arguments.push_back("--");  // a data file whose name begins with "-" is still the data file
+  arguments.push_back(path);
+  std::string problem;
+  std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
+  if (!line) throw CallFailure(FailureKind::Options, problem);
+  if (std::string phase = PhaseTextsProblem(*line); !phase.empty()) {
+    throw CallFailure(FailureKind::Options, phase);
+  }
+  return *line;
+}
+
+// Whether the data file can be opened for reading: a load that failed on a file that can be is a
+// fault of its contents.
+bool CanBeRead(const std::filesystem::path& path) {
+  std::error_code unknown;
+  if (!std::filesystem::is_regular_file(path, unknown)) return false;
+  return std::ifstream(path, std::ios::binary).good();
+}
+
+std::vector<std::string> Concatenated(std::vector<std::string> first,
+                                      const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+}  // namespace
+
+CallFailure::CallFailure(FailureKind kind, const std::string& text)
+    : std::runtime_error(text), kind(kind) {}
+
+LoadedCurve LoadCurve(const std::string& path, const std::vector<std::string>& options,
+                      const std::filesystem::path& startDirectory) {
+  const BatchCommandLine line = CheckedLine(options, path);
+  const BatchJob job = MakeBatchJob(line, startDirectory);
+  const auto state = std::make_shared<ProgramState>();
+  std::ostringstream messages;
+  const bool loaded = LoadBatchJobData(job, *state, messages);
+  std::vector<std::string> lines = MessageLines(messages.str());
+  if (!loaded) {
+    throw CallFailure(CanBeRead(job.dataFile) ? FailureKind::Format : FailureKind::File,
+                      Joined(lines));
+  }
+  return {path, startDirectory, options, line.importFormat.has_value(), state, std::move(lines)};
+}
+
+TimedMinima TimeMinima(const LoadedCurve& curve, const std::vector<std::string>& options,
+                       bool bootstrapErrors) {
+  // What belongs to the load cannot change after it: the table was made with it. The options
+  // are read after an import's so that those of the import are known as such.
+  for (const std::string& option : options) {
+    if (option == "--import" || option.starts_with("--import=")) {
+      throw CallFailure(FailureKind::Options,
+                        "--import belongs to the loading of the light curve, not to its timing");
+    }
+  }
+  const BatchCommandLine asImport = CheckedLine(
+      Concatenated({"--import", "columns", "--ephemeris", "2451545,1"}, options), curve.path);
+  if (!asImport.firstImportOption.empty()) {
+    throw CallFailure(FailureKind::Options, asImport.firstImportOption +
+                                                " belongs to the import of the light curve, "
+                                                "not to its timing");
+  }
+  if (curve.imported && CheckedLine(options, curve.path).ephemeris) {
+    throw CallFailure(FailureKind::Options,
+                      "--ephemeris of an imported light curve belongs to its import: its phases "
+                      "were computed with it");
+  }
+  const BatchCommandLine line = CheckedLine(Concatenated(curve.options, options), curve.path);
+  BatchJob job = MakeBatchJob(line, curve.startDirectory);
+  // The table as the load left it, in place of loading the file again.
+  job.load = [loaded = curve.state](ProgramState& state, const MessageSink&) {
+    state = *loaded;
+    return true;
+  };
+  job.bootstrapErrors = bootstrapErrors;
+  const auto state = std::make_shared<ProgramState>();
+  std::ostringstream results;  // the results file's bytes, which the table does not need
+  std::ostringstream messages;
+  RunBatchJob(job, *state, results, messages);
+  return {state, MessageLines(messages.str())};
+}
+
+FitAnswer FitMinima(const FitRequest& request) {
+  if (!request.ephemeris.IsValid()) {
+    throw CallFailure(FailureKind::Options,
+                      "the ephemeris needs a finite epoch and a period of more than 0 days");
+  }
+  const std::string mixed =
+      MixedStandardsProblem(request.minima, request.ephemeris.standard, std::string());
+  if (!mixed.empty()) throw CallFailure(FailureKind::Options, mixed);
+
+  TimingMethod method = Fourier;
+  if (request.method) {
+    const std::optional<TimingMethod> chosen = TimingMethodFromKey(*request.method);
+    if (!chosen) {
+      throw CallFailure(FailureKind::Options, "the method is one of " + TimingMethodKeys() +
+                                                  ", not '" + *request.method + "'");
+    }
+    method = *chosen;
+  } else {
+    // As the batch command chooses from the methods its run ran.
+    Selection ran;
+    ran.SetEveryMethod(false);
+    for (const TimedMinimum& minimum : request.minima) {
+      if (const std::optional<TimingMethod> m = TimingMethodFromKey(minimum.method)) {
+        ran.SetMethod(*m, true);
+      }
+    }
+    method = DefaultFitMethod(ran).value_or(Fourier);
+  }
+
+  const std::vector<OcPoint> points = OcPointsOf(request.ephemeris, request.minima);
+  const std::vector<FitPoint> fitPoints = FitPointsOf(points, method);
+  const EphemerisFitOutcome outcome =
+      FitEphemeris(fitPoints, request.model, request.ephemeris.epoch, request.ephemeris.period);
+  if (!outcome.fit) {
+    throw CallFailure(FailureKind::Fit,
+                      FitProblemText(outcome.problem, request.model, UsableFitPoints(fitPoints)));
+  }
+  FitAnswer answer{*outcome.fit, method, {}};
+  if (std::string note = FitWeightingNote(answer.fit); !note.empty()) {
+    answer.notes.push_back(std::move(note));
+  }
+  return answer;
+}
+
+std::string DetectedFormat(const std::filesystem::path& path,
+                           const std::filesystem::path& startDirectory) {
+  return LightCurveFormatName(DetectLightCurveFormat(startDirectory / path));
+}
+
+CommandRun RunBatchCommand(const std::vector<std::string>& arguments,
+                           const std::filesystem::path& startDirectory,
+                           const std::filesystem::path& moduleDirectory) {
+  // The plots are drawn by the batch command's plug-in, from the build tree beside this module or
+  // from the install tree's library directory (the package's site directory lies three levels
+  // below the prefix: lib/python3/dist-packages, lib/python3.11/site-packages).
+  PlotPlugin plugin({moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_BUILD_MODULE,
+                     moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_INSTALLED_MODULE});
+  std::ostringstream out;
+  std::ostringstream err;
+  const BatchExit status = BatchCommand(arguments, startDirectory, out, err,
+                                        plugin.EventPlotWriter(), plugin.OcDiagramWriter());
+  return {static_cast<int>(status), out.str(), err.str()};
+}
+
+ManyFilePlan PlanManyFiles(const std::vector<std::string>& arguments,
+                           const std::filesystem::path& startDirectory) {
+  ManyFilePlan plan;
+  const std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, plan.problem);
+  if (!line) return plan;
+  plan.problem = PhaseTextsProblem(*line);
+  if (plan.problem.empty() && line->outputDirectory.empty()) {
+    plan.problem = "--output-dir DIR is needed";
+  }
+  if (plan.problem.empty()) MakeBatchFiles(*line, startDirectory, plan.problem);
+  if (plan.problem.empty()) {
+    plan.options = line->optionArguments;
+    plan.dataFiles = line->dataFiles;
+  }
+  return plan;
+}
+
+}  // namespace kelvara::python
