@@ -51,6 +51,14 @@ struct NewObservations {
 
   TextCell* RowTexts(int r) { return &texts[static_cast<std::size_t>(r - 1) * TextColumnCount]; }
 
+  // Row r's text of column c (0 to 3: A to D) as it will stand in the table, whichever way the
+  // rows hold their texts (a quoted cell's doubled quotes still doubled).
+  std::string_view Text(int r, int c) const {
+    if (textRuns) return runs[static_cast<std::size_t>(c)].At(r);
+    return texts[static_cast<std::size_t>(r - 1) * TextColumnCount + static_cast<std::size_t>(c)]
+        .Text();
+  }
+
   // Makes room in every number column for `rows` rows (an imported light curve's; a data file's
   // columns hold MaxObservationRows from the start).
   void ReserveRows(int rows);
