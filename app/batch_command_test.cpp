@@ -79,9 +79,9 @@ class BatchRunTest : public ::testing::Test {
   std::ostringstream out, err;
 };
 
-// --import: the light curve of the data file's rows as plain columns (HJD, V-C) times like the
-// data file itself, its report says hjd-utc, and --save-data writes a data file that gives the
-// same results again.
+// --import: the light curve of the data file's rows as plain columns (HJD, V-C), with phase
+// windows, times like the data file itself, its report says hjd-utc, and --save-data writes a
+// data file that gives the same results again.
 TEST_F(BatchRunTest, AnImportedLightCurveIsTimedLikeTheDataFile) {
   ASSERT_EQ(Batch({"data.csv"}), 0) << err.str();
   const std::string fromDataFile = out.str();
@@ -99,8 +99,8 @@ TEST_F(BatchRunTest, AnImportedLightCurveIsTimedLikeTheDataFile) {
   const testsupport::EclipsingBinary star;
   char epoch[64];
   std::snprintf(epoch, sizeof epoch, "%.10f,%.10f", 2400000.0 + star.epoch, star.period);
-  ASSERT_EQ(Batch({"--import", "columns", "--ephemeris", epoch, "--observer", "3", "--report",
-                   "r.csv", "--save-data", "saved.csv", "lc.txt"}),
+  ASSERT_EQ(Batch({"--import", "columns", "--windows", "phase", "--ephemeris", epoch,
+                   "--observer", "3", "--report", "r.csv", "--save-data", "saved.csv", "lc.txt"}),
             0)
       << err.str();
   const std::string imported = out.str();

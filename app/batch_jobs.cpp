@@ -61,6 +61,7 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, std::span<const std::string>
   job.threadCount = line.threadCount;
   job.selection = line.selection;
   job.phaseWindows = ReadPhaseWindows(line.phaseTexts);
+  job.windowChoice = MakeWindowChoice(line);
   job.ephemeris = line.ephemeris;
   job.minimaFile = Resolved(startDirectory, line.minimaFile);
   job.typedNames.emplace_back(job.minimaFile, line.minimaFile);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/local_baseline.h"
 #include "core/timing_methods.h"
 #include "format/number_from_text.h"
 #include "import/light_curve_formats.h"
@@ -90,6 +91,7 @@ bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& p
   const int e = eventType[0] - '0';
   line.phaseTexts.start[e] = value.substr(equals + 1, comma - equals - 1);
   line.phaseTexts.end[e] = value.substr(comma + 1);
+  line.phaseGiven = true;
   return true;
 }
 
@@ -268,6 +270,65 @@ bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::stri
   return true;
 }
 
+bool ApplyWindows(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--windows", line);
+  if (value == "phase") {
+    line.windows = WindowSource::Phase;
+  } else if (value == "ephemeris") {
+    line.windows = WindowSource::Ephemeris;
+  } else {
+    problem = "--windows takes phase or ephemeris, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplySecondaryPhase(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--secondary-phase", line);
+  const std::optional<double> phase = WholeNumber(value);
+  if (!phase || !(*phase > 0.0 && *phase < 1.0)) {
+    problem = "--secondary-phase takes a phase between 0 and 1 (0.5 for a circular orbit), not '" +
+              value + "'";
+    return false;
+  }
+  line.secondaryPhase = *phase;
+  return true;
+}
+
+bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--eclipse-width", line);
+  const std::size_t comma = value.find(',');
+  const std::optional<EclipseDuration> primary = EclipseDurationFromText(value.substr(0, comma));
+  const std::optional<EclipseDuration> secondary =
+      comma == std::string::npos ? primary : EclipseDurationFromText(value.substr(comma + 1));
+  if (!primary || !secondary) {
+    problem =
+        "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
+        "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, "
+        "not '" +
+        value + "'";
+    return false;
+  }
+  line.eclipseDuration[1] = primary;
+  line.eclipseDuration[2] = secondary;
+  return true;
+}
+
+bool ApplyBaseline(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--baseline", line);
+  if (value == "none") {
+    line.baseline = BaselineModel::None;
+  } else if (value == "linear") {
+    line.baseline = BaselineModel::Linear;
+  } else if (value == "quadratic") {
+    line.baseline = BaselineModel::Quadratic;
+  } else {
+    problem = "--baseline takes none, linear or quadratic, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
 bool ApplyQuality(const std::string& value, BatchCommandLine& line, std::string& problem) {
   NoteImportOption("--quality", line);
   line.qualityGiven = true;
@@ -350,7 +411,8 @@ constexpr BatchOutput kOutputs[] = {
      "from 50 simulated light curves around the event's Fourier fit;\n"
      "noise: the noise estimated from the data, in magnitudes;\n"
      "timeStandard: the standard of the times, hjd-utc for a\n"
-     "data file)",
+     "data file; an imported light curve's has sector,baseline\n"
+     "before it)",
      "report", &BatchCommandLine::reportFile, &BatchJob::reportFile, ".report.csv",
      &BatchCommandLine::reportFile},
     {"--plots", "DIR",
@@ -487,6 +549,27 @@ constexpr BatchOption kOptions[] = {
      "each point's exposure in seconds, in place of the FITS\n"
      "header's (default: the header's; else 0, not known)",
      ApplyExposure},
+    {"--windows", "", "HOW",
+     "how an import's event windows are made: ephemeris (a\n"
+     "window about every primary and secondary minimum the\n"
+     "ephemeris predicts; the default) or phase (the phase\n"
+     "windows of --phase, the default when --phase is given)",
+     ApplyWindows},
+    {"--secondary-phase", "", "X",
+     "the phase of the secondary minimum after the primary, for\n"
+     "an eccentric orbit (default 0.5)",
+     ApplySecondaryPhase},
+    {"--eclipse-width", "", "W[,W2]",
+     "the eclipses' duration, first to last contact: a part of\n"
+     "the period (0.06) or hours with an h suffix (2.2h); one W\n"
+     "for both minima or PRIMARY,SECONDARY (default: measured\n"
+     "from the light curve folded on the ephemeris)",
+     ApplyEclipseWidth},
+    {"--baseline", "", "MODEL",
+     "the local baseline fitted to each window's out-of-eclipse\n"
+     "flanks and taken out before timing: none, linear\n"
+     "(the default for windows from the ephemeris) or quadratic",
+     ApplyBaseline},
     OutputRow("--save-data"),
     {"--verbose", "-v", "",
      "also write how many minima were timed to standard error\n"
@@ -576,6 +659,31 @@ std::optional<int> ThreadCountFromText(std::string_view text) {
   }
   if (count < 1 || count > MaxBatchThreads) return std::nullopt;
   return count;
+}
+
+std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
+  EclipseDuration duration;
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
+    duration.hours = true;
+    text.remove_suffix(1);
+  }
+  const std::optional<double> value = WholeNumber(text);
+  if (!value || !std::isfinite(*value) || !(*value > 0.0)) return std::nullopt;
+  if (!duration.hours && !(*value < 0.5)) return std::nullopt;
+  duration.value = *value;
+  return duration;
+}
+
+WindowChoice MakeWindowChoice(const BatchCommandLine& line) {
+  WindowChoice choice;
+  if (!line.importFormat) return choice;
+  choice.source = line.windows.value_or(line.phaseGiven ? WindowSource::Phase
+                                                         : WindowSource::Ephemeris);
+  if (choice.source != WindowSource::Ephemeris) return choice;
+  choice.secondaryPhase = line.secondaryPhase.value_or(0.5);
+  choice.duration = line.eclipseDuration;
+  choice.baseline = line.baseline.value_or(DefaultBaselineModel);
+  return choice;
 }
 
 std::span<const BatchOption> BatchOptions() {
@@ -764,6 +872,25 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     }
   }
   if (!PairCoordinates(line, problem)) return std::nullopt;
+  // The window options choose among windows from the ephemeris.
+  const WindowChoice windows = MakeWindowChoice(line);
+  if (line.windows == WindowSource::Ephemeris && line.phaseGiven) {
+    problem = "--phase sets phase windows: it cannot go with --windows ephemeris";
+    return std::nullopt;
+  }
+  if (windows.source == WindowSource::Phase) {
+    const char* needsEphemeris = line.secondaryPhase                               ? "--secondary-phase"
+                                 : line.eclipseDuration[1]                         ? "--eclipse-width"
+                                 : line.baseline && *line.baseline != BaselineModel::None
+                                     ? "--baseline"
+                                     : nullptr;
+    if (needsEphemeris != nullptr) {
+      problem = std::string(needsEphemeris) +
+                " is for windows from the ephemeris, not phase windows (--windows phase or "
+                "--phase)";
+      return std::nullopt;
+    }
+  }
   return line;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,13 @@ struct BatchCommandLine {
   std::string outputFile;  // empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
+  bool phaseGiven = false;                      // --phase given at least once
+  // How an import's windows are made (--windows, --secondary-phase, --eclipse-width,
+  // --baseline); unset: the defaults an import takes (MakeWindowChoice).
+  std::optional<WindowSource> windows;
+  std::optional<double> secondaryPhase;
+  std::array<std::optional<EclipseDuration>, TimedEventTypeCount + 1> eclipseDuration{};
+  std::optional<BaselineModel> baseline;
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
@@ -120,8 +128,10 @@ inline constexpr std::string_view BatchUsageLine =
     "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from T] [--to T] "
-    "[--output-time S] [--quality MASK] [--exposure S]] [--save-data FILE] [-v] [--threads N] "
-    "[--timings] [--output-dir DIR [--targets FILE]] DATAFILE...";
+    "[--output-time S] [--quality MASK] [--exposure S] [--windows phase|ephemeris] "
+    "[--secondary-phase X] [--eclipse-width W[,W2]] [--baseline none|linear|quadratic]] "
+    "[--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR [--targets FILE]] "
+    "DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;
@@ -129,6 +139,16 @@ inline constexpr int MaxBatchThreads = 1024;
 // A count of threads as --threads and KELVARA_THREADS take it: a whole number from 1 to
 // MaxBatchThreads, or nothing.
 std::optional<int> ThreadCountFromText(std::string_view text);
+
+// The windows of the command line's run: for an import, windows about the minima the ephemeris
+// predicts unless --windows phase or a --phase asks for phase windows, with the default local
+// baseline (DefaultBaselineModel) unless --baseline chooses; for a data file phase windows and
+// no baseline.
+WindowChoice MakeWindowChoice(const BatchCommandLine& line);
+
+// An eclipse's duration as --eclipse-width takes it: a part of the period (0 < W < 0.5) or hours
+// with an "h" suffix ("2.5h"); nothing for any other text.
+std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

@@ -243,7 +243,7 @@ bool Load(JobRun& run) {
 void TimeTheMinima(JobRun& run) {
   const BatchJob& job = run.job;
   RunTimings timings;
-  RunAll(run.state, job.phaseWindows, job.selection, run.report,
+  RunAll(run.state, job.phaseWindows, job.windowChoice, job.selection, run.report,
          {.threadCount = job.threadCount, .timings = job.timings != nullptr ? &timings : nullptr});
   run.timings.windows = timings.windows;
   run.timings.run = timings.run;

@@ -58,6 +58,9 @@ struct BatchJob {
   std::filesystem::path resultsFile;  // empty: the results file's bytes go to the results stream
   Selection selection;
   PhaseWindows phaseWindows = DefaultPhaseWindows();
+  // How the run makes its windows (phase windows, or about the minima the ephemeris predicts) and
+  // the local baseline it takes out of them.
+  WindowChoice windowChoice;
   std::filesystem::path reportFile;      // empty: no event report
   std::filesystem::path plotsDirectory;  // empty: no plots
   std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading

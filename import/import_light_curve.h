@@ -45,6 +45,8 @@ struct ImportSettings {
   std::optional<double> from, to;
   TimeStandard outputStandard = TimeStandard::HjdUtc;
   std::optional<Ephemeris> ephemeris;  // epoch a full JD on outputStandard; required
+  // The most rows the table takes (tests lower it to see the refusal).
+  int rowLimit = MaxImportedRows;
 };
 
 // Whether a row's time, `written` as the file writes it with `offset` days to add for the full
@@ -68,10 +70,9 @@ std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem
                                                const ImportSettings& settings,
                                                const MessageSink& report);
 
-// The rows of an imported table and the characters their text cells point into.
+// The rows of an imported table.
 struct ImportedObservations {
   NewObservations rows;
-  std::string texts;
   std::string target;
   std::vector<std::string> notes;  // what was decided or left out, for the user
 };
@@ -96,5 +97,11 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
 bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes = nullptr);
+
+// The same for a light curve already read (`path` names it in the messages): its rows replace
+// the loaded table.
+bool ImportLightCurve(ProgramState& state, const LightCurve& curve,
+                      const std::filesystem::path& path, const ImportSettings& settings,
+                      const MessageSink& report, std::vector<std::string>* notes = nullptr);
 
 }  // namespace kelvara

@@ -392,9 +392,6 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
     s.timeStandard = ColumnTimeStandard{TimeStandard::JdUtc, 0.0};
   };
   const std::string good = "# time mag\n2461261.40 11.5\n2461261.41 11.6\n";
-  std::string tooMany;
-  for (int i = 0; i <= MaxObservationRows; ++i)
-    tooMany += std::to_string(2461261.0 + i * 1e-4) + " 1\n";
   const Case cases[] = {
       // As the data-file reader says it (it said "bad.txt: Error: File not found.").
       {"a missing file", LightCurveFormat::Columns, "-", jd, "Error!!Error: File not found."},
@@ -486,9 +483,14 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
        },
        "bad.txt: no observations left in the time range (the file's times run from 2461261.4 to "
        "2461261.41 as it writes them; a bound of 1000000 or more is a full Julian date)"},
-      {"more rows than the table holds", LightCurveFormat::Columns, tooMany, jd,
-       "bad.txt: 30001 rows are more than the observation table's limit of 30000 rows: import "
-       "a time range of them (From and To)"},
+      {"more rows than the table holds (its limit lowered for the test)", LightCurveFormat::Columns,
+       "2461261.40 11.5\n2461261.41 11.6\n2461261.42 11.7\n",
+       [&](ImportSettings& s) {
+         jd(s);
+         s.rowLimit = 2;
+       },
+       "bad.txt: 3 rows are more than the observation table's limit of 2 rows: import a time "
+       "range of them (From and To)"},
       {"an AAVSO date that is not one", LightCurveFormat::Aavso,
        "#TYPE=EXTENDED\n#DELIMITER=,\n#NAME,DATE-OBS,MAG\nX,2026-08-08 25:61:00,11.2\n", jd,
        "bad.txt, line 4: column DATE-OBS: \"2026-08-08 25:61:00\" is not a date and time "

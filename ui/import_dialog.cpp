@@ -396,10 +396,9 @@ void ImportDialog::Preview() {
   const NewObservations& rows = imported->rows;
   previewTable_->setRowCount(std::min(rows.rowCount, PreviewRows));
   for (int r = 1; r <= std::min(rows.rowCount, PreviewRows); ++r) {
-    const QString cells[] = {
-        Qs(std::string(rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount].Text())),
-        QString::number(rows.hjd[r], 'f', 6), QString::number(rows.phase[r], 'f', 4),
-        QString::number(rows.vMinusC[r], 'f', 4)};
+    const QString cells[] = {Qs(std::string(rows.Text(r, 0))), QString::number(rows.hjd[r], 'f', 6),
+                             QString::number(rows.phase[r], 'f', 4),
+                             QString::number(rows.vMinusC[r], 'f', 4)};
     for (int c = 0; c < 4; ++c) previewTable_->setItem(r - 1, c, new QTableWidgetItem(cells[c]));
   }
   std::vector<double> phase, magnitude;
