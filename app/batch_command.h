@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/batch_files.h"
+#include "app/batch_jobs.h"
 #include "app/batch_options.h"
 #include "app/batch_run.h"
 
@@ -42,23 +43,14 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        std::ostream& err, const PlotWriter& writePlots = {},
                        const OcPlotWriter& writeOcPlot = {}, const BatchProcess& process = {});
 
-// The job of a one-file command line, as the command runs it: names taken from
-// `startDirectory`, the loader of --import, the names as typed for the messages.
-BatchJob MakeBatchJob(const BatchCommandLine& line, const std::filesystem::path& startDirectory);
-
-// The jobs of --output-dir: for DATAFILE ".../NAME.EXT", DIR/NAME.results.csv, and where asked
-// REPORTDIR/NAME.report.csv and PLOTSDIR/NAME-plots/. Nothing with `problem` set (the line the
-// command refuses with status 2) when two files would write the same names or a file's outputs
-// meet each other or the file.
-std::optional<std::vector<BatchFile>> MakeBatchFiles(const BatchCommandLine& line,
-                                                     const std::filesystem::path& startDirectory,
-                                                     std::string& problem);
+// The jobs of a command line, MakeBatchJob and MakeBatchFiles: app/batch_jobs.h.
 
 // The jobs of --output-dir --targets FILE (app/batch_targets.h): one a target, named by it as
 // MakeBatchFiles names a file's. `rowProblems` receives the message of each row that cannot be a
 // target. Nothing with `problem` set and `status` the exit status it means: Failure when the
-// targets file cannot be read or holds no target, Usage when two targets would write the same
-// names or a target's outputs meet each other or its files.
+// targets file cannot be read or holds no target, or a target's output would reach a file the
+// call reads (app/file_clashes.h), Usage when two targets would write the same names or two
+// outputs meet.
 std::optional<std::vector<BatchFile>> MakeTargetBatchFiles(
     const BatchCommandLine& line, const std::filesystem::path& startDirectory,
     std::vector<std::string>& rowProblems, std::string& problem, BatchExit& status);

@@ -2,12 +2,14 @@
 #include "app/batch_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -20,6 +22,8 @@
 #include "io/event_report.h"
 #include "io/minima_list.h"
 #include "io/results_writer.h"
+#include "testsupport/fits_bytes.h"
+#include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -75,9 +79,9 @@ class BatchRunTest : public ::testing::Test {
   std::ostringstream out, err;
 };
 
-// --import: the light curve of the data file's rows as plain columns (HJD, V-C) times like the
-// data file itself, its report says hjd-utc, and --save-data writes a data file that gives the
-// same results again.
+// --import: the light curve of the data file's rows as plain columns (HJD, V-C), with phase
+// windows, times like the data file itself, its report says hjd-utc, and --save-data writes a
+// data file that gives the same results again.
 TEST_F(BatchRunTest, AnImportedLightCurveIsTimedLikeTheDataFile) {
   ASSERT_EQ(Batch({"data.csv"}), 0) << err.str();
   const std::string fromDataFile = out.str();
@@ -95,8 +99,8 @@ TEST_F(BatchRunTest, AnImportedLightCurveIsTimedLikeTheDataFile) {
   const testsupport::EclipsingBinary star;
   char epoch[64];
   std::snprintf(epoch, sizeof epoch, "%.10f,%.10f", 2400000.0 + star.epoch, star.period);
-  ASSERT_EQ(Batch({"--import", "columns", "--ephemeris", epoch, "--observer", "3", "--report",
-                   "r.csv", "--save-data", "saved.csv", "lc.txt"}),
+  ASSERT_EQ(Batch({"--import", "columns", "--windows", "phase", "--ephemeris", epoch,
+                   "--observer", "3", "--report", "r.csv", "--save-data", "saved.csv", "lc.txt"}),
             0)
       << err.str();
   const std::string imported = out.str();
@@ -170,7 +174,23 @@ TEST_F(BatchRunTest, PhaseOptionsMoveTheWindows) {
   EXPECT_EQ(out.str(), std::string(ResultsHeader) + "\r\n");
   EXPECT_EQ(err.str(),
             "kelvara-batch: warning: No minimum was found: check the phase windows and the phase "
-            "column\n");
+            "column; seen: 2 nights, night 1 from phase 0.614 to 0.416, night 2 from phase 0.301 "
+            "to 0.105\n");
+}
+
+// The V500 Peg report with the default windows: its one night starts inside the primary window,
+// which is then never opened; the warning says so (it said only "No minimum was found").
+TEST_F(BatchRunTest, NoMinimumSaysWhatTheNightsCovered) {
+  const std::filesystem::path report =
+      testsupport::RealDataFolder() / "V500_Peg_2461261_2026-08-08_G.aavso.txt";
+  if (!std::filesystem::exists(report)) GTEST_SKIP() << "no real light curves in " << report;
+  ASSERT_EQ(Batch({"--import", "aavso", "--ephemeris", "2461261.4264,1", "--output-time", "jd-utc",
+                   report.string()}),
+            0);
+  EXPECT_EQ(err.str(),
+            "kelvara-batch: warning: No minimum was found: check the phase windows and the phase "
+            "column; seen: night 1 from phase 0.934 to 0.118; it started inside the primary "
+            "window (0.900 to 0.100)\n");
 }
 
 // A phase text that is no decimal number from 0 to 1 would read as 0 (or lie beyond every
@@ -228,25 +248,83 @@ TEST_F(BatchRunTest, NothingIsWrittenOverTheDataFile) {
   };
   const Case cases[] = {
       {{"-o", "data.csv", "data.csv"},
-       "kelvara-batch: data.csv: this is the data file: the results would replace the "
+       "kelvara-batch: data.csv: this is the data file data.csv: the results would replace the "
        "observations. Nothing was written.\n"},
       {{"-o", "sub/../data.csv", "data.csv"},
-       "kelvara-batch: sub/../data.csv: this is the data file: the results would replace the "
-       "observations. Nothing was written.\n"},
+       "kelvara-batch: sub/../data.csv: this is the data file data.csv: the results would "
+       "replace the observations. Nothing was written.\n"},
       {{"-o", "data.csv", "link.csv"},
-       "kelvara-batch: data.csv: this is the data file: the results would replace the "
+       "kelvara-batch: data.csv: this is the data file link.csv: the results would replace the "
        "observations. Nothing was written.\n"},
       {{"-o", "results.csv", "--report", "./data.csv", "data.csv"},
-       "kelvara-batch: ./data.csv: this is the data file: the report would replace the "
+       "kelvara-batch: ./data.csv: this is the data file data.csv: the report would replace the "
        "observations. Nothing was written.\n"},
+      // These two were refused as bad command lines (exit status 2).
+      {{"-o", "results.csv", "--plots", "./data.csv", "data.csv"},
+       "kelvara-batch: ./data.csv: this is the data file data.csv: the plots would replace the "
+       "observations. Nothing was written.\n"},
+      {{"-o", "results.csv", "--save-data", "sub/../link.csv", "data.csv"},
+       "kelvara-batch: sub/../link.csv: this is the data file data.csv: the saved table would "
+       "replace the observations. Nothing was written.\n"},
+  };
+  const PlotWriter neverCalled = [](const ProgramState&, const std::filesystem::path&,
+                                    const MessageSink&) {
+    ADD_FAILURE() << "plots drawn";
+    return true;
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
-    EXPECT_EQ(Batch(arguments), 1) << arguments[1];
+    EXPECT_EQ(Batch(arguments, neverCalled), 1) << arguments[1];
     EXPECT_EQ(err.str(), c.message);
     EXPECT_EQ(ReadBytes(directory.File("data.csv")), file.text) << "the observations are kept";
     EXPECT_FALSE(std::filesystem::exists(directory.File("results.csv")));
   }
+}
+
+// Every message is one line of printable text: a name or a value with a line end, control bytes
+// of a file and a cell of megabytes are shown escaped and cut (they split a message over lines,
+// and one 60 MB number made a message line of 60,000,065 bytes).
+TEST_F(BatchRunTest, EveryMessageIsOneLineOfPrintableText) {
+  testsupport::WriteTextFile(directory.File("lc.txt"),
+                             "2461261.40 11.5\n2461261.41 " + std::string(60'000'000, '9') + "x\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"missing\nfile.csv"}, "kelvara-batch: missing\\nfile.csv: Error!!Error: File not found.\n"},
+      {{"--events", "1\r\n2", "data.csv"},
+       "kelvara-batch: --events takes a comma list of 1 and 2, not '1\\r\\n2'\n" +
+           std::string(BatchUsageLine) + "\n"},
+      {{"--\x1b[2J", "data.csv"},
+       "kelvara-batch: unknown option '--\\x1b[2J'\n" + std::string(BatchUsageLine) + "\n"},
+      {{"--import", "columns", "--time-standard", "jd-utc", "--output-time", "jd-utc",
+        "--ephemeris", "2461261.4,0.5", "lc.txt"},
+       "kelvara-batch: lc.txt:2: column column 2: \"" + std::string(60, '9') +
+           "\u2026\" is not a number\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Batch(c.arguments), c.arguments.size() == 1 || c.arguments[0] == "--import" ? 1 : 2);
+    EXPECT_EQ(err.str(), c.message);
+  }
+}
+
+// An AAVSO report given as a data file says that it is one and how to import it (it said only
+// "This is not a valid data file.").
+TEST_F(BatchRunTest, AnAavsoReportGivenAsADataFileSaysHowToImportIt) {
+  std::string report =
+      "#TYPE=EXTENDED\n#OBSCODE=JPTA\n#SOFTWARE=vsphot\n#DATE=2026-08-09\n#DELIMITER=,\n"
+      "#NAME,DATE-OBS,MAG,MAG_ERR,FILTER,TRANSFORMED,COMP1,COMP2,CHART,NOTES\n";
+  for (int k = 0; k < 10; ++k) {
+    report += "V500_Peg,2026-08-08 20:4" + std::to_string(k) +
+              ":16.427,11.578,0.003,V,N,GAIA,GAIA,GAIA,RMS=2.011; Ncomp=2\n";
+  }
+  testsupport::WriteTextFile(directory.File("v500.txt"), report);
+  EXPECT_EQ(Batch({"v500.txt"}), 1);
+  EXPECT_EQ(err.str(),
+            "kelvara-batch: v500.txt:10: This is not a valid data file. It looks like a light "
+            "curve (AAVSO Extended Format): import it with File > Import Light Curve ..., or "
+            "kelvara-batch --import aavso.\n");
 }
 
 TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
@@ -261,7 +339,7 @@ TEST_F(BatchRunTest, ALoadFailurePrintsItsMessageExits1AndWritesNothing) {
   EXPECT_EQ(Batch({"notes.csv"}), 1);
   EXPECT_EQ(err.str(),
             "kelvara-batch: notes.csv:10: Sorry - your data file needs to be in the Comma "
-            "Separated Variables format.  See [menu] Help > Help - Data Files for details.\n");
+            "Separated Variables format.  See [menu] Help > Help - Data Input for details.\n");
   EXPECT_EQ(out.str(), "");
 }
 
@@ -454,14 +532,6 @@ TEST_F(BatchRunTest, NoOutputMayReplaceAnother) {
        false,
        {"--report", "out/r.csv", "--plots", "linked/r.csv", "data.csv"},
        "--plots and --report name the same file"},
-      {"plots into the data file",
-       false,
-       {"--plots", "./data.csv", "data.csv"},
-       "--plots names the data file"},
-      {"the saved data file over the data file",
-       false,
-       {"--save-data", "out/../data.csv", "data.csv"},
-       "--save-data names the data file"},
       {"the saved data file over the results file",
        true,
        {"-o", "out/results.csv", "--save-data", "out/link.csv", "data.csv"},
@@ -661,7 +731,7 @@ TEST_F(ManyFilesTest, EveryFileGetsTheBytesOfAOneFileRunAndFailuresAreNamed) {
               "kelvara-batch: missing.csv: Error!!Error: File not found.\n"
               "kelvara-batch: many.csv: Singular matrix 2 (503 times)\n"
               "kelvara-batch: notes.csv:10: Sorry - your data file needs to be in the Comma "
-              "Separated Variables format.  See [menu] Help > Help - Data Files for details.\n")
+              "Separated Variables format.  See [menu] Help > Help - Data Input for details.\n")
         << threads << " threads";
     if (firstMessages.empty()) firstMessages = err.str();
     EXPECT_EQ(err.str(), firstMessages);
@@ -703,6 +773,86 @@ TEST_F(ManyFilesTest, RefusesNamesThatWouldCollideAndAnOutputFile) {
   EXPECT_NE(err.str().find("-o and --output-dir"), std::string::npos) << err.str();
   EXPECT_EQ(Batch({"sky-1.csv", "sky-2.csv"}), 2) << "several files need --output-dir";
   EXPECT_FALSE(std::filesystem::exists(directory.File("out")));
+}
+
+// An output of one file's job may not reach another file's data, by any name: the whole call is
+// refused before anything is read or written, naming both (these replaced a data file with the
+// results of another, exit 0).
+TEST_F(ManyFilesTest, NoOutputReachesAnotherFilesData) {
+  std::filesystem::copy_file(directory.File("sky-1.csv"), directory.File("sky-1.results.csv"));
+  std::filesystem::copy_file(directory.File("sky-2.csv"), directory.File("sky-2.report.csv"));
+  std::filesystem::create_directory(directory.File("out"));
+  std::error_code error;
+  std::filesystem::create_symlink("../sky-4.csv", directory.File("out/sky-3.results.csv"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a results file over the next data file",
+       {"--output-dir", ".", "sky-1.csv", "sky-1.results.csv"},
+       "./sky-1.results.csv: this is the data file sky-1.results.csv: the results of sky-1.csv "
+       "would replace the observations."},
+      {"the same, the other way round",
+       {"--output-dir", ".", "sky-1.results.csv", "sky-1.csv"},
+       "./sky-1.results.csv: this is the data file sky-1.results.csv: the results of sky-1.csv "
+       "would replace the observations."},
+      {"a report over a data file",
+       {"--output-dir", "out", "--report", ".", "sky-2.csv", "sky-2.report.csv"},
+       "./sky-2.report.csv: this is the data file sky-2.report.csv: the report of sky-2.csv "
+       "would replace the observations."},
+      {"a link in the output directory to another data file",
+       {"--output-dir", "out", "sky-3.csv", "sky-4.csv"},
+       "out/sky-3.results.csv: this is the data file sky-4.csv: the results of sky-3.csv would "
+       "replace the observations."},
+      {"a data file not made yet that an output would make",
+       {"--output-dir", ".", "sky-5.csv", "sky-5.results.csv"},
+       "./sky-5.results.csv: this is the data file sky-5.results.csv: the results of sky-5.csv "
+       "would replace the observations."},
+  };
+  const std::vector<std::string> kept = {"sky-1.csv", "sky-1.results.csv", "sky-2.csv",
+                                         "sky-2.report.csv", "sky-4.csv"};
+  std::map<std::string, std::string> before;
+  for (const std::string& name : kept) before[name] = ReadBytes(directory.File(name));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Batch(c.arguments), 1);
+    EXPECT_EQ(err.str(), "kelvara-batch: " + c.message + " Nothing was written.\n");
+    for (const std::string& name : kept) EXPECT_EQ(ReadBytes(directory.File(name)), before[name]);
+    EXPECT_FALSE(std::filesystem::exists(directory.File("sky-5.results.csv")));
+    EXPECT_FALSE(std::filesystem::exists(directory.File("sky-1.results.results.csv")));
+    EXPECT_FALSE(std::filesystem::exists(directory.File("out/sky-4.results.csv")));
+  }
+}
+
+// A FITS file whose header claims more rows than it holds is that file's failure alone: its
+// message, and the other files timed (2^63 - 1 rows ended the whole call with std::length_error).
+TEST_F(ManyFilesTest, AFitsFileThatLiesAboutItsRowsFailsAloneWithItsMessage) {
+  testsupport::TessFitsRows rows = testsupport::TessEclipseRows(120);
+  testsupport::WriteTextFile(directory.File("good.fits"), testsupport::TessFitsBytes(rows));
+  rows.claimedRows = std::numeric_limits<std::int64_t>::max();
+  testsupport::WriteTextFile(directory.File("lie.fits"), testsupport::TessFitsBytes(rows));
+  const std::vector<std::string> import = {
+      "--import", "fits", "--output-time", "bjd-tdb",    "--ephemeris", "2458739.9291,1.2683899",
+      "--events", "1",    "--phase",       "1=0.95,0.05"};
+  std::vector<std::string> arguments = import;
+  for (const char* more : {"--output-dir", "out", "lie.fits", "good.fits"}) {
+    arguments.push_back(more);
+  }
+  EXPECT_EQ(Batch(arguments), 1);
+  EXPECT_EQ(
+      err.str(),
+      "kelvara-batch: lie.fits: the LIGHTCURVE table's header gives 9223372036854775807 "
+      "rows of 16 bytes, but the file holds 2880 bytes of table: the file is damaged or cut "
+      "short\n"
+      "kelvara-batch: good.fits: magnitudes from PDCSAP_FLUX: -2.5 log10(flux / 0.9543353)\n");
+  EXPECT_FALSE(std::filesystem::exists(directory.File("out/lie.results.csv")));
+  const std::vector<std::string> results =
+      testsupport::CrLfLines(ReadBytes(directory.File("out/good.results.csv")));
+  ASSERT_EQ(results.size(), 2u) << "the header and the eclipse";
+  EXPECT_NE(results[1].find(", I,"), std::string::npos) << results[1];
 }
 
 TEST_F(ManyFilesTest, PlotsGoIntoADirectoryPerFileAndTimingsSumTheFiles) {
@@ -843,7 +993,10 @@ TEST_F(OcBatchTest, TooFewMinimaForAFitSayWhyAndExit1) {
       1);
   EXPECT_EQ(err.str(),
             "kelvara-batch: warning: No minimum was found: check the phase windows and the phase "
-            "column\nkelvara-batch: A linear ephemeris needs at least 2 minima; there are 0.\n");
+            "column; seen: 9 nights, night 1 from phase 0.049 to 0.009, night 2 from phase 0.736 "
+            "to 0.699, night 3 from phase 0.424 to 0.389, night 4 from phase 0.959 to 0.925, "
+            "night 5 from phase 0.646 to 0.608, and 4 more\n"
+            "kelvara-batch: A linear ephemeris needs at least 2 minima; there are 0.\n");
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(std::filesystem::exists(directory.File("r.csv")));
 }
@@ -884,6 +1037,53 @@ TEST_F(OcBatchTest, TheDiagramGoesToTheOcPlotWriter) {
   // Without a writer (a build without the desktop program) it is refused before anything is read.
   EXPECT_EQ(Batch({"--oc-plot", "o-c.png", "seasons.csv"}), 2);
   EXPECT_NE(err.str().find("--oc-plot is not available"), std::string::npos);
+}
+
+// No output may replace the list of earlier minima, by any name: a second run on a list with
+// this run's minima merged in would count them twice.
+TEST_F(OcBatchTest, NoOutputReachesTheMinimaList) {
+  std::error_code error;
+  std::filesystem::create_symlink("earlier.csv", directory.File("link.csv"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  ASSERT_EQ(link(directory.File("earlier.csv").c_str(), directory.File("hard.csv").c_str()), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-o", "earlier.csv"},
+       "earlier.csv: this is the --minima list earlier.csv: the results would replace the "
+       "earlier minima."},
+      {{"--report", "./earlier.csv"},
+       "./earlier.csv: this is the --minima list earlier.csv: the report would replace the "
+       "earlier minima."},
+      {{"--oc-list", "link.csv"},
+       "link.csv: this is the --minima list earlier.csv: the O-C list would replace the "
+       "earlier minima."},
+      {{"--oc-plot", "hard.csv"},
+       "hard.csv: this is the --minima list earlier.csv: the O-C diagram would replace the "
+       "earlier minima."},
+      {{"--save-data", "sub/../earlier.csv"},
+       "sub/../earlier.csv: this is the --minima list earlier.csv: the saved table would "
+       "replace the earlier minima."},
+  };
+  std::filesystem::create_directory(directory.File("sub"));
+  const OcPlotWriter neverCalled = [](const OcDiagram&, const std::filesystem::path&,
+                                      const MessageSink&) {
+    ADD_FAILURE() << "diagram drawn";
+    return true;
+  };
+  const std::string list = ReadBytes(directory.File("earlier.csv"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    std::vector<std::string> arguments = {"--minima", "earlier.csv", "--fit", "linear"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back("seasons.csv");
+    EXPECT_EQ(Batch(arguments, neverCalled), 1);
+    EXPECT_EQ(err.str(), "kelvara-batch: " + c.message + " Nothing was written.\n");
+    EXPECT_EQ(out.str(), "") << "no fit printed";
+    EXPECT_EQ(ReadBytes(directory.File("earlier.csv")), list);
+  }
 }
 
 TEST_F(OcBatchTest, BadInputIsRefusedBeforeAnythingIsWritten) {

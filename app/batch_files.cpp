@@ -1,5 +1,6 @@
 #include "app/batch_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,9 +11,12 @@
 #include <ostream>
 #include <sstream>
 #include <system_error>
-#include <thread>
+#include <utility>
+#include <vector>
 
+#include "format/message_text.h"
 #include "io/file_error.h"
+#include "platform/joined_thread.h"
 
 namespace kelvara {
 namespace {
@@ -23,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 struct FileOutcome {
   std::string messages;  // its message lines, each naming the file
   bool failed = false;
+  bool outOfMemory = false;  // it failed for want of memory
   bool finished = false;
   BatchTimings timings;
 };
@@ -37,11 +42,15 @@ FileOutcome RunOneFile(const BatchFile& file, const PlotWriter& writePlots, bool
     const auto state = std::make_unique<ProgramState>();
     outcome.failed = RunBatchJob(job, *state, unused, messages, writePlots) != BatchOutcome::Done;
   } catch (const std::bad_alloc&) {
-    messages << BatchMessagePrefix << file.shownName << ": "
+    messages << BatchMessagePrefix << PrintableText(file.shownName) << ": "
              << FileErrorMessage(FileError::OutOfMemory) << '\n';
     outcome.failed = true;
   }
   outcome.messages = messages.str();
+  // The job's stages report a want of memory as this message, the load among them.
+  outcome.outOfMemory =
+      outcome.failed &&
+      outcome.messages.find(FileErrorMessage(FileError::OutOfMemory)) != std::string::npos;
   return outcome;
 }
 
@@ -90,7 +99,7 @@ class Reporter {
     if (now - started_ < std::chrono::seconds(1) || now - drawn_ < std::chrono::milliseconds(100))
       return;
     drawn_ = now;
-    out_ << "\r[" << finished_ << '/' << files_.size() << "] " << name << "\x1b[K";
+    out_ << "\r[" << finished_ << '/' << files_.size() << "] " << PrintableText(name) << "\x1b[K";
     progressShown_ = true;
   }
   void ClearProgress() {
@@ -186,36 +195,57 @@ int RunBatchFiles(const std::vector<BatchFile>& files, std::ostream& messages,
   PlotsOnThisThread plots(writePlots);
   const PlotWriter filesWriter = drawHere ? plots.HandOver() : writePlots;
 
-  // Each thread takes the next file not yet taken; a file's job depends on that file alone.
+  // Each thread takes the next file not yet taken; a file's job depends on that file alone. A
+  // file that runs out of memory is held back: if other files were worked on beside it, it is
+  // timed again alone once they are done, with all the memory (its messages those of that run),
+  // so that the files written under a memory limit do not depend on the number of threads.
   std::atomic<std::size_t> next{0};
-  const auto work = [&] {
+  std::mutex heldMutex;
+  std::vector<std::pair<std::size_t, FileOutcome>> held;
+  const auto take = [&](const PlotWriter& writer) {
     for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < files.size();
          i = next.fetch_add(1, std::memory_order_relaxed)) {
-      reporter.Finished(i, RunOneFile(files[i], filesWriter, timed));
+      FileOutcome outcome = RunOneFile(files[i], writer, timed);
+      if (!outcome.outOfMemory) {
+        reporter.Finished(i, std::move(outcome));
+        continue;
+      }
+      const std::lock_guard<std::mutex> lock(heldMutex);
+      held.emplace_back(i, std::move(outcome));
     }
+  };
+  const auto work = [&] {
+    take(filesWriter);
     if (drawHere) plots.WorkerDone();
   };
-  std::vector<std::thread> helpers;
+  // The helpers' stacks are unmapped when they are joined (platform/joined_thread.h); no more
+  // threads to be had, those started and this one do the rest.
+  std::vector<std::unique_ptr<JoinedThread>> helpers;
   for (std::size_t k = drawHere ? 0 : 1; k < threads; ++k) {
     try {
-      helpers.emplace_back(work);
-    } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
-      break;  // no more threads to be had: those started and this one do the rest
+      helpers.push_back(std::make_unique<JoinedThread>());
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+    if (!helpers.back()->Start(work)) {
+      helpers.pop_back();
+      break;
     }
   }
+  const std::size_t fileWorkers = helpers.size() + (drawHere && !helpers.empty() ? 0 : 1);
   if (drawHere && !helpers.empty()) {
     plots.Serve(static_cast<int>(helpers.size()));
   } else {
-    const PlotWriter& direct = writePlots;
-    const auto workHere = [&] {
-      for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < files.size();
-           i = next.fetch_add(1, std::memory_order_relaxed)) {
-        reporter.Finished(i, RunOneFile(files[i], direct, timed));
-      }
-    };
-    workHere();
+    take(writePlots);
   }
-  for (std::thread& helper : helpers) helper.join();
+  for (const std::unique_ptr<JoinedThread>& helper : helpers) helper->Join();
+  helpers.clear();
+  std::sort(held.begin(), held.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [i, outcome] : held) {
+    reporter.Finished(
+        i, fileWorkers > 1 ? RunOneFile(files[i], writePlots, timed) : std::move(outcome));
+  }
   reporter.Done();
 
   int failed = 0;

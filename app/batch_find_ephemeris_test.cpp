@@ -3,6 +3,7 @@
 // ones; the choices with a given ephemeris, with a data file, and where nothing is found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -167,12 +168,16 @@ TEST_F(FindEphemerisTest, AGivenEphemerisStaysTheStarsAndTheDifferenceIsPrinted)
   const std::vector<std::string> report =
       testsupport::CrLfLines(testsupport::ReadBytes(directory.File("report.csv")));
   ASSERT_GT(report.size(), 10u);
-  EXPECT_NE(report[0].find(",cycle,oc,"), std::string::npos);
   // A primary's O - C against the given ephemeris: its cycle's offset, not nearly 0.
+  const std::vector<std::string> header = CommaFields(report[0]);
+  const auto column = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  ASSERT_LT(column("oc"), header.size()) << report[0];
   const std::vector<std::string> first = CommaFields(report[1]);
-  ASSERT_EQ(first[3], "I");
-  const double firstCycle = *WholeNumber(first[first.size() - 3]);
-  const double firstOc = *WholeNumber(first[first.size() - 2]);
+  ASSERT_EQ(first[column("type")], "I");
+  const double firstCycle = *WholeNumber(first[column("cycle")]);
+  const double firstOc = *WholeNumber(first[column("oc")]);
   EXPECT_NEAR(firstOc, -0.01 + 0.0004 * firstCycle, 0.002) << report[1];
 }
 
@@ -254,8 +259,7 @@ TEST_F(FindEphemerisTest, TargetsWithoutAnEphemerisHaveTheirsFound) {
       << err.str();
   EXPECT_NE(err.str().find("kelvara-batch: lc.txt: period="), std::string::npos) << err.str();
   EXPECT_EQ(err.str().find("kelvara-batch: lc.txt: given_period_difference="), std::string::npos);
-  EXPECT_NE(err.str().find("kelvara-batch: other.txt: given_period_difference="),
-            std::string::npos)
+  EXPECT_NE(err.str().find("kelvara-batch: other.txt: given_period_difference="), std::string::npos)
       << err.str();
   EXPECT_GT(testsupport::CrLfLines(testsupport::ReadBytes(directory.File("out/First.results.csv")))
                 .size(),

@@ -11,9 +11,13 @@
 
 #include "app/batch_command.h"
 #include "app/plot_plugin.h"
+#include "platform/process_memory.h"
 
 int main(int argc, char* argv[]) {
   kelvara::BatchProcess process;  // its clock starts here
+  // Before any thread starts: under a memory limit one allocator arena for all, so that what fits
+  // does not depend on the thread count (platform/process_memory.h).
+  kelvara::UseOneAllocatorArenaUnderAMemoryLimit();
   if (const char* threads = std::getenv("KELVARA_THREADS")) process.threadsVariable = threads;
   process.errorIsTerminal = isatty(STDERR_FILENO) == 1;
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -1,12 +1,17 @@
 #include "app/batch_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <string>
+#include <utility>
 
+#include "core/local_baseline.h"
 #include "core/timing_methods.h"
 #include "format/decimal_text.h"
 #include "format/number_from_text.h"
+#include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
 #include "oc/oc_analysis.h"
 
@@ -27,19 +32,15 @@ std::vector<std::string> CommaItems(const std::string& list) {
   return items;
 }
 
-// A value that names a file or a directory may not be empty.
-bool StoreName(const std::string& value, std::string& name, const char* problemIfEmpty,
-               std::string& problem) {
+// A value that names a file or a directory may not be empty ("--minima needs a file name").
+bool StoreName(const std::string& value, std::string& name, std::string_view kind,
+               std::string_view option, std::string& problem) {
   if (value.empty()) {
-    problem = problemIfEmpty;
+    problem = std::string(option) + " needs " + std::string(kind) + " name";
     return false;
   }
   name = value;
   return true;
-}
-
-bool ApplyOutput(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.outputFile, "-o needs a file name", problem);
 }
 
 // --events: an empty list selects no EventType (as unchecking both boxes does).
@@ -92,15 +93,8 @@ bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& p
   line.phaseTexts.start[e] = value.substr(equals + 1, comma - equals - 1);
   line.phaseTexts.end[e] = value.substr(comma + 1);
   line.phaseTyped[e] = true;
+  line.phaseGiven = true;
   return true;
-}
-
-bool ApplyReport(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.reportFile, "--report needs a file name", problem);
-}
-
-bool ApplyPlots(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.plotsDirectory, "--plots needs a directory name", problem);
 }
 
 // --ephemeris EPOCH,PERIOD: EPOCH a full Julian date of a primary minimum, PERIOD in days.
@@ -125,7 +119,7 @@ bool ApplyEphemeris(const std::string& value, BatchCommandLine& line, std::strin
 }
 
 bool ApplyMinima(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.minimaFile, "--minima needs a file name", problem);
+  return StoreName(value, line.minimaFile, "a file", "--minima", problem);
 }
 
 bool ApplyFit(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -146,20 +140,12 @@ void NoteImportOption(const char* name, BatchCommandLine& line) {
 }
 
 bool ApplyImport(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  line.importFormat = LightCurveFormatFromName(value);
+  line.importFormat = LightCurveFormatFromKey(value);
   if (!line.importFormat) {
-    problem = "--import takes aavso, aij, columns or fits, not '" + value + "'";
+    problem = "--import takes " + LightCurveFormatKeys() + ", not '" + value + "'";
     return false;
   }
   return true;
-}
-
-bool ApplyOcList(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.ocListFile, "--oc-list needs a file name", problem);
-}
-
-bool ApplyOcPlot(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.ocPlotFile, "--oc-plot needs a file name", problem);
 }
 
 bool ApplyRa(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -258,6 +244,7 @@ bool ApplyTo(const std::string& value, BatchCommandLine& line, std::string& prob
 
 bool ApplyFilter(const std::string& value, BatchCommandLine& line, std::string&) {
   NoteImportOption("--filter", line);
+  line.filterGiven = true;
   line.import.read.filter = value;
   return true;
 }
@@ -314,15 +301,74 @@ bool ApplyMaxPeriod(const std::string& value, BatchCommandLine& line, std::strin
   return StorePeriod("--max-period", value, line.maxPeriod, problem);
 }
 
+bool ApplyWindows(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--windows", line);
+  if (value == "phase") {
+    line.windows = WindowSource::Phase;
+  } else if (value == "ephemeris") {
+    line.windows = WindowSource::Ephemeris;
+  } else {
+    problem = "--windows takes phase or ephemeris, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplySecondaryPhase(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--secondary-phase", line);
+  const std::optional<double> phase = WholeNumber(value);
+  if (!phase || !(*phase > 0.0 && *phase < 1.0)) {
+    problem = "--secondary-phase takes a phase between 0 and 1 (0.5 for a circular orbit), not '" +
+              value + "'";
+    return false;
+  }
+  line.secondaryPhase = *phase;
+  return true;
+}
+
+bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--eclipse-width", line);
+  const std::size_t comma = value.find(',');
+  const std::optional<EclipseDuration> primary = EclipseDurationFromText(value.substr(0, comma));
+  const std::optional<EclipseDuration> secondary =
+      comma == std::string::npos ? primary : EclipseDurationFromText(value.substr(comma + 1));
+  if (!primary || !secondary) {
+    problem =
+        "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
+        "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, "
+        "not '" +
+        value + "'";
+    return false;
+  }
+  line.eclipseDuration[1] = primary;
+  line.eclipseDuration[2] = secondary;
+  return true;
+}
+
+bool ApplyBaseline(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--baseline", line);
+  if (value == "none") {
+    line.baseline = BaselineModel::None;
+  } else if (value == "linear") {
+    line.baseline = BaselineModel::Linear;
+  } else if (value == "quadratic") {
+    line.baseline = BaselineModel::Quadratic;
+  } else {
+    problem = "--baseline takes none, linear or quadratic, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
 bool ApplyQuality(const std::string& value, BatchCommandLine& line, std::string& problem) {
   NoteImportOption("--quality", line);
+  line.qualityGiven = true;
   const std::optional<QualityMask> mask = QualityMaskFromName(value);
   if (!mask) {
     problem = "--quality takes default, hard, hardest or none, not '" + value + "'";
     return false;
   }
   line.import.read.quality = *mask;
-  line.qualityGiven = true;
   return true;
 }
 
@@ -342,11 +388,7 @@ bool ApplyExposure(const std::string& value, BatchCommandLine& line, std::string
 }
 
 bool ApplyTargets(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.targetsFile, "--targets needs a file name", problem);
-}
-
-bool ApplySaveData(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.saveDataFile, "--save-data needs a file name", problem);
+  return StoreName(value, line.targetsFile, "a file", "--targets", problem);
 }
 
 bool ApplyVerbose(const std::string&, BatchCommandLine& line, std::string&) {
@@ -355,7 +397,7 @@ bool ApplyVerbose(const std::string&, BatchCommandLine& line, std::string&) {
 }
 
 bool ApplyOutputDirectory(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  return StoreName(value, line.outputDirectory, "--output-dir needs a directory name", problem);
+  return StoreName(value, line.outputDirectory, "a directory", "--output-dir", problem);
 }
 
 bool ApplyThreads(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -384,11 +426,72 @@ bool ApplyVersion(const std::string&, BatchCommandLine& line, std::string&) {
   return true;
 }
 
-constexpr BatchOption kOptions[] = {
-    {"-o", "", "FILE",
+// The outputs, in the order the job writes them (see BatchOutput).
+constexpr BatchOutput kOutputs[] = {
+    {"-o", "FILE",
      "write the results file to FILE, replacing it (never the\n"
      "data file; default: standard output)",
-     ApplyOutput},
+     "results", &BatchCommandLine::outputFile, &BatchJob::resultsFile, ".results.csv",
+     &BatchCommandLine::outputDirectory},
+    {"--report", "FILE",
+     "also write the event report to FILE: one line per event and\n"
+     "method, with the header\n"
+     "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
+     "noise,points,flags,timeStandard\n"
+     "(bootstrapError: a calibrated error in days for every method,\n"
+     "from 50 simulated light curves around the event's Fourier fit;\n"
+     "noise: the noise estimated from the data, in magnitudes;\n"
+     "timeStandard: the standard of the times, hjd-utc for a\n"
+     "data file; an imported light curve's has sector,baseline\n"
+     "before it)",
+     "report", &BatchCommandLine::reportFile, &BatchJob::reportFile, ".report.csv",
+     &BatchCommandLine::reportFile},
+    {"--plots", "DIR",
+     "also write one PNG light-curve plot per timed event into DIR\n"
+     "(made when missing), named event-NNNN-TYPE-nightN.png",
+     "plots", &BatchCommandLine::plotsDirectory, &BatchJob::plotsDirectory, "-plots",
+     &BatchCommandLine::plotsDirectory, true},
+    {"--save-data", "FILE",
+     "also write the loaded table as a 16-column data file\n"
+     "to FILE",
+     "saved table", &BatchCommandLine::saveDataFile, &BatchJob::dataOutputFile, ""},
+    {"--oc-list", "FILE",
+     "write this run's minima (of the fit's method) and the\n"
+     "earlier minima, sorted, with cycle and O-C, as CSV",
+     "O-C list", &BatchCommandLine::ocListFile, &BatchJob::ocListFile, ""},
+    {"--oc-plot", "FILE.png",
+     "draw the O-C diagram (every method, the earlier minima,\n"
+     "the fitted ephemeris, its elements and residuals) into a\n"
+     "PNG image",
+     "O-C diagram", &BatchCommandLine::ocPlotFile, &BatchJob::ocPlotFile, ""},
+};
+
+// The files a call reads.
+constexpr BatchInput kInputs[] = {
+    {"", "the data file", "the observations",
+     [](const BatchJob& job) {
+       std::vector<std::filesystem::path> files = {job.dataFile};
+       files.insert(files.end(), job.moreDataFiles.begin(), job.moreDataFiles.end());
+       return files;
+     }},
+    {"--minima", "the --minima list", "the earlier minima",
+     [](const BatchJob& job) { return std::vector<std::filesystem::path>{job.minimaFile}; }},
+    {"--targets", "the --targets file", "the list of targets",
+     [](const BatchJob& job) { return std::vector<std::filesystem::path>{job.targetsFile}; }},
+};
+
+// The row of the option table for an output: its name, value and help from kOutputs.
+constexpr BatchOption OutputRow(std::string_view option) {
+  for (const BatchOutput& output : kOutputs) {
+    if (output.option == option) {
+      return {output.option, "", output.valueName, output.help, nullptr, &output};
+    }
+  }
+  throw "no such output";  // fails the compilation of the table
+}
+
+constexpr BatchOption kOptions[] = {
+    OutputRow("-o"),
     {"--events", "", "LIST",
      "EventTypes to time and write, a comma list of 1 (primary minimum)\n"
      "and 2 (secondary minimum); default 1,2",
@@ -400,21 +503,8 @@ constexpr BatchOption kOptions[] = {
      "minimum, 3 first maximum, 4 second maximum); repeatable;\n"
      "defaults 1=0.9,0.1 2=0.4,0.6 3=0.1,0.4 4=0.6,0.9",
      ApplyPhase},
-    {"--report", "", "FILE",
-     "also write the event report to FILE: one line per event and\n"
-     "method, with the header\n"
-     "night,observer,monthDay,type,method,time,error,bootstrapError,\n"
-     "noise,points,flags,timeStandard\n"
-     "(bootstrapError: a calibrated error in days for every method,\n"
-     "from 50 simulated light curves around the event's Fourier fit;\n"
-     "noise: the noise estimated from the data, in magnitudes;\n"
-     "timeStandard: the standard of the times, hjd-utc for a\n"
-     "data file)",
-     ApplyReport},
-    {"--plots", "", "DIR",
-     "also write one PNG light-curve plot per timed event into DIR\n"
-     "(made when missing), named event-NNNN-TYPE-nightN.png",
-     ApplyPlots},
+    OutputRow("--report"),
+    OutputRow("--plots"),
     {"--ephemeris", "", "EPOCH,PERIOD",
      "the star's linear ephemeris: EPOCH a full Julian date of a\n"
      "primary minimum, PERIOD the orbital period in days; adds\n"
@@ -431,20 +521,12 @@ constexpr BatchOption kOptions[] = {
      "dPdE=, dPdt_s_per_yr=) with their errors, chi2dof=,\n"
      "error_scale=, points= lines to standard output",
      ApplyFit},
-    {"--oc-list", "", "FILE",
-     "write this run's minima (of the fit's method) and the\n"
-     "earlier minima, sorted, with cycle and O-C, as CSV",
-     ApplyOcList},
-    {"--oc-plot", "", "FILE.png",
-     "draw the O-C diagram (every method, the earlier minima,\n"
-     "the fitted ephemeris, its elements and residuals) into a\n"
-     "PNG image",
-     ApplyOcPlot},
+    OutputRow("--oc-list"),
+    OutputRow("--oc-plot"),
     {"--import", "", "FORMAT",
-     "read DATAFILE as an observer's light curve: aavso (AAVSO\n"
-     "Extended Format), aij (AstroImageJ table), columns (plain\n"
-     "columns of numbers) or fits (TESS or Kepler/K2 light\n"
-     "curve); needs --ephemeris, whose EPOCH is then on the\n"
+     "read DATAFILE as an observer's light curve in FORMAT:\n"
+     "{formats}\n"
+     "needs --ephemeris, whose EPOCH is then on the\n"
      "--output-time standard, or --find-ephemeris; several\n"
      "DATAFILEs (without --output-dir) are one star's,\n"
      "stitched into one light curve: sorted by time, the same\n"
@@ -479,8 +561,12 @@ constexpr BatchOption kOptions[] = {
      ApplyFilter},
     {"--observer", "", "TEXT", "the observer code of column B (default: #OBSCODE)", ApplyObserver},
     {"--target", "", "TEXT", "the star's name (default: the file's)", ApplyTarget},
-    {"--from", "", "JD", "import only times from JD on (the file's own standard)", ApplyFrom},
-    {"--to", "", "JD", "import only times up to JD (the file's own standard)", ApplyTo},
+    {"--from", "", "T",
+     "import only times from T on, on the file's own standard:\n"
+     "as the file writes them (BTJD for a TESS file), or a\n"
+     "full Julian date (T of 1000000 or more)",
+     ApplyFrom},
+    {"--to", "", "T", "import only times up to T, as --from", ApplyTo},
     {"--output-time", "", "S",
      "the standard of the imported table: hjd-utc (default),\n"
      "bjd-tdb or jd-utc",
@@ -495,6 +581,27 @@ constexpr BatchOption kOptions[] = {
      "each point's exposure in seconds, in place of the FITS\n"
      "header's (default: the header's; else 0, not known)",
      ApplyExposure},
+    {"--windows", "", "HOW",
+     "how an import's event windows are made: ephemeris (a\n"
+     "window about every primary and secondary minimum the\n"
+     "ephemeris predicts; the default) or phase (the phase\n"
+     "windows of --phase, the default when --phase is given)",
+     ApplyWindows},
+    {"--secondary-phase", "", "X",
+     "the phase of the secondary minimum after the primary, for\n"
+     "an eccentric orbit (default 0.5)",
+     ApplySecondaryPhase},
+    {"--eclipse-width", "", "W[,W2]",
+     "the eclipses' duration, first to last contact: a part of\n"
+     "the period (0.06) or hours with an h suffix (2.2h); one W\n"
+     "for both minima or PRIMARY,SECONDARY (default: measured\n"
+     "from the light curve folded on the ephemeris)",
+     ApplyEclipseWidth},
+    {"--baseline", "", "MODEL",
+     "the local baseline fitted to each window's out-of-eclipse\n"
+     "flanks and taken out before timing: none, linear\n"
+     "(the default for windows from the ephemeris) or quadratic",
+     ApplyBaseline},
     {"--find-ephemeris", "", "",
      "find the ephemeris from the light curve itself (with\n"
      "--import): the period, the epoch of a primary minimum\n"
@@ -516,10 +623,7 @@ constexpr BatchOption kOptions[] = {
      "the longest period --find-ephemeris tries (default 30;\n"
      "at most half the light curve's span)",
      ApplyMaxPeriod},
-    {"--save-data", "", "FILE",
-     "also write the loaded table as a 16-column data file\n"
-     "to FILE",
-     ApplySaveData},
+    OutputRow("--save-data"),
     {"--verbose", "-v", "",
      "also write how many minima were timed to standard error\n"
      "(a run that finds none always says so)",
@@ -556,12 +660,28 @@ constexpr BatchOption kOptions[] = {
 // The column at which the options' help starts, after two blanks and the option itself.
 constexpr std::size_t HelpColumn = 23;
 
-// An option's help with "{methods}" made the keys of the list's methods ("kwee, fourier, si").
-std::string WithMethodKeys(std::string_view help) {
-  constexpr std::string_view Keys = "{methods}";
+// The import formats of the help, a line each: "  aavso    AAVSO Extended Format".
+std::string FormatLines() {
+  std::string lines;
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) {
+    if (!lines.empty()) lines += '\n';
+    std::string key(entry.key);
+    key.resize(std::max<std::size_t>(key.size() + 1, 9), ' ');
+    lines += "  " + key + std::string(entry.title);
+  }
+  return lines;
+}
+
+// An option's help with "{methods}" made the keys of the list's methods ("kwee, fourier, si")
+// and "{formats}" the lines of the import formats.
+std::string ExpandedHelp(std::string_view help) {
   std::string text(help);
-  const std::size_t at = text.find(Keys);
-  if (at != std::string::npos) text.replace(at, Keys.size(), TimingMethodKeys());
+  for (const auto& [placeholder, expansion] :
+       {std::pair<std::string_view, std::string>{"{methods}", TimingMethodKeys()},
+        std::pair<std::string_view, std::string>{"{formats}", FormatLines()}}) {
+    const std::size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), expansion);
+  }
   return text;
 }
 
@@ -594,8 +714,41 @@ std::optional<int> ThreadCountFromText(std::string_view text) {
   return count;
 }
 
+std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
+  EclipseDuration duration;
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
+    duration.hours = true;
+    text.remove_suffix(1);
+  }
+  const std::optional<double> value = WholeNumber(text);
+  if (!value || !std::isfinite(*value) || !(*value > 0.0)) return std::nullopt;
+  if (!duration.hours && !(*value < 0.5)) return std::nullopt;
+  duration.value = *value;
+  return duration;
+}
+
+WindowChoice MakeWindowChoice(const BatchCommandLine& line) {
+  WindowChoice choice;
+  if (!line.importFormat) return choice;
+  choice.source =
+      line.windows.value_or(line.phaseGiven ? WindowSource::Phase : WindowSource::Ephemeris);
+  if (choice.source != WindowSource::Ephemeris) return choice;
+  choice.secondaryPhase = line.secondaryPhase.value_or(0.5);
+  choice.duration = line.eclipseDuration;
+  choice.baseline = line.baseline.value_or(DefaultBaselineModel);
+  return choice;
+}
+
 std::span<const BatchOption> BatchOptions() {
   return kOptions;
+}
+
+std::span<const BatchOutput> BatchOutputs() {
+  return kOutputs;
+}
+
+std::span<const BatchInput> BatchInputs() {
+  return kInputs;
 }
 
 std::string BatchHelpText() {
@@ -620,7 +773,7 @@ std::string BatchHelpText() {
     // An option too long for its column stands on a line of its own, above its help.
     const bool headAlone = head.size() + 2 > HelpColumn;
     if (headAlone) text += head + '\n';
-    const std::string help = WithMethodKeys(option.help);
+    const std::string help = ExpandedHelp(option.help);
     std::size_t start = 0;
     while (start <= help.size()) {
       const std::size_t end = help.find('\n', start);
@@ -643,9 +796,10 @@ std::string BatchHelpText() {
       "file (with --output-dir every message names its DATAFILE). Exit status: 0 success, 1 the\n"
       "data file (or the light curve, or the --minima list; with --output-dir any data file)\n"
       "could not be loaded, the results file (or the report, a plot, the O-C list or the saved\n"
-      "data file) could not be written or would replace the data file, or the ephemeris could\n"
-      "not be fitted, 2 a bad command line (also a phase that is not a decimal number from 0 to\n"
-      "1).\n";
+      "data file) could not be written or would replace a file the call reads (a data file,\n"
+      "the --minima list), or the ephemeris could not be fitted, 2 a bad command line (also a\n"
+      "phase that is not a decimal number from 0 to 1, two outputs that name one file, or an\n"
+      "option the import's format does not take).\n";
   return text;
 }
 
@@ -689,7 +843,15 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
       }
       value = arguments[++i];
     }
-    if (!option->apply(value.value_or(std::string()), line, problem)) return std::nullopt;
+    if (option->output != nullptr) {
+      const BatchOutput& output = *option->output;
+      if (!StoreName(*value, line.*output.typed, output.isDirectory ? "a directory" : "a file",
+                     name, problem)) {
+        return std::nullopt;
+      }
+    } else if (!option->apply(value.value_or(std::string()), line, problem)) {
+      return std::nullopt;
+    }
     line.optionArguments.push_back(argument);
     if (value && argument.find('=') == std::string::npos) line.optionArguments.push_back(*value);
   }
@@ -708,14 +870,23 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     return std::nullopt;
   }
   // The O - C analysis is one star's, its list, diagram and fitted elements one file each; a
-  // saved data file is one file too.
-  if (!line.outputDirectory.empty() &&
-      (!line.minimaFile.empty() || line.fit || !line.ocListFile.empty() ||
-       !line.ocPlotFile.empty() || !line.saveDataFile.empty())) {
-    problem =
-        "--minima, --fit, --oc-list, --oc-plot and --save-data are for one DATAFILE, not "
-        "--output-dir";
-    return std::nullopt;
+  // saved data file is one file too: the outputs without a name per DATAFILE.
+  if (!line.outputDirectory.empty()) {
+    std::vector<std::string_view> oneStar = {"--minima", "--fit"};
+    bool given = !line.minimaFile.empty() || line.fit;
+    for (const BatchOutput& output : kOutputs) {
+      if (!output.perFileSuffix.empty()) continue;
+      oneStar.push_back(output.option);
+      given = given || !(line.*output.typed).empty();
+    }
+    if (given) {
+      for (std::size_t i = 0; i < oneStar.size(); ++i) {
+        problem += i == 0 ? "" : i + 1 == oneStar.size() ? " and " : ", ";
+        problem += oneStar[i];
+      }
+      problem += " are for one DATAFILE, not --output-dir";
+      return std::nullopt;
+    }
   }
   if (line.showHelp || line.showVersion) return line;
   if (!line.targetsFile.empty()) {
@@ -761,12 +932,36 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     problem = "--mag-column and --flux-column exclude each other";
     return std::nullopt;
   }
-  // Only a FITS file has a QUALITY column.
-  if (line.qualityGiven && line.importFormat != LightCurveFormat::Fits) {
-    problem = "--quality is for --import fits";
-    return std::nullopt;
+  // A column option the format does not read is refused rather than left without effect.
+  if (line.importFormat) {
+    const bool given[] = {!line.import.read.timeColumn.empty(), line.magnitudeColumnGiven,
+                          line.fluxColumnGiven, line.filterGiven, line.qualityGiven};
+    for (std::size_t i = 0; i < std::size(kColumnOptions); ++i) {
+      if (!given[i]) continue;
+      problem = ColumnOptionProblem(*line.importFormat, kColumnOptions[i]);
+      if (!problem.empty()) return std::nullopt;
+    }
   }
   if (!PairCoordinates(line, problem)) return std::nullopt;
+  // The window options choose among windows from the ephemeris.
+  const WindowChoice windows = MakeWindowChoice(line);
+  if (line.windows == WindowSource::Ephemeris && line.phaseGiven) {
+    problem = "--phase sets phase windows: it cannot go with --windows ephemeris";
+    return std::nullopt;
+  }
+  if (windows.source == WindowSource::Phase) {
+    const char* needsEphemeris = line.secondaryPhase       ? "--secondary-phase"
+                                 : line.eclipseDuration[1] ? "--eclipse-width"
+                                 : line.baseline && *line.baseline != BaselineModel::None
+                                     ? "--baseline"
+                                     : nullptr;
+    if (needsEphemeris != nullptr) {
+      problem = std::string(needsEphemeris) +
+                " is for windows from the ephemeris, not phase windows (--windows phase or "
+                "--phase)";
+      return std::nullopt;
+    }
+  }
   return line;
 }
 

@@ -3,12 +3,15 @@
 // packaging/kelvara-batch.1 lists the same options (a test checks it).
 #pragma once
 
+#include <array>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "core/event_windows.h"
 #include "core/program_state.h"
 #include "import/import_light_curve.h"
@@ -27,9 +30,16 @@ struct BatchCommandLine {
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
   PerEventType<bool> phaseTyped;                // [e]: --phase e=... was given
-  std::string reportFile;                       // empty: no report
-  std::string plotsDirectory;                   // empty: no plots
-  std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  bool phaseGiven = false;                      // --phase given at least once
+  // How an import's windows are made (--windows, --secondary-phase, --eclipse-width,
+  // --baseline); unset: the defaults an import takes (MakeWindowChoice).
+  std::optional<WindowSource> windows;
+  std::optional<double> secondaryPhase;
+  std::array<std::optional<EclipseDuration>, TimedEventTypeCount + 1> eclipseDuration{};
+  std::optional<BaselineModel> baseline;
+  std::string reportFile;              // empty: no report
+  std::string plotsDirectory;          // empty: no plots
+  std::optional<Ephemeris> ephemeris;  // --ephemeris EPOCH,PERIOD
   // O - C analysis (issue 16).
   std::string minimaFile;             // --minima FILE: earlier minima to merge
   std::optional<EphemerisModel> fit;  // --fit linear|quadratic
@@ -43,6 +53,7 @@ struct BatchCommandLine {
   std::string firstImportOption;      // the first option given that needs --import
   bool magnitudeColumnGiven = false;  // --mag-column
   bool fluxColumnGiven = false;       // --flux-column
+  bool filterGiven = false;           // --filter
   bool qualityGiven = false;          // --quality (in import.read.quality)
   // --find-ephemeris: the ephemeris found from the light curve itself, searched from --min-period
   // to --max-period (days; the search's defaults where not given).
@@ -66,6 +77,7 @@ struct BatchCommandLine {
 // One option: its name ("--events", or "-o"), another name for it ("-h" for "--help"), the name
 // of its value in the help text (empty for an option without a value), its help (lines joined
 // by '\n', each at most 56 characters), and what it does with its value.
+struct BatchOutput;
 struct BatchOption {
   std::string_view name;
   std::string_view alias;
@@ -73,20 +85,58 @@ struct BatchOption {
   std::string_view help;
   // Stores the value in `line`; false with `problem` set when the value is not good.
   bool (*apply)(const std::string& value, BatchCommandLine& line, std::string& problem);
+  // The option of an output (BatchOutputs) takes its name, help and parsing from there.
+  const BatchOutput* output = nullptr;
 };
 
 // Every option, in the order of the help text.
 std::span<const BatchOption> BatchOptions();
+
+// The files the command writes, one entry each: the option that names it, what it writes, and
+// where it goes with --output-dir. From this table come the options' parsing and help, the paths
+// of the job, the names of the messages and the check that no output reaches a file the call
+// reads (every DATAFILE, the --minima list: BatchInputs) or another output (app/file_clashes.h),
+// by any name. A new export format is a row here and its writer's stage in RunBatchJob.
+struct BatchOutput {
+  std::string_view option;     // "-o", "--report", ...
+  std::string_view valueName;  // "FILE", "DIR"
+  std::string_view help;       // the option's help, as BatchOption::help
+  // What it writes, in "the results would replace the observations".
+  std::string_view what;
+  std::string BatchCommandLine::*typed;   // the name as typed
+  std::filesystem::path BatchJob::*path;  // where the job writes it
+  // With --output-dir: each DATAFILE's own output is NAME plus this in the directory named by
+  // `directory` (NAME the file's name without its extension); empty for an output of one star
+  // alone (the O - C analysis, the saved table), which --output-dir refuses.
+  std::string_view perFileSuffix;
+  std::string BatchCommandLine::*directory = nullptr;
+  bool isDirectory = false;  // a directory of files (the plots), made when missing
+};
+
+// Every output, in the order in which the job writes them.
+std::span<const BatchOutput> BatchOutputs();
+
+// The files a call reads, which no output may reach: the data files (a stitched target's every
+// file), the earlier minima list, the targets file.
+struct BatchInput {
+  std::string_view option;  // "--minima"; empty for a DATAFILE
+  std::string_view what;    // "the data file"
+  std::string_view holds;   // "the observations": what an output over it would replace
+  std::vector<std::filesystem::path> (*paths)(const BatchJob& job);  // the job's, empty ones too
+};
+
+std::span<const BatchInput> BatchInputs();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
     "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE] "
     "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
-    "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from JD] [--to JD] "
-    "[--output-time S] [--quality MASK] [--exposure S] [--find-ephemeris [--min-period DAYS] "
-    "[--max-period DAYS]]] [--save-data FILE] [-v] [--threads N] [--timings] "
-    "[--output-dir DIR [--targets FILE]] DATAFILE...";
+    "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from T] [--to T] "
+    "[--output-time S] [--quality MASK] [--exposure S] [--windows phase|ephemeris] "
+    "[--secondary-phase X] [--eclipse-width W[,W2]] [--baseline none|linear|quadratic] "
+    "[--find-ephemeris [--min-period DAYS] [--max-period DAYS]]] [--save-data FILE] [-v] "
+    "[--threads N] [--timings] [--output-dir DIR [--targets FILE]] DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;
@@ -94,6 +144,16 @@ inline constexpr int MaxBatchThreads = 1024;
 // A count of threads as --threads and KELVARA_THREADS take it: a whole number from 1 to
 // MaxBatchThreads, or nothing.
 std::optional<int> ThreadCountFromText(std::string_view text);
+
+// The windows of the command line's run: for an import, windows about the minima the ephemeris
+// predicts unless --windows phase or a --phase asks for phase windows, with the default local
+// baseline (DefaultBaselineModel) unless --baseline chooses; for a data file phase windows and
+// no baseline.
+WindowChoice MakeWindowChoice(const BatchCommandLine& line);
+
+// An eclipse's duration as --eclipse-width takes it: a part of the period (0 < W < 0.5) or hours
+// with an "h" suffix ("2.5h"); nothing for any other text.
+std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

@@ -6,7 +6,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "import/light_curve_formats.h"
 
 namespace kelvara {
 namespace {
@@ -224,16 +227,36 @@ TEST(ParseBatchArguments, ReadsTheEphemeris) {
 
 TEST(ParseBatchArguments, ReadsTheImportOptions) {
   std::string problem;
-  const auto line = ParseBatchArguments(
-      {"--import",      "columns",    "--ephemeris",     "2458739.9291169,1.2683899",
-       "--ra",          "18:20:04.8", "--dec",           "+64:39:36",
-       "--time-column", "BJD",        "--time-standard", "btjd",
-       "--time-offset", "0.5",        "--flux-column",   "3",
-       "--filter",      "V",          "--observer",      "ABC",
-       "--target",      "CM Dra",     "--from",          "2458739.5",
-       "--to",          "2458740.5",  "--output-time",   "bjd-tdb",
-       "--save-data",   "t.csv",      "lc.txt"},
-      problem);
+  const auto line = ParseBatchArguments({"--import",
+                                         "columns",
+                                         "--ephemeris",
+                                         "2458739.9291169,1.2683899",
+                                         "--ra",
+                                         "18:20:04.8",
+                                         "--dec",
+                                         "+64:39:36",
+                                         "--time-column",
+                                         "BJD",
+                                         "--time-standard",
+                                         "btjd",
+                                         "--time-offset",
+                                         "0.5",
+                                         "--flux-column",
+                                         "3",
+                                         "--observer",
+                                         "ABC",
+                                         "--target",
+                                         "CM Dra",
+                                         "--from",
+                                         "2458739.5",
+                                         "--to",
+                                         "2458740.5",
+                                         "--output-time",
+                                         "bjd-tdb",
+                                         "--save-data",
+                                         "t.csv",
+                                         "lc.txt"},
+                                        problem);
   ASSERT_TRUE(line) << problem;
   ASSERT_TRUE(line->importFormat);
   EXPECT_EQ(*line->importFormat, LightCurveFormat::Columns);
@@ -247,17 +270,91 @@ TEST(ParseBatchArguments, ReadsTheImportOptions) {
   EXPECT_EQ(s.timeOffset, 0.5);
   EXPECT_EQ(s.read.brightnessColumn, "3");
   EXPECT_EQ(s.read.brightnessKind, BrightnessKind::Flux);
-  EXPECT_EQ(s.read.filter, "V");
   EXPECT_EQ(s.observer, "ABC");
   EXPECT_EQ(s.target, "CM Dra");
   EXPECT_EQ(s.from, 2458739.5);
   EXPECT_EQ(s.to, 2458740.5);
   EXPECT_EQ(s.outputStandard, TimeStandard::BjdTdb);
   EXPECT_EQ(line->saveDataFile, "t.csv");
+  // --filter is an AAVSO report's (plain columns have none: ColumnOptionsActOrAreRefused).
+  const auto aavso = ParseBatchArguments(
+      {"--import", "aavso", "--ephemeris", "2461261.4264,1", "--filter", "V", "lc.txt"}, problem);
+  ASSERT_TRUE(aavso) << problem;
+  EXPECT_EQ(aavso->import.read.filter, "V");
   // Without --import nothing of it is set, and --save-data alone is a data file's save.
   const auto plain = ParseBatchArguments({"--save-data", "t.csv", "a.csv"}, problem);
   ASSERT_TRUE(plain) << problem;
   EXPECT_FALSE(plain->importFormat);
+}
+
+// Each format reads the column options its row of the format table names; another is refused
+// with its reason (--mag-column, --time-column and --filter of an AAVSO import, --filter of
+// plain columns were left without effect, exit 0).
+TEST(ParseBatchArguments, ColumnOptionsActOrAreRefused) {
+  struct Case {
+    const char* format;
+    std::vector<std::string> options;
+    const char* problem;  // empty: taken
+  };
+  const Case cases[] = {
+      {"aavso", {"--time-column", "DATE"}, ""},
+      {"aavso", {"--mag-column", "MAG_ERR"}, ""},
+      {"aavso", {"--filter", "V"}, ""},
+      {"aavso",
+       {"--flux-column", "FLUX"},
+       "--flux-column does not apply to --import aavso: an AAVSO report holds magnitudes"},
+      {"columns",
+       {"--filter", "V"},
+       "--filter does not apply to --import columns: only an AAVSO report has filters"},
+      {"aij", {"--filter", "V"}, "--filter does not apply to --import aij"},
+      {"fits", {"--filter", "TESS"}, "--filter does not apply to --import fits"},
+      {"fits", {"--flux-column", "SAP_FLUX", "--time-column", "TIME"}, ""},
+      {"aij", {"--mag-column", "Source_AMag_T2"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.options[0]);
+    std::vector<std::string> arguments = {"--import", c.format, "--ephemeris", "2461261.4264,1"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("lc.txt");
+    std::string problem;
+    const bool taken = ParseBatchArguments(arguments, problem).has_value();
+    EXPECT_EQ(taken, *c.problem == 0) << problem;
+    if (!taken) {
+      EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+    }
+  }
+}
+
+// The --import entry of the manual lists the formats of the table, one tagged paragraph each, and
+// no other.
+TEST(BatchOptions, TheManualPageListsTheImportFormats) {
+  std::ifstream page(KELVARA_MANUAL_PAGE);
+  ASSERT_TRUE(page) << KELVARA_MANUAL_PAGE;
+  std::string line;
+  bool inEntry = false;
+  std::set<std::string> listed;
+  while (std::getline(page, line)) {
+    if (line == ".BI \\-\\-import\\  FORMAT") {
+      inEntry = true;
+      continue;
+    }
+    if (!inEntry) continue;
+    if (line == ".TP") break;
+    // .IP \fBaavso\fR 9
+    constexpr std::string_view Tag = ".IP \\fB";
+    if (line.rfind(Tag, 0) == 0) {
+      listed.insert(line.substr(Tag.size(), line.find("\\fR") - Tag.size()));
+    }
+  }
+  std::set<std::string> keys;
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) keys.emplace(entry.key);
+  EXPECT_EQ(listed, keys);
+  // The help lists them too, with their titles.
+  const std::string help = BatchHelpText();
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) {
+    EXPECT_NE(help.find(std::string(entry.key) + " "), std::string::npos) << entry.key;
+    EXPECT_NE(help.find(std::string(entry.title)), std::string::npos) << entry.title;
+  }
 }
 
 TEST(ParseBatchArguments, RefusesBadImportOptions) {
@@ -294,11 +391,85 @@ TEST(ParseBatchArguments, RefusesBadImportOptions) {
        "--mag-column and --flux-column exclude each other"},
       {with({"--time-column", ""}), "--time-column needs a column number or name"},
       {with({"--save-data", ""}), "--save-data needs a file name"},
+      {{"--windows", "ephemeris", "a.csv"}, "--windows needs --import FORMAT"},
+      {{"--baseline", "linear", "a.csv"}, "--baseline needs --import FORMAT"},
+      {with({"--windows", "box"}), "--windows takes phase or ephemeris, not 'box'"},
+      {with({"--baseline", "cubic"}), "--baseline takes none, linear or quadratic, not 'cubic'"},
+      {with({"--secondary-phase", "1.2"}),
+       "--secondary-phase takes a phase between 0 and 1 (0.5 for a circular orbit), not '1.2'"},
+      {with({"--eclipse-width", "0.6"}),
+       "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
+       "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, not "
+       "'0.6'"},
+      {with({"--eclipse-width", "2h,x"}),
+       "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
+       "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, not "
+       "'2h,x'"},
+      {with({"--windows", "ephemeris", "--phase", "1=0.9,0.1"}),
+       "--phase sets phase windows: it cannot go with --windows ephemeris"},
+      {with({"--windows", "phase", "--baseline", "linear"}),
+       "--baseline is for windows from the ephemeris, not phase windows (--windows phase or "
+       "--phase)"},
+      {with({"--phase", "1=0.9,0.1", "--eclipse-width", "0.05"}),
+       "--eclipse-width is for windows from the ephemeris, not phase windows (--windows phase or "
+       "--phase)"},
   };
   for (const Case& c : cases) {
     std::string problem;
     EXPECT_FALSE(ParseBatchArguments(c.arguments, problem)) << c.problem;
     EXPECT_EQ(problem, c.problem);
+  }
+}
+
+// An import's windows: from the ephemeris with a linear baseline unless the command line says
+// otherwise; a --phase makes them phase windows; a data file's are always phase windows.
+TEST(ParseBatchArguments, ReadsTheWindowOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    WindowSource source;
+    BaselineModel baseline;
+    double secondaryPhase;
+    std::optional<EclipseDuration> primary, secondary;
+  };
+  const std::vector<std::string> import = {"--import", "fits", "--ephemeris", "2458739.9,1.27"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = import;
+    all.insert(all.end(), more.begin(), more.end());
+    all.push_back("lc.fits");
+    return all;
+  };
+  const Case cases[] = {
+      {{"a.csv"}, WindowSource::Phase, BaselineModel::None, 0.5, {}, {}},
+      {with({}), WindowSource::Ephemeris, BaselineModel::Linear, 0.5, {}, {}},
+      {with({"--phase", "1=0.95,0.05"}), WindowSource::Phase, BaselineModel::None, 0.5, {}, {}},
+      {with({"--windows", "phase"}), WindowSource::Phase, BaselineModel::None, 0.5, {}, {}},
+      {with({"--baseline", "quadratic", "--secondary-phase", "0.41"}),
+       WindowSource::Ephemeris,
+       BaselineModel::Quadratic,
+       0.41,
+       {},
+       {}},
+      {with({"--eclipse-width", "0.06"}), WindowSource::Ephemeris, BaselineModel::Linear, 0.5,
+       EclipseDuration{0.06, false}, EclipseDuration{0.06, false}},
+      {with({"--eclipse-width", "2.2h,1.5H", "--baseline", "none"}), WindowSource::Ephemeris,
+       BaselineModel::None, 0.5, EclipseDuration{2.2, true}, EclipseDuration{1.5, true}},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    const std::optional<BatchCommandLine> line = ParseBatchArguments(c.arguments, problem);
+    ASSERT_TRUE(line) << problem;
+    const WindowChoice choice = MakeWindowChoice(*line);
+    EXPECT_EQ(choice.source, c.source) << c.arguments.size();
+    EXPECT_EQ(choice.baseline, c.baseline);
+    EXPECT_EQ(choice.secondaryPhase, c.secondaryPhase);
+    for (int e : {1, 2}) {
+      const std::optional<EclipseDuration>& want = e == 1 ? c.primary : c.secondary;
+      ASSERT_EQ(choice.duration[e].has_value(), want.has_value());
+      if (want) {
+        EXPECT_EQ(choice.duration[e]->value, want->value);
+        EXPECT_EQ(choice.duration[e]->hours, want->hours);
+      }
+    }
   }
 }
 

@@ -6,10 +6,13 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,7 +97,13 @@ TEST_F(BatchProcessTest, NoThreadForThePlotsEndsInAMessage) {
   ChildLimits limits;
   limits.noNewThreads = true;
   const std::string out = directory.File("no-threads");
+  if (const std::string why = testsupport::WhyNobodyCannotReach(out); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  // As root the child becomes nobody and runs a copy of the command where nobody may enter (the
+  // checkout may lie below a directory nobody cannot enter: execve said "Permission denied").
   const ChildOutcome outcome = Batch(out, limits);
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
   ASSERT_FALSE(outcome.timedOut) << "the plots hung";
   ASSERT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(ReadBytes(out + "/results.csv"), expectedResults);
@@ -141,8 +150,88 @@ TEST_F(BatchProcessTest, MemoryLimitsEndInResultsOrAMessage) {
       EXPECT_EQ(outcome.exitCode, 1);
       EXPECT_NE(outcome.err.find("Error!!Out of memory."), std::string::npos) << outcome.err;
     }
+    // Every message is the command's, naming its file (one once lost its "kelvara-batch: FILE:").
+    std::istringstream lines(outcome.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("kelvara-batch: ", 0), 0u) << line;
+    }
   }
   EXPECT_GE(judged, 5) << "too few limits the program could start under";
+}
+
+// What a run leaves: its exit status and every file it wrote, by name.
+struct RunLeft {
+  int exitCode = -1;
+  std::map<std::string, std::string> files;
+  bool operator==(const RunLeft&) const = default;
+};
+
+RunLeft Left(const ChildOutcome& outcome, const std::string& out) {
+  RunLeft left;
+  left.exitCode = outcome.exited ? outcome.exitCode : -1;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(out, error)) {
+    left.files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+  }
+  return left;
+}
+
+// Under a memory limit the outcome does not depend on the thread count: the same files written,
+// the same bytes, the same exit status on one thread and on eight, for many one-night files and
+// for one file of 30000 rows with its report. Each thread had an allocator arena of its own
+// (64 MiB of address space each), and a thread's work that did not fit beside the others' was
+// lost: 100 of 100 files were written on one thread, 25 to 148 of 192 on seven.
+TEST(BatchMemoryTest, TheOutcomeUnderAMemoryLimitDoesNotDependOnTheThreads) {
+  if (testsupport::SanitizerReservesMemory()) {
+    GTEST_SKIP() << "this sanitizer build does not honour address-space limits";
+  }
+  testsupport::TemporaryDirectory directory;
+  const std::string nights = directory.File("nights");
+  std::filesystem::create_directories(nights);
+  testsupport::WriteOneNightFiles(nights, 48);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(nights)) {
+    files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  const std::string survey = directory.File("survey.csv");
+  testsupport::WriteTextFile(survey, testsupport::SurveyFileText());
+
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  int wholeOnOneThread = 0;
+  for (const std::size_t limit : {64 * MiB, 100 * MiB, 200 * MiB}) {
+    SCOPED_TRACE(std::to_string(limit / MiB) + " MiB");
+    ChildLimits limits;
+    limits.addressSpace = limit;
+    if (!testsupport::RunProgram({KELVARA_BATCH_PROGRAM, "--version"}, limits, Patience).exited) {
+      continue;
+    }
+    std::map<std::string, RunLeft> byThreads[2];
+    for (const char* threads : {"1", "8"}) {
+      const std::string tag = std::to_string(limit / MiB) + "-" + threads;
+      const std::string many = directory.File("many-" + tag);
+      std::vector<std::string> arguments = {
+          KELVARA_BATCH_PROGRAM, "--threads", threads, "--output-dir", many, "--report", many};
+      arguments.insert(arguments.end(), files.begin(), files.end());
+      byThreads[0][threads] = Left(testsupport::RunProgram(arguments, limits, Patience), many);
+      const std::string one = directory.File("one-" + tag);
+      std::filesystem::create_directories(one);
+      byThreads[1][threads] = Left(
+          testsupport::RunProgram({KELVARA_BATCH_PROGRAM, "--threads", threads, "-o",
+                                   one + "/results.csv", "--report", one + "/report.csv", survey},
+                                  limits, Patience),
+          one);
+    }
+    for (const auto& runs : byThreads) {
+      EXPECT_EQ(runs.at("1").exitCode, runs.at("8").exitCode);
+      EXPECT_EQ(runs.at("1").files.size(), runs.at("8").files.size());
+      EXPECT_TRUE(runs.at("1") == runs.at("8")) << "the files differ";
+    }
+    if (byThreads[0].at("1").exitCode == 0 && byThreads[1].at("1").exitCode == 0) {
+      ++wholeOnOneThread;
+    }
+  }
+  EXPECT_GE(wholeOnOneThread, 2) << "too few limits under which one thread does all";
 }
 
 // A disk that fills up while the plots are written: the command says "Disk full." in its own

@@ -16,13 +16,14 @@
 #include "core/run_driver.h"
 #include "core/run_summary.h"
 #include "format/decimal_text.h"
+#include "format/message_text.h"
+#include "import/light_curve_formats.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "io/event_report.h"
 #include "io/minima_list.h"
 #include "io/results_writer.h"
 #include "oc/oc_analysis.h"
-#include "platform/same_file.h"
 
 namespace kelvara {
 namespace {
@@ -49,21 +50,6 @@ void AddMessage(FoldedMessages& folded, const Message& message) {
   folded.messages.emplace_back(message, 1);
 }
 
-// A file as the user typed it: the typed name of the job's path it is, or of the directory it
-// lies in; otherwise as the message names it.
-std::string TypedName(const BatchJob& job, const std::string& file) {
-  for (const auto& [path, typed] : job.typedNames) {
-    const std::string whole = path.string();
-    if (whole.empty()) continue;
-    if (file == whole) return typed;
-    const std::string inside = whole.ends_with('/') ? whole : whole + '/';
-    if (file.starts_with(inside)) {
-      return (typed.ends_with('/') ? typed : typed + '/') + file.substr(inside.size());
-    }
-  }
-  return file;
-}
-
 // "kelvara-batch: data.csv:12: Error!!Error: Invalid file format.", with " (503 times)" for a
 // repeated message.
 void PrintMessage(const BatchJob& job, const Message& given, long count, std::ostream& out) {
@@ -79,7 +65,9 @@ void PrintMessage(const BatchJob& job, const Message& given, long count, std::os
     const std::string line =
         message.line > 0 ? ", line " + std::to_string(message.line) : std::string();
     const std::string name = std::filesystem::path(message.file).filename().string();
-    for (const std::string& named : {message.file, name}) {
+    // The readers name the file as printable text (format/message_text.h).
+    for (const std::string& named :
+         {message.file, name, PrintableText(message.file), PrintableText(name)}) {
       if (named.empty()) continue;
       for (const char* end : {": ", ", "}) {
         const std::string lead = named + line + end;
@@ -93,13 +81,14 @@ void PrintMessage(const BatchJob& job, const Message& given, long count, std::os
   }
   // A text that already says whose it is keeps its one prefix, at the start.
   if (text.starts_with(Prefix)) text.remove_prefix(Prefix.size());
+  // One line of printable text, whatever a name or a file holds.
   out << Prefix;
   if (!message.file.empty()) {
-    out << TypedName(job, message.file) << ':';
+    out << PrintableText(TypedName(job, message.file)) << ':';
     if (message.line > 0) out << message.line << ':';
     out << ' ';
   }
-  out << text;
+  out << PrintableText(text);
   if (count > 1) out << " (" << count << " times)";
   out << '\n';
 }
@@ -108,25 +97,6 @@ void FlushMessages(const BatchJob& job, FoldedMessages& folded, std::ostream& ou
   for (const auto& [message, count] : folded.messages) PrintMessage(job, message, count, out);
   out.flush();
   folded.messages.clear();
-}
-
-// The results file or the report named as the data file itself (or another file the job reads)
-// would replace the observations with what was computed from them.
-bool NamesTheDataFile(const BatchJob& job, const std::filesystem::path& output, const char* what,
-                      std::ostream& out) {
-  for (const std::filesystem::path& input : job.InputFiles()) {
-    if (!SameFile(output, input)) continue;
-    const bool targets = !job.targetsFile.empty() && input == job.targetsFile;
-    PrintMessage(
-        job,
-        {std::string(targets ? "this is the targets file: the " : "this is the data file: the ") +
-             what + (targets ? " would replace it" : " would replace the observations") +
-             ". Nothing was written.",
-         output.string()},
-        1, out);
-    return true;
-  }
-  return false;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -219,19 +189,6 @@ BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
   return BatchOutcome::Done;
 }
 
-// The results file or the report named as the data file itself would replace the observations
-// with what was computed from them: every output is checked before anything is read, and the
-// first that names the data file is refused.
-bool AnOutputNamesTheDataFile(const BatchJob& job, std::ostream& messages) {
-  const bool refused = NamesTheDataFile(job, job.resultsFile, "results", messages) ||
-                       NamesTheDataFile(job, job.reportFile, "report", messages) ||
-                       NamesTheDataFile(job, job.ocListFile, "O-C list", messages) ||
-                       NamesTheDataFile(job, job.ocPlotFile, "O-C diagram", messages) ||
-                       NamesTheDataFile(job, job.dataOutputFile, "saved table", messages);
-  if (refused) messages.flush();
-  return refused;
-}
-
 // A job under way: what it was given, its timings, and its messages, gathered during a stage
 // (each repeat folded into a count) and printed when the stage ends.
 struct JobRun {
@@ -265,6 +222,7 @@ struct JobRun {
   std::ostream& messages;
   BatchTimings& timings;
   PhaseWindows phaseWindows = job.phaseWindows;  // the job's, or about the found eclipses
+  WindowChoice windowChoice = job.windowChoice;  // the job's, with the found ephemeris's
   FoldedMessages folded;
   const MessageSink report = [this](const Message& message) { AddMessage(folded, message); };
 };
@@ -288,10 +246,14 @@ void UseTheFoundEphemeris(JobRun& run, const FoundEphemeris& found) {
       start = end + 1;
     }
   }
+  // Phase windows about its eclipses, and windows from the ephemeris about the minima it
+  // predicts, its secondary where it found it.
   const PhaseWindows about = ReadPhaseWindows(FoundEclipsePhaseTexts(found));
   for (int e = 1; e <= EventTypeCount; ++e) {
     if (!job.phaseWindowsGiven[e]) run.phaseWindows[e] = about[e];
   }
+  run.windowChoice.ephemeris = found.ephemeris;
+  if (!job.secondaryPhaseGiven) run.windowChoice.secondaryPhase = found.secondaryPhase;
 }
 
 // The data file (by the job's loader where it has one), and the star's ephemeris where the job
@@ -301,9 +263,10 @@ bool Load(JobRun& run) {
   run.state.dataFileName = job.dataFile.filename().string();
   run.state.dataDirectory = job.dataFile.parent_path().string();
   const Clock::time_point start = Clock::now();
-  const bool loaded = job.load ? job.load(run.state, run.report)
-                               : ReadDataFile(run.state, job.dataFile, run.report,
-                                              {.threadCount = job.threadCount});
+  const bool loaded =
+      job.load ? job.load(run.state, run.report)
+               : ReadDataFile(run.state, job.dataFile, run.report,
+                              {.threadCount = job.threadCount, .lookAlike = ImportHintForDataFile});
   run.timings.read = MillisecondsSince(start);
   if (loaded && run.state.foundEphemeris) UseTheFoundEphemeris(run, *run.state.foundEphemeris);
   if (loaded && job.ephemeris) run.state.ephemeris = job.ephemeris;
@@ -314,7 +277,7 @@ bool Load(JobRun& run) {
 void TimeTheMinima(JobRun& run) {
   const BatchJob& job = run.job;
   RunTimings timings;
-  RunAll(run.state, run.phaseWindows, job.selection, run.report,
+  RunAll(run.state, run.phaseWindows, run.windowChoice, job.selection, run.report,
          {.threadCount = job.threadCount, .timings = job.timings != nullptr ? &timings : nullptr});
   run.timings.windows = timings.windows;
   run.timings.run = timings.run;
@@ -322,7 +285,10 @@ void TimeTheMinima(JobRun& run) {
   run.EndStage(true);
   const RunSummary summary = SummariseRun(run.state);
   if (summary.total == 0) {
-    PrintMessage(job, {"warning: " + RunSummaryText(summary)}, 1, run.messages);
+    // What the run saw of the nights, for the user to set the phase windows by.
+    const std::string seen = WhatTheRunSaw(run.state);
+    PrintMessage(job, {"warning: " + RunSummaryText(summary) + (seen.empty() ? "" : "; " + seen)},
+                 1, run.messages);
   } else if (job.verbose) {
     PrintMessage(job, {RunSummaryText(summary)}, 1, run.messages);
   }
@@ -382,11 +348,17 @@ BatchOutcome WriteTheOc(JobRun& run, const std::vector<TimedMinimum>& earlier,
 
 }  // namespace
 
-std::vector<std::filesystem::path> BatchJob::InputFiles() const {
-  std::vector<std::filesystem::path> inputs = {dataFile};
-  inputs.insert(inputs.end(), moreDataFiles.begin(), moreDataFiles.end());
-  if (!targetsFile.empty()) inputs.push_back(targetsFile);
-  return inputs;
+std::string TypedName(const BatchJob& job, const std::string& file) {
+  for (const auto& [path, typed] : job.typedNames) {
+    const std::string whole = path.string();
+    if (whole.empty()) continue;
+    if (file == whole) return typed;
+    const std::string inside = whole.ends_with('/') ? whole : whole + '/';
+    if (file.starts_with(inside)) {
+      return (typed.ends_with('/') ? typed : typed + '/') + file.substr(inside.size());
+    }
+  }
+  return file;
 }
 
 BatchTimings& BatchTimings::operator+=(const BatchTimings& other) {
@@ -482,7 +454,6 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
                          const OcPlotWriter& writeOcPlot) {
   assert(job.plotsDirectory.empty() || writePlots);
   assert(job.ocPlotFile.empty() || writeOcPlot);
-  if (AnOutputNamesTheDataFile(job, messages)) return BatchOutcome::NotWritten;
   BatchTimings unused;
   JobRun run(job, state, results, messages, job.timings != nullptr ? *job.timings : unused);
 

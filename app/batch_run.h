@@ -58,9 +58,13 @@ struct BatchJob {
   std::filesystem::path resultsFile;  // empty: the results file's bytes go to the results stream
   Selection selection;
   PhaseWindows phaseWindows = DefaultPhaseWindows();
+  // How the run makes its windows (phase windows, or about the minima the ephemeris predicts) and
+  // the local baseline it takes out of them.
+  WindowChoice windowChoice;
   // [e]: the user gave EventType e's phase window. The others are set about the eclipses of an
   // ephemeris the loader found from the light curve (FoundEclipsePhaseTexts), where it found one.
   PerEventType<bool> phaseWindowsGiven;
+  bool secondaryPhaseGiven = false;  // --secondary-phase: the found secondary's phase is not taken
   // Where the lines of an ephemeris found from the light curve (FoundEphemerisLines) go, before
   // anything else the job prints: the results stream, or the message stream (when the results
   // file's bytes go to the results stream, so that a pipe of them holds the results alone).
@@ -75,10 +79,6 @@ struct BatchJob {
   std::optional<EphemerisModel> fit;  // fit and print the elements to the results stream
   std::filesystem::path ocListFile;   // empty: no merged minima list
   std::filesystem::path ocPlotFile;   // empty: no O-C diagram
-
-  // The files the job reads, which no output may replace: the data file, the further files of
-  // its target, the targets file.
-  std::vector<std::filesystem::path> InputFiles() const;
 
   // Whether the job asks for anything of the O - C analysis beyond the report's columns.
   bool WantsOc() const {
@@ -100,6 +100,10 @@ struct BatchJob {
   int threadCount = 0;
   BatchTimings* timings = nullptr;  // filled when given
 };
+
+// A file as the user typed it: the typed name (BatchJob::typedNames) of the job's path it is, or
+// of the directory it lies in; otherwise `file` itself.
+std::string TypedName(const BatchJob& job, const std::string& file);
 
 // What every message of the batch command begins with.
 inline constexpr char BatchMessagePrefix[] = "kelvara-batch: ";
@@ -125,8 +129,9 @@ using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::fil
 // Runs `job` on `state`: loads the data file (by `job.load` where given), runs, writes the
 // results file (or its bytes to
 // `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
-// computed once). The first failure ends the job. The results file or the report named as the
-// data file itself is refused before anything is read (NotWritten). Messages go to `messages`,
+// computed once). The first failure ends the job. That no output reaches the data file, the
+// --minima list or another output is for the caller to check first (app/file_clashes.h, as the
+// command does). Messages go to `messages`,
 // one line each, "kelvara-batch: FILE:LINE: TEXT" (FILE as typed; "FILE: TEXT" for a message about
 // a whole file, "TEXT" for one about no file); the repeats of one message within a stage (load,
 // run, save) are folded into one line with a count. A run that found no minimum adds a warning

@@ -122,12 +122,14 @@ TEST_F(TargetFilesTest, SeveralFilesOfAnImportAreOneTarget) {
                    "lists/s14.fits", "lists/s15.fits"}),
             1);
   EXPECT_EQ(err.str(),
-            "kelvara-batch: lists/s15.fits: this is the data file: the results would replace the "
-            "observations. Nothing was written.\n");
+            "kelvara-batch: lists/s15.fits: this is the data file lists/s15.fits: the results "
+            "would replace the observations. Nothing was written.\n");
   // A light curve's options are refused where its format has no use for them.
   EXPECT_EQ(Batch({"--import", "columns", "--quality", "hard", "--ephemeris", ephemeris, "x.txt"}),
             2);
-  EXPECT_TRUE(err.str().starts_with("kelvara-batch: --quality is for --import fits\n"))
+  EXPECT_TRUE(
+      err.str().starts_with("kelvara-batch: --quality does not apply to --import columns: "
+                            "only a FITS file has a QUALITY column\n"))
       << err.str();
 }
 
@@ -187,8 +189,8 @@ TEST_F(TargetFilesTest, TargetsFilesThatCannotBeReadOrClash) {
       // The targets file is an input too: no target's output may replace it.
       {"an output over the targets file", "file,epoch,period,star\nlists/s14.fits,2459000.5,1,t\n",
        1,
-       "kelvara-batch: out/t.results.csv: this is the targets file: the results would replace "
-       "it. Nothing was written.\n"},
+       "kelvara-batch: out/t.results.csv: this is the --targets file t.csv: the results of "
+       "lists/s14.fits would replace the list of targets. Nothing was written.\n"},
   };
   for (const Case& c : cases) {
     WriteTargets("t.csv", c.targets);

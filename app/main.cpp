@@ -2,10 +2,13 @@
 #include <QApplication>
 #include <QDir>
 
+#include "platform/process_memory.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
+  // Before any thread starts (Qt's among them): under a memory limit one allocator arena for all.
+  kelvara::UseOneAllocatorArenaUnderAMemoryLimit();
   QApplication app(argc, argv);
   kelvara::RegisterFontSubstitutions();
   // The file dialogs start in the directory the program was started in, read once here.

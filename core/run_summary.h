@@ -24,4 +24,12 @@ RunSummary SummariseRun(const ProgramState& state);
 // EventType at all says "No minimum was timed: neither minimum was selected".
 std::string RunSummaryText(const RunSummary& summary);
 
+// What a run that found no minimum saw, for the user to set the phase windows by: each night's
+// phase range (nights as the event windows take them: a gap of more than NightBreakGap starts
+// one), the first five nights named, and how many nights of each selected minimum's window
+// started or ended inside it, so that the window's start or end was never crossed: "seen: night 1
+// from phase 0.934 to 0.071, which started inside the primary window (0.900 to 0.100)". Empty
+// when the run found a minimum, selected none, or had no rows.
+std::string WhatTheRunSaw(const ProgramState& state);
+
 }  // namespace kelvara

@@ -164,8 +164,13 @@ Fixture& TheFixture() {
     }
     f->reportable.insert(
         "Sorry - your data file needs to be in the Comma Separated Variables format.  See [menu] "
-        "Help > Help - Data Files for details.");
+        "Help > Help - Data Input for details.");
     f->reportable.insert("This is not a valid data file.");
+    // The refusal with what the file looks like: a European export.
+    f->reportable.insert(
+        "This is not a valid data file. Its fields are separated by semicolons and its numbers "
+        "have decimal commas: save it as CSV with \".\" as the decimal point and \",\" between "
+        "fields.");
     WriteFile(f->directory + "/good.csv", reinterpret_cast<const std::uint8_t*>(GoodFile),
               std::strlen(GoodFile));
     LoadGoodFile(*f);

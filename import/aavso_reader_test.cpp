@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -44,6 +48,62 @@ TEST(ReadAavsoFile, DateKindsAndDelimiters) {
     EXPECT_EQ(curve->brightness[0], 11.1) << c.what;
     EXPECT_EQ(curve->targetName, "X") << c.what;
   }
+}
+
+// The column choices act (they were ignored): a magnitude column and a time column by name or
+// number, the time column's standard then the one its name states; a column the file does not
+// have, and a flux, are refused.
+TEST(ReadAavsoFile, TakesTheChosenColumns) {
+  const char* const variant =
+      "#TYPE=Extended\n#DELIMITER=,\n#NAME,DATE-OBS,MAG,MAG_ERR,FILTER,HJD\n"
+      "X,2026-08-08 12:00:00,11.1,0.02,V,2461261.0052\n";
+  struct Case {
+    const char* what;
+    const char* time;
+    const char* magnitude;
+    double brightness;
+    std::optional<TimeStandard> standard;  // of the time column
+    double time0;
+  };
+  const Case cases[] = {
+      {"the file's", "", "", 11.1, TimeStandard::JdUtc, 61261.0},
+      {"the magnitude's error", "", "MAG_ERR", 0.02, TimeStandard::JdUtc, 61261.0},
+      {"by number", "DATE-OBS", "4", 0.02, TimeStandard::JdUtc, 61261.0},
+      {"an HJD column", "HJD", "", 11.1, TimeStandard::HjdUtc, 2461261.0052},
+      {"a column of unknown standard", "MAG", "", 11.1, std::nullopt, 11.1},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.File("a.txt");
+  testsupport::WriteTextFile(path, variant);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadChoices choices;
+    choices.timeColumn = c.time;
+    choices.brightnessColumn = c.magnitude;
+    const std::optional<LightCurve> curve = ReadAavsoFile(path, choices, nullptr);
+    ASSERT_TRUE(curve);
+    ASSERT_EQ(curve->size(), 1);
+    EXPECT_EQ(curve->brightness[0], c.brightness);
+    EXPECT_NEAR(curve->time[0], c.time0, 1e-9);
+    EXPECT_EQ(curve->timeStandard.has_value(), c.standard.has_value());
+    if (curve->timeStandard && c.standard) {
+      EXPECT_EQ(curve->timeStandard->standard, *c.standard);
+    }
+  }
+
+  std::vector<std::string> messages;
+  const MessageSink sink = [&](const Message& m) { messages.push_back(m.text); };
+  ReadChoices unknown;
+  unknown.brightnessColumn = "MAGG";
+  EXPECT_FALSE(ReadAavsoFile(path, unknown, sink));
+  ReadChoices flux;
+  flux.brightnessKind = BrightnessKind::Flux;
+  EXPECT_FALSE(ReadAavsoFile(path, flux, sink));
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "a.txt: brightness column: no column \"MAGG\" (the columns are NAME, "
+                          "DATE-OBS, MAG, MAG_ERR, FILTER, HJD)",
+                          "a.txt: an AAVSO report holds magnitudes, not fluxes: choose a "
+                          "magnitude column"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "import/text_table.h"
@@ -56,14 +57,17 @@ std::optional<LightCurve> ReadAijFile(const std::filesystem::path& path, const R
       line.find('\t') != std::string_view::npos  ? FieldSeparator{false, '\t'}
       : line.find(',') != std::string_view::npos ? FieldSeparator{false, ','}
                                                  : FieldSeparator{true, ' '};
-  std::vector<std::string_view> fields;
-  SplitFields(line, separator, fields);
+  std::string problem;
+  std::optional<std::vector<std::string>> names = HeaderNames(line, separator, problem);
+  if (!names) {
+    ReportReadFailure(report, path, LineWhere(lineNumber), lineNumber, problem);
+    return std::nullopt;
+  }
   LightCurve curve;
-  curve.columnNames.assign(fields.begin(), fields.end());
-  const int columns = static_cast<int>(fields.size());
+  curve.columnNames = std::move(*names);
+  const int columns = static_cast<int>(curve.columnNames.size());
   const int headerLine = lineNumber;
 
-  std::string problem;
   std::optional<int> timeIndex;
   if (!choices.timeColumn.empty()) {
     timeIndex = FindColumn(choices.timeColumn, curve.columnNames, columns, problem);
@@ -89,8 +93,10 @@ std::optional<LightCurve> ReadAijFile(const std::filesystem::path& path, const R
     ReportReadFailure(report, path, "", 0, "brightness column: " + problem);
     return std::nullopt;
   }
-  curve.timeColumnName = curve.columnNames[static_cast<std::size_t>(*timeIndex)];
-  curve.brightnessColumnName = curve.columnNames[static_cast<std::size_t>(*valueIndex)];
+  curve.timeColumnName =
+      ShortPrintableText(curve.columnNames[static_cast<std::size_t>(*timeIndex)]);
+  curve.brightnessColumnName =
+      ShortPrintableText(curve.columnNames[static_cast<std::size_t>(*valueIndex)]);
   curve.timeStandard = StandardNamedBy(curve.timeColumnName);
   curve.brightnessIsFlux = choices.brightnessKind == BrightnessKind::Flux ||
                            (choices.brightnessKind == BrightnessKind::FromFile &&

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "import/text_table.h"
@@ -16,20 +17,25 @@ FieldSeparator SeparatorOf(std::string_view line) {
   return {true, ' '};
 }
 
-bool HasNumber(const std::vector<std::string_view>& fields) {
+bool HasNumber(const std::vector<std::string>& fields) {
   for (std::string_view field : fields) {
     if (FieldNumber(field)) return true;
   }
   return false;
 }
 
-std::vector<std::string> Names(const std::vector<std::string_view>& fields) {
-  return {fields.begin(), fields.end()};
+// The first field that is a number with a decimal comma, where no field is a number.
+const std::string* DecimalCommaField(const std::vector<std::string>& fields) {
+  for (const std::string& field : fields) {
+    if (WithDecimalPoint(field)) return &field;
+  }
+  return nullptr;
 }
 
+// A column's name for messages and notes: its header name, else "column N".
 std::string ColumnName(const std::vector<std::string>& names, int index) {
   if (index < static_cast<int>(names.size()) && !names[static_cast<std::size_t>(index)].empty()) {
-    return names[static_cast<std::size_t>(index)];
+    return ShortPrintableText(names[static_cast<std::size_t>(index)]);
   }
   return "column " + std::to_string(index + 1);
 }
@@ -63,25 +69,34 @@ std::optional<LightCurve> ReadColumnsFile(const std::filesystem::path& path,
     return std::nullopt;
   }
   const FieldSeparator separator = SeparatorOf(line);
-  std::vector<std::string_view> fields;
-  SplitFields(line, separator, fields);
+  std::string problem;
+  const std::optional<std::vector<std::string>> fields = HeaderNames(line, separator, problem);
+  if (!fields) {
+    ReportReadFailure(report, path, LineWhere(lineNumber), lineNumber, problem);
+    return std::nullopt;
+  }
 
   LightCurve curve;
   int firstDataLine = lineNumber;
-  if (!HasNumber(fields)) {
-    curve.columnNames = Names(fields);
+  if (!HasNumber(*fields)) {
+    // Numbers with decimal commas between semicolons would be taken for a header row of names.
+    if (const std::string* comma = DecimalCommaField(*fields)) {
+      ReportReadFailure(report, path, LineWhere(lineNumber), lineNumber, NotANumberText(*comma));
+      return std::nullopt;
+    }
+    curve.columnNames = *fields;
     firstDataLine = lineNumber + 1;
   } else {
-    std::vector<std::string_view> commented;
-    SplitFields(lastComment, separator, commented);
-    if (commented.size() == fields.size() && !HasNumber(commented)) {
-      curve.columnNames = Names(commented);
+    std::string ignored;
+    std::optional<std::vector<std::string>> commented =
+        HeaderNames(lastComment, separator, ignored);
+    if (commented && commented->size() == fields->size() && !HasNumber(*commented)) {
+      curve.columnNames = std::move(*commented);
     }
   }
   const int headerFields =
-      static_cast<int>(curve.columnNames.empty() ? fields.size() : curve.columnNames.size());
+      static_cast<int>(curve.columnNames.empty() ? fields->size() : curve.columnNames.size());
 
-  std::string problem;
   const std::optional<int> timeIndex =
       FindColumn(choices.timeColumn.empty() ? "1" : choices.timeColumn, curve.columnNames,
                  headerFields, problem);

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "import/text_table.h"
@@ -33,6 +34,7 @@ struct CfitsioCalls {
   decltype(&ffkeyn) makeKeyName = nullptr;
   decltype(&ffgnrw) numberOfRows = nullptr;
   decltype(&ffgcv) readColumn = nullptr;
+  decltype(&ffghadll) hduAddresses = nullptr;
   decltype(&ffgrsz) rowsPerRead = nullptr;
   decltype(&ffgtcl) columnType = nullptr;
   std::string problem;  // why they could not be had, if so
@@ -59,7 +61,8 @@ CfitsioCalls LoadCfitsio() {
       Bind(library, "ffgncl", calls.numberOfColumns) &&
       Bind(library, "ffgcno", calls.columnNumber) && Bind(library, "ffkeyn", calls.makeKeyName) &&
       Bind(library, "ffgnrw", calls.numberOfRows) && Bind(library, "ffgcv", calls.readColumn) &&
-      Bind(library, "ffgrsz", calls.rowsPerRead) && Bind(library, "ffgtcl", calls.columnType);
+      Bind(library, "ffgrsz", calls.rowsPerRead) && Bind(library, "ffgtcl", calls.columnType) &&
+      Bind(library, "ffghadll", calls.hduAddresses);
   if (!all) calls.problem = "cfitsio lacks a function the reader calls";
   return calls;
 }
@@ -239,15 +242,15 @@ std::optional<TableColumns> ChooseColumns(fitsfile* file, const ReadChoices& cho
   columns.time = ColumnNumber(file, choices.timeColumn.empty() ? "TIME" : choices.timeColumn);
   if (columns.time == 0) {
     fail("the LIGHTCURVE extension has no column " +
-         (choices.timeColumn.empty() ? std::string("TIME") : "\"" + choices.timeColumn + "\"") +
+         (choices.timeColumn.empty() ? std::string("TIME") : QuotedCell(choices.timeColumn)) +
          " (the columns are " + JoinedNames(names) + ")");
     return std::nullopt;
   }
   if (!choices.brightnessColumn.empty()) {
     columns.flux = ColumnNumber(file, choices.brightnessColumn);
     if (columns.flux == 0) {
-      fail("the LIGHTCURVE extension has no column \"" + choices.brightnessColumn +
-           "\" (the columns are " + JoinedNames(names) + ")");
+      fail("the LIGHTCURVE extension has no column " + QuotedCell(choices.brightnessColumn) +
+           " (the columns are " + JoinedNames(names) + ")");
       return std::nullopt;
     }
   } else {
@@ -323,19 +326,33 @@ FileDescription DescribeCurve(fitsfile* file, const PrimaryKeys& primary, LightC
   return description;
 }
 
-// How many rows the table has, where its header and the file's size agree: a header that
-// claims more rows than the file holds is not believed (nothing is set aside for them).
+// How many rows the table has, NAXIS2 held against the file before anything is made for them:
+// NAXIS2 rows of NAXIS1 bytes must fit in the file after the table's header. A header that
+// claims more (a damaged or cut file, or a lying one: 10^9 rows in 175 KB took 7.8 GB and 10 s
+// before its message, 2^63 - 1 ended the program) is refused at once.
 std::optional<long> TableRows(fitsfile* file, const std::filesystem::path& path,
                               const std::function<void(const std::string&)>& fail) {
   long rows = 0;
+  long long headerStart = 0, dataStart = 0, dataEnd = 0;
+  long long rowBytes = 0;
   int status = 0;
-  Fits().numberOfRows(file, &rows, &status);
-  const std::optional<double> rowBytes = NumberKey(file, "NAXIS1");
-  std::error_code error;
-  const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
-  if (status != 0 || rows < 0 || !rowBytes || error ||
-      static_cast<double>(rows) * *rowBytes > static_cast<double>(fileBytes)) {
-    fail("the LIGHTCURVE table's header claims more rows than the file holds");
+  if (Fits().numberOfRows(file, &rows, &status) != 0 ||
+      Fits().hduAddresses(file, &headerStart, &dataStart, &dataEnd, &status) != 0 ||
+      Fits().readKey(file, TLONGLONG, "NAXIS1", &rowBytes, nullptr, &status) != 0) {
+    fail("the LIGHTCURVE table cannot be read (" + CfitsioText(status) + ")");
+    return std::nullopt;
+  }
+  std::error_code unknown;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(path, unknown);
+  const long long tableBytes =
+      unknown || fileBytes < static_cast<std::uintmax_t>(std::max(dataStart, 0LL))
+          ? 0
+          : static_cast<long long>(fileBytes - static_cast<std::uintmax_t>(dataStart));
+  // rows * rowBytes > tableBytes, without the product (which may not fit).
+  if (rows < 0 || rowBytes <= 0 || (rows > 0 && rows > tableBytes / rowBytes)) {
+    fail("the LIGHTCURVE table's header gives " + std::to_string(rows) + " rows of " +
+         std::to_string(rowBytes) + " bytes, but the file holds " + std::to_string(tableBytes) +
+         " bytes of table: the file is damaged or cut short");
     return std::nullopt;
   }
   return rows;
@@ -463,6 +480,11 @@ std::optional<LightCurve> ReadFitsFile(const std::filesystem::path& path,
   };
   if (!Fits().problem.empty()) {
     fail(Fits().problem);
+    return std::nullopt;
+  }
+  // A file that cannot be opened is said as the data-file reader says it.
+  if (const FileError error = OpenableForReading(path); error != FileError::None) {
+    if (report) report({FileErrorMessage(error), path.string()});
     return std::nullopt;
   }
   fitsfile* opened = nullptr;

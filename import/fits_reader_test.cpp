@@ -4,7 +4,9 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "import/import_light_curve.h"
+#include "testsupport/child_process.h"
+#include "testsupport/fits_bytes.h"
 #include "testsupport/synthetic_photometry.h"
 
 namespace kelvara {
@@ -282,6 +286,48 @@ TEST(ReadFitsFile, KeplerLayoutTakesBjdrefiPlusBjdreff) {
   EXPECT_EQ(state.targetName, "TIC 272822330");
 }
 
+// A header whose NAXIS2 claims more rows than the file holds is refused before anything is made
+// for them, in little time and memory: 2^63 - 1 rows ended the program (std::length_error), 10^9
+// rows of a 175 KB file took 10 s and 7.8 GB before their message, 2^31 took 19 s and 16.8 GB.
+TEST(ReadFitsFile, ARowCountTheFileCannotHoldIsRefusedAtOnce) {
+  TemporaryDirectory directory;
+  testsupport::TessFitsRows rows = testsupport::TessEclipseRows(120);
+  const std::string path = directory.File("lie.fits");
+  testsupport::WriteTextFile(path, testsupport::TessFitsBytes(rows));
+  const std::optional<LightCurve> truthful = ReadFitsFile(path, {}, nullptr);
+  ASSERT_TRUE(truthful) << "the file as written reads";
+  EXPECT_EQ(truthful->size(), 120);
+
+  testsupport::ChildLimits limits;
+  if (!testsupport::SanitizerReservesMemory()) {
+    limits.addressSpace = testsupport::AddressSpaceInUse() + (std::size_t{100} << 20);
+  }
+  for (const std::int64_t claimed : {std::int64_t{9223372036854775807}, std::int64_t{1000000000},
+                                     std::int64_t{2147483648}, std::int64_t{181}}) {
+    SCOPED_TRACE(claimed);
+    rows.claimedRows = claimed;
+    testsupport::WriteTextFile(path, testsupport::TessFitsBytes(rows));
+    const std::string expected = "lie.fits: the LIGHTCURVE table's header gives " +
+                                 std::to_string(claimed) +
+                                 " rows of 16 bytes, but the file holds 2880 bytes of table: the "
+                                 "file is damaged or cut short";
+    const testsupport::ChildOutcome outcome = testsupport::RunInChild(
+        [&] {
+          std::vector<std::string> messages;
+          const auto started = std::chrono::steady_clock::now();
+          const bool read = ReadFitsFile(path, {}, [&](const Message& m) {
+                              messages.push_back(m.text);
+                            }).has_value();
+          if (std::chrono::steady_clock::now() - started > std::chrono::seconds(1)) return 3;
+          if (read) return 1;
+          return messages == std::vector<std::string>{expected} ? 0 : 2;
+        },
+        limits, std::chrono::seconds(30));
+    EXPECT_TRUE(outcome.exited && outcome.exitCode == 0)
+        << outcome.Describe() << " (1: read, 2: another message, 3: more than a second)";
+  }
+}
+
 TEST(ReadFitsFile, RefusalsNameTheFileAndWhatIsMissing) {
   struct Case {
     const char* what;
@@ -344,8 +390,10 @@ TEST(ReadFitsFile, AHeaderClaimingMoreRowsThanTheFileHoldsIsRefused) {
   std::ofstream(path, std::ios::binary) << bytes;
   std::vector<std::string> messages;
   EXPECT_FALSE(ReadFitsFile(path, {}, [&](const Message& m) { messages.push_back(m.text); }));
-  EXPECT_EQ(messages, std::vector<std::string>{"lying.fits: the LIGHTCURVE table's header claims "
-                                               "more rows than the file holds"});
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"lying.fits: the LIGHTCURVE table's header gives 1000000000 "
+                                     "rows of 20 bytes, but the file holds 2880 bytes of table: "
+                                     "the file is damaged or cut short"});
 }
 
 // A time system the header states but Kelvara does not convert: the user must choose.

@@ -8,10 +8,8 @@
 #include <numeric>
 #include <utility>
 
-#include "import/aavso_reader.h"
-#include "import/aij_reader.h"
-#include "import/columns_reader.h"
-#include "import/fits_reader.h"
+#include "format/decimal_text.h"
+#include "import/light_curve_formats.h"
 #include "import/stitch_light_curves.h"
 #include "import/text_table.h"
 #include "oc/oc_analysis.h"
@@ -70,23 +68,15 @@ std::string RowWhere(LightCurveFormat format, int line) {
 
 }  // namespace
 
-namespace {
-
-std::optional<LightCurve> ReadWithReaderOf(const std::filesystem::path& path,
-                                           LightCurveFormat format, const ReadChoices& choices,
-                                           const MessageSink& report) {
-  switch (format) {
-    case LightCurveFormat::Aavso:
-      return ReadAavsoFile(path, choices, report);
-    case LightCurveFormat::Aij:
-      return ReadAijFile(path, choices, report);
-    case LightCurveFormat::Columns:
-      return ReadColumnsFile(path, choices, report);
-    case LightCurveFormat::Fits:
-      return ReadFitsFile(path, choices, report);
-  }
-  return std::nullopt;
+bool InTimeRange(const ImportSettings& settings, double written, double offset) {
+  const auto onScaleOf = [&](double bound) {
+    return bound >= ReducedJulianDateLimit ? offset + written : written;
+  };
+  return !(settings.from && onScaleOf(*settings.from) < *settings.from) &&
+         !(settings.to && onScaleOf(*settings.to) > *settings.to);
 }
+
+namespace {
 
 // The sector and exposure of every point, where the reader did not know them.
 void CompletePointColumns(const ReadChoices& choices, LightCurve& curve) {
@@ -103,31 +93,9 @@ void CompletePointColumns(const ReadChoices& choices, LightCurve& curve) {
 
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report) {
-  std::optional<LightCurve> curve = ReadWithReaderOf(path, format, choices, report);
+  std::optional<LightCurve> curve = FormatEntry(format).read(path, choices, report);
   if (curve) CompletePointColumns(choices, *curve);
   return curve;
-}
-
-LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  if (head.rfind("SIMPLE  =", 0) == 0) return LightCurveFormat::Fits;
-  LineReader lines{head};
-  std::string_view line;
-  bool first = true;
-  while (lines.Next(line)) {
-    const std::string_view text = Trimmed(line);
-    if (StartsWithNoCase(text, "#TYPE=")) return LightCurveFormat::Aavso;
-    if (first && !text.empty() && line.find('\t') != std::string_view::npos &&
-        (ContainsNoCase(line, "rel_flux_") || ContainsNoCase(line, "Source_AMag_") ||
-         ContainsNoCase(line, "JD_UTC"))) {
-      return LightCurveFormat::Aij;
-    }
-    if (!text.empty()) first = false;
-  }
-  return LightCurveFormat::Columns;
 }
 
 namespace {
@@ -174,8 +142,7 @@ KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, dou
   KeptRows kept;
   kept.order.reserve(curve.time.size());
   for (int i = 0; i < curve.size(); ++i) {
-    const double full = whole + curve.time[static_cast<std::size_t>(i)];
-    if ((settings.from && full < *settings.from) || (settings.to && full > *settings.to)) {
+    if (!InTimeRange(settings, curve.time[static_cast<std::size_t>(i)], whole)) {
       ++kept.outside;
       continue;
     }
@@ -197,15 +164,27 @@ KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, dou
 // A refusal of a curve with no row left to import.
 bool CheckSomeRowKept(const LightCurve& curve, const KeptRows& kept,
                       const std::filesystem::path& path, const MessageSink& report) {
-  if (!kept.order.empty()) return true;
-  return Fail(report, path, 0,
-              curve.size() == 0 ? "the file holds no observations"
-                                : "no observations left in the time range");
+  const std::size_t n = kept.order.size();
+  if (n == 0 && curve.size() > 0 && kept.outside > 0) {
+    // What the range was held against: the times as the file writes them.
+    const auto [first, last] = std::minmax_element(curve.time.begin(), curve.time.end());
+    return Fail(report, path, 0,
+                "no observations left in the time range (the file's times run from " +
+                    ShortestNumberText(*first) + " to " + ShortestNumberText(*last) +
+                    " as it writes them; a bound of 1000000 or more is a full Julian date)");
+  }
+  if (n == 0) {
+    return Fail(report, path, 0,
+                curve.size() == 0 ? "the file holds no observations"
+                                  : "no observations left in the time range");
+  }
+  return true;
 }
 
 // The notes on the rows left out, and a refusal of none left or of more than the table holds.
-bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::filesystem::path& path,
-                   std::vector<std::string>& notes, const MessageSink& report) {
+bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, int rowLimit,
+                   const std::filesystem::path& path, std::vector<std::string>& notes,
+                   const MessageSink& report) {
   if (kept.outside > 0) {
     notes.push_back(std::to_string(kept.outside) + " rows outside the time range left out");
   }
@@ -214,11 +193,10 @@ bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::fil
   }
   if (!CheckSomeRowKept(curve, kept, path, report)) return false;
   const std::size_t n = kept.order.size();
-  if (n > static_cast<std::size_t>(MaxObservationRows)) {
+  if (n > static_cast<std::size_t>(rowLimit)) {
     return Fail(report, path, 0,
                 std::to_string(n) + " rows are more than the observation table's limit of " +
-                    std::to_string(MaxObservationRows) +
-                    " rows: import a time range of them (From and To)");
+                    std::to_string(rowLimit) + " rows: import a time range of them (From and To)");
   }
   return true;
 }
@@ -267,44 +245,6 @@ double MedianFluxOf(const LightCurve& curve, const KeptRows& kept) {
   return Median(std::move(fluxes));
 }
 
-// The characters the new rows' text cells point into: one string reserved once for all of them
-// (the observer once, each night's number and month-day once, each row's date and time), so that
-// it never moves while the cells are made.
-class RowTextStore {
- public:
-  RowTextStore(std::string& texts, const std::string& observer, int rows) : texts_(texts) {
-    constexpr std::size_t NightTextSize = 5 + 4;  // up to 30000 nights, MMDD
-    constexpr std::size_t DateTimeSize = 19;      // YYYY-MM-DD hh:mm:ss
-    texts_.clear();
-    reserved_ = observer.size() + static_cast<std::size_t>(rows) * (NightTextSize + DateTimeSize);
-    texts_.reserve(reserved_);
-    capacity_ = texts_.capacity();
-    observer_ = Add([&] { texts_ += observer; });
-  }
-  ~RowTextStore() { assert(texts_.capacity() == capacity_ && texts_.size() <= reserved_); }
-  RowTextStore(const RowTextStore&) = delete;
-  RowTextStore& operator=(const RowTextStore&) = delete;
-
-  TextCell Observer() const { return observer_; }
-
-  // The cell of the characters that `append` adds.
-  template <typename Append>
-  TextCell Add(Append append) {
-    const std::size_t start = texts_.size();
-    append();
-    return TextCell{texts_.data() + start, static_cast<std::uint32_t>(texts_.size() - start),
-                    false};
-  }
-
-  std::string& Text() { return texts_; }
-
- private:
-  std::string& texts_;
-  std::size_t reserved_ = 0;
-  std::size_t capacity_ = 0;
-  TextCell observer_{};
-};
-
 // One row's time on the table's standard, reduced (column I), and the UTC date and time of its
 // columns C to E.
 struct RowTime {
@@ -313,11 +253,11 @@ struct RowTime {
   UtcCalendarTime calendar;
 };
 
-// A row's time that cannot be converted, said naming its line or row.
+// A row's time that cannot be converted, said naming its line or row of its own file.
 void ReportConversionFailure(const Conversion& conversion, TimeConversionError error,
-                             LightCurveFormat format, int line, const std::filesystem::path& path,
+                             LightCurveFormat format, int line, const std::filesystem::path& file,
                              const MessageSink& report) {
-  ReportReadFailure(report, path, RowWhere(format, line), line,
+  ReportReadFailure(report, file, RowWhere(format, line), line,
                     "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
                         std::string(TimeStandardName(conversion.to)) + ": " +
                         TimeConversionErrorText(error));
@@ -354,7 +294,10 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
 }
 
 // The number columns of row r: the dates, the magnitude (from the flux where the curve has
-// fluxes), the cycle number and the phase against the ephemeris (epoch on the reduced scale).
+// fluxes), the cycle number and the phase against the ephemeris (epoch on the reduced scale),
+// the sector and the exposure. The columns that hold 0 for every row of an import (F and G but
+// for AAVSO's, M to P, and the exposure where none is known) are left unwritten: they read 0
+// and cost nothing.
 void FillNumbers(const LightCurve& curve, std::size_t i, const RowTime& time, double medianFlux,
                  double reducedEpoch, double period, NewObservations& rows, int r) {
   const double value = curve.brightness[i];
@@ -362,18 +305,49 @@ void FillNumbers(const LightCurve& curve, std::size_t i, const RowTime& time, do
   const double cycles = (time.reduced - reducedEpoch) / period;
   const double cycle = std::floor(cycles);
   rows.julianDate[r] = time.julianDate;
-  rows.compMag[r] = curve.compMag.empty() ? 0.0 : curve.compMag[i];
-  rows.checkMag[r] = curve.checkMag.empty() ? 0.0 : curve.checkMag[i];
+  if (!curve.compMag.empty()) rows.compMag[r] = curve.compMag[i];
+  if (!curve.checkMag.empty()) rows.checkMag[r] = curve.checkMag[i];
   rows.varMag[r] = magnitude;
   rows.hjd[r] = time.reduced;
   rows.orbit[r] = CycleCell(cycle);
   rows.phase[r] = cycles - cycle;
   rows.vMinusC[r] = magnitude;
-  rows.cMinusK[r] = 0.0;
-  rows.cMinusKStdDev[r] = 0.0;
-  rows.milliphase[r] = 0.0;
-  rows.centiphase[r] = 0.0;
+  rows.sector[r] = curve.sector.empty() ? 1 : curve.sector[i];
+  if (!curve.exposure.empty() && curve.exposure[i] != 0.0) rows.exposure[r] = curve.exposure[i];
 }
+
+// The texts of columns A to D, made in runs of rows (core/text_column.h): the night's number
+// and month-day once a night, the observer once, each row's date and time.
+class RowTexts {
+ public:
+  RowTexts(NewObservations& rows, const std::string& observer, int rowCount) : runs_(rows.runs) {
+    rows.textRuns = true;
+    runs_ = {};
+    runs_[1].Begin(1, observer);
+    constexpr std::size_t DateTimeSize = 19;  // YYYY-MM-DD hh:mm:ss
+    const std::size_t n = static_cast<std::size_t>(rowCount);
+    runs_[3].Reserve(n, n * DateTimeSize);
+  }
+  void BeginNight(int r, int night, const UtcCalendarTime& calendar) {
+    text_ = std::to_string(night);
+    runs_[0].Begin(r, text_);
+    text_.clear();
+    AppendMonthDay(calendar, text_);
+    runs_[2].Begin(r, text_);
+  }
+  void AddRow(int r, const UtcCalendarTime& calendar) {
+    text_.clear();
+    AppendDateTime(calendar, text_);
+    runs_[3].Begin(r, text_);
+  }
+  void End(int rowCount) {
+    for (TextRuns& column : runs_) column.rows = rowCount;
+  }
+
+ private:
+  std::array<TextRuns, TextColumnCount>& runs_;
+  std::string text_;
+};
 
 // The notes that the whole import leads to: dates beyond the table of leap seconds, and how the
 // magnitudes were made from the fluxes.
@@ -451,7 +425,7 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   const KeptRows kept = RowsToKeep(curve, settings, whole);
   std::vector<std::string>& notes = imported.notes;
   notes = curve.notes;
-  if (!CheckKeptRows(curve, kept, path, notes, report)) return false;
+  if (!CheckKeptRows(curve, kept, settings.rowLimit, path, notes, report)) return false;
   const std::optional<Conversion> conversion =
       ChooseConversion(curve, settings, standard->standard, path, notes, report);
   if (!conversion) return false;
@@ -461,14 +435,14 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   // The rows, in time order: a gap of more than NightBreakGap starts a new night.
   const int n = static_cast<int>(kept.order.size());
   NewObservations& rows = imported.rows;
+  rows.ReserveRows(n);
   rows.rowCount = n;
   const std::string observer = settings.observer.empty() ? curve.observer : settings.observer;
   imported.target = settings.target.empty() ? curve.targetName : settings.target;
   // An epoch written without its leading "24" (below 1000000) stands for the full date, as
   // everywhere the program takes an ephemeris.
   const double reducedEpoch = ReducedJulianDate(ephemeris.epoch);
-  RowTextStore texts(imported.texts, observer, n);
-  TextCell nightCell{}, monthDayCell{};
+  RowTexts texts(rows, observer, n);
   int night = 0;
   for (int r = 1; r <= n; ++r) {
     const std::size_t i = static_cast<std::size_t>(kept.order[static_cast<std::size_t>(r - 1)]);
@@ -476,17 +450,12 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
         ConvertRowTime(curve, i, whole, *conversion, converter, settings, path, report);
     if (!time) return false;
     if (r == 1 || time->reduced - rows.hjd[r - 1] > NightBreakGap) {
-      ++night;
-      nightCell = texts.Add([&] { texts.Text() += std::to_string(night); });
-      monthDayCell = texts.Add([&] { AppendMonthDay(time->calendar, texts.Text()); });
+      texts.BeginNight(r, ++night, time->calendar);
     }
-    TextCell* const cells = rows.RowTexts(r);
-    cells[0] = nightCell;
-    cells[1] = texts.Observer();
-    cells[2] = monthDayCell;
-    cells[3] = texts.Add([&] { AppendDateTime(time->calendar, texts.Text()); });
+    texts.AddRow(r, time->calendar);
     FillNumbers(curve, i, *time, medianFlux, reducedEpoch, ephemeris.period, rows, r);
   }
+  texts.End(n);
   DeriveNightTime(rows);
   AddClosingNotes(curve, converter, medianFlux, notes);
   return true;
@@ -512,6 +481,12 @@ std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem
     curves.push_back(std::move(*curve));
   }
   return StitchLightCurves(std::move(curves), paths, settings.timeStandard, report);
+}
+
+bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes) {
+  return ImportLightCurve(state, std::vector<std::filesystem::path>{path}, settings, report, notes);
 }
 
 namespace {
@@ -550,25 +525,19 @@ std::optional<TablesEphemeris> ChooseTablesEphemeris(const LightCurve& curve,
   return chosen;
 }
 
-}  // namespace
-
-bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
-                      const ImportSettings& settings, const MessageSink& report,
-                      std::vector<std::string>* notes) {
-  return ImportLightCurve(state, std::vector<std::filesystem::path>{path}, settings, report, notes);
-}
-
-bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
-                      const ImportSettings& settings, const MessageSink& report,
-                      std::vector<std::string>* notes) {
-  std::optional<LightCurve> curve = ReadTargetLightCurve(paths, settings, report);
-  if (!curve) return false;
+// The table's rows of `curve` (read from `path`, which messages name) put in place of the loaded
+// table, its phases from the ephemeris ChooseTablesEphemeris gives; `release`, where given, is the
+// curve's own storage, freed as soon as the rows are made.
+bool PutCurveInPlace(ProgramState& state, const LightCurve& curve,
+                     std::optional<LightCurve>* release, const std::filesystem::path& path,
+                     const ImportSettings& settings, const MessageSink& report,
+                     std::vector<std::string>* notes) {
   std::vector<std::string> searchNotes;
   const std::optional<TablesEphemeris> phases =
-      ChooseTablesEphemeris(*curve, settings, paths[0], searchNotes, report);
+      ChooseTablesEphemeris(curve, settings, path, searchNotes, report);
   if (!phases) return false;
   auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(*curve, phases->settings, paths[0], *imported, report)) return false;
+  if (!MakeObservations(curve, phases->settings, path, *imported, report)) return false;
 
   TableFacts facts;
   facts.timeStandard = settings.outputStandard;
@@ -576,14 +545,31 @@ bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::pa
   facts.ephemeris->standard = settings.outputStandard;
   facts.foundEphemeris = phases->found;
   facts.targetName = imported->target;
-  facts.magnitudes = MagnitudesOf(*curve);
-  curve.reset();  // the table's rows are made: the curve's columns are no longer needed
+  facts.magnitudes = MagnitudesOf(curve);
+  facts.source = ObservationSource::LightCurve;
+  if (release != nullptr) release->reset();  // the rows are made: the curve is no longer needed
   PutTableInPlace(imported->rows, std::move(facts), state);
   if (notes != nullptr) {
     *notes = std::move(imported->notes);
     notes->insert(notes->end(), searchNotes.begin(), searchNotes.end());
   }
   return true;
+}
+
+}  // namespace
+
+bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
+                      const ImportSettings& settings, const MessageSink& report,
+                      std::vector<std::string>* notes) {
+  std::optional<LightCurve> curve = ReadTargetLightCurve(paths, settings, report);
+  if (!curve) return false;
+  return PutCurveInPlace(state, *curve, &curve, paths[0], settings, report, notes);
+}
+
+bool ImportLightCurve(ProgramState& state, const LightCurve& curve,
+                      const std::filesystem::path& path, const ImportSettings& settings,
+                      const MessageSink& report, std::vector<std::string>* notes) {
+  return PutCurveInPlace(state, curve, nullptr, path, settings, report, notes);
 }
 
 }  // namespace kelvara

@@ -44,9 +44,12 @@ struct ImportSettings {
   std::optional<SkyDirection> direction;  // the user's; without it, the file's
   std::string observer;                   // the user's; without it, the file's
   std::string target;                     // the user's; without it, the file's
-  std::optional<double> from, to;         // full JDs on the file's own standard, inclusive
+  // The time range, inclusive, on the file's own standard (see InTimeRange).
+  std::optional<double> from, to;
   TimeStandard outputStandard = TimeStandard::HjdUtc;
   std::optional<Ephemeris> ephemeris;  // epoch a full JD on outputStandard; required
+  // The most rows the table takes (tests lower it to see the refusal).
+  int rowLimit = MaxImportedRows;
   // Find the ephemeris from the light curve itself (SearchCurveEphemeris), searching this
   // range of periods: the table's phases then come from the found one, and `ephemeris`, when
   // given too, stays only as the star's reference for cycle numbers and O - C (given, it also
@@ -57,9 +60,17 @@ struct ImportSettings {
   std::optional<FoundEphemeris> found;
 };
 
-// Reads the file with the reader of `format`; nothing after reporting why. Every point has its
-// sector (1 where the file states none) and its exposure (the user's where chosen, else the
-// file's, else 0).
+// Whether a row's time, `written` as the file writes it with `offset` days to add for the full
+// Julian date on the file's standard, lies in the range of `settings`. A bound below 1000000
+// (ReducedJulianDateLimit of oc/oc_analysis.h) is compared with the time as written (BTJD 1740.5
+// of a TESS file, HJD - 2400000 of a file that drops the "24"), a larger one with the full Julian
+// date (2458740.5). Both mean the same where a file writes full dates; a full date cannot be
+// taken for a written time that needs an offset, since such times lie below a million.
+bool InTimeRange(const ImportSettings& settings, double written, double offset);
+
+// Reads the file with the reader of `format` (import/light_curve_formats.h); nothing after
+// reporting why. Every point has its sector (1 where the file states none) and its exposure (the
+// user's where chosen, else the file's, else 0).
 std::optional<LightCurve> ReadLightCurve(const std::filesystem::path& path, LightCurveFormat format,
                                          const ReadChoices& choices, const MessageSink& report);
 
@@ -92,10 +103,9 @@ std::optional<EphemerisSearch> SearchCurveEphemeris(const LightCurve& curve,
                                                     const std::filesystem::path& path,
                                                     const MessageSink& report);
 
-// The rows of an imported table and the characters their text cells point into.
+// The rows of an imported table.
 struct ImportedObservations {
   NewObservations rows;
-  std::string texts;
   std::string target;
   std::vector<std::string> notes;  // what was decided or left out, for the user
 };
@@ -120,5 +130,11 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
 bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes = nullptr);
+
+// The same for a light curve already read (`path` names it in the messages): its rows replace
+// the loaded table.
+bool ImportLightCurve(ProgramState& state, const LightCurve& curve,
+                      const std::filesystem::path& path, const ImportSettings& settings,
+                      const MessageSink& report, std::vector<std::string>* notes = nullptr);
 
 }  // namespace kelvara

@@ -1,6 +1,7 @@
 // The import on real light curves (../shared/realdata, skipped when absent), on made files, and
 // the table of refused inputs with their exact messages.
 #include "import/import_light_curve.h"
+#include "import/light_curve_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "import/import_test_support.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
+#include "testsupport/fits_bytes.h"
 #include "testsupport/real_eclipses.h"
 #include "testsupport/synthetic_photometry.h"
 
@@ -291,6 +294,67 @@ TEST(ImportLightCurve, AReducedEpochGivesTheSamePhases) {
 }
 
 // Every refusal: its exact message, and the table loaded before (and its results) untouched.
+// From and To take the times as the file writes them, and full Julian dates: a TESS file's BTJD
+// range was found empty ("no observations left in the time range"), only full dates worked.
+TEST(ImportLightCurve, TheTimeRangeTakesWrittenTimesAndFullJulianDates) {
+  TemporaryDirectory directory;
+  const std::string fits = directory.File("tess.fits");
+  // 120 rows of two minutes from BTJD 1739.9291 - 60 cadences.
+  const testsupport::TessFitsRows rows = testsupport::TessEclipseRows(120);
+  WriteTextFile(fits, testsupport::TessFitsBytes(rows));
+  const std::string columns = directory.File("cm.lc");
+  std::string text;
+  for (std::size_t i = 0; i < rows.time.size(); ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", rows.time[i] + 57000.0, rows.flux[i]);
+    text += line;
+  }
+  WriteTextFile(columns, text);                             // BJD_TDB - 2400000, as CMDra7024.lc
+  const double start = rows.time[20], end = rows.time[79];  // BTJD
+  struct Case {
+    const char* what;
+    std::string path;
+    LightCurveFormat format;
+    std::optional<double> from, to;
+    int kept;
+  };
+  const Case cases[] = {
+      {"BTJD, as the FITS file writes it", fits, LightCurveFormat::Fits, start, end, 60},
+      {"full Julian dates", fits, LightCurveFormat::Fits, 2457000.0 + start, 2457000.0 + end, 60},
+      {"one of each", fits, LightCurveFormat::Fits, start, 2457000.0 + end, 60},
+      {"from only", fits, LightCurveFormat::Fits, start, std::nullopt, 100},
+      {"BJD - 2400000, as the columns are written", columns, LightCurveFormat::Columns,
+       57000.0 + start, 57000.0 + end, 60},
+      {"full dates of those columns", columns, LightCurveFormat::Columns, 2457000.0 + start,
+       2457000.0 + end, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportSettings settings = Settings(c.format, 2458739.9291, 1.2683899, TimeStandard::BjdTdb);
+    settings.read.brightnessKind = BrightnessKind::Flux;
+    if (c.format == LightCurveFormat::Columns) {
+      settings.timeStandard = ColumnTimeStandard{TimeStandard::BjdTdb, 0.0};
+      settings.timeOffset = 2400000.0;
+    }
+    settings.from = c.from;
+    settings.to = c.to;
+    const Imported imported = Import(c.path, settings);
+    ASSERT_TRUE(imported.ok) << (imported.messages.empty() ? "" : imported.messages[0]);
+    EXPECT_EQ(imported.state->observations.rowCount, c.kept);
+  }
+  // A range that holds none of the times says what the times are.
+  ImportSettings settings =
+      Settings(LightCurveFormat::Fits, 2458739.9291, 1.2683899, TimeStandard::BjdTdb);
+  settings.from = 58739.0;  // BJD - 2400000: not how this file writes its times
+  const Imported none = Import(fits, settings);
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.messages,
+            std::vector<std::string>{
+                "tess.fits: no observations left in the time range (the file's times run from "
+                "1739.8457666666668 to 1740.0110444444445 as it writes them; a bound of 1000000 "
+                "or more is a full Julian date)"});
+}
+
 TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) {
   TemporaryDirectory directory;
   const std::string sample = directory.File("sample.csv");
@@ -308,11 +372,10 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
     s.timeStandard = ColumnTimeStandard{TimeStandard::JdUtc, 0.0};
   };
   const std::string good = "# time mag\n2461261.40 11.5\n2461261.41 11.6\n";
-  std::string tooMany;
-  for (int i = 0; i <= MaxObservationRows; ++i)
-    tooMany += std::to_string(2461261.0 + i * 1e-4) + " 1\n";
   const Case cases[] = {
-      {"a missing file", LightCurveFormat::Columns, "-", jd, "bad.txt: Error: File not found."},
+      // As the data-file reader says it (it said "bad.txt: Error: File not found.").
+      {"a missing file", LightCurveFormat::Columns, "-", jd, "Error!!Error: File not found."},
+      {"a missing FITS file", LightCurveFormat::Fits, "-", jd, "Error!!Error: File not found."},
       {"an empty file", LightCurveFormat::Columns, "", jd,
        "bad.txt: the file holds no rows of numbers"},
       {"an empty AAVSO file", LightCurveFormat::Aavso, "", jd,
@@ -335,7 +398,34 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
        "bad.txt, line 3, column time: \"2461261.4l\" is not a number"},
       {"a magnitude that is not a number", LightCurveFormat::Columns,
        "2461261.40 11.5\n2461261.41 11,6\n", jd,
-       "bad.txt, line 2, column column 2: \"11,6\" is not a number"},
+       "bad.txt, line 2, column column 2: \"11,6\" is not a number: it has a decimal comma, "
+       "and Kelvara reads numbers with a decimal point (\"11.6\")"},
+      // Semicolons and decimal commas: the first line was taken for a header row, and the second
+      // said only that its number was none.
+      {"decimal commas between semicolons", LightCurveFormat::Columns,
+       "58739,90981790;0,99110\n58739,91120679;0,99085\n", jd,
+       "bad.txt, line 1: \"58739,90981790\" is not a number: it has a decimal comma, and "
+       "Kelvara reads numbers with a decimal point (\"58739.90981790\")"},
+      // A cell with control bytes, or of megabytes, is quoted on one short line.
+      {"a cell with NUL and binary bytes", LightCurveFormat::Columns,
+       std::string("2461261.40 11.5\n2461261.41 11\0\x1b\xff\n", 33), jd,
+       "bad.txt, line 2, column column 2: \"11\\x00\\x1b\\xff\" is not a number"},
+      {"a cell of a million digits", LightCurveFormat::Columns,
+       "2461261.40 11.5\n2461261.41 1" + std::string(1'000'000, '9') + "x\n", jd,
+       "bad.txt, line 2, column column 2: \"1" + std::string(59, '9') + "\u2026\" is not a number"},
+      {"an AstroImageJ header of a million tabs", LightCurveFormat::Aij,
+       "JD_UTC" + std::string(1'000'000, '\t') + "\n", jd,
+       "bad.txt, line 1: the header row has more than 16384 columns: this is not a table of a "
+       "light curve"},
+      {"an AAVSO magnitude column not in the file", LightCurveFormat::Aavso,
+       "#TYPE=Extended\n#DATE=JD\nX,2461261.4,11,0.1,V\n",
+       [&](ImportSettings& s) {
+         jd(s);
+         s.read.brightnessColumn = "MAGG";
+       },
+       "bad.txt: brightness column: no column \"MAGG\" (the columns are STARID, DATE, "
+       "MAGNITUDE, MAGERR, FILTER, TRANS, MTYPE, CNAME, CMAG, KNAME, KMAG, AIRMASS, GROUP, "
+       "CHART, NOTES)"},
       {"a short row", LightCurveFormat::Columns, "2461261.40 11.5\n2461261.41\n", jd,
        "bad.txt, line 2: the row has 1 columns, 2 are needed"},
       {"no time standard", LightCurveFormat::Columns, good, [](ImportSettings&) {},
@@ -371,10 +461,16 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
          jd(s);
          s.from = 2461262.0;
        },
-       "bad.txt: no observations left in the time range"},
-      {"more rows than the table holds", LightCurveFormat::Columns, tooMany, jd,
-       "bad.txt: 30001 rows are more than the observation table's limit of 30000 rows: import "
-       "a time range of them (From and To)"},
+       "bad.txt: no observations left in the time range (the file's times run from 2461261.4 to "
+       "2461261.41 as it writes them; a bound of 1000000 or more is a full Julian date)"},
+      {"more rows than the table holds (its limit lowered for the test)", LightCurveFormat::Columns,
+       "2461261.40 11.5\n2461261.41 11.6\n2461261.42 11.7\n",
+       [&](ImportSettings& s) {
+         jd(s);
+         s.rowLimit = 2;
+       },
+       "bad.txt: 3 rows are more than the observation table's limit of 2 rows: import a time "
+       "range of them (From and To)"},
       {"an AAVSO date that is not one", LightCurveFormat::Aavso,
        "#TYPE=EXTENDED\n#DELIMITER=,\n#NAME,DATE-OBS,MAG\nX,2026-08-08 25:61:00,11.2\n", jd,
        "bad.txt, line 4: column DATE-OBS: \"2026-08-08 25:61:00\" is not a date and time "

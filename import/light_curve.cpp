@@ -6,28 +6,6 @@
 
 namespace kelvara {
 
-const char* LightCurveFormatName(LightCurveFormat format) {
-  switch (format) {
-    case LightCurveFormat::Aavso:
-      return "aavso";
-    case LightCurveFormat::Aij:
-      return "aij";
-    case LightCurveFormat::Columns:
-      return "columns";
-    case LightCurveFormat::Fits:
-      return "fits";
-  }
-  return "";
-}
-
-std::optional<LightCurveFormat> LightCurveFormatFromName(const std::string& name) {
-  for (LightCurveFormat format : {LightCurveFormat::Aavso, LightCurveFormat::Aij,
-                                  LightCurveFormat::Columns, LightCurveFormat::Fits}) {
-    if (name == LightCurveFormatName(format)) return format;
-  }
-  return std::nullopt;
-}
-
 const char* QualityMaskName(QualityMask mask) {
   switch (mask) {
     case QualityMask::Default:

@@ -15,11 +15,9 @@
 
 namespace kelvara {
 
+// The formats the import reads; their keys, titles and readers are the table of
+// import/light_curve_formats.h.
 enum class LightCurveFormat { Aavso, Aij, Columns, Fits };
-
-// "aavso", "aij", "columns", "fits".
-const char* LightCurveFormatName(LightCurveFormat format);
-std::optional<LightCurveFormat> LightCurveFormatFromName(const std::string& name);
 
 // The standard a column's header name states, where it states one unambiguously: JD_UTC,
 // HJD_UTC, BJD_TDB (any case, "-" or "_"), BTJD, BKJD, and AstroImageJ's "J.D.-2400000"

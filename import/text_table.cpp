@@ -20,11 +20,11 @@ char Lower(char c) {
 }  // namespace
 
 void SplitFields(std::string_view line, FieldSeparator separator,
-                 std::vector<std::string_view>& fields) {
+                 std::vector<std::string_view>& fields, std::size_t most) {
   fields.clear();
   if (separator.whitespace) {
     std::size_t i = 0;
-    while (i < line.size()) {
+    while (i < line.size() && fields.size() < most) {
       while (i < line.size() && IsSpace(line[i])) ++i;
       const std::size_t start = i;
       while (i < line.size() && !IsSpace(line[i])) ++i;
@@ -33,12 +33,24 @@ void SplitFields(std::string_view line, FieldSeparator separator,
     return;
   }
   std::size_t start = 0;
-  while (true) {
+  while (fields.size() < most) {
     const std::size_t end = line.find(separator.character, start);
     fields.push_back(Trimmed(line.substr(start, end - start)));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
+}
+
+std::optional<std::vector<std::string>> HeaderNames(std::string_view line, FieldSeparator separator,
+                                                    std::string& problem) {
+  std::vector<std::string_view> fields;
+  SplitFields(line, separator, fields, MaxHeaderColumns + 1);
+  if (fields.size() > MaxHeaderColumns) {
+    problem = "the header row has more than " + std::to_string(MaxHeaderColumns) +
+              " columns: this is not a table of a light curve";
+    return std::nullopt;
+  }
+  return std::vector<std::string>(fields.begin(), fields.end());
 }
 
 std::optional<int> FindColumn(const std::string& choice, const std::vector<std::string>& names,
@@ -58,17 +70,21 @@ std::optional<int> FindColumn(const std::string& choice, const std::vector<std::
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (EqualsNoCase(names[i], text)) return static_cast<int>(i);
   }
-  problem = "no column \"" + std::string(text) + "\"";
+  problem = "no column " + QuotedCell(text);
   problem += names.empty() ? " (the file has no header row: name the column by its number)"
                            : " (the columns are " + JoinedNames(names) + ")";
   return std::nullopt;
 }
 
 std::string JoinedNames(const std::vector<std::string>& names) {
+  constexpr std::size_t MostNamed = 30;
   std::string joined;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < names.size() && i < MostNamed; ++i) {
     if (!joined.empty()) joined += ", ";
-    joined += name;
+    joined += ShortPrintableText(names[i]);
+  }
+  if (names.size() > MostNamed) {
+    joined += ", and " + std::to_string(names.size() - MostNamed) + " more";
   }
   return joined;
 }
@@ -87,7 +103,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool ReportReadFailure(const MessageSink& report, const std::filesystem::path& path,
                        const std::string& where, int line, const std::string& what) {
-  std::string text = path.filename().string();
+  std::string text = PrintableText(path.filename().string());
   if (!where.empty()) text += ", " + where;
   text += ": " + what;
   if (report) report({text, path.string(), line});
@@ -101,9 +117,8 @@ std::string LineWhere(int line) {
 bool ReadTextFile(const std::filesystem::path& path, FileContents& contents, std::string_view& text,
                   const MessageSink& report) {
   if (const FileError error = ReadWholeFile(path, contents); error != FileError::None) {
-    const std::string_view reason = FileErrorText(error);
-    return ReportReadFailure(report, path, "", 0,
-                             reason.empty() ? "the file cannot be read" : std::string(reason));
+    if (report) report({FileErrorMessage(error), path.string()});
+    return false;
   }
   text = WithoutByteOrderMark(contents.Text());
   return true;
@@ -122,7 +137,7 @@ bool ReadTimeAndBrightnessRows(std::string_view text, FieldSeparator separator, 
     ++lineNumber;
     const std::string_view trimmed = Trimmed(line);
     if (lineNumber < firstDataLine || trimmed.empty() || trimmed.front() == '#') continue;
-    SplitFields(line, separator, fields);
+    SplitFields(line, separator, fields, static_cast<std::size_t>(needed));
     if (static_cast<int>(fields.size()) < needed) {
       return ReportReadFailure(report, path, LineWhere(lineNumber), lineNumber,
                                "the row has " + std::to_string(fields.size()) + " columns, " +
@@ -134,11 +149,10 @@ bool ReadTimeAndBrightnessRows(std::string_view text, FieldSeparator separator, 
     const std::optional<double> value = FieldNumber(valueText);
     if (!time || !value) {
       const bool badTime = !time;
-      return ReportReadFailure(
-          report, path,
-          LineWhere(lineNumber) + ", column " +
-              (badTime ? curve.timeColumnName : curve.brightnessColumnName),
-          lineNumber, "\"" + std::string(badTime ? timeText : valueText) + "\" is not a number");
+      return ReportReadFailure(report, path,
+                               LineWhere(lineNumber) + ", column " +
+                                   (badTime ? curve.timeColumnName : curve.brightnessColumnName),
+                               lineNumber, NotANumberText(badTime ? timeText : valueText));
     }
     if (!std::isfinite(*time) || !std::isfinite(*value)) {
       ++missing;
@@ -153,6 +167,26 @@ bool ReadTimeAndBrightnessRows(std::string_view text, FieldSeparator separator, 
                           " rows without a number in the time or brightness (nan) left out");
   }
   return true;
+}
+
+std::optional<std::string> WithDecimalPoint(std::string_view field) {
+  const std::size_t comma = field.find(',');
+  if (comma == std::string_view::npos || field.find(',', comma + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string pointed(field);
+  pointed[comma] = '.';
+  if (!FieldNumber(pointed)) return std::nullopt;
+  return pointed;
+}
+
+std::string NotANumberText(std::string_view field) {
+  std::string text = QuotedCell(field) + " is not a number";
+  if (const std::optional<std::string> pointed = WithDecimalPoint(field)) {
+    text += ": it has a decimal comma, and Kelvara reads numbers with a decimal point (" +
+            QuotedCell(*pointed) + ")";
+  }
+  return text;
 }
 
 bool ContainsNoCase(std::string_view text, std::string_view word) {

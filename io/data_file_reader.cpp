@@ -24,9 +24,11 @@ namespace {
 
 constexpr int FieldsPerRecord = 16;
 
+// The menu item that explains the data file is "Help - Data Input" (the message once named an
+// item "Help - Data Files" that the menu does not have).
 const char* const kNotCommaSeparated =
     "Sorry - your data file needs to be in the Comma Separated Variables format.  See [menu] "
-    "Help > Help - Data Files for details.";
+    "Help > Help - Data Input for details.";
 const char* const kNotADataFile = "This is not a valid data file.";
 
 void Report(const MessageSink& report, const Message& message) {
@@ -360,6 +362,38 @@ std::optional<Ephemeris> EphemerisInComments(std::span<const std::string_view> l
   return std::nullopt;
 }
 
+// A number with a decimal comma: a digit, a comma, a digit.
+bool HasDecimalComma(std::string_view line) {
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    if (line[i] == ',' && line[i - 1] >= '0' && line[i - 1] <= '9' && line[i + 1] >= '0' &&
+        line[i + 1] <= '9') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What a file refused as a data file looks like, for the user: a light curve of a format the
+// import reads (options.lookAlike), or a European export, fields between semicolons and numbers
+// with decimal commas (the head line `line` decided the refusal); empty when nothing is known.
+std::string WhatTheFileLooksLike(std::string_view text,
+                                 const std::array<std::string_view, HeadLineCount>& headLines,
+                                 int line, const ReadOptions& options) {
+  constexpr std::size_t HeadBytes = 4096;
+  if (options.lookAlike != nullptr) {
+    std::string hint = options.lookAlike(text.substr(0, HeadBytes));
+    if (!hint.empty()) return hint;
+  }
+  if (line < 1 || line > HeadLineCount) return {};
+  const std::string_view decided =
+      headLines[static_cast<std::size_t>(line - 1)].substr(0, HeadBytes);
+  if (decided.find(';') != std::string_view::npos && HasDecimalComma(decided)) {
+    return "Its fields are separated by semicolons and its numbers have decimal commas: save it "
+           "as CSV with \".\" as the decimal point and \",\" between fields.";
+  }
+  return {};
+}
+
 // How far a load got: the stage decides what an allocation failure leaves behind.
 enum class LoadStage { Reading, Replacing };
 
@@ -369,7 +403,8 @@ enum class LoadStage { Reading, Replacing };
 // head lines and the text cells are views into it.
 ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
                      const std::string& fileName, const ReadOptions& options,
-                     const MessageSink& report, bool& reported, LoadStage& stage) {
+                     const MessageSink& report, bool& reported, LoadStage& stage,
+                     int& threadsUsed) {
   FileContents contents;
   if (const FileError error = ReadWholeFile(path, contents); error != FileError::None) {
     return {error, 0};
@@ -381,7 +416,13 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
   for (std::string_view& headLine : headLines) {
     if (!head.Next(headLine)) return {FileError::InputPastEndOfFile, 0};
   }
-  const std::optional<int> commentLineCount = CountCommentLines(headLines, report, fileName);
+  // A refusal of the file says, where it can, what the file looks like instead.
+  const MessageSink refusal = [&](const Message& message) {
+    const std::string hint = WhatTheFileLooksLike(text, headLines, message.line, options);
+    report({hint.empty() ? message.text : message.text + " " + hint, message.file, message.line});
+  };
+  const std::optional<int> commentLineCount =
+      CountCommentLines(headLines, report ? refusal : report, fileName);
   if (!commentLineCount) {
     reported = true;
     return {};
@@ -394,6 +435,7 @@ ReadFailure LoadRows(ProgramState& state, const std::filesystem::path& path,
   const int threads = ReaderThreads(options, records.size());
   std::optional<WorkCrew> crew;
   if (threads > 1) crew.emplace(threads);
+  threadsUsed = crew ? crew->Threads() : 1;
   if (const ReadFailure failure = crew ? ReadRecordsOnCrew(records, *commentLineCount, rows, *crew)
                                        : ReadRecords(text, *commentLineCount, rows);
       failure.error != FileError::None) {
@@ -429,14 +471,27 @@ bool ReadDataFile(ProgramState& state, const std::filesystem::path& path, const 
   // process): the load then ends as "Out of memory.", its buffers already released. While the
   // file is read the loaded table is untouched; should the copy of the new rows into it fail, the
   // table is emptied rather than left holding rows of two files.
-  try {
-    failure = LoadRows(state, path, fileName, options, report, reported, stage);
-  } catch (const std::bad_alloc&) {
-    failure = {FileError::OutOfMemory, 0};
-    if (stage == LoadStage::Replacing) {
-      state.observations.rowCount = 0;
-      state.haveSolution = false;
+  int threadsUsed = 1;
+  const auto load = [&](const ReadOptions& with) {
+    try {
+      failure = LoadRows(state, path, fileName, with, report, reported, stage, threadsUsed);
+    } catch (const std::bad_alloc&) {
+      failure = {FileError::OutOfMemory, 0};
+      if (stage == LoadStage::Replacing) {
+        state.observations.rowCount = 0;
+        state.haveSolution = false;
+      }
     }
+  };
+  load(options);
+  // A load that ran out of memory beside its helper threads is made again on the calling thread
+  // alone, with all the memory (a table emptied by a failed copy is then filled whole): what
+  // loads under a memory limit does not depend on the number of threads.
+  if (failure.error == FileError::OutOfMemory && threadsUsed > 1) {
+    ReadOptions alone = options;
+    alone.threadCount = 1;
+    stage = LoadStage::Reading;
+    load(alone);
   }
   if (reported) return false;
   if (failure.error != FileError::None) {

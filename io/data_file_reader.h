@@ -30,6 +30,11 @@ struct ReadOptions {
   // A thread for each so many bytes of records, up to threadCount: a file of less than twice
   // this is read on the calling thread alone.
   std::size_t bytesPerThread = ReadBytesPerThread;
+  // What a file that is not a data file looks like, from its first bytes, to add to the refusal
+  // ("It looks like a light curve (AAVSO Extended Format): import it ..."); empty when it looks
+  // like nothing known. The front ends pass the import's (ImportHintForDataFile of
+  // import/light_curve_formats.h), which this layer does not know.
+  std::string (*lookAlike)(std::string_view head) = nullptr;
 };
 
 // Reads the data file at `path` (a relative path is taken as the operating system takes it, from

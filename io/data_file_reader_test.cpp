@@ -29,7 +29,7 @@ using testsupport::WriteTextFile;
 
 const char* const kCsvMessage =
     "Sorry - your data file needs to be in the Comma Separated Variables format.  See [menu] "
-    "Help > Help - Data Files for details.";
+    "Help > Help - Data Input for details.";
 const char* const kInvalidMessage = "This is not a valid data file.";
 
 // A data line of 16 fields as a spreadsheet exports it; the fields are A..P in order.
@@ -438,6 +438,45 @@ TEST_F(ReadDataFileTest, HeadRefusalsReachTheUser) {
 }
 
 // The largest file the table holds loads; one record more fails without touching the table.
+// A file refused as a data file says what it looks like: what the front end's lookAlike makes of
+// its first bytes (the import's formats), or a European export with semicolons and decimal
+// commas (which got "This is not a valid data file." alone).
+TEST_F(ReadDataFileTest, ARefusalSaysWhatTheFileLooksLike) {
+  std::string european;
+  for (int k = 0; k < 10; ++k) {
+    european +=
+        "1;3;0912;2026-09-12 21:14;2461291,382731;10,8312;11,3729;11,2514;61291,386854;12;"
+        "0,41234;0,4202;-0,5417;0,0046;412;41\r\n";
+  }
+  std::string notes;
+  for (int k = 0; k < 10; ++k) notes += "#TYPE=Extended\n";
+  const auto lookAlike = [](std::string_view head) {
+    return std::string(head.starts_with("#TYPE=") ? "It looks like an AAVSO report." : "");
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"semicolons and decimal commas", european,
+       std::string(kInvalidMessage) +
+           " Its fields are separated by semicolons and its numbers have decimal commas: save it "
+           "as CSV with \".\" as the decimal point and \",\" between fields."},
+      {"a light curve the import reads", notes,
+       std::string(kCsvMessage) + " It looks like an AAVSO report."},
+  };
+  for (const Case& c : cases) {
+    WriteTextFile(dir.File(state.dataFileName), c.text);
+    messages.clear();
+    EXPECT_FALSE(ReadDataFile(state, DataFilePath(state),
+                              [&](const Message& m) { messages.push_back(m.text); },
+                              {.lookAlike = +lookAlike}))
+        << c.what;
+    EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.what;
+  }
+}
+
 TEST_F(ReadDataFileTest, RowCapacity) {
   std::string text = FileText(2, 0);
   const std::string line = DataLine() + "\r\n";

@@ -90,7 +90,7 @@ bool SameBits(const T& a, const T& b) {
 void ExpectSameTable(const ObservationTable& one, const ObservationTable& many, int rowsBefore) {
   ASSERT_EQ(one.rowCount, many.rowCount);
   const int last = std::min<int>(MaxObservationRows, std::max<int>(one.rowCount, rowsBefore) + 1);
-  using Texts = OneBased<std::string, MaxObservationRows>;
+  using Texts = TextColumn;
   using Numbers = OneBased<double, MaxObservationRows>;
   const Texts ObservationTable::*const texts[] = {
       &ObservationTable::night, &ObservationTable::observer, &ObservationTable::monthDay,
@@ -339,6 +339,10 @@ TEST_F(ReadOnThreadsTest, WithoutThreadsTheCallingThreadReadsAlone) {
       std::filesystem::perm_options::add);
   std::filesystem::permissions(dir.File("data.csv"), std::filesystem::perms::others_read,
                                std::filesystem::perm_options::add);
+  if (const std::string why = testsupport::WhyNobodyCannotReach(dir.File("data.csv"));
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   Outcome many = Before();
   testsupport::ChildLimits limits;
   limits.noNewThreads = true;

@@ -34,8 +34,11 @@ using namespace std::string_literals;  // "...\0..."s keeps the NUL bytes
 // The texts of the message box.
 const char* const kNotCommaSeparated =
     "Sorry - your data file needs to be in the Comma Separated Variables format.  See [menu] "
-    "Help > Help - Data Files for details.";
+    "Help > Help - Data Input for details.";
 const char* const kNotADataFile = "This is not a valid data file.";
+const char* const kEuropeanExport =
+    "This is not a valid data file. Its fields are separated by semicolons and its numbers have "
+    "decimal commas: save it as CSV with \".\" as the decimal point and \",\" between fields.";
 const char* const kPastEnd = "Error!!Error: Input past end of file.";
 const char* const kInvalidFormat = "Error!!Error: Invalid file format.";
 const char* const kTooManyRows = "Error!!Subscript out of range.";
@@ -220,9 +223,10 @@ std::vector<Case> HostileFiles() {
   {
     std::string line = DataLine(OneCycle()[0]);
     for (char& c : line) c = c == ',' ? ';' : c == '.' ? ',' : c;
+    // The refusal says what the file is (it said only kNotADataFile).
     cases.push_back({.what = "semicolons and decimal commas",
                      .text = Text(std::vector<std::string>(12, line)),
-                     .message = kNotADataFile});
+                     .message = kEuropeanExport});
   }
 
   // -- The row capacity: 30000 rows load, one more is refused.
@@ -532,7 +536,9 @@ Snapshot Take(const ProgramState& state) {
   s.commentLineCount = state.commentLineCount;
   s.haveSolution = state.haveSolution;
   for (int r = 1; r <= t.rowCount; ++r) {
-    s.texts.insert(s.texts.end(), {t.night[r], t.observer[r], t.monthDay[r], t.localTime[r]});
+    for (const std::string_view text : {t.night[r], t.observer[r], t.monthDay[r], t.localTime[r]}) {
+      s.texts.emplace_back(text);
+    }
     s.numbers.insert(s.numbers.end(),
                      {t.julianDate[r], t.compMag[r], t.checkMag[r], t.varMag[r], t.hjd[r],
                       static_cast<double>(t.orbit[r]), t.phase[r], t.vMinusC[r], t.cMinusK[r],

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "format/decimal_text.h"
+#include "format/message_text.h"
 #include "format/number_from_text.h"
 #include "format/text_fields.h"
 #include "io/file_error.h"
@@ -42,13 +43,17 @@ struct ListReading {
   const MessageSink& report;
 
   std::nullopt_t Fail(int line, const std::string& text) const {
-    if (report) report({fileName + ", line " + std::to_string(line) + ": " + text, fileName, line});
+    if (report) {
+      report({PrintableText(fileName) + ", line " + std::to_string(line) + ": " + text, fileName,
+              line});
+    }
     return std::nullopt;
   }
 };
 
+// A cell as the messages quote it: printable, cut after 60 characters (format/message_text.h).
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  return "'" + ShortPrintableText(text) + "'";
 }
 
 std::optional<TimedMinimum> ReadRow(const std::vector<std::string>& fields,

@@ -56,7 +56,7 @@ class ResultsWriterTest : public ::testing::Test {
     SetLastRun(Selection{});
   }
   void Window(int e, int n, const char* night, const char* observer, const char* monthDay) {
-    state.windows.windowCount[e] = static_cast<std::int16_t>(n);
+    state.windows.windowCount[e] = static_cast<WindowIndex>(n);
     state.results.nightId[e][n] = night;
     state.results.observerId[e][n] = observer;
     state.results.monthDayId[e][n] = monthDay;
@@ -214,17 +214,14 @@ TEST_F(WriteResultsFileTest, RefusedAccessIsReportedAsPermissionDenied) {
 }
 
 // A results file the user has made read-only is not replaced: the save is refused as opening it
-// for writing would be, and the file keeps its bytes.
+// for writing would be, and the file keeps its bytes; also when the program runs as root, who
+// may write any file (it was replaced then).
 TEST_F(WriteResultsFileTest, AReadOnlyResultsFileIsRefusedAndKept) {
   const std::string target = directory.File("results.csv");
   testsupport::WriteTextFile(target, "earlier");
   std::filesystem::permissions(target, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
-  if (std::FILE* probe = std::fopen(target.c_str(), "r+b")) {
-    std::fclose(probe);
-    GTEST_SKIP() << "running with rights that ignore file permissions";
-  }
   EXPECT_FALSE(Save(directory.path(), "results.csv", Selection{}));
   EXPECT_EQ(messages, (std::vector<std::string>{"Error!!Error: Permission denied."}));
   EXPECT_EQ(ReadBytes(target), "earlier");

@@ -155,9 +155,14 @@ std::error_code NameUnnamedFile(int descriptor, const std::filesystem::path& tar
 std::error_code ReplaceFile(const std::filesystem::path& target, const std::string& bytes) {
   // An earlier file that may not be written (one the user made read-only) is refused as
   // opening it for writing would be: the rename alone would replace it all the same. Opening it
-  // for appending tests that right without changing a byte of it.
+  // for appending tests that right without changing a byte of it. A file without any write
+  // permission bit is refused also where the process may write it regardless (run as root):
+  // making a file read-only is how a user says that it is to be kept.
   struct stat earlier {};
   const bool replaces = stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+  if (replaces && (earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return std::make_error_code(std::errc::permission_denied);
+  }
   if (replaces) {
     errno = 0;
     const int existing = open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

@@ -24,25 +24,38 @@ FileError LastReadFailure() {
   return FileErrorOnRead(std::error_code(errno, std::generic_category()));
 }
 
+// Opens `path` for reading, or gives the failure.
+std::unique_ptr<std::FILE, FileCloser> OpenForReading(const std::filesystem::path& path,
+                                                      FileError& failure) {
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (file) return file;
+  const int error = errno;
+  failure = FileErrorOnRead(std::error_code(error, std::generic_category()));
+  if (error == ENOENT) {
+    // "dir/name" whose directory is missing: the path, not the file, is what is not found.
+    std::error_code ignored;
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
+      failure = FileError::PathNotFound;
+    }
+  }
+  return file;
+}
+
 }  // namespace
+
+FileError OpenableForReading(const std::filesystem::path& path) {
+  FileError failure = FileError::None;
+  OpenForReading(path, failure);
+  return failure;
+}
 
 FileError ReadWholeFile(const std::filesystem::path& path, FileContents& contents) {
   contents = {};
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    const int error = errno;
-    if (error == ENOENT) {
-      // "dir/name" whose directory is missing: the path, not the file, is what is not found.
-      std::error_code ignored;
-      const std::filesystem::path parent = path.parent_path();
-      if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
-        return FileError::PathNotFound;
-      }
-    }
-    errno = error;
-    return LastReadFailure();
-  }
+  FileError failure = FileError::None;
+  std::unique_ptr<std::FILE, FileCloser> file = OpenForReading(path, failure);
+  if (!file) return failure;
 
   // One read of the whole file where its size is known; the size is only a hint (the file may
   // grow while it is read, or be a pipe), so the buffer grows until a read comes up short.

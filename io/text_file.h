@@ -23,6 +23,10 @@ struct FileContents {
   std::string_view Text() const { return {bytes.get(), size}; }
 };
 
+// Whether the file at `path` can be opened for reading: FileError::None, or the failure that
+// ReadWholeFile would meet opening it (for a reader that hands the file to a library).
+FileError OpenableForReading(const std::filesystem::path& path);
+
 // Reads the whole file at `path` into `contents`. Returns FileError::None or the failure;
 // `contents` is unspecified on failure.
 FileError ReadWholeFile(const std::filesystem::path& path, FileContents& contents);

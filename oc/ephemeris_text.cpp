@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "format/message_text.h"
 #include "format/number_from_text.h"
 #include "format/text_fields.h"
 #include "oc/oc_analysis.h"
@@ -60,14 +61,14 @@ std::optional<Ephemeris> EphemerisFromTexts(std::string_view epochText, std::str
                                             std::string& problem) {
   const std::optional<double> epoch = WholeNumber(Trimmed(epochText));
   if (!epoch) {
-    problem = "The epoch '" + std::string(Trimmed(epochText)) +
+    problem = "The epoch '" + ShortPrintableText(Trimmed(epochText)) +
               "' is not a number: type the Julian date of a primary minimum, such as "
               "2451571.1676.";
     return std::nullopt;
   }
   const std::optional<double> period = WholeNumber(Trimmed(periodText));
   if (!period || !(*period > 0.0)) {
-    problem = "The period '" + std::string(Trimmed(periodText)) +
+    problem = "The period '" + ShortPrintableText(Trimmed(periodText)) +
               "' is not a number of days above 0, such as 0.4967951.";
     return std::nullopt;
   }

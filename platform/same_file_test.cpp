@@ -55,6 +55,9 @@ TEST_F(SameFileTest, ComparesFilesNotNames) {
       {"later.csv", "sub/later.csv", false, false},
       {"later.csv", "other.csv", false, false},
       {"later.csv", "missing/later.csv", false, false},
+      // A directory not made yet either (--output-dir makes it): the names as plain texts.
+      {"missing/later.csv", "missing/./sub/../later.csv", false, true},
+      {"missing/later.csv", "missing/other.csv", false, false},
       {"results.csv", "", false, false},
   };
   for (const Case& c : cases) {

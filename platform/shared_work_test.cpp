@@ -48,6 +48,26 @@ TEST(ShareOut, ATaskOutOfMemoryIsThrownOnTheCallingThreadAfterAllHaveFinished) {
   }
 }
 
+// A task that runs out of memory beside the other threads' work is run again, with all the others,
+// on the calling thread alone: the outcome under a memory limit is that of one thread. (Here the
+// first attempt of task 5 fails, as if the other threads had taken the memory it needed.)
+TEST(ShareOut, ATaskOutOfMemoryOnSeveralThreadsIsDoneAgainOnOne) {
+  for (int threads : {1, 4}) {
+    std::vector<std::size_t> results(200, 0);
+    std::atomic<bool> failedOnce{false};
+    const auto task = [&](std::size_t i) {
+      if (i == 5 && !failedOnce.exchange(true)) throw std::bad_alloc();
+      results[i] = i * i;
+    };
+    if (threads == 1) {
+      EXPECT_THROW(ShareOut(results.size(), threads, task), std::bad_alloc);
+      continue;
+    }
+    EXPECT_NO_THROW(ShareOut(results.size(), threads, task));
+    for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], i * i) << i;
+  }
+}
+
 TEST(ShareOutInStages, RunsEverySecondTaskOnceAndOnlyAfterItsFirstHasReturned) {
   for (int threads : {1, 3, 8}) {
     constexpr std::size_t Firsts = 40;
@@ -91,6 +111,24 @@ TEST(ShareOutInStages, RunningOutOfMemoryInEitherStageIsThrownOnTheCallingThread
       EXPECT_THROW(ShareOutInStages(100, threads, first, second), std::bad_alloc)
           << threads << " " << inFirst;
     }
+  }
+}
+
+TEST(ShareOutInStages, RunningOutOfMemoryOnSeveralThreadsIsDoneAgainOnOne) {
+  std::vector<std::vector<int>> results(30, std::vector<int>(4, 0));
+  std::atomic<bool> failedOnce{false};
+  ShareOutInStages(
+      results.size(), 4,
+      [&](std::size_t i) -> std::size_t {
+        results[i].assign(4, 0);
+        return 4;
+      },
+      [&](std::size_t i, std::size_t k) {
+        if (i == 7 && k == 2 && !failedOnce.exchange(true)) throw std::bad_alloc();
+        results[i][k] = static_cast<int>(i + k);
+      });
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(results[i][k], static_cast<int>(i + k));
   }
 }
 

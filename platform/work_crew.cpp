@@ -29,21 +29,17 @@ constexpr std::chrono::microseconds HelperSpin{50};
 WorkCrew::WorkCrew(int threads) noexcept {
   if (threads <= 1) return;
   try {
-    helpers_.reserve(static_cast<std::size_t>(threads - 1));
+    helpers_ = std::make_unique<JoinedThread[]>(static_cast<std::size_t>(threads - 1));
   } catch (const std::bad_alloc&) {
     return;  // the calling thread does all the work
   }
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return;
-  pthread_attr_setstacksize(&attributes, HelperStackBytes);
-  for (int started = 1; started < threads; ++started) {
-    // No more threads to be had (a limit on the threads of the user, no memory for a stack):
-    // those started and the calling thread do the work.
-    pthread_t helper;
-    if (pthread_create(&helper, &attributes, &WorkCrew::Helper, this) != 0) break;
-    helpers_.push_back(helper);  // within the capacity reserved: does not throw
+  // No more threads to be had (a limit on the threads of the user, no memory for a stack): those
+  // started and the calling thread do the work. The stacks are unmapped when the helpers are
+  // joined (platform/joined_thread.h).
+  while (helperCount_ + 1 < threads && helpers_[static_cast<std::size_t>(helperCount_)].Start(
+                                           [this] { Help(); }, HelperStackBytes)) {
+    ++helperCount_;
   }
-  pthread_attr_destroy(&attributes);
 }
 
 WorkCrew::~WorkCrew() {
@@ -52,7 +48,7 @@ WorkCrew::~WorkCrew() {
     stopping_.store(true, std::memory_order_release);
   }
   wake_.notify_all();
-  for (const pthread_t helper : helpers_) pthread_join(helper, nullptr);
+  for (int i = 0; i < helperCount_; ++i) helpers_[static_cast<std::size_t>(i)].Join();
 }
 
 void WorkCrew::RunParts(std::size_t parts, void (*call)(void*, std::size_t), void* work) {
@@ -68,7 +64,7 @@ void WorkCrew::RunParts(std::size_t parts, void (*call)(void*, std::size_t), voi
     returned_.store(0, std::memory_order_relaxed);
     next_.store(std::uint64_t{generation} << 32, std::memory_order_release);
   }
-  if (!helpers_.empty()) wake_.notify_all();
+  if (helperCount_ > 0) wake_.notify_all();
   TakeParts(job, generation);
   std::exception_ptr failure;
   {
@@ -77,11 +73,6 @@ void WorkCrew::RunParts(std::size_t parts, void (*call)(void*, std::size_t), voi
     failure = std::exchange(failure_, nullptr);
   }
   if (failure) std::rethrow_exception(failure);
-}
-
-void* WorkCrew::Helper(void* crew) {
-  static_cast<WorkCrew*>(crew)->Help();
-  return nullptr;
 }
 
 void WorkCrew::Help() {

@@ -3,8 +3,6 @@
 // rather than the start and the join of every thread.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -13,7 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
-#include <vector>
+
+#include "platform/joined_thread.h"
 
 namespace kelvara {
 
@@ -29,7 +28,7 @@ class WorkCrew {
   WorkCrew& operator=(const WorkCrew&) = delete;
 
   // The threads that work, the calling thread included.
-  int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
+  int Threads() const { return helperCount_ + 1; }
 
   // Calls work(p) once for every p from 0 to parts - 1, on the crew's threads and the calling
   // thread, each taking the next part not yet taken; returns when every call has returned. Every
@@ -51,7 +50,6 @@ class WorkCrew {
   };
 
   void RunParts(std::size_t parts, void (*call)(void*, std::size_t), void* work);
-  static void* Helper(void* crew);
   void Help();
   bool AwaitJob(std::uint32_t seen);
   void TakeParts(const Job& job, std::uint32_t generation);
@@ -66,8 +64,9 @@ class WorkCrew {
   // The present job's generation (high 32 bits) and the next part to take (low 32 bits): a
   // helper that wakes late takes no part of a later job in the belief that it is its own.
   std::atomic<std::uint64_t> next_{0};
-  std::atomic<std::uint32_t> returned_{0};  // calls of the present job that have returned
-  std::vector<pthread_t> helpers_;          // under mutex_, its capacity reserved for all
+  std::atomic<std::uint32_t> returned_{0};   // calls of the present job that have returned
+  std::unique_ptr<JoinedThread[]> helpers_;  // the first helperCount_ started
+  int helperCount_ = 0;
 };
 
 }  // namespace kelvara

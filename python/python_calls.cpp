@@ -10,6 +10,7 @@
 #include "app/plot_plugin.h"
 #include "core/timing_methods.h"
 #include "import/import_light_curve.h"
+#include "import/light_curve_formats.h"
 #include "oc/oc_points.h"
 
 namespace kelvara::python {
@@ -170,7 +171,7 @@ FitAnswer FitMinima(const FitRequest& request) {
 
 std::string DetectedFormat(const std::filesystem::path& path,
                            const std::filesystem::path& startDirectory) {
-  return LightCurveFormatName(DetectLightCurveFormat(startDirectory / path));
+  return std::string(FormatEntry(DetectLightCurveFormat(startDirectory / path)).key);
 }
 
 CommandRun RunBatchCommand(const std::vector<std::string>& arguments,

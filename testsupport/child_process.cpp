@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -143,6 +146,55 @@ ChildOutcome Run(const std::function<void()>& inChild, const ChildLimits& limits
   return outcome;
 }
 
+// A copy of a program, and of the shared libraries beside it, in a fresh directory every user may
+// enter, removed with the object.
+struct ProgramCopy {
+  std::filesystem::path directory;
+  std::filesystem::path program;
+
+  bool Make(const std::filesystem::path& original, std::string& problem) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kelvara-program-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      problem = "no directory for a copy of the program: " + std::string(std::strerror(errno));
+      return false;
+    }
+    directory = pattern;
+    std::error_code error;
+    std::filesystem::permissions(
+        directory,
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+            std::filesystem::perms::others_exec,
+        error);
+    if (const std::optional<std::filesystem::path> closed =
+            FirstDirectoryNobodyCannotEnter(directory / "program")) {
+      problem = "the user nobody cannot enter " + closed->string() +
+                ", where the copy of the program lies: set TMPDIR to a directory every user may "
+                "enter";
+      return false;
+    }
+    program = directory / original.filename();
+    std::filesystem::copy_file(original, program, error);
+    for (const auto& entry : std::filesystem::directory_iterator(original.parent_path(), error)) {
+      if (entry.path().extension() == ".so") {
+        std::filesystem::copy_file(entry.path(), directory / entry.path().filename(), error);
+      }
+    }
+    if (error) {
+      problem = "the program could not be copied for the user nobody: " + error.message();
+      return false;
+    }
+    return true;
+  }
+
+  ~ProgramCopy() {
+    std::error_code ignored;
+    if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
+  }
+};
+
 }  // namespace
 
 std::string ChildOutcome::Describe() const {
@@ -178,9 +230,25 @@ ChildOutcome RunInChild(const std::function<int()>& body, const ChildLimits& lim
 ChildOutcome RunProgram(const std::vector<std::string>& arguments, const ChildLimits& limits,
                         std::chrono::milliseconds timeout,
                         const std::vector<std::string>& environment) {
+  // A child that becomes nobody runs a copy of the program where nobody can reach it.
+  std::optional<ProgramCopy> copy;
+  std::string program = arguments.empty() ? std::string() : arguments[0];
+  if (limits.noNewThreads && geteuid() == 0 && !arguments.empty()) {
+    copy.emplace();
+    std::string problem;
+    if (!copy->Make(arguments[0], problem)) {
+      ChildOutcome skipped;
+      skipped.skipped = problem;
+      return skipped;
+    }
+    program = copy->program.string();
+  }
   // Everything exec needs is made before the fork.
   std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(program.data());
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    argv.push_back(const_cast<char*>(arguments[i].c_str()));
+  }
   argv.push_back(nullptr);
   std::vector<std::string> variables(environment);
   for (char** variable = environ; *variable != nullptr; ++variable)
@@ -195,6 +263,29 @@ ChildOutcome RunProgram(const std::vector<std::string>& arguments, const ChildLi
         _exit(127);
       },
       limits, timeout);
+}
+
+std::optional<std::filesystem::path> FirstDirectoryNobodyCannotEnter(
+    const std::filesystem::path& path) {
+  std::error_code unknown;
+  const std::filesystem::path whole = std::filesystem::absolute(path, unknown);
+  std::filesystem::path reached;
+  for (const std::filesystem::path& part : whole.parent_path()) {
+    reached /= part;
+    struct stat status {};
+    if (stat(reached.c_str(), &status) != 0) return reached;
+    const bool nobodysOwn = status.st_uid == NobodyId;
+    if (!(status.st_mode & (nobodysOwn ? S_IXUSR : S_IXOTH))) return reached;
+  }
+  return std::nullopt;
+}
+
+std::string WhyNobodyCannotReach(const std::filesystem::path& path) {
+  if (geteuid() != 0) return {};
+  const std::optional<std::filesystem::path> closed = FirstDirectoryNobodyCannotEnter(path);
+  if (!closed) return {};
+  return "the test's child runs as the user nobody, who cannot enter " + closed->string() +
+         ": set TMPDIR to a directory every user may enter";
 }
 
 std::size_t AddressSpaceInUse() {

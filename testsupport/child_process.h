@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct ChildOutcome {
   bool signalled = false;
   int signal = 0;
   bool timedOut = false;  // it was killed after its time ran out
+  // Why the child was not run at all (the test is then skipped with this reason): a child that
+  // must become "nobody" cannot reach what it needs.
+  std::string skipped;
   std::string out;
   std::string err;
   std::string Describe() const;  // "exit 1", "signal 6", "killed after its time" (+ err)
@@ -44,7 +48,12 @@ ChildOutcome RunInChild(const std::function<int()>& body, const ChildLimits& lim
                         std::chrono::milliseconds timeout);
 
 // Runs the program `arguments[0]` with `arguments` under `limits`, with `environment`
-// ("NAME=value") added to this process's environment.
+// ("NAME=value") added to this process's environment. A child that becomes "nobody"
+// (noNewThreads as root) runs a copy of the program, and of the shared libraries beside it that
+// it loads (the plot plug-in), made in a directory of its own that every user may enter: the
+// checkout may lie below a directory that nobody cannot enter (a clone in /root, or in a 0700
+// directory). Where the temporary directory itself is out of nobody's reach, the child is not
+// run, with `skipped` saying why.
 ChildOutcome RunProgram(const std::vector<std::string>& arguments, const ChildLimits& limits,
                         std::chrono::milliseconds timeout,
                         const std::vector<std::string>& environment = {});
@@ -57,6 +66,15 @@ std::size_t AddressSpaceInUse();
 // counts in the resident size (address, thread and memory sanitizers): memory limits and memory
 // figures cannot be tested there.
 bool SanitizerReservesMemory();
+
+// The first directory on the way to `path` that the user "nobody" may not enter (no execute
+// permission for others), or nothing when nobody can reach it.
+std::optional<std::filesystem::path> FirstDirectoryNobodyCannotEnter(
+    const std::filesystem::path& path);
+
+// For a test whose child becomes "nobody" (noNewThreads as root) and works on `path`: why it
+// cannot, as a reason to skip the test, or empty (also when not run as root).
+std::string WhyNobodyCannotReach(const std::filesystem::path& path);
 
 // Whether a child can be kept from starting threads (root can always become "nobody"; another
 // user can lower its own process limit).

@@ -18,9 +18,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include "format/decimal_text.h"
 #include "format/number_from_text.h"
+#include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
 #include "oc/ephemeris_text.h"
 
@@ -29,11 +31,15 @@ namespace {
 
 constexpr int PreviewRows = 10;
 
-// The formats in the order of the format box.
-constexpr LightCurveFormat kFormats[] = {LightCurveFormat::Aavso, LightCurveFormat::Aij,
-                                         LightCurveFormat::Columns, LightCurveFormat::Fits};
-const char* const kFormatTexts[] = {"AAVSO Extended Format", "AstroImageJ table", "Plain columns",
-                                    "TESS/Kepler FITS"};
+// The format box lists the formats of the import's table (import/light_curve_formats.h) in its
+// order.
+int FormatIndex(LightCurveFormat format) {
+  const std::span<const LightCurveFormatEntry> formats = LightCurveFormats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i].format == format) return static_cast<int>(i);
+  }
+  return 0;
+}
 // The time column's standards: the first takes the file's.
 const char* const kColumnStandards[] = {
     "as the file states", "jd-utc", "hjd-utc", "bjd-tdb", "btjd", "bkjd"};
@@ -229,8 +235,11 @@ void ImportDialog::BuildControls() {
   form->addRow("File:", fileRow);
 
   formatBox_ = AddCombo(this, "formatBox", false);
-  for (const char* text : kFormatTexts) formatBox_->addItem(text);
-  formatBox_->setCurrentIndex(2);
+  for (const LightCurveFormatEntry& entry : LightCurveFormats()) {
+    formatBox_->addItem(
+        QString::fromUtf8(entry.title.data(), static_cast<int>(entry.title.size())));
+  }
+  formatBox_->setCurrentIndex(FormatIndex(LightCurveFormat::Columns));
   form->addRow("Format:", formatBox_);
 
   timeColumnBox_ = AddCombo(this, "timeColumnBox", true);
@@ -289,8 +298,9 @@ void ImportDialog::BuildControls() {
   form->addRow("Epoch, period:", ephemeris);
   observerBox_ = AddLine(this, "observerBox");
   form->addRow("Observer:", observerBox_);
-  fromBox_ = AddLine(this, "fromBox", "JD, the file's standard");
-  toBox_ = AddLine(this, "toBox", "JD");
+  // Times as the file writes them (BTJD for a TESS file), or full Julian dates.
+  fromBox_ = AddLine(this, "fromBox", "as the file's times, or a JD");
+  toBox_ = AddLine(this, "toBox", "as the file's times, or a JD");
   auto* range = new QHBoxLayout;
   range->addWidget(fromBox_);
   range->addWidget(toBox_);
@@ -349,9 +359,15 @@ void ImportDialog::BuildControls() {
       ChooseFile(fileBox_->text());
     }
   });
-  connect(formatBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    qualityBox_->setEnabled(index >= 0 && kFormats[index] == LightCurveFormat::Fits);
-  });
+  // The filter and QUALITY boxes are for the formats that take them (the format table's rows).
+  const auto enableForFormat = [this](int index) {
+    const LightCurveFormatEntry* entry =
+        index >= 0 ? &LightCurveFormats()[static_cast<std::size_t>(index)] : nullptr;
+    filterBox_->setEnabled(entry != nullptr && entry->filter);
+    qualityBox_->setEnabled(entry != nullptr && entry->quality);
+  };
+  connect(formatBox_, &QComboBox::currentIndexChanged, this, enableForFormat);
+  enableForFormat(formatBox_->currentIndex());
   connect(previewButton_, &QPushButton::clicked, this, &ImportDialog::Preview);
   connect(findPeriodButton_, &QPushButton::clicked, this, &ImportDialog::FindPeriod);
   connect(stopSearchButton_, &QPushButton::clicked, this, &ImportDialog::StopSearch);
@@ -395,9 +411,7 @@ void ImportDialog::ChooseFiles(const QStringList& paths) {
   fileBox_->setText(paths.join("; "));
   const std::filesystem::path file = QFile::encodeName(paths.front()).toStdString();
   const LightCurveFormat format = DetectLightCurveFormat(file);
-  for (int i = 0; i < 4; ++i) {
-    if (kFormats[i] == format) formatBox_->setCurrentIndex(i);
-  }
+  formatBox_->setCurrentIndex(FormatIndex(format));
   // The file's own columns, read with the format's defaults.
   ReadChoices choices;
   choices.preferredStandard =
@@ -421,7 +435,8 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
 std::optional<ImportSettings> ImportDialog::SettingsOfBoxes(std::string& problem,
                                                             bool ephemerisRequired) const {
   ImportSettings settings;
-  settings.format = kFormats[std::max(0, formatBox_->currentIndex())];
+  settings.format =
+      LightCurveFormats()[static_cast<std::size_t>(std::max(0, formatBox_->currentIndex()))].format;
   settings.read.timeColumn = timeColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessColumn = brightnessColumnBox_->currentText().trimmed().toStdString();
   settings.read.brightnessKind = static_cast<BrightnessKind>(brightnessKindBox_->currentIndex());
@@ -470,7 +485,7 @@ std::optional<ImportSettings> ImportDialog::SettingsOfBoxes(std::string& problem
     if (box->text().trimmed().isEmpty()) continue;
     *bound = NumberOfBox(box);
     if (!*bound) {
-      problem = "From and To must be Julian dates.";
+      problem = "From and To must be times as the file writes them, or Julian dates.";
       return std::nullopt;
     }
   }
@@ -507,10 +522,9 @@ void ImportDialog::Preview() {
   const NewObservations& rows = imported->rows;
   previewTable_->setRowCount(std::min(rows.rowCount, PreviewRows));
   for (int r = 1; r <= std::min(rows.rowCount, PreviewRows); ++r) {
-    const QString cells[] = {
-        Qs(std::string(rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount].Text())),
-        QString::number(rows.hjd[r], 'f', 6), QString::number(rows.phase[r], 'f', 4),
-        QString::number(rows.vMinusC[r], 'f', 4)};
+    const QString cells[] = {Qs(std::string(rows.Text(r, 0))), QString::number(rows.hjd[r], 'f', 6),
+                             QString::number(rows.phase[r], 'f', 4),
+                             QString::number(rows.vMinusC[r], 'f', 4)};
     for (int c = 0; c < 4; ++c) previewTable_->setItem(r - 1, c, new QTableWidgetItem(cells[c]));
   }
   std::vector<double> phase, magnitude;

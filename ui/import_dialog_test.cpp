@@ -258,6 +258,32 @@ class ImportDialogTest : public QObject {
     }
   }
 
+  // The brightness column chosen for an AAVSO report is the one the preview shows (it stayed on
+  // MAGNITUDE), and the filter box is for the formats that have filters.
+  void theChosenColumnsReachThePreview() {
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2461261.42");
+    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), "0.5");
+    TypeInto(dialog->findChild<QLineEdit*>("raBox"), "10:00:00");
+    TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
+    dialog->ChooseFile(QString::fromStdString(directory_.File("ab.txt")));
+    auto* table = dialog->findChild<QTableWidget*>("previewTable");
+    QCOMPARE(table->rowCount(), 10);
+    QVERIFY(table->item(0, 3)->text() != QString("0.0100"));
+    dialog->findChild<QComboBox*>("brightnessColumnBox")->setCurrentText("MAGERR");
+    dialog->Preview();
+    QCOMPARE(table->rowCount(), 10);
+    for (int r = 0; r < table->rowCount(); ++r) QCOMPARE(table->item(r, 3)->text(), "0.0100");
+
+    auto* format = dialog->findChild<QComboBox*>("formatBox");
+    auto* filter = dialog->findChild<QLineEdit*>("filterBox");
+    QVERIFY(filter->isEnabled());
+    format->setCurrentText("Plain columns");
+    QVERIFY(!filter->isEnabled());
+  }
+
   // File > Save Data As ... writes the table as a data file that loads back.
   void saveDataWritesALoadableDataFile() {
     ImportSettings settings;

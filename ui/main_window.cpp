@@ -22,6 +22,7 @@
 #include "core/found_eclipse_windows.h"
 #include "core/run_driver.h"
 #include "core/run_summary.h"
+#include "import/light_curve_formats.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "io/results_writer.h"
@@ -534,7 +535,8 @@ void MainWindow::LoadDataFile(const QString& directory, const QString& name) {
   // The name is taken from the chosen directory (a full path is used as it stands), which the
   // next file dialog starts in, whether or not the file can be read.
   FollowDirectory(state_->dataDirectory);
-  if (!ReadDataFile(*state_, DataFilePath(*state_), Sink(), {.threadCount = 0}))
+  if (!ReadDataFile(*state_, DataFilePath(*state_), Sink(),
+                    {.threadCount = 0, .lookAlike = ImportHintForDataFile}))
     return;  // the reader has said why; nothing changes
   ShowNewTable(DataFilePath(*state_), false);
 }

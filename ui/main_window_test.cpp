@@ -515,7 +515,7 @@ class MainWindowTest : public QObject {
                                   << "in missing.csv";
     QTest::newRow("notes") << "notes.csv"
                            << "Sorry - your data file needs to be in the Comma Separated "
-                              "Variables format.  See [menu] Help > Help - Data Files for details."
+                              "Variables format.  See [menu] Help > Help - Data Input for details."
                            << "in notes.csv, line 10";
   }
 
