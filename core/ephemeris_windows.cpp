@@ -78,7 +78,8 @@ double BinMag(const FoldedCurve& folded, int b) {
 
 // How far from bin `centre` (in bins) the folded curve first comes back to within `threshold` of
 // `level` on the side `side` (-1 or +1), searching no further than `room` bins: `room` when it
-// does not.
+// does not, also where the observations end on that side before it does (a night that begins or
+// ends inside the eclipse: how far the eclipse reaches there is not known).
 int EdgeDistance(const FoldedCurve& folded, int centre, int side, double level, double threshold,
                  int room) {
   for (int k = 1; k <= room; ++k) {
@@ -88,18 +89,40 @@ int EdgeDistance(const FoldedCurve& folded, int centre, int side, double level, 
   return room;
 }
 
-// The median of the filled bins from `inner` to `outer` bins away on both sides of `centre`:
-// the out-of-eclipse level beside the eclipse (a star's spots or its ellipsoidal shape tilt the
-// level from one eclipse to the other).
+// The out-of-eclipse level beside the eclipse: the median of the filled bins from `inner` to
+// `outer` bins away from `centre`, on each side, and of the two sides the brighter (a star's
+// spots or its ellipsoidal shape tilt the level from one eclipse to the other, a little; a side
+// whose bins still lie within the eclipse, where the observations begin or end inside it, is
+// fainter by much more).
 double LevelBeside(const FoldedCurve& folded, int centre, int inner, int outer, double otherwise) {
-  std::vector<double> values;
+  double level = otherwise;
+  bool found = false;
   for (int side : {-1, 1}) {
+    std::vector<double> values;
     for (int k = inner; k <= outer; ++k) {
       const double m = BinMag(folded, centre + side * k);
       if (!std::isnan(m)) values.push_back(m);
     }
+    if (values.empty()) continue;
+    const double sideLevel = MiddleValue(values);
+    if (!found || sideLevel < level) level = sideLevel;
+    found = true;
   }
-  return values.empty() ? otherwise : MiddleValue(values);
+  return level;
+}
+
+// Whether the folded curve holds light beyond the eclipse's edge `edge` bins from `centre` on the
+// side `side`: every bin a window's flank reaches there filled. Where the observations begin or
+// end within that reach (a night that starts in the eclipse's wing), the rows beside the edge may
+// still be in eclipse. An eclipse that fills its room has no flanks to see.
+bool FlankSeen(const FoldedCurve& folded, int centre, int side, int edge, int room) {
+  const int flank = std::max(2, static_cast<int>(std::ceil(FlankFraction * edge)));
+  const int reach = std::min(room, edge + flank);
+  if (reach <= edge) return false;
+  for (int k = edge + 1; k <= reach; ++k) {
+    if (std::isnan(BinMag(folded, centre + side * k))) return false;
+  }
+  return true;
 }
 
 // The eclipse about `phase` in the folded curve, reaching no further than `roomPhase` from it.
@@ -137,6 +160,8 @@ EclipseExtent MeasureEclipse(const FoldedCurve& folded, double phase, double roo
   const double depth = bottom - level;
   eclipse.found = depth > MinEclipseDepthNoise * folded.binNoise && depth > 0.0;
   eclipse.halfDuration = static_cast<double>(edge) / bins * period;
+  eclipse.flanksSeen =
+      FlankSeen(folded, centre, -1, edge, room) && FlankSeen(folded, centre, +1, edge, room);
   return eclipse;
 }
 
