@@ -55,18 +55,25 @@ FoldedCurve Fold(const ObservationTable& obs) {
     filled.push_back(folded.mag[i]);
   }
   if (filled.empty()) return folded;
-  // The noise of a bin from the differences of neighbouring filled bins (a difference holds two
-  // bins' noise), robust to the eclipses' steep branches.
-  std::vector<double> differences;
+  // Two measures of how much the bins scatter, both from differences of neighbouring filled bins
+  // (robust: medians of their sizes). A step holds two bins' noise and the curve's own change from
+  // bin to bin, which an eclipse's steep branches raise where few bins are filled (a night or two
+  // folded); a second difference (m1 - 2 m2 + m3, six bins' variances) is blind to a straight
+  // stretch of the curve and measures the bins' noise alone.
+  std::vector<double> steps, bends;
+  double before = std::nan("");
   double previous = std::nan("");
   for (double m : folded.mag) {
     if (std::isnan(m)) continue;
-    if (!std::isnan(previous)) differences.push_back(std::fabs(m - previous));
+    if (!std::isnan(previous)) steps.push_back(std::fabs(m - previous));
+    if (!std::isnan(before)) bends.push_back(std::fabs(before - 2.0 * previous + m));
+    before = previous;
     previous = m;
   }
   folded.level = MiddleValue(filled);
+  folded.binStep = steps.empty() ? 0.0 : NormalMadScale * MiddleValue(steps) / std::sqrt(2.0);
   folded.binNoise =
-      differences.empty() ? 0.0 : NormalMadScale * MiddleValue(differences) / std::sqrt(2.0);
+      bends.empty() ? folded.binStep : NormalMadScale * MiddleValue(bends) / std::sqrt(6.0);
   return folded;
 }
 
@@ -150,7 +157,7 @@ EclipseExtent MeasureEclipse(const FoldedCurve& folded, double phase, double roo
   for (int pass = 0; pass < 2; ++pass) {
     const double depth = bottom - level;
     if (!(depth > 0.0)) return eclipse;
-    const double threshold = std::max(EdgeDepthFraction * depth, 3.0 * folded.binNoise);
+    const double threshold = std::max(EdgeDepthFraction * depth, 3.0 * folded.binStep);
     edge = std::max(EdgeDistance(folded, centre, -1, level, threshold, room),
                     EdgeDistance(folded, centre, +1, level, threshold, room));
     if (pass == 0) {
