@@ -55,18 +55,25 @@ FoldedCurve Fold(const ObservationTable& obs) {
     filled.push_back(folded.mag[i]);
   }
   if (filled.empty()) return folded;
-  // The noise of a bin from the differences of neighbouring filled bins (a difference holds two
-  // bins' noise), robust to the eclipses' steep branches.
-  std::vector<double> differences;
+  // Two measures of how much the bins scatter, both from differences of neighbouring filled bins
+  // (robust: medians of their sizes). A step holds two bins' noise and the curve's own change from
+  // bin to bin, which an eclipse's steep branches raise where few bins are filled (a night or two
+  // folded); a second difference (m1 - 2 m2 + m3, six bins' variances) is blind to a straight
+  // stretch of the curve and measures the bins' noise alone.
+  std::vector<double> steps, bends;
+  double before = std::nan("");
   double previous = std::nan("");
   for (double m : folded.mag) {
     if (std::isnan(m)) continue;
-    if (!std::isnan(previous)) differences.push_back(std::fabs(m - previous));
+    if (!std::isnan(previous)) steps.push_back(std::fabs(m - previous));
+    if (!std::isnan(before)) bends.push_back(std::fabs(before - 2.0 * previous + m));
+    before = previous;
     previous = m;
   }
   folded.level = MiddleValue(filled);
+  folded.binStep = steps.empty() ? 0.0 : NormalMadScale * MiddleValue(steps) / std::sqrt(2.0);
   folded.binNoise =
-      differences.empty() ? 0.0 : NormalMadScale * MiddleValue(differences) / std::sqrt(2.0);
+      bends.empty() ? folded.binStep : NormalMadScale * MiddleValue(bends) / std::sqrt(6.0);
   return folded;
 }
 
@@ -78,7 +85,8 @@ double BinMag(const FoldedCurve& folded, int b) {
 
 // How far from bin `centre` (in bins) the folded curve first comes back to within `threshold` of
 // `level` on the side `side` (-1 or +1), searching no further than `room` bins: `room` when it
-// does not.
+// does not, also where the observations end on that side before it does (a night that begins or
+// ends inside the eclipse: how far the eclipse reaches there is not known).
 int EdgeDistance(const FoldedCurve& folded, int centre, int side, double level, double threshold,
                  int room) {
   for (int k = 1; k <= room; ++k) {
@@ -88,18 +96,40 @@ int EdgeDistance(const FoldedCurve& folded, int centre, int side, double level, 
   return room;
 }
 
-// The median of the filled bins from `inner` to `outer` bins away on both sides of `centre`:
-// the out-of-eclipse level beside the eclipse (a star's spots or its ellipsoidal shape tilt the
-// level from one eclipse to the other).
+// The out-of-eclipse level beside the eclipse: the median of the filled bins from `inner` to
+// `outer` bins away from `centre`, on each side, and of the two sides the brighter (a star's
+// spots or its ellipsoidal shape tilt the level from one eclipse to the other, a little; a side
+// whose bins still lie within the eclipse, where the observations begin or end inside it, is
+// fainter by much more).
 double LevelBeside(const FoldedCurve& folded, int centre, int inner, int outer, double otherwise) {
-  std::vector<double> values;
+  double level = otherwise;
+  bool found = false;
   for (int side : {-1, 1}) {
+    std::vector<double> values;
     for (int k = inner; k <= outer; ++k) {
       const double m = BinMag(folded, centre + side * k);
       if (!std::isnan(m)) values.push_back(m);
     }
+    if (values.empty()) continue;
+    const double sideLevel = MiddleValue(values);
+    if (!found || sideLevel < level) level = sideLevel;
+    found = true;
   }
-  return values.empty() ? otherwise : MiddleValue(values);
+  return level;
+}
+
+// Whether the folded curve holds light beyond the eclipse's edge `edge` bins from `centre` on the
+// side `side`: every bin a window's flank reaches there filled. Where the observations begin or
+// end within that reach (a night that starts in the eclipse's wing), the rows beside the edge may
+// still be in eclipse. An eclipse that fills its room has no flanks to see.
+bool FlankSeen(const FoldedCurve& folded, int centre, int side, int edge, int room) {
+  const int flank = std::max(2, static_cast<int>(std::ceil(FlankFraction * edge)));
+  const int reach = std::min(room, edge + flank);
+  if (reach <= edge) return false;
+  for (int k = edge + 1; k <= reach; ++k) {
+    if (std::isnan(BinMag(folded, centre + side * k))) return false;
+  }
+  return true;
 }
 
 // The eclipse about `phase` in the folded curve, reaching no further than `roomPhase` from it.
@@ -127,7 +157,7 @@ EclipseExtent MeasureEclipse(const FoldedCurve& folded, double phase, double roo
   for (int pass = 0; pass < 2; ++pass) {
     const double depth = bottom - level;
     if (!(depth > 0.0)) return eclipse;
-    const double threshold = std::max(EdgeDepthFraction * depth, 3.0 * folded.binNoise);
+    const double threshold = std::max(EdgeDepthFraction * depth, 3.0 * folded.binStep);
     edge = std::max(EdgeDistance(folded, centre, -1, level, threshold, room),
                     EdgeDistance(folded, centre, +1, level, threshold, room));
     if (pass == 0) {
@@ -137,6 +167,8 @@ EclipseExtent MeasureEclipse(const FoldedCurve& folded, double phase, double roo
   const double depth = bottom - level;
   eclipse.found = depth > MinEclipseDepthNoise * folded.binNoise && depth > 0.0;
   eclipse.halfDuration = static_cast<double>(edge) / bins * period;
+  eclipse.flanksSeen =
+      FlankSeen(folded, centre, -1, edge, room) && FlankSeen(folded, centre, +1, edge, room);
   return eclipse;
 }
 

@@ -6,9 +6,11 @@
 // at least FlankFraction of the half-duration and MinFlankCadences rows on each side, out of
 // eclipse, where the local baseline is fitted (core/local_baseline.h). The half-duration is the
 // user's, or measured from the light curve folded on the ephemeris: binned in phase (the median of
-// each bin), the out-of-eclipse level the median of the bins near the eclipse's edges, the edge
-// where the folded curve has come back to within EdgeDepthFraction of the eclipse's depth (or
-// three times a bin's noise) of that level. A window never reaches past half the way to the
+// each bin), the out-of-eclipse level the median of the bins near the eclipse's edges (of its two
+// sides the brighter), the edge where the folded curve has come back to within EdgeDepthFraction
+// of the eclipse's depth (or three typical steps between bins) of that level; where the
+// observations stop on one side before the curve comes back (a single night that begins inside the
+// eclipse), the eclipse is taken to fill its room. A window never reaches past half the way to the
 // other eclipse; an eclipse that fills that room (a contact binary's, whose light never stays
 // level) has windows without flanks, and no baseline is taken out of them.
 //
@@ -47,7 +49,11 @@ struct FoldedCurve {
   std::vector<double> mag;    // the median magnitude of each bin's rows (NaN for an empty bin)
   std::vector<int> rows;      // the rows in each bin
   double level = 0.0;         // the median of the bins
-  double binNoise = 0.0;      // the robust scatter of a bin's median about its neighbours'
+  // The typical step from one filled bin to the next (the bins' noise and the curve's own change,
+  // which the edges of an eclipse are judged against), and the bins' noise alone (from second
+  // differences, which a straight stretch leaves at zero: whether an eclipse is seen at all).
+  double binStep = 0.0;
+  double binNoise = 0.0;
 };
 
 // The folded curve and the eclipses the windows are made about: [1] the primary, [2] the

@@ -205,6 +205,11 @@ struct EclipseExtent {
   double phase = 0.0;            // of its minimum
   double halfDuration = 0.0;     // half its duration, first to last contact (days)
   double windowHalfWidth = 0.0;  // of its windows (days): the half-duration and the flanks
+  // The folded curve shows out-of-eclipse light beyond both of its edges (measured eclipses
+  // only): where the observations begin or end within a flank's reach of an edge (a night that
+  // starts in the eclipse's wing), the rows beside that edge may still lie within the eclipse, and
+  // a baseline through them would tilt the window.
+  bool flanksSeen = true;
 };
 
 // Every method of the list chosen (or none).

@@ -15,6 +15,11 @@ void TakeOutBaseline(const ProgramState& state, int e, int n, TimedRows& timed) 
   if (e < 1 || e > TimedEventTypeCount || !state.eclipses[e].found) return;
   const double predicted = state.windows.predictedTime[e][n];
   timed.baselineCentre = predicted - timed.baseDay;
+  // A flank the folded curve never showed out of eclipse cannot hold a baseline.
+  if (!state.eclipses[e].flanksSeen) {
+    timed.baseline.shortFlanks = true;
+    return;
+  }
   timed.baselineRequest = {choice.baseline, timed.baselineCentre, state.eclipses[e].halfDuration};
   timed.baseline = FitLocalBaseline(timed.time, timed.mag, timed.baselineCentre,
                                     state.eclipses[e].halfDuration, choice.baseline);
