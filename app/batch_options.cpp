@@ -926,6 +926,7 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
       return std::nullopt;
     }
     search.keepCurves = false;  // the batch command draws neither
+    search.threads = 0;         // the job's (MakeBatchJob)
     line.import.findEphemeris = search;
   }
   if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
