@@ -9,6 +9,7 @@
 
 #include "core/local_baseline.h"
 #include "core/timing_methods.h"
+#include "format/decimal_text.h"
 #include "format/number_from_text.h"
 #include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
@@ -91,6 +92,7 @@ bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& p
   const int e = eventType[0] - '0';
   line.phaseTexts.start[e] = value.substr(equals + 1, comma - equals - 1);
   line.phaseTexts.end[e] = value.substr(comma + 1);
+  line.phaseTyped[e] = true;
   line.phaseGiven = true;
   return true;
 }
@@ -268,6 +270,35 @@ bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::stri
   }
   line.import.outputStandard = *standard;
   return true;
+}
+
+bool ApplyFindEphemeris(const std::string&, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--find-ephemeris", line);
+  line.findEphemeris = true;
+  return true;
+}
+
+// A period of the search's range: a number of days above 0.
+bool StorePeriod(const char* option, const std::string& value, std::optional<double>& period,
+                 std::string& problem) {
+  double days = 0.0;
+  if (!StoreNumber(option, "a period of more than 0 days", value, days, problem)) return false;
+  if (!(days > 0.0)) {
+    problem = std::string(option) + " takes a period of more than 0 days, not '" + value + "'";
+    return false;
+  }
+  period = days;
+  return true;
+}
+
+bool ApplyMinPeriod(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--min-period", line);
+  return StorePeriod("--min-period", value, line.minPeriod, problem);
+}
+
+bool ApplyMaxPeriod(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--max-period", line);
+  return StorePeriod("--max-period", value, line.maxPeriod, problem);
 }
 
 bool ApplyWindows(const std::string& value, BatchCommandLine& line, std::string& problem) {
@@ -496,10 +527,11 @@ constexpr BatchOption kOptions[] = {
      "read DATAFILE as an observer's light curve in FORMAT:\n"
      "{formats}\n"
      "needs --ephemeris, whose EPOCH is then on the\n"
-     "--output-time standard; several DATAFILEs (without\n"
-     "--output-dir) are one star's, stitched into one light\n"
-     "curve: sorted by time, the same exposure twice left out,\n"
-     "each file's brightness counted from its own median",
+     "--output-time standard, or --find-ephemeris; several\n"
+     "DATAFILEs (without --output-dir) are one star's,\n"
+     "stitched into one light curve: sorted by time, the same\n"
+     "exposure twice left out, each file's brightness counted\n"
+     "from its own median",
      ApplyImport},
     {"--ra", "", "RA",
      "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
@@ -570,6 +602,27 @@ constexpr BatchOption kOptions[] = {
      "flanks and taken out before timing: none, linear\n"
      "(the default for windows from the ephemeris) or quadratic",
      ApplyBaseline},
+    {"--find-ephemeris", "", "",
+     "find the ephemeris from the light curve itself (with\n"
+     "--import): the period, the epoch of a primary minimum\n"
+     "(the deeper eclipse) on the --output-time standard, both\n"
+     "eclipses' phases, depths and widths; printed first as\n"
+     "period=, epoch= (each with its error), secondary_phase=,\n"
+     "primary_depth=, secondary_depth=, primary_width=,\n"
+     "secondary_width= (phase), method=, flags= lines, to\n"
+     "standard output when -o is given, else to standard\n"
+     "error; the phases and windows are then the found\n"
+     "ephemeris's (--phase still sets its EventType's window).\n"
+     "With --ephemeris the given one stays the star's, for\n"
+     "cycle and oc, and given_period_difference=,\n"
+     "given_epoch_oc= lines say how the found one differs",
+     ApplyFindEphemeris},
+    {"--min-period", "", "DAYS", "the shortest period --find-ephemeris tries (default 0.2)",
+     ApplyMinPeriod},
+    {"--max-period", "", "DAYS",
+     "the longest period --find-ephemeris tries (default 30;\n"
+     "at most half the light curve's span)",
+     ApplyMaxPeriod},
     OutputRow("--save-data"),
     {"--verbose", "-v", "",
      "also write how many minima were timed to standard error\n"
@@ -677,8 +730,8 @@ std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
 WindowChoice MakeWindowChoice(const BatchCommandLine& line) {
   WindowChoice choice;
   if (!line.importFormat) return choice;
-  choice.source = line.windows.value_or(line.phaseGiven ? WindowSource::Phase
-                                                         : WindowSource::Ephemeris);
+  choice.source =
+      line.windows.value_or(line.phaseGiven ? WindowSource::Phase : WindowSource::Ephemeris);
   if (choice.source != WindowSource::Ephemeris) return choice;
   choice.secondaryPhase = line.secondaryPhase.value_or(0.5);
   choice.duration = line.eclipseDuration;
@@ -853,9 +906,28 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     problem = line.firstImportOption + " needs --import FORMAT";
     return std::nullopt;
   }
-  if (line.importFormat && !line.ephemeris && line.targetsFile.empty()) {
-    problem = "--import needs --ephemeris EPOCH,PERIOD";
+  if (line.importFormat && !line.ephemeris && !line.findEphemeris && line.targetsFile.empty()) {
+    problem = "--import needs --ephemeris EPOCH,PERIOD or --find-ephemeris";
     return std::nullopt;
+  }
+  if ((line.minPeriod || line.maxPeriod) && !line.findEphemeris) {
+    problem =
+        std::string(line.minPeriod ? "--min-period" : "--max-period") + " needs --find-ephemeris";
+    return std::nullopt;
+  }
+  if (line.findEphemeris) {
+    period::PeriodSearchOptions search;
+    search.minPeriod = line.minPeriod.value_or(search.minPeriod);
+    search.maxPeriod = line.maxPeriod.value_or(search.maxPeriod);
+    if (!(search.minPeriod < search.maxPeriod)) {
+      problem = "--min-period must be less than --max-period (" +
+                ShortestNumberText(search.minPeriod) + " and " +
+                ShortestNumberText(search.maxPeriod) + " days)";
+      return std::nullopt;
+    }
+    search.keepCurves = false;  // the batch command draws neither
+    search.threads = 0;         // the job's (MakeBatchJob)
+    line.import.findEphemeris = search;
   }
   if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
     problem = "--mag-column and --flux-column exclude each other";
@@ -879,8 +951,8 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     return std::nullopt;
   }
   if (windows.source == WindowSource::Phase) {
-    const char* needsEphemeris = line.secondaryPhase                               ? "--secondary-phase"
-                                 : line.eclipseDuration[1]                         ? "--eclipse-width"
+    const char* needsEphemeris = line.secondaryPhase       ? "--secondary-phase"
+                                 : line.eclipseDuration[1] ? "--eclipse-width"
                                  : line.baseline && *line.baseline != BaselineModel::None
                                      ? "--baseline"
                                      : nullptr;

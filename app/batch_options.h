@@ -3,8 +3,8 @@
 // packaging/kelvara-batch.1 lists the same options (a test checks it).
 #pragma once
 
-#include <filesystem>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +29,7 @@ struct BatchCommandLine {
   std::string outputFile;  // empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
+  PerEventType<bool> phaseTyped;                // [e]: --phase e=... was given
   bool phaseGiven = false;                      // --phase given at least once
   // How an import's windows are made (--windows, --secondary-phase, --eclipse-width,
   // --baseline); unset: the defaults an import takes (MakeWindowChoice).
@@ -36,9 +37,9 @@ struct BatchCommandLine {
   std::optional<double> secondaryPhase;
   std::array<std::optional<EclipseDuration>, TimedEventTypeCount + 1> eclipseDuration{};
   std::optional<BaselineModel> baseline;
-  std::string reportFile;                       // empty: no report
-  std::string plotsDirectory;                   // empty: no plots
-  std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  std::string reportFile;              // empty: no report
+  std::string plotsDirectory;          // empty: no plots
+  std::optional<Ephemeris> ephemeris;  // --ephemeris EPOCH,PERIOD
   // O - C analysis (issue 16).
   std::string minimaFile;             // --minima FILE: earlier minima to merge
   std::optional<EphemerisModel> fit;  // --fit linear|quadratic
@@ -54,8 +55,12 @@ struct BatchCommandLine {
   bool fluxColumnGiven = false;       // --flux-column
   bool filterGiven = false;           // --filter
   bool qualityGiven = false;          // --quality (in import.read.quality)
-  std::string saveDataFile;           // --save-data FILE; empty: none
-  bool verbose = false;               // -v: the run's summary on standard error
+  // --find-ephemeris: the ephemeris found from the light curve itself, searched from --min-period
+  // to --max-period (days; the search's defaults where not given).
+  bool findEphemeris = false;
+  std::optional<double> minPeriod, maxPeriod;
+  std::string saveDataFile;  // --save-data FILE; empty: none
+  bool verbose = false;      // -v: the run's summary on standard error
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
   // --report and --plots then name directories. Empty: the one-file command. Without it, several
   // DATAFILEs of an import are one target, their curves stitched.
@@ -129,9 +134,9 @@ inline constexpr std::string_view BatchUsageLine =
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from T] [--to T] "
     "[--output-time S] [--quality MASK] [--exposure S] [--windows phase|ephemeris] "
-    "[--secondary-phase X] [--eclipse-width W[,W2]] [--baseline none|linear|quadratic]] "
-    "[--save-data FILE] [-v] [--threads N] [--timings] [--output-dir DIR [--targets FILE]] "
-    "DATAFILE...";
+    "[--secondary-phase X] [--eclipse-width W[,W2]] [--baseline none|linear|quadratic] "
+    "[--find-ephemeris [--min-period DAYS] [--max-period DAYS]]] [--save-data FILE] [-v] "
+    "[--threads N] [--timings] [--output-dir DIR [--targets FILE]] DATAFILE...";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;

@@ -372,7 +372,8 @@ TEST(ParseBatchArguments, RefusesBadImportOptions) {
   };
   const Case cases[] = {
       {{"--import", "csv", "lc.txt"}, "--import takes aavso, aij, columns or fits, not 'csv'"},
-      {{"--import", "aavso", "lc.txt"}, "--import needs --ephemeris EPOCH,PERIOD"},
+      {{"--import", "aavso", "lc.txt"},
+       "--import needs --ephemeris EPOCH,PERIOD or --find-ephemeris"},
       {{"--ra", "10", "--dec", "10", "a.csv"}, "--ra needs --import FORMAT"},
       {{"--output-time", "bjd-tdb", "a.csv"}, "--output-time needs --import FORMAT"},
       {with({"--ra", "10"}), "--ra and --dec go together"},

@@ -7,6 +7,8 @@
 # sectors at 20 s (some 330 000 rows, 120 eclipses) and 46 sectors at 20 s (five million rows);
 # then with hyperfine the median wall time of the plain line read of the three-sector file and
 # of kelvara-batch --import on it without and with --report, all three methods, and with
+# --find-ephemeris in place of --ephemeris (the ephemeris found from the rows, then every eclipse
+# timed), and with
 # /usr/bin/time -v the peak resident size of both targets' runs. Take the figures on a quiet
 # machine and repeat: they are wall times.
 set -euo pipefail
@@ -32,6 +34,8 @@ echo "machine: $(nproc --all) processors, runs on $("${pin[@]}" nproc) of them (
   "average $(cut -d' ' -f1-3 /proc/loadavg)"
 import=(--import columns --time-standard bjd-tdb --flux-column 2 --output-time bjd-tdb
   --ephemeris 2459004.02490815,1.37)
+find=(--import columns --time-standard bjd-tdb --flux-column 2 --output-time bjd-tdb
+  --find-ephemeris)
 
 median() {  # median NAME COMMAND...: the median wall time of COMMAND in ms, from hyperfine
   local name=$1
@@ -51,6 +55,10 @@ echo "three sectors at 20 s, $(($(wc -l <"$scratch/three.txt") - 1)) rows (media
 echo "  plain line read            $plain_ms"
 echo "  kelvara-batch --import     $run_ms  ($(ratio "$run_ms" "$plain_ms") x the line read)"
 echo "  ... --report               $report_ms  ($(ratio "$report_ms" "$plain_ms") x the line read)"
+find_ms=$(median find "$batch" "${find[*]}" -o "$scratch/found.csv" "$scratch/three.txt")
+echo "  ... --find-ephemeris       $find_ms  ($(ratio "$find_ms" "$plain_ms") x the line read)"
+"${pin[@]}" "$batch" "${find[@]}" --timings -o "$scratch/found.csv" "$scratch/three.txt" 2>&1 |
+  grep -E '^(period|epoch|flags)=|timings'
 "${pin[@]}" "$batch" "${import[@]}" --timings -o "$scratch/results.csv" \
   --report "$scratch/report.csv" "$scratch/three.txt" 2>&1 | grep timings
 
@@ -66,3 +74,5 @@ for file in three many; do
   echo "$file: $rows rows, peak resident size $plain_peak MiB, with --report $report_peak MiB" \
     "(allowed: 250 bytes a row + 60 MB = $budget MiB)"
 done
+echo "three: --find-ephemeris, peak resident size $(peak "$batch" "${find[@]}" \
+  -o "$scratch/found.csv" "$scratch/three.txt") MiB"

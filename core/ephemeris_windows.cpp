@@ -225,14 +225,14 @@ bool PartlyBare(std::span<const double> hjd, const RowRange& window, double pred
   return false;
 }
 
-std::vector<FoundWindow> WindowsAbout(const ProgramState& state, const EclipseExtent& eclipse,
-                                      double cadence, int limit) {
+std::vector<FoundWindow> WindowsAbout(const ProgramState& state, const Ephemeris& ephemeris,
+                                      const EclipseExtent& eclipse, double cadence, int limit) {
   std::vector<FoundWindow> found;
   const ObservationTable& obs = state.observations;
   if (!eclipse.found || obs.rowCount < 1) return found;
   const std::span<const double> hjd = obs.hjd.span();
-  const double epoch = ReducedJulianDate(state.ephemeris->epoch);
-  const double period = state.ephemeris->period;
+  const double epoch = ReducedJulianDate(ephemeris.epoch);
+  const double period = ephemeris.period;
   const double w = eclipse.windowHalfWidth;
   const double firstCycle = std::floor((obs.hjd[1] - w - epoch) / period - eclipse.phase);
   const double lastCycle = std::ceil((obs.hjd[obs.rowCount] + w - epoch) / period - eclipse.phase);
@@ -249,6 +249,14 @@ std::vector<FoundWindow> WindowsAbout(const ProgramState& state, const EclipseEx
   return found;
 }
 
+// The ephemeris the windows are made about: the choice's, else the state's; none when neither is a
+// valid one.
+std::optional<Ephemeris> WindowsEphemeris(const ProgramState& state, const WindowChoice& choice) {
+  const std::optional<Ephemeris>& ephemeris = choice.ephemeris ? choice.ephemeris : state.ephemeris;
+  if (!ephemeris || !ephemeris->IsValid()) return std::nullopt;
+  return ephemeris;
+}
+
 }  // namespace
 
 double MedianRowStep(const ObservationTable& obs) {
@@ -263,10 +271,9 @@ double MedianRowStep(const ObservationTable& obs) {
 
 FoundEclipses FindEclipses(const ProgramState& state, const WindowChoice& choice) {
   FoundEclipses result;
-  if (!state.ephemeris || !state.ephemeris->IsValid() || state.observations.rowCount < 2) {
-    return result;
-  }
-  const double period = state.ephemeris->period;
+  const std::optional<Ephemeris> ephemeris = WindowsEphemeris(state, choice);
+  if (!ephemeris || state.observations.rowCount < 2) return result;
+  const double period = ephemeris->period;
   result.cadence = MedianRowStep(state.observations);
   result.folded = Fold(state.observations);
   const double secondary = PhaseOf(choice.secondaryPhase);
@@ -296,13 +303,14 @@ void FindEphemerisWindows(ProgramState& state, const WindowChoice& choice) {
     state.eclipses[e] = EclipseExtent{};
   }
   const FoundEclipses found = FindEclipses(state, choice);
-  if (!state.ephemeris || !state.ephemeris->IsValid()) return;
-  const double period = state.ephemeris->period;
+  const std::optional<Ephemeris> ephemeris = WindowsEphemeris(state, choice);
+  if (!ephemeris) return;
+  const double period = ephemeris->period;
   for (int e = 1; e <= TimedEventTypeCount; ++e) {
     const EclipseExtent& eclipse = found.eclipses[static_cast<std::size_t>(e)];
     state.eclipses[e] = eclipse;
     const std::vector<FoundWindow> list =
-        WindowsAbout(state, eclipse, found.cadence, WindowLimit(state));
+        WindowsAbout(state, *ephemeris, eclipse, found.cadence, WindowLimit(state));
     ReserveEventWindows(state, e, static_cast<int>(list.size()));
     for (std::size_t i = 0; i < list.size(); ++i) {
       const int n = static_cast<int>(i) + 1;

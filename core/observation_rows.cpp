@@ -124,6 +124,7 @@ void PutTableInPlace(NewObservations& rows, TableFacts facts, ProgramState& stat
   state.commentLineCount = facts.commentLineCount;
   state.timeStandard = facts.timeStandard;
   state.ephemeris = std::move(facts.ephemeris);
+  state.foundEphemeris = std::move(facts.foundEphemeris);
   state.targetName = std::move(facts.targetName);
   state.magnitudes = std::move(facts.magnitudes);
   state.source = facts.source;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/ephemeris.h"
+#include "core/found_ephemeris.h"
 #include "core/one_based.h"
 #include "core/program_state.h"
 #include "platform/large_block.h"
@@ -75,6 +76,7 @@ struct TableFacts {
   std::int16_t commentLineCount = 0;
   TimeStandard timeStandard = TimeStandard::HjdUtc;  // a data file's column I: HJD on UTC
   std::optional<Ephemeris> ephemeris;                // none unless the file or import gives one
+  std::optional<FoundEphemeris> foundEphemeris;      // an import's, found from the light curve
   std::string targetName;
   MagnitudeColumn magnitudes;
   ObservationSource source = ObservationSource::DataFile;  // an import's: LightCurve

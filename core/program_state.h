@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ephemeris.h"
+#include "core/found_ephemeris.h"
 #include "core/one_based.h"
 #include "core/text_column.h"
 #include "core/timing_methods.h"
@@ -192,6 +193,9 @@ struct WindowChoice {
   double secondaryPhase = 0.5;
   std::array<std::optional<EclipseDuration>, TimedEventTypeCount + 1> duration{};
   BaselineModel baseline = BaselineModel::None;
+  // The ephemeris the windows are made about where it is not the state's: one found from the light
+  // curve (which made the table's phases) beside the star's own, given for its cycles and O - C.
+  std::optional<Ephemeris> ephemeris;
 };
 
 // One eclipse of the folded light curve, as the ephemeris windows were made about it.
@@ -306,6 +310,9 @@ struct ProgramState {
   // The star's ephemeris: the one the file states or the import was given, or the one the user
   // typed since.
   std::optional<Ephemeris> ephemeris;
+  // The ephemeris the table's phases come from, where it was found from the light curve itself
+  // (an import that searched for it) rather than given.
+  std::optional<FoundEphemeris> foundEphemeris;
   // The star's name, where the observations name it (empty otherwise).
   std::string targetName;
   MagnitudeColumn magnitudes;

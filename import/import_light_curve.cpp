@@ -161,16 +161,9 @@ KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, dou
   return kept;
 }
 
-// The notes on the rows left out, and a refusal of none left or of more than the table holds.
-bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, int rowLimit,
-                   const std::filesystem::path& path, std::vector<std::string>& notes,
-                   const MessageSink& report) {
-  if (kept.outside > 0) {
-    notes.push_back(std::to_string(kept.outside) + " rows outside the time range left out");
-  }
-  if (kept.notPositive > 0) {
-    notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
-  }
+// A refusal of a curve with no row left to import.
+bool CheckSomeRowKept(const LightCurve& curve, const KeptRows& kept,
+                      const std::filesystem::path& path, const MessageSink& report) {
   const std::size_t n = kept.order.size();
   if (n == 0 && curve.size() > 0 && kept.outside > 0) {
     // What the range was held against: the times as the file writes them.
@@ -185,6 +178,21 @@ bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, int rowLimit,
                 curve.size() == 0 ? "the file holds no observations"
                                   : "no observations left in the time range");
   }
+  return true;
+}
+
+// The notes on the rows left out, and a refusal of none left or of more than the table holds.
+bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, int rowLimit,
+                   const std::filesystem::path& path, std::vector<std::string>& notes,
+                   const MessageSink& report) {
+  if (kept.outside > 0) {
+    notes.push_back(std::to_string(kept.outside) + " rows outside the time range left out");
+  }
+  if (kept.notPositive > 0) {
+    notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
+  }
+  if (!CheckSomeRowKept(curve, kept, path, report)) return false;
+  const std::size_t n = kept.order.size();
   if (n > static_cast<std::size_t>(rowLimit)) {
     return Fail(report, path, 0,
                 std::to_string(n) + " rows are more than the observation table's limit of " +
@@ -245,6 +253,16 @@ struct RowTime {
   UtcCalendarTime calendar;
 };
 
+// A row's time that cannot be converted, said naming its line or row of its own file.
+void ReportConversionFailure(const Conversion& conversion, TimeConversionError error,
+                             LightCurveFormat format, int line, const std::filesystem::path& file,
+                             const MessageSink& report) {
+  ReportReadFailure(report, file, RowWhere(format, line), line,
+                    "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
+                        std::string(TimeStandardName(conversion.to)) + ": " +
+                        TimeConversionErrorText(error));
+}
+
 // Curve row i's time converted; nothing after reporting why it cannot be.
 std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, double whole,
                                       const Conversion& conversion, TimeConverter& converter,
@@ -259,10 +277,7 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   const int line = curve.line[i];
   const std::filesystem::path& file = FileOfPoint(curve, i, path);
   if (error != TimeConversionError::None) {
-    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
-                      "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
-                          std::string(TimeStandardName(conversion.to)) + ": " +
-                          TimeConversionErrorText(error));
+    ReportConversionFailure(conversion, error, settings.format, line, file, report);
     return std::nullopt;
   }
   const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
@@ -352,6 +367,50 @@ void AddClosingNotes(const LightCurve& curve, const TimeConverter& converter, do
 
 }  // namespace
 
+std::optional<SearchedCurve> ConvertCurve(const LightCurve& curve, const ImportSettings& settings,
+                                          const std::filesystem::path& path,
+                                          const MessageSink& report) {
+  const std::optional<ColumnTimeStandard> standard =
+      TimeColumnStandard(curve, settings, path, report);
+  if (!standard) return std::nullopt;
+  const double whole = standard->offset + settings.timeOffset;
+  const KeptRows kept = RowsToKeep(curve, settings, whole);
+  if (!CheckSomeRowKept(curve, kept, path, report)) return std::nullopt;
+  std::vector<std::string> unused;
+  const std::optional<Conversion> conversion =
+      ChooseConversion(curve, settings, standard->standard, path, unused, report);
+  if (!conversion) return std::nullopt;
+  TimeConverter converter(conversion->direction);
+  SearchedCurve converted;
+  converted.brightnessIsFlux = curve.brightnessIsFlux;
+  converted.time.reserve(kept.order.size());
+  converted.brightness.reserve(kept.order.size());
+  for (const int row : kept.order) {
+    const std::size_t i = static_cast<std::size_t>(row);
+    TimeConversionError error = TimeConversionError::None;
+    const TwoPartDate time = converter.Convert(TwoPartDate{whole, curve.time[i]}, conversion->from,
+                                               conversion->to, error);
+    if (error != TimeConversionError::None) {
+      ReportConversionFailure(*conversion, error, settings.format, curve.line[i],
+                              FileOfPoint(curve, i, path), report);
+      return std::nullopt;
+    }
+    converted.time.push_back(time.whole + time.part);
+    converted.brightness.push_back(curve.brightness[i]);
+  }
+  return converted;
+}
+
+std::optional<EphemerisSearch> SearchCurveEphemeris(const LightCurve& curve,
+                                                    const ImportSettings& settings,
+                                                    const period::PeriodSearchOptions& options,
+                                                    const std::filesystem::path& path,
+                                                    const MessageSink& report) {
+  const std::optional<SearchedCurve> converted = ConvertCurve(curve, settings, path, report);
+  if (!converted) return std::nullopt;
+  return SearchEphemeris(*converted, settings.outputStandard, options);
+}
+
 bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
                       const std::filesystem::path& path, ImportedObservations& imported,
                       const MessageSink& report) {
@@ -432,25 +491,68 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
 
 namespace {
 
+// The ephemeris the table's phases come from, and the import's settings with it.
+struct TablesEphemeris {
+  ImportSettings settings;
+  std::optional<FoundEphemeris> found;
+};
+
+// The ephemeris found in the curve where the settings ask for a search, else the one given (with
+// what an earlier search found of it, where the settings carry that); nothing after reporting
+// why there is none.
+std::optional<TablesEphemeris> ChooseTablesEphemeris(const LightCurve& curve,
+                                                     const ImportSettings& settings,
+                                                     const std::filesystem::path& path,
+                                                     std::vector<std::string>& notes,
+                                                     const MessageSink& report) {
+  TablesEphemeris chosen{settings, settings.found};
+  if (!settings.findEphemeris) return chosen;
+  const std::optional<EphemerisSearch> search =
+      SearchCurveEphemeris(curve, settings, *settings.findEphemeris, path, report);
+  if (!search) return std::nullopt;
+  if (search->found) {
+    chosen.found = search->found;
+    chosen.settings.ephemeris = search->found->ephemeris;
+    notes.push_back("the ephemeris was found from the light curve (" + search->found->method + ")");
+    return chosen;
+  }
+  chosen.found.reset();
+  if (!settings.ephemeris) {
+    Fail(report, path, 0, search->problem);
+    return std::nullopt;
+  }
+  notes.push_back(search->problem + ": the ephemeris given is used");
+  return chosen;
+}
+
 // The table's rows of `curve` (read from `path`, which messages name) put in place of the loaded
-// table; `release`, where given, is the curve's own storage, freed as soon as the rows are made.
+// table, its phases from the ephemeris ChooseTablesEphemeris gives; `release`, where given, is the
+// curve's own storage, freed as soon as the rows are made.
 bool PutCurveInPlace(ProgramState& state, const LightCurve& curve,
                      std::optional<LightCurve>* release, const std::filesystem::path& path,
                      const ImportSettings& settings, const MessageSink& report,
                      std::vector<std::string>* notes) {
+  std::vector<std::string> searchNotes;
+  const std::optional<TablesEphemeris> phases =
+      ChooseTablesEphemeris(curve, settings, path, searchNotes, report);
+  if (!phases) return false;
   auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(curve, settings, path, *imported, report)) return false;
+  if (!MakeObservations(curve, phases->settings, path, *imported, report)) return false;
 
   TableFacts facts;
   facts.timeStandard = settings.outputStandard;
-  facts.ephemeris = *settings.ephemeris;
+  facts.ephemeris = *phases->settings.ephemeris;
   facts.ephemeris->standard = settings.outputStandard;
+  facts.foundEphemeris = phases->found;
   facts.targetName = imported->target;
   facts.magnitudes = MagnitudesOf(curve);
   facts.source = ObservationSource::LightCurve;
   if (release != nullptr) release->reset();  // the rows are made: the curve is no longer needed
   PutTableInPlace(imported->rows, std::move(facts), state);
-  if (notes != nullptr) *notes = std::move(imported->notes);
+  if (notes != nullptr) {
+    *notes = std::move(imported->notes);
+    notes->insert(notes->end(), searchNotes.begin(), searchNotes.end());
+  }
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/run_driver.h"
+#include "import/import_test_support.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "testsupport/fits_bytes.h"
@@ -30,20 +31,8 @@ using testsupport::WriteTextFile;
 
 constexpr double SecondsPerDay = 86400.0;
 
-struct Imported {
-  std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
-  std::vector<std::string> messages;
-  std::vector<std::string> notes;
-  bool ok = false;
-};
-
-Imported Import(const std::filesystem::path& path, const ImportSettings& settings) {
-  Imported result;
-  result.ok = ImportLightCurve(
-      *result.state, path, settings, [&](const Message& m) { result.messages.push_back(m.text); },
-      &result.notes);
-  return result;
-}
+using import_test::Import;
+using import_test::Imported;
 
 ImportSettings Settings(LightCurveFormat format, double epoch, double period,
                         TimeStandard output = TimeStandard::HjdUtc) {
@@ -66,16 +55,7 @@ Selection PrimariesOnly() {
   return selection;
 }
 
-class RealLightCurves : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = testsupport::RealDataFolder();
-    if (!std::filesystem::exists(folder_ / "README.md")) {
-      GTEST_SKIP() << "no real light curves in " << folder_;
-    }
-  }
-  std::filesystem::path folder_;
-};
+class RealLightCurves : public import_test::RealLightCurveTest {};
 
 // The two AAVSO files of the DATE-OBS variant import as they are; on jd-utc, Kwee's and the
 // Fourier fit's times of the one primary lie within the reference errors of the data's README
