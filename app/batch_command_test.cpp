@@ -79,9 +79,9 @@ class BatchRunTest : public ::testing::Test {
   std::ostringstream out, err;
 };
 
-// --import: the light curve of the data file's rows as plain columns (HJD, V-C) times like the
-// data file itself, its report says hjd-utc, and --save-data writes a data file that gives the
-// same results again.
+// --import: the light curve of the data file's rows as plain columns (HJD, V-C), with phase
+// windows, times like the data file itself, its report says hjd-utc, and --save-data writes a
+// data file that gives the same results again.
 TEST_F(BatchRunTest, AnImportedLightCurveIsTimedLikeTheDataFile) {
   ASSERT_EQ(Batch({"data.csv"}), 0) << err.str();
   const std::string fromDataFile = out.str();
@@ -99,8 +99,8 @@ TEST_F(BatchRunTest, AnImportedLightCurveIsTimedLikeTheDataFile) {
   const testsupport::EclipsingBinary star;
   char epoch[64];
   std::snprintf(epoch, sizeof epoch, "%.10f,%.10f", 2400000.0 + star.epoch, star.period);
-  ASSERT_EQ(Batch({"--import", "columns", "--ephemeris", epoch, "--observer", "3", "--report",
-                   "r.csv", "--save-data", "saved.csv", "lc.txt"}),
+  ASSERT_EQ(Batch({"--import", "columns", "--windows", "phase", "--ephemeris", epoch, "--observer",
+                   "3", "--report", "r.csv", "--save-data", "saved.csv", "lc.txt"}),
             0)
       << err.str();
   const std::string imported = out.str();
@@ -178,19 +178,65 @@ TEST_F(BatchRunTest, PhaseOptionsMoveTheWindows) {
             "to 0.105\n");
 }
 
-// The V500 Peg report with the default windows: its one night starts inside the primary window,
-// which is then never opened; the warning says so (it said only "No minimum was found").
+// The V500 Peg report with the classic phase windows: its one night starts inside the primary
+// window, which is then never opened; the warning says so (it said only "No minimum was found").
 TEST_F(BatchRunTest, NoMinimumSaysWhatTheNightsCovered) {
   const std::filesystem::path report =
       testsupport::RealDataFolder() / "V500_Peg_2461261_2026-08-08_G.aavso.txt";
   if (!std::filesystem::exists(report)) GTEST_SKIP() << "no real light curves in " << report;
-  ASSERT_EQ(Batch({"--import", "aavso", "--ephemeris", "2461261.4264,1", "--output-time", "jd-utc",
-                   report.string()}),
+  ASSERT_EQ(Batch({"--import", "aavso", "--windows", "phase", "--ephemeris", "2461261.4264,1",
+                   "--output-time", "jd-utc", report.string()}),
             0);
   EXPECT_EQ(err.str(),
             "kelvara-batch: warning: No minimum was found: check the phase windows and the phase "
             "column; seen: night 1 from phase 0.934 to 0.118; it started inside the primary "
             "window (0.900 to 0.100)\n");
+}
+
+// The two real AAVSO nights with the windows an import takes by default, about the minimum the
+// ephemeris predicts (a period of 1 d only numbers the night): each minimum is timed within 20 s of
+// the reflection method's time (shared/realdata/README.md: +- 9 s and +- 10 s, UTC), marked
+// partial, and no baseline is taken out. V500 Peg's night begins in the eclipse's wing, so the rows
+// beside its first edge are not out of eclipse (a line through them tilted the window and put the
+// times 140 s late); V456 Cyg's night is too short for a flank on either side, and its folded
+// night's steep branches once hid the eclipse from the search (no minimum was found).
+TEST_F(BatchRunTest, ASingleNightIsTimedAboutThePredictedMinimumAndMarkedPartial) {
+  const struct {
+    const char* file;
+    const char* ephemeris;
+    int hour, minute, second;  // the reference time, UTC on the night's date
+    double day;                // JD - 2400000 of that date's midnight
+  } nights[] = {
+      {"V500_Peg_2461261_2026-08-08_G.aavso.txt", "2461261.4264,1", 22, 14, 1, 61260.5},
+      {"V456_Cyg_2461251_2026-07-29_G.aavso.txt", "2461251.41485,1", 21, 57, 23, 61250.5},
+  };
+  for (const auto& night : nights) {
+    SCOPED_TRACE(night.file);
+    const std::filesystem::path report = testsupport::RealDataFolder() / night.file;
+    if (!std::filesystem::exists(report)) GTEST_SKIP() << "no real light curves in " << report;
+    const std::string reportFile = directory.File("night.report.csv");
+    ASSERT_EQ(Batch({"--import", "aavso", "--ephemeris", night.ephemeris, "--output-time", "jd-utc",
+                     "--report", reportFile, report.string()}),
+              0)
+        << err.str();
+    const double reference =
+        night.day + (night.hour * 3600.0 + night.minute * 60.0 + night.second) / 86400.0;
+    const std::vector<std::string> lines =
+        testsupport::CrLfLines(testsupport::ReadBytes(reportFile));
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      std::vector<std::string> cells;
+      std::stringstream row(lines[k]);
+      for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+      ASSERT_GE(cells.size(), 15u) << lines[k];
+      const double time = NumberFromText(cells[5]);
+      const double bootstrapError = NumberFromText(cells[7]);
+      EXPECT_LT(std::fabs(time - reference) * 86400.0, 20.0) << lines[k];
+      EXPECT_LT(std::fabs(time - reference), 3.0 * bootstrapError) << lines[k];
+      EXPECT_EQ(cells[10], "partial;short-flanks") << lines[k];
+      EXPECT_EQ(cells[14], "none") << lines[k];
+    }
+  }
 }
 
 // A phase text that is no decimal number from 0 to 1 would read as 0 (or lie beyond every

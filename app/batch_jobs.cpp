@@ -28,6 +28,10 @@ ObservationLoader ImportLoader(const BatchCommandLine& line,
   ImportSettings settings = line.import;
   settings.format = *line.importFormat;
   settings.ephemeris = ephemeris;
+  // The search on the job's threads (0: the machine's), unless its command chose.
+  if (settings.findEphemeris && settings.findEphemeris->threads == 0) {
+    settings.findEphemeris->threads = line.threadCount;
+  }
   return [settings, paths = std::move(paths)](ProgramState& state, const MessageSink& report) {
     std::vector<std::string> notes;
     const bool imported = ImportLightCurve(state, paths, settings, report, &notes);
@@ -62,6 +66,11 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, std::span<const std::string>
   job.threadCount = line.threadCount;
   job.selection = line.selection;
   job.phaseWindows = ReadPhaseWindows(line.phaseTexts);
+  job.phaseWindowsGiven = line.phaseTyped;
+  job.windowChoice = MakeWindowChoice(line);
+  job.secondaryPhaseGiven = line.secondaryPhase.has_value();
+  // The found ephemeris's lines go where the results do not.
+  job.foundLinesToMessages = line.outputFile.empty();
   job.ephemeris = line.ephemeris;
   job.minimaFile = Resolved(startDirectory, line.minimaFile);
   job.typedNames.emplace_back(job.minimaFile, line.minimaFile);
@@ -82,7 +91,7 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, std::span<const std::string>
   }
   if (line.importFormat) {
     // The epoch is on the standard of the imported table.
-    job.ephemeris->standard = line.import.outputStandard;
+    if (job.ephemeris) job.ephemeris->standard = line.import.outputStandard;
     std::vector<std::filesystem::path> paths = {job.dataFile};
     paths.insert(paths.end(), job.moreDataFiles.begin(), job.moreDataFiles.end());
     job.load = ImportLoader(line, job.ephemeris, std::move(paths));
@@ -118,7 +127,7 @@ std::optional<std::vector<BatchFile>> MakeBatchFilesOf(std::vector<OutputUnit> u
   std::vector<BatchFile> files;
   files.reserve(units.size());
   std::unordered_map<std::string, const std::string*> whereByName;
-  for (const OutputUnit& unit : units) {
+  for (OutputUnit& unit : units) {
     const std::string& name = unit.name;
     const auto [seen, isNew] = whereByName.emplace(name, &unit.where);
     if (!isNew || name.empty()) {
@@ -127,9 +136,14 @@ std::optional<std::vector<BatchFile>> MakeBatchFilesOf(std::vector<OutputUnit> u
                                    ".results.csv";
       return std::nullopt;
     }
+    // The units are timed side by side, each searched on one thread.
+    if (unit.line.import.findEphemeris && units.size() > 1) {
+      unit.line.import.findEphemeris->threads = 1;
+    }
     BatchFile file{MakeBatchJob(unit.line, unit.line.dataFiles, startDirectory),
                    unit.line.dataFile};
     file.job.everyMessageNamesTheDataFile = true;
+    file.job.foundLinesToMessages = true;  // the results go to files, the lines with the messages
     file.job.targetsFile = targetsFile;
     file.job.typedNames.emplace_back(targetsFile, line.targetsFile);
     for (const BatchOutput& output : BatchOutputs()) {

@@ -9,7 +9,9 @@
 #include <system_error>
 #include <utility>
 
+#include "core/local_baseline.h"
 #include "core/timing_methods.h"
+#include "format/decimal_text.h"
 #include "format/number_from_text.h"
 #include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
@@ -92,6 +94,8 @@ bool ApplyPhase(const std::string& value, BatchCommandLine& line, std::string& p
   const int e = eventType[0] - '0';
   line.phaseTexts.start[e] = value.substr(equals + 1, comma - equals - 1);
   line.phaseTexts.end[e] = value.substr(comma + 1);
+  line.phaseTyped[e] = true;
+  line.phaseGiven = true;
   return true;
 }
 
@@ -334,6 +338,94 @@ bool ApplyOutputTime(const std::string& value, BatchCommandLine& line, std::stri
   return true;
 }
 
+bool ApplyFindEphemeris(const std::string&, BatchCommandLine& line, std::string&) {
+  NoteImportOption("--find-ephemeris", line);
+  line.findEphemeris = true;
+  return true;
+}
+
+// A period of the search's range: a number of days above 0.
+bool StorePeriod(const char* option, const std::string& value, std::optional<double>& period,
+                 std::string& problem) {
+  double days = 0.0;
+  if (!StoreNumber(option, "a period of more than 0 days", value, days, problem)) return false;
+  if (!(days > 0.0)) {
+    problem = std::string(option) + " takes a period of more than 0 days, not '" + value + "'";
+    return false;
+  }
+  period = days;
+  return true;
+}
+
+bool ApplyMinPeriod(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--min-period", line);
+  return StorePeriod("--min-period", value, line.minPeriod, problem);
+}
+
+bool ApplyMaxPeriod(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--max-period", line);
+  return StorePeriod("--max-period", value, line.maxPeriod, problem);
+}
+
+bool ApplyWindows(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--windows", line);
+  if (value == "phase") {
+    line.windows = WindowSource::Phase;
+  } else if (value == "ephemeris") {
+    line.windows = WindowSource::Ephemeris;
+  } else {
+    problem = "--windows takes phase or ephemeris, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplySecondaryPhase(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--secondary-phase", line);
+  const std::optional<double> phase = WholeNumber(value);
+  if (!phase || !(*phase > 0.0 && *phase < 1.0)) {
+    problem = "--secondary-phase takes a phase between 0 and 1 (0.5 for a circular orbit), not '" +
+              value + "'";
+    return false;
+  }
+  line.secondaryPhase = *phase;
+  return true;
+}
+
+bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--eclipse-width", line);
+  const std::size_t comma = value.find(',');
+  const std::optional<EclipseDuration> primary = EclipseDurationFromText(value.substr(0, comma));
+  const std::optional<EclipseDuration> secondary =
+      comma == std::string::npos ? primary : EclipseDurationFromText(value.substr(comma + 1));
+  if (!primary || !secondary) {
+    problem =
+        "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
+        "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, "
+        "not '" +
+        value + "'";
+    return false;
+  }
+  line.eclipseDuration[1] = primary;
+  line.eclipseDuration[2] = secondary;
+  return true;
+}
+
+bool ApplyBaseline(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  NoteImportOption("--baseline", line);
+  if (value == "none") {
+    line.baseline = BaselineModel::None;
+  } else if (value == "linear") {
+    line.baseline = BaselineModel::Linear;
+  } else if (value == "quadratic") {
+    line.baseline = BaselineModel::Quadratic;
+  } else {
+    problem = "--baseline takes none, linear or quadratic, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
 bool ApplyQuality(const std::string& value, BatchCommandLine& line, std::string& problem) {
   NoteImportOption("--quality", line);
   line.qualityGiven = true;
@@ -416,7 +508,8 @@ constexpr BatchOutput kOutputs[] = {
      "from 50 simulated light curves around the event's Fourier fit;\n"
      "noise: the noise estimated from the data, in magnitudes;\n"
      "timeStandard: the standard of the times, hjd-utc for a\n"
-     "data file)",
+     "data file; an imported light curve's has sector,baseline\n"
+     "before it)",
      "report", &BatchCommandLine::reportFile, &BatchJob::reportFile, ".report.csv",
      &BatchCommandLine::reportFile},
     {"--plots", "DIR",
@@ -542,10 +635,11 @@ constexpr BatchOption kOptions[] = {
      "read DATAFILE as an observer's light curve in FORMAT:\n"
      "{formats}\n"
      "needs --ephemeris, whose EPOCH is then on the\n"
-     "--output-time standard; several DATAFILEs (without\n"
-     "--output-dir) are one star's, stitched into one light\n"
-     "curve: sorted by time, the same exposure twice left out,\n"
-     "each file's brightness counted from its own median",
+     "--output-time standard, or --find-ephemeris; several\n"
+     "DATAFILEs (without --output-dir) are one star's,\n"
+     "stitched into one light curve: sorted by time, the same\n"
+     "exposure twice left out, each file's brightness counted\n"
+     "from its own median",
      ApplyImport},
     {"--ra", "", "RA",
      "the star's J2000 right ascension, degrees or HH:MM:SS.s\n"
@@ -595,6 +689,48 @@ constexpr BatchOption kOptions[] = {
      "each point's exposure in seconds, in place of the FITS\n"
      "header's (default: the header's; else 0, not known)",
      ApplyExposure},
+    {"--windows", "", "HOW",
+     "how an import's event windows are made: ephemeris (a\n"
+     "window about every primary and secondary minimum the\n"
+     "ephemeris predicts; the default) or phase (the phase\n"
+     "windows of --phase, the default when --phase is given)",
+     ApplyWindows},
+    {"--secondary-phase", "", "X",
+     "the phase of the secondary minimum after the primary, for\n"
+     "an eccentric orbit (default 0.5)",
+     ApplySecondaryPhase},
+    {"--eclipse-width", "", "W[,W2]",
+     "the eclipses' duration, first to last contact: a part of\n"
+     "the period (0.06) or hours with an h suffix (2.2h); one W\n"
+     "for both minima or PRIMARY,SECONDARY (default: measured\n"
+     "from the light curve folded on the ephemeris)",
+     ApplyEclipseWidth},
+    {"--baseline", "", "MODEL",
+     "the local baseline fitted to each window's out-of-eclipse\n"
+     "flanks and taken out before timing: none, linear\n"
+     "(the default for windows from the ephemeris) or quadratic",
+     ApplyBaseline},
+    {"--find-ephemeris", "", "",
+     "find the ephemeris from the light curve itself (with\n"
+     "--import): the period, the epoch of a primary minimum\n"
+     "(the deeper eclipse) on the --output-time standard, both\n"
+     "eclipses' phases, depths and widths; printed first as\n"
+     "period=, epoch= (each with its error), secondary_phase=,\n"
+     "primary_depth=, secondary_depth=, primary_width=,\n"
+     "secondary_width= (phase), method=, flags= lines, to\n"
+     "standard output when -o is given, else to standard\n"
+     "error; the phases and windows are then the found\n"
+     "ephemeris's (--phase still sets its EventType's window).\n"
+     "With --ephemeris the given one stays the star's, for\n"
+     "cycle and oc, and given_period_difference=,\n"
+     "given_epoch_oc= lines say how the found one differs",
+     ApplyFindEphemeris},
+    {"--min-period", "", "DAYS", "the shortest period --find-ephemeris tries (default 0.2)",
+     ApplyMinPeriod},
+    {"--max-period", "", "DAYS",
+     "the longest period --find-ephemeris tries (default 30;\n"
+     "at most half the light curve's span)",
+     ApplyMaxPeriod},
     OutputRow("--save-data"),
     {"--verbose", "-v", "",
      "also write how many minima were timed to standard error\n"
@@ -744,6 +880,31 @@ std::optional<int> ThreadCountFromText(std::string_view text) {
   }
   if (count < 1 || count > MaxBatchThreads) return std::nullopt;
   return count;
+}
+
+std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
+  EclipseDuration duration;
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
+    duration.hours = true;
+    text.remove_suffix(1);
+  }
+  const std::optional<double> value = WholeNumber(text);
+  if (!value || !std::isfinite(*value) || !(*value > 0.0)) return std::nullopt;
+  if (!duration.hours && !(*value < 0.5)) return std::nullopt;
+  duration.value = *value;
+  return duration;
+}
+
+WindowChoice MakeWindowChoice(const BatchCommandLine& line) {
+  WindowChoice choice;
+  if (!line.importFormat) return choice;
+  choice.source =
+      line.windows.value_or(line.phaseGiven ? WindowSource::Phase : WindowSource::Ephemeris);
+  if (choice.source != WindowSource::Ephemeris) return choice;
+  choice.secondaryPhase = line.secondaryPhase.value_or(0.5);
+  choice.duration = line.eclipseDuration;
+  choice.baseline = line.baseline.value_or(DefaultBaselineModel);
+  return choice;
 }
 
 std::span<const BatchOption> BatchOptions() {
@@ -920,9 +1081,28 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     problem = line.firstImportOption + " needs --import FORMAT";
     return std::nullopt;
   }
-  if (line.importFormat && !line.ephemeris && line.targetsFile.empty()) {
-    problem = "--import needs --ephemeris EPOCH,PERIOD";
+  if (line.importFormat && !line.ephemeris && !line.findEphemeris && line.targetsFile.empty()) {
+    problem = "--import needs --ephemeris EPOCH,PERIOD or --find-ephemeris";
     return std::nullopt;
+  }
+  if ((line.minPeriod || line.maxPeriod) && !line.findEphemeris) {
+    problem =
+        std::string(line.minPeriod ? "--min-period" : "--max-period") + " needs --find-ephemeris";
+    return std::nullopt;
+  }
+  if (line.findEphemeris) {
+    period::PeriodSearchOptions search;
+    search.minPeriod = line.minPeriod.value_or(search.minPeriod);
+    search.maxPeriod = line.maxPeriod.value_or(search.maxPeriod);
+    if (!(search.minPeriod < search.maxPeriod)) {
+      problem = "--min-period must be less than --max-period (" +
+                ShortestNumberText(search.minPeriod) + " and " +
+                ShortestNumberText(search.maxPeriod) + " days)";
+      return std::nullopt;
+    }
+    search.keepCurves = false;  // the batch command draws neither
+    search.threads = 0;         // the job's (MakeBatchJob)
+    line.import.findEphemeris = search;
   }
   if (line.magnitudeColumnGiven && line.fluxColumnGiven) {
     problem = "--mag-column and --flux-column exclude each other";
@@ -939,6 +1119,25 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     }
   }
   if (!PairCoordinates(line, problem)) return std::nullopt;
+  // The window options choose among windows from the ephemeris.
+  const WindowChoice windows = MakeWindowChoice(line);
+  if (line.windows == WindowSource::Ephemeris && line.phaseGiven) {
+    problem = "--phase sets phase windows: it cannot go with --windows ephemeris";
+    return std::nullopt;
+  }
+  if (windows.source == WindowSource::Phase) {
+    const char* needsEphemeris = line.secondaryPhase       ? "--secondary-phase"
+                                 : line.eclipseDuration[1] ? "--eclipse-width"
+                                 : line.baseline && *line.baseline != BaselineModel::None
+                                     ? "--baseline"
+                                     : nullptr;
+    if (needsEphemeris != nullptr) {
+      problem = std::string(needsEphemeris) +
+                " is for windows from the ephemeris, not phase windows (--windows phase or "
+                "--phase)";
+      return std::nullopt;
+    }
+  }
   return line;
 }
 

@@ -3,6 +3,7 @@
 // packaging/kelvara-batch.1 lists the same options (a test checks it).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,14 @@ struct BatchCommandLine {
   std::string outputFile;  // empty: standard output
   Selection selection;
   PhaseTexts phaseTexts = DefaultPhaseTexts();  // as typed; read by the number-from-text rule
+  PerEventType<bool> phaseTyped;                // [e]: --phase e=... was given
+  bool phaseGiven = false;                      // --phase given at least once
+  // How an import's windows are made (--windows, --secondary-phase, --eclipse-width,
+  // --baseline); unset: the defaults an import takes (MakeWindowChoice).
+  std::optional<WindowSource> windows;
+  std::optional<double> secondaryPhase;
+  std::array<std::optional<EclipseDuration>, TimedEventTypeCount + 1> eclipseDuration{};
+  std::optional<BaselineModel> baseline;
   std::string reportFile;                       // empty: no report
   std::string plotsDirectory;                   // empty: no plots
   std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
@@ -60,8 +69,12 @@ struct BatchCommandLine {
   bool fluxColumnGiven = false;       // --flux-column
   bool filterGiven = false;           // --filter
   bool qualityGiven = false;          // --quality (in import.read.quality)
-  std::string saveDataFile;           // --save-data FILE; empty: none
-  bool verbose = false;               // -v: the run's summary on standard error
+  // --find-ephemeris: the ephemeris found from the light curve itself, searched from --min-period
+  // to --max-period (days; the search's defaults where not given).
+  bool findEphemeris = false;
+  std::optional<double> minPeriod, maxPeriod;
+  std::string saveDataFile;  // --save-data FILE; empty: none
+  bool verbose = false;      // -v: the run's summary on standard error
   // --output-dir DIR: one results file per DATAFILE in DIR (several DATAFILEs then allowed);
   // --report and --plots then name directories. Empty: the one-file command. Without it, several
   // DATAFILEs of an import are one target, their curves stitched.
@@ -136,9 +149,11 @@ inline constexpr std::string_view BatchUsageLine =
     "[--oc-latex FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from T] [--to T] "
-    "[--output-time S] [--quality MASK] [--exposure S]] [--save-data FILE] [-v] [--threads N] "
-    "[--timings] [--output-dir DIR [--targets FILE]] DATAFILE... (or, for a minima list alone, "
-    "--minima FILE and the O-C options)";
+    "[--output-time S] [--quality MASK] [--exposure S] [--windows phase|ephemeris] "
+    "[--secondary-phase X] [--eclipse-width W[,W2]] [--baseline none|linear|quadratic] "
+    "[--find-ephemeris [--min-period DAYS] [--max-period DAYS]]] [--save-data FILE] [-v] "
+    "[--threads N] [--timings] [--output-dir DIR [--targets FILE]] DATAFILE... (or, for a minima "
+    "list alone, --minima FILE and the O-C options)";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;
@@ -146,6 +161,16 @@ inline constexpr int MaxBatchThreads = 1024;
 // A count of threads as --threads and KELVARA_THREADS take it: a whole number from 1 to
 // MaxBatchThreads, or nothing.
 std::optional<int> ThreadCountFromText(std::string_view text);
+
+// The windows of the command line's run: for an import, windows about the minima the ephemeris
+// predicts unless --windows phase or a --phase asks for phase windows, with the default local
+// baseline (DefaultBaselineModel) unless --baseline chooses; for a data file phase windows and
+// no baseline.
+WindowChoice MakeWindowChoice(const BatchCommandLine& line);
+
+// An eclipse's duration as --eclipse-width takes it: a part of the period (0 < W < 0.5) or hours
+// with an "h" suffix ("2.5h"); nothing for any other text.
+std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

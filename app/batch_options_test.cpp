@@ -372,7 +372,8 @@ TEST(ParseBatchArguments, RefusesBadImportOptions) {
   };
   const Case cases[] = {
       {{"--import", "csv", "lc.txt"}, "--import takes aavso, aij, columns or fits, not 'csv'"},
-      {{"--import", "aavso", "lc.txt"}, "--import needs --ephemeris EPOCH,PERIOD"},
+      {{"--import", "aavso", "lc.txt"},
+       "--import needs --ephemeris EPOCH,PERIOD or --find-ephemeris"},
       {{"--ra", "10", "--dec", "10", "a.csv"}, "--ra needs --import FORMAT"},
       {{"--output-time", "bjd-tdb", "a.csv"}, "--output-time needs --import FORMAT"},
       {with({"--ra", "10"}), "--ra and --dec go together"},
@@ -390,11 +391,85 @@ TEST(ParseBatchArguments, RefusesBadImportOptions) {
        "--mag-column and --flux-column exclude each other"},
       {with({"--time-column", ""}), "--time-column needs a column number or name"},
       {with({"--save-data", ""}), "--save-data needs a file name"},
+      {{"--windows", "ephemeris", "a.csv"}, "--windows needs --import FORMAT"},
+      {{"--baseline", "linear", "a.csv"}, "--baseline needs --import FORMAT"},
+      {with({"--windows", "box"}), "--windows takes phase or ephemeris, not 'box'"},
+      {with({"--baseline", "cubic"}), "--baseline takes none, linear or quadratic, not 'cubic'"},
+      {with({"--secondary-phase", "1.2"}),
+       "--secondary-phase takes a phase between 0 and 1 (0.5 for a circular orbit), not '1.2'"},
+      {with({"--eclipse-width", "0.6"}),
+       "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
+       "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, not "
+       "'0.6'"},
+      {with({"--eclipse-width", "2h,x"}),
+       "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
+       "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, not "
+       "'2h,x'"},
+      {with({"--windows", "ephemeris", "--phase", "1=0.9,0.1"}),
+       "--phase sets phase windows: it cannot go with --windows ephemeris"},
+      {with({"--windows", "phase", "--baseline", "linear"}),
+       "--baseline is for windows from the ephemeris, not phase windows (--windows phase or "
+       "--phase)"},
+      {with({"--phase", "1=0.9,0.1", "--eclipse-width", "0.05"}),
+       "--eclipse-width is for windows from the ephemeris, not phase windows (--windows phase or "
+       "--phase)"},
   };
   for (const Case& c : cases) {
     std::string problem;
     EXPECT_FALSE(ParseBatchArguments(c.arguments, problem)) << c.problem;
     EXPECT_EQ(problem, c.problem);
+  }
+}
+
+// An import's windows: from the ephemeris with a linear baseline unless the command line says
+// otherwise; a --phase makes them phase windows; a data file's are always phase windows.
+TEST(ParseBatchArguments, ReadsTheWindowOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    WindowSource source;
+    BaselineModel baseline;
+    double secondaryPhase;
+    std::optional<EclipseDuration> primary, secondary;
+  };
+  const std::vector<std::string> import = {"--import", "fits", "--ephemeris", "2458739.9,1.27"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = import;
+    all.insert(all.end(), more.begin(), more.end());
+    all.push_back("lc.fits");
+    return all;
+  };
+  const Case cases[] = {
+      {{"a.csv"}, WindowSource::Phase, BaselineModel::None, 0.5, {}, {}},
+      {with({}), WindowSource::Ephemeris, BaselineModel::Linear, 0.5, {}, {}},
+      {with({"--phase", "1=0.95,0.05"}), WindowSource::Phase, BaselineModel::None, 0.5, {}, {}},
+      {with({"--windows", "phase"}), WindowSource::Phase, BaselineModel::None, 0.5, {}, {}},
+      {with({"--baseline", "quadratic", "--secondary-phase", "0.41"}),
+       WindowSource::Ephemeris,
+       BaselineModel::Quadratic,
+       0.41,
+       {},
+       {}},
+      {with({"--eclipse-width", "0.06"}), WindowSource::Ephemeris, BaselineModel::Linear, 0.5,
+       EclipseDuration{0.06, false}, EclipseDuration{0.06, false}},
+      {with({"--eclipse-width", "2.2h,1.5H", "--baseline", "none"}), WindowSource::Ephemeris,
+       BaselineModel::None, 0.5, EclipseDuration{2.2, true}, EclipseDuration{1.5, true}},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    const std::optional<BatchCommandLine> line = ParseBatchArguments(c.arguments, problem);
+    ASSERT_TRUE(line) << problem;
+    const WindowChoice choice = MakeWindowChoice(*line);
+    EXPECT_EQ(choice.source, c.source) << c.arguments.size();
+    EXPECT_EQ(choice.baseline, c.baseline);
+    EXPECT_EQ(choice.secondaryPhase, c.secondaryPhase);
+    for (int e : {1, 2}) {
+      const std::optional<EclipseDuration>& want = e == 1 ? c.primary : c.secondary;
+      ASSERT_EQ(choice.duration[e].has_value(), want.has_value());
+      if (want) {
+        EXPECT_EQ(choice.duration[e]->value, want->value);
+        EXPECT_EQ(choice.duration[e]->hours, want->hours);
+      }
+    }
   }
 }
 

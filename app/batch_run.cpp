@@ -13,6 +13,7 @@
 
 #include "app/batch_oc.h"
 #include "core/bootstrap_run.h"
+#include "core/found_eclipse_windows.h"
 #include "core/run_driver.h"
 #include "core/run_summary.h"
 #include "format/decimal_text.h"
@@ -23,6 +24,7 @@
 #include "io/event_report.h"
 #include "io/minima_list.h"
 #include "io/results_writer.h"
+#include "oc/oc_analysis.h"
 
 namespace kelvara {
 namespace {
@@ -147,9 +149,40 @@ struct JobRun {
   std::ostream& results;
   std::ostream& messages;
   BatchTimings& timings;
+  PhaseWindows phaseWindows = job.phaseWindows;  // the job's, or about the found eclipses
+  WindowChoice windowChoice = job.windowChoice;  // the job's, with the found ephemeris's
   FoldedMessages folded;
   const MessageSink report = [this](const Message& message) { AddMessage(folded, message); };
 };
+
+// An ephemeris the import found from the light curve: its lines printed first, the windows the
+// user did not give set about its eclipses.
+void UseTheFoundEphemeris(JobRun& run, const FoundEphemeris& found) {
+  const BatchJob& job = run.job;
+  const std::string lines = FoundEphemerisLines(found, job.ephemeris);
+  if (!job.foundLinesToMessages) {
+    run.results << lines;
+    run.results.flush();
+  } else if (!job.everyMessageNamesTheDataFile) {
+    run.messages << lines;
+    run.messages.flush();
+  } else {
+    // Among the messages of many files, each line names its own.
+    for (std::size_t start = 0; start < lines.size();) {
+      const std::size_t end = lines.find('\n', start);
+      PrintMessage(job, {lines.substr(start, end - start)}, 1, run.messages);
+      start = end + 1;
+    }
+  }
+  // Phase windows about its eclipses, and windows from the ephemeris about the minima it
+  // predicts, its secondary where it found it.
+  const PhaseWindows about = ReadPhaseWindows(FoundEclipsePhaseTexts(found));
+  for (int e = 1; e <= EventTypeCount; ++e) {
+    if (!job.phaseWindowsGiven[e]) run.phaseWindows[e] = about[e];
+  }
+  run.windowChoice.ephemeris = found.ephemeris;
+  if (!job.secondaryPhaseGiven) run.windowChoice.secondaryPhase = found.secondaryPhase;
+}
 
 // The data file (by the job's loader where it has one), and the star's ephemeris where the job
 // gives one.
@@ -163,6 +196,7 @@ bool Load(JobRun& run) {
                : ReadDataFile(run.state, job.dataFile, run.report,
                               {.threadCount = job.threadCount, .lookAlike = ImportHintForDataFile});
   run.timings.read = MillisecondsSince(start);
+  if (loaded && run.state.foundEphemeris) UseTheFoundEphemeris(run, *run.state.foundEphemeris);
   if (loaded && job.ephemeris) run.state.ephemeris = job.ephemeris;
   return loaded;
 }
@@ -171,7 +205,7 @@ bool Load(JobRun& run) {
 void TimeTheMinima(JobRun& run) {
   const BatchJob& job = run.job;
   RunTimings timings;
-  RunAll(run.state, job.phaseWindows, job.selection, run.report,
+  RunAll(run.state, run.phaseWindows, run.windowChoice, job.selection, run.report,
          {.threadCount = job.threadCount, .timings = job.timings != nullptr ? &timings : nullptr});
   run.timings.windows = timings.windows;
   run.timings.run = timings.run;
@@ -291,6 +325,47 @@ std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds) {
   AppendStage(line, "write", timings.write);
   AppendStage(line, "total", totalMilliseconds);
   return line + " ms";
+}
+
+namespace {
+
+// "name=value ±error" and a line end.
+std::string LineWithError(const char* name, double value, double error) {
+  return std::string(name) + "=" + ShortestNumberText(value) + " \u00b1" +
+         ShortestNumberText(error) + "\n";
+}
+
+std::string Line(const char* name, const std::string& value) {
+  return std::string(name) + "=" + value + "\n";
+}
+
+}  // namespace
+
+std::string FoundEphemerisLines(const FoundEphemeris& found,
+                                const std::optional<Ephemeris>& given) {
+  std::string text = LineWithError("period", found.ephemeris.period, found.periodError);
+  text += LineWithError("epoch", found.ephemeris.epoch, found.epochError);
+  text += Line("secondary_phase", ShortestNumberText(found.secondaryPhase));
+  text += Line("primary_depth", ShortestNumberText(found.primaryDepth));
+  text += Line("secondary_depth", ShortestNumberText(found.secondaryDepth));
+  text += Line("depth_unit", found.depthsInMagnitudes ? "mag" : "flux");
+  text += Line("primary_width", ShortestNumberText(found.primaryWidth));
+  text += Line("secondary_width", ShortestNumberText(found.secondaryWidth));
+  text += Line("method", found.method);
+  std::string flags;
+  for (const std::string& flag : found.flags) flags += (flags.empty() ? "" : ";") + flag;
+  text += Line("flags", flags);
+  if (given) {
+    text += LineWithError("given_period_difference", found.ephemeris.period - given->period,
+                          found.periodError);
+    const std::optional<CycleAndOc> position =
+        CycleAndOcOf(*given, ReducedJulianDate(found.ephemeris.epoch), MinimumType::Primary);
+    if (position) {
+      text += LineWithError("given_epoch_oc", position->oc, found.epochError);
+      text += Line("given_epoch_cycle", ShortestNumberText(position->cycle));
+    }
+  }
+  return text;
 }
 
 bool LoadBatchJobData(const BatchJob& job, ProgramState& state, std::ostream& messages) {

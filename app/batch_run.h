@@ -61,6 +61,17 @@ struct BatchJob : OcJob {
   std::filesystem::path resultsFile;  // empty: the results file's bytes go to the results stream
   Selection selection;
   PhaseWindows phaseWindows = DefaultPhaseWindows();
+  // How the run makes its windows (phase windows, or about the minima the ephemeris predicts) and
+  // the local baseline it takes out of them.
+  WindowChoice windowChoice;
+  // [e]: the user gave EventType e's phase window. The others are set about the eclipses of an
+  // ephemeris the loader found from the light curve (FoundEclipsePhaseTexts), where it found one.
+  PerEventType<bool> phaseWindowsGiven;
+  bool secondaryPhaseGiven = false;  // --secondary-phase: the found secondary's phase is not taken
+  // Where the lines of an ephemeris found from the light curve (FoundEphemerisLines) go, before
+  // anything else the job prints: the results stream, or the message stream (when the results
+  // file's bytes go to the results stream, so that a pipe of them holds the results alone).
+  bool foundLinesToMessages = false;
   std::filesystem::path reportFile;      // empty: no event report
   std::filesystem::path plotsDirectory;  // empty: no plots
   std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
@@ -126,6 +137,17 @@ using PlotWriter = std::function<bool(
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
                          std::ostream& messages, const PlotWriter& writePlots = {},
                          const OcPlotWriter& writeOcPlot = {});
+
+// What the batch command prints of an ephemeris found from the light curve, one "name=value"
+// line each, the numbers the shortest texts that read back as the same doubles:
+//   period=P ±p (days), epoch=E ±e (a full Julian date of a primary minimum on the table's
+//   standard), secondary_phase=, primary_depth=, secondary_depth= (in depth_unit), depth_unit=mag
+//   or flux (relative flux of the light outside the eclipses), primary_width=, secondary_width=
+//   (phase), method=, flags= (joined by ";", empty when none);
+//   with the ephemeris `given` too, how the found one differs from it:
+//   given_period_difference=found - given ±p (days), given_epoch_oc=O - C of the found epoch
+//   against the given ephemeris ±e (days), given_epoch_cycle=its cycle number.
+std::string FoundEphemerisLines(const FoundEphemeris& found, const std::optional<Ephemeris>& given);
 
 // The job's first stage alone: loads its data file into `state` (by `job.load` where given) and
 // keeps the job's ephemeris there, printing the stage's messages to `messages` as RunBatchJob

@@ -66,9 +66,17 @@ std::optional<std::vector<std::string>> Cells(std::string_view line) {
   }
 }
 
+// Whether a required column may be left out: the ephemeris, where the command finds it from
+// each target's light curve.
+bool MayLeaveOut(const TargetColumn& column, bool findEphemeris) {
+  const std::string_view name = column.name;
+  return findEphemeris && (name == "epoch" || name == "period");
+}
+
 // The header's columns: for each column of the file, its entry in kTargetColumns; nothing with
 // `problem` set for a column not known, one given twice or a required one missing.
 std::optional<std::vector<const TargetColumn*>> HeaderColumns(const std::vector<std::string>& names,
+                                                              bool findEphemeris,
                                                               std::string& problem) {
   std::vector<const TargetColumn*> columns;
   for (const std::string& name : names) {
@@ -91,7 +99,8 @@ std::optional<std::vector<const TargetColumn*>> HeaderColumns(const std::vector<
     columns.push_back(&*known);
   }
   for (const TargetColumn& column : kTargetColumns) {
-    if (column.required && std::find(columns.begin(), columns.end(), &column) == columns.end()) {
+    if (column.required && !MayLeaveOut(column, findEphemeris) &&
+        std::find(columns.begin(), columns.end(), &column) == columns.end()) {
       problem = "the header names no column " + std::string(column.name) + " (it needs file, " +
                 "epoch and period; it may have " + ColumnNamesText() + ")";
       return std::nullopt;
@@ -114,9 +123,15 @@ std::string AsColumnProblem(const TargetColumn& column, const std::string& probl
 
 // The row's options applied over the command's; false with `problem` set.
 bool ApplyRow(const RowCells& cells, BatchCommandLine& line, std::string& problem) {
-  const std::string& epoch = cells.at("epoch");
-  const std::string& period = cells.at("period");
-  if (!FindBatchOption("--ephemeris")->apply(epoch + "," + period, line, problem)) {
+  const auto textOf = [&cells](const char* name) {
+    const auto found = cells.find(name);
+    return found == cells.end() ? std::string() : found->second;
+  };
+  const std::string epoch = textOf("epoch");
+  const std::string period = textOf("period");
+  // With --find-ephemeris a row without an ephemeris has its own found from its light curve.
+  const bool found = line.findEphemeris && epoch.empty() && period.empty();
+  if (!found && !FindBatchOption("--ephemeris")->apply(epoch + "," + period, line, problem)) {
     problem =
         "columns epoch and period take a Julian date and a period of more than 0 days, "
         "not '" +
@@ -268,7 +283,7 @@ std::optional<TargetsFile> ReadTargetsFile(const std::string& typed,
     const std::optional<std::vector<std::string>> cells = Cells(text);
     const std::string where = typed + ":" + std::to_string(lineNumber) + ": ";
     if (!columns) {
-      if (cells) columns = HeaderColumns(*cells, problem);
+      if (cells) columns = HeaderColumns(*cells, common.findEphemeris, problem);
       if (!cells) problem = "the header is not a line of comma-separated names";
       if (!columns) {
         problem = where + problem;

@@ -4,7 +4,9 @@
 //                    are stitched into one light curve; a relative one is taken in the targets
 //                    file's directory; the pattern is matched by the C library (glob(3), no shell)
 //                    and the files taken in the byte order of their names
-//   epoch, period    the target's ephemeris, as --ephemeris takes them
+//   epoch, period    the target's ephemeris, as --ephemeris takes them; with --find-ephemeris
+//                    they may be left out, or a row's left empty: its ephemeris is then found
+//                    from its light curve
 //   star             (optional) the star's name, as --target
 //   ra, dec          (optional) the star's coordinates, as --ra and --dec; empty: the file's
 //   eclipse_width, secondary_phase   (optional) as --eclipse-width and --secondary-phase, where

@@ -7,6 +7,7 @@
 //   kelvara_error_study --curves            the window curves of the long real light curves
 //   kelvara_error_study --curve-cost        the model fit's passes on the 30000-row example
 //   kelvara_error_study --calibration N     N generated windows of each class
+//   kelvara_error_study --dense N           N dense windows at TESS's 20-s and 2-min cadences
 //   kelvara_error_study --files N           N generated data files, run as a user runs them
 //   kelvara_error_study --noise             the noise estimates on generated windows
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -140,7 +142,12 @@ struct WindowClass {
   double halfSpan;  // days
   int minCount, maxCount;
   double minNoise, maxNoise;
+  // An imported light curve's dense window: every row fitted, the replicates' harmonics by
+  // recurrence (WindowBootstrapOptions).
+  bool lightCurve = false;
 };
+
+void CalibrateClasses(std::span<const WindowClass> classes, int windows);
 
 void Calibration(int windows) {
   const testsupport::EclipsingBinary detached;
@@ -162,6 +169,25 @@ void Calibration(int windows) {
       {"W UMa sparse", contact, contactSpan, 8, 30, 0.003, 0.03},
       {"detached long cadence", narrow, narrowSpan, longFew, longMany, 0.0005, 0.005},
   };
+  CalibrateClasses(classes, windows);
+}
+
+// The dense windows of a space mission's light curve, as an import makes them (the eclipse and
+// flanks of half its half-duration, every row fitted): the detached star's eclipse at TESS's
+// 20-s and 2-min cadences, the noise of a star of magnitude 8 to 13.
+void DenseCalibration(int windows) {
+  const testsupport::EclipsingBinary detached;
+  const double halfSpan = 1.5 * detached.eclipseHalfWidth * detached.period;
+  const int at20s = static_cast<int>(2.0 * halfSpan / (20.0 / 86400.0));
+  const int at2min = static_cast<int>(2.0 * halfSpan / (120.0 / 86400.0));
+  const WindowClass classes[] = {
+      {"TESS 20 s", detached, halfSpan, at20s - 20, at20s, 0.002, 0.02, true},
+      {"TESS 2 min", detached, halfSpan, at2min - 5, at2min, 0.001, 0.008, true},
+  };
+  CalibrateClasses(classes, windows);
+}
+
+void CalibrateClasses(std::span<const WindowClass> classes, int windows) {
   std::printf("%-22s %-8s %6s %8s %9s %8s %12s %8s\n", "class", "method", "rsd", "|z|<1", "windows",
               "no error", ">3 flagged", "widened");
   for (const WindowClass& c : classes) {
@@ -179,8 +205,11 @@ void Calibration(int windows) {
       const double noise = c.minNoise * std::pow(c.maxNoise / c.minNoise, pick.Uniform());
       const testsupport::SyntheticWindow w =
           testsupport::MakeSampledMinimum(c.star, c.halfSpan, count, noise, 5000 + i);
+      WindowBootstrapOptions options;
+      options.limits.everyRow = c.lightCurve;
+      options.fastReplicates = c.lightCurve;
       const testsupport::WindowTimings t =
-          testsupport::TimeWindow(w.timeRows(), w.magRows(), BootstrapSeed(i + 1, 1));
+          testsupport::TimeWindow(w.timeRows(), w.magRows(), BootstrapSeed(i + 1, 1), options);
       sigmaRatio.push_back(t.noise / noise);
       tauRatio.push_back(t.replicateNoise / noise);
       for (const TimingMethodEntry& entry : TimingMethods()) {
@@ -404,6 +433,10 @@ int main(int argc, char** argv) {
     kelvara::Calibration(std::atoi(argv[2]));
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--dense") == 0) {
+    kelvara::DenseCalibration(std::atoi(argv[2]));
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--files") == 0) {
     kelvara::Files(std::atoi(argv[2]));
     return 0;
@@ -414,6 +447,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: kelvara_error_study --write-data DIR | --real [--list] | --curves | "
-               "--curve-cost | --calibration WINDOWS | --files FILES | --noise\n");
+               "--curve-cost | --calibration WINDOWS | --dense WINDOWS | --files FILES | "
+               "--noise\n");
   return 2;
 }

@@ -1,16 +1,18 @@
 // The period search measured on generated binaries and on the real light curves of the shared
 // data folder (not run by the tests; period/period_search_test.cpp runs a smaller set):
-//   kelvara_period_study [binaries=320] [threads=4] [--cases] [--index N]
+//   kelvara_period_study [binaries=320] [threads=4] [--cases] [--index N] [--max-rows N]
 // prints, over the generated set, the share with the period within 1e-4 relative and the right
 // one of P and P/2, the share of epochs within 3 errors of a true primary minimum, the normalised
 // spread of the period errors, and the share of wrong periods without `ambiguous-half-period`;
 // then the real curves' periods against the published ones. --cases prints a line per binary,
-// --index N studies binary N alone.
+// --index N studies binary N alone; --max-rows N takes only binaries of at most N rows (the
+// tests' quick set: 40 binaries, --max-rows 12000).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
   int threads = 4;
   bool cases = false;
   int first = 0;
+  int maxRows = std::numeric_limits<int>::max();
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--cases") == 0) {
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
       first = std::atoi(argv[++i]);
       binaries = 1;
       cases = true;
+    } else if (std::strcmp(argv[i], "--max-rows") == 0 && i + 1 < argc) {
+      maxRows = std::atoi(argv[++i]);
     } else if (positional++ == 0) {
       binaries = std::atoi(argv[i]);
     } else {
@@ -72,8 +77,9 @@ int main(int argc, char** argv) {
   }
   ts::PeriodScore score;
   double searchSeconds = 0.0;
-  for (int index = first; index < first + binaries; ++index) {
-    const ts::StudyBinary binary = ts::MakeStudyBinary(index);
+  for (int index = first; score.cases() < binaries; ++index) {
+    const ts::StudyBinary binary = ts::MakeStudyBinary(index, maxRows);
+    if (binary.curve.size() == 0) continue;
     const ts::GoodRows rows = ts::GoodRowsOf(binary.curve);
     PeriodSearchOptions options;
     options.threads = threads;
@@ -87,11 +93,11 @@ int main(int argc, char** argv) {
     if (cases) {
       std::printf(
           "%4d %-18s P %9.5f e %.2f ratio %.2f snr %6.0f rows %7zu | %-16s P %10.6f "
-          "z %6.2f epoch z %6.2f flags %u %s\n",
+          "err %7.1e z %6.2f epoch z %6.2f flags %u %s\n",
           index, binary.label.c_str(), binary.star.period, binary.star.eccentricity,
           binary.geometry.secondaryDepth / binary.geometry.primaryDepth, binary.signalToNoise,
           rows.time.size(), kelvara::period::PeriodSearchOutcomeName(result.outcome), result.period,
-          c.periodZ, c.epochZ, result.flags,
+          result.periodError / binary.star.period, c.periodZ, c.epochZ, result.flags,
           c.rightPeriod ? "" : (c.flagged ? "WRONG (flagged)" : "WRONG"));
     }
   }
@@ -99,8 +105,11 @@ int main(int argc, char** argv) {
   std::printf("search time %.1f s over %d binaries on %d threads\n\n", searchSeconds, binaries,
               threads);
 
-  // The real curves: EK Com's period from its twenty reference minima, HD 23642's published.
+  // The real curves against their published periods: EK Com's 0.2666852 d (its source's
+  // VOTable, olgavoz1971/mikulasek-eb data/EK_Com_sector_49.vot), and the line through its
+  // twenty reference minima over 2.6 days; HD 23642's ellc fit.
   const ts::RealLightCurve ekCom = ts::LoadEkComTess();
+  RealCurve("EK Com", ekCom, 0.2666852, threads);
   RealCurve("EK Com", ekCom, ts::ReferencePeriod(ekCom), threads);
   RealCurve("HD 23642", ts::LoadHd23642K2(), 2.4611357, threads);
   std::printf(

@@ -34,13 +34,13 @@ std::unique_ptr<ProgramState> SolvedOneEventState() {
     obs.hjd[r] = 58000.0 + obs.nightTime[r];
     // A little deterministic scatter about the curve.
     obs.vMinusC[r] = FourierCurve(fit, obs.nightTime[r]) + 0.01 * std::sin(r * 12.9898);
-    obs.night[r] = night;
-    obs.observer[r] = observer;
-    obs.monthDay[r] = monthDay;
+    obs.night.Set(r, night);
+    obs.observer.Set(r, observer);
+    obs.monthDay.Set(r, monthDay);
   }
   state->windows.windowCount[1] = 1;
   state->windows.firstRow[1][1] = 2;
-  state->windows.lastRow[1][1] = static_cast<std::int16_t>(WindowRows + 1);
+  state->windows.lastRow[1][1] = static_cast<RowIndex>(WindowRows + 1);
   state->results.nightId[1][1] = night;
   state->results.observerId[1][1] = observer;
   state->results.monthDayId[1][1] = monthDay;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/correlated_noise.h"
 #include "core/timed_events.h"
 #include "methods/observation_window.h"
 #include "methods/window_curve.h"
@@ -70,7 +71,8 @@ struct WindowPlan {
 
 WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const double> mag,
                                NoiseRows noiseRows, const Selection& methods,
-                               const TimingMethodSet& timing, BootstrapWork& work) {
+                               const TimingMethodSet& timing, BootstrapWork& work,
+                               const WindowBootstrapOptions& options) {
   WindowPlan plan;
   WindowBootstrap& outcome = plan.outcome;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations) ||
@@ -99,7 +101,8 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
   if (methodFitted) {
     outcome.haveMethodCurveScatter = CurveScatter(time, mag, fitted, outcome.methodCurveScatter);
   }
-  const WindowCurve curve = FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr);
+  const WindowCurve curve =
+      FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr, options.limits.everyRow);
   if (!curve.found) {
     SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
     return plan;
@@ -135,6 +138,7 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
     const std::optional<double> polynomial = EvenPolynomialNoise(time, mag, outcome.centre);
     if (polynomial) outcome.replicateNoise = *polynomial;
   }
+  outcome.replicateNoise = outcome.replicateNoise * options.noiseFactor;
 
   // The curves the data allow: spread about the fit by its covariance, where the window leaves
   // the degrees of freedom to measure it.
@@ -173,7 +177,15 @@ WindowBootstrap FinishWindowBootstrap(WindowPlan& plan,
   return outcome;
 }
 
-// The time of one replicate by the method, the very call the run makes.
+// The list's methods as they time a light curve's replicates: the Fourier fit's harmonics by
+// recurrence.
+TimingMethodSet ReplicateTimingMethods(WindowTimingOptions options) {
+  options.fastHarmonics = true;
+  return RealTimingMethods(options);
+}
+
+// The time of one replicate by the method, the very call the run makes (the replicate's
+// baseline already taken out).
 TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
                            std::span<const double> time, std::span<const double> replicateMag) {
   return TimeEventWindow(timing, method, time, replicateMag, Silent).result;
@@ -183,14 +195,19 @@ TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
 
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
                                 NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
-                                const TimingMethodSet& timing, BootstrapWork& work) {
-  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work);
+                                const TimingMethodSet& timing, BootstrapWork& work,
+                                const WindowBootstrapOptions& options) {
+  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work, options);
   if (!plan.timesReplicates) return plan.outcome;
   // Every method times the same replicates, drawn once.
+  const TimingMethodSet replicateTiming =
+      options.fastReplicates ? ReplicateTimingMethods(options.limits) : timing;
   std::array<ReplicateTiming, TimingMethodCount> timeReplicate;
+  std::vector<double> detrended;
   for (std::size_t i = 0; i < plan.methodCount; ++i) {
     timeReplicate[i] = [&, m = plan.methods[i]](std::span<const double> replicateMag) {
-      return TimeReplicate(timing, m, time, replicateMag);
+      return TimeReplicate(replicateTiming, m, time,
+                           TakeOutBaseline(options.baseline, time, replicateMag, detrended));
     };
   }
   std::array<BootstrapOutcome, TimingMethodCount> replicated{};
@@ -256,10 +273,25 @@ void StoreWindowBootstrap(const WindowBootstrap& b, EventDetails& details) {
   }
 }
 
+WindowBootstrapOptions BootstrapOptionsOf(const ProgramState& state, const TimedRows& rows,
+                                          double noiseFactor) {
+  WindowBootstrapOptions options;
+  options.limits = TimingLimitsOf(state);
+  options.baseline = rows.baselineRequest;
+  options.noiseFactor = noiseFactor;
+  options.fastReplicates = IsLightCurve(state);
+  return options;
+}
+
+std::uint64_t EventBootstrapSeed(const ProgramState& state, int e, int n, int firstRow) {
+  if (IsLightCurve(state) && state.lastWindowChoice.source == WindowSource::Ephemeris) {
+    return BootstrapSeed(static_cast<int>(std::floor(state.windows.cycle[e][n])), e);
+  }
+  return BootstrapSeed(firstRow, e);
+}
+
 void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   if (!state.haveRun || !state.haveSolution) return;
-  const std::span<const double> time = state.observations.nightTime.span();
-  const std::span<const double> mag = state.observations.vMinusC.span();
   const int rowCount = state.observations.rowCount;
 
   // The events to bootstrap, each with the details it fills.
@@ -287,11 +319,17 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
   // all methods as a task of its own, so that the threads end together on these small tasks. The
   // task that times a window's last replicate sums each method's spread over the replicates in
   // their order: the figures are the same to the bit whatever the number of threads.
-  const TimingMethodSet timing = RealTimingMethods();
+  const TimingMethodSet timing = RealTimingMethods(TimingLimitsOf(state));
+  const TimingMethodSet replicateTiming =
+      IsLightCurve(state) ? ReplicateTimingMethods(TimingLimitsOf(state)) : timing;
+  // The correlation of the curve's noise, once for each EventType's windows.
+  std::array<double, TimedEventTypeCount + 1> noiseFactor{};
+  for (int e = 1; e <= TimedEventTypeCount; ++e) noiseFactor[e] = CurveCorrelationFactor(state, e);
   const Selection methods = state.lastRunSelection;
   const int threads =
       std::min(threadCount > 0 ? threadCount : MachineThreads(), MaxBootstrapThreads);
   struct Window {
+    TimedRows rows;
     std::span<const double> time, mag;
     WindowPlan plan;
     CurveReplicates replicates;
@@ -310,12 +348,14 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     Window& window = windows[w];
     // Afresh, as when the stages are run again on one thread (platform/shared_work.h).
     window.untimed.store(BootstrapReplicateCount, std::memory_order_relaxed);
-    window.time = WindowSpan(time, job.first, job.last);
-    window.mag = WindowSpan(mag, job.first, job.last);
+    MakeTimedRows(state, job.eventType, job.number, job.first, job.last, window.rows);
+    window.time = window.rows.time;
+    window.mag = window.rows.mag;
     const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
     BootstrapWork work;
-    window.plan = PlanWindowBootstrap(window.time, window.mag, {folded.phase, folded.mag}, methods,
-                                      timing, work);
+    window.plan = PlanWindowBootstrap(
+        window.time, window.mag, {folded.phase, folded.mag}, methods, timing, work,
+        BootstrapOptionsOf(state, window.rows, noiseFactor[job.eventType]));
     if (!window.plan.timesReplicates) {
       StoreWindowBootstrap(window.plan.outcome, *job.details);
       return 0;
@@ -323,7 +363,8 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     const WindowBootstrap& outcome = window.plan.outcome;
     DrawCurveReplicates(window.time, outcome.curve,
                         window.plan.spread ? &*window.plan.spread : nullptr, outcome.replicateNoise,
-                        BootstrapSeed(job.first, job.eventType), window.replicates);
+                        EventBootstrapSeed(state, job.eventType, job.number, job.first),
+                        window.replicates);
     window.times.resize(window.plan.methodCount * BootstrapReplicateCount);
     return BootstrapReplicateCount;
   };
@@ -342,22 +383,38 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
         FinishWindowBootstrap(window.plan, std::span(replicated).first(window.plan.methodCount),
                               window.time, window.mag, timing),
         *jobs[w].details);
+    // Done with: a long light curve's thousands of windows would otherwise keep every one's
+    // replicates to the end.
+    window.replicates = CurveReplicates{};
+    window.times = {};
+    window.time = window.mag = {};
+    window.rows = TimedRows{};
   };
   const auto timeReplicate = [&](std::size_t w, std::size_t b) {
     Window& window = windows[w];
     // A replicate whose curve is not finite at every row is left out.
     if (window.replicates.finite[b] != 0) {
+      std::vector<double> detrended;
+      const std::span<const double> replicate = TakeOutBaseline(
+          window.rows.baselineRequest, window.time, window.replicates.Replicate(b), detrended);
       for (std::size_t i = 0; i < window.plan.methodCount; ++i) {
-        window.times[i * BootstrapReplicateCount + b] = TimeReplicate(
-            timing, window.plan.methods[i], window.time, window.replicates.Replicate(b));
+        window.times[i * BootstrapReplicateCount + b] =
+            TimeReplicate(replicateTiming, window.plan.methods[i], window.time, replicate);
       }
     }
     // The release of each task's times and the acquire of the last one's make them all seen.
     if (window.untimed.fetch_sub(1, std::memory_order_acq_rel) == 1) finish(w);
   };
-  ShareOutInStages(
-      order.size(), threads, [&](std::size_t i) { return plan(order[i]); },
-      [&](std::size_t i, std::size_t b) { timeReplicate(order[i], b); });
+  // A long light curve's thousands of windows in turns of WindowsInFlight, so that the
+  // replicates kept at once (50 curves of a window's rows each) stay a few hundred windows'
+  // worth; a data file's windows all in one turn, as ever.
+  const std::size_t turn = IsLightCurve(state) ? WindowsInFlight : order.size();
+  for (std::size_t from = 0; from < order.size(); from += turn) {
+    const std::size_t count = std::min(turn, order.size() - from);
+    ShareOutInStages(
+        count, threads, [&](std::size_t i) { return plan(order[from + i]); },
+        [&](std::size_t i, std::size_t b) { timeReplicate(order[from + i], b); });
+  }
   state.haveBootstrapErrors = true;
 }
 

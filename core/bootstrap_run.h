@@ -22,11 +22,13 @@
 //     takes sigma where it came from rows folded from several cycles (at least twice the window's
 //     rows), else the scatter about an even polynomial through its own rows
 //     (EvenPolynomialNoise), since a neighbour estimate over a few rows reads the curve's bend as
-//     noise.
+//     noise. A light curve's window has tau widened by the correlation of the curve's noise
+//     (WindowBootstrapOptions::noiseFactor).
 //  4. each method times the same 50 replicates M_k + tau g through TimeEventWindow, the very call
-//     the run makes; the spread of the replicate times about their curves' centres is its
-//     bootstrap error b, in days for all three methods (the sliding-integrations method too, whose
-//     own figure is in magnitude times day).
+//     the run makes (a window whose local baseline was taken out has one fitted to each replicate
+//     and taken out first, so that the baseline's own error counts); the spread of the replicate
+//     times about their curves' centres is its bootstrap error b, in days for all three methods
+//     (the sliding-integrations method too, whose own figure is in magnitude times day).
 //  5. the method's time on the data lies about T_M as its replicate times about theirs; one
 //     further than ModelDistanceRatio b from T_M is not like them (the method failed on the data
 //     in a way it seldom fails on the replicates, or the model's centre is wrong), and its error
@@ -43,6 +45,7 @@
 #include <span>
 #include <vector>
 
+#include "core/local_baseline.h"
 #include "core/program_state.h"
 #include "core/run_driver.h"
 #include "methods/bootstrap_replicates.h"
@@ -95,9 +98,36 @@ struct NoiseRows {
 // `mag`, with the noise estimated from `noiseRows` (the window's own rows when empty) and
 // replicates from deviates seeded by `seed` (BootstrapSeed of the window's first row and
 // EventType), for each method that `methods` runs, timed by `timing`.
+// What a light curve's window asks of its bootstrap beyond a data file's.
+struct WindowBootstrapOptions {
+  WindowTimingOptions limits;  // those `timing` was made with (RealTimingMethods): the model's fit
+                               // follows them
+  BaselineRequest baseline;    // the window's local baseline (core/timed_rows.h), taken out of each
+                               // replicate again before it is timed
+  // The replicates' noise widened by this: the correlation of a long light curve's noise over an
+  // eclipse branch (core/correlated_noise.h), where an instrument's and a star's noise over tens
+  // of minutes moves the times more than white noise of the same scatter.
+  double noiseFactor = 1.0;
+  // The replicates timed by the list's methods with the Fourier fit's harmonics by recurrence
+  // (WindowTimingOptions::fastHarmonics) instead of by `timing`: a light curve's, whose windows
+  // of a thousand rows make the replicate fits the bulk of the bootstrap.
+  bool fastReplicates = false;
+};
+
+// The options of event (e, n)'s bootstrap, its rows as `rows` and the correlation factor of its
+// EventType's windows `noiseFactor`: a data file's none.
+WindowBootstrapOptions BootstrapOptionsOf(const ProgramState& state, const TimedRows& rows,
+                                          double noiseFactor);
+
 WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const double> mag,
                                 NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
-                                const TimingMethodSet& timing, BootstrapWork& work);
+                                const TimingMethodSet& timing, BootstrapWork& work,
+                                const WindowBootstrapOptions& options = {});
+
+// The seed of event (e, n)'s replicates: from its window's first row, or for a window about a
+// predicted minimum from its cycle number (the same whichever part of the light curve was
+// loaded).
+std::uint64_t EventBootstrapSeed(const ProgramState& state, int eventType, int n, int firstRow);
 
 // The rows of event (e, n)'s night whose phase lies in EventType e's phase window, in phase
 // order (the phase counted from the window's start): the noise rows of its bootstrap.
@@ -112,6 +142,8 @@ void StoreWindowBootstrap(const WindowBootstrap& bootstrap, EventDetails& detail
 
 // At most this many threads share the windows of one ComputeBootstrapErrors.
 inline constexpr int MaxBootstrapThreads = 16;
+// A light curve's windows are bootstrapped this many at a time (their replicates in memory).
+inline constexpr std::size_t WindowsInFlight = 256;
 
 // Fills the bootstrap errors, noise estimates and the flags' evidence of the eventDetails for
 // every event and method of the last run (nothing while no solution is held) and sets

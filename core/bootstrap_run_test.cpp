@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "methods/kwee_van_woerden.h"
 #include "methods/observation_window.h"
 #include "methods/sliding_integrations.h"
+#include "testsupport/generated_targets.h"
 #include "testsupport/real_eclipses.h"
 #include "testsupport/real_timings.h"
 #include "testsupport/synthetic_photometry.h"
@@ -567,6 +569,44 @@ TEST(BootstrapCalibration, RealFilesLieWithinTheirBootstrapErrors) {
         names[m], median * SecondsPerDay, scatter * SecondsPerDay);
     EXPECT_LE(median, 2.5 * scatter) << names[m];
   }
+}
+
+WindowChoice LightCurveWindows() {
+  WindowChoice choice;
+  choice.source = WindowSource::Ephemeris;
+  choice.baseline = BaselineModel::Linear;
+  return choice;
+}
+
+// A light curve's windows (from the ephemeris, their baseline taken out, their replicates in
+// turns and with the harmonics by recurrence) give the same times and bootstrap errors, to the
+// bit, on one thread and on several.
+TEST(ComputeBootstrapErrors, ALightCurvesFiguresOnAnyNumberOfThreads) {
+  testsupport::TargetRecipe recipe;
+  recipe.star.period = 1.7;
+  recipe.variability.noise = {0.002, 0.0002, 0.05};
+  recipe.variability.spots = {0.004, 1.75, 1.0, 10.0};
+  recipe.tess.cadenceSeconds = 600.0;
+  const testsupport::GeneratedTarget target = testsupport::MakeTessTarget(recipe);
+  std::string reports[2];
+  for (int i = 0; i < 2; ++i) {
+    auto state = std::make_unique<ProgramState>();
+    ASSERT_TRUE(testsupport::ImportGeneratedCurve(*state, target.lightCurve, target.star));
+    testsupport::RunTarget(*state, LightCurveWindows(), i == 0 ? 1 : 4);
+    // The bootstrap's figures of every event, and the run's times, as the report takes them.
+    for (int e = 1; e <= 2; ++e) {
+      for (int n = 1; n <= state->windows.windowCount[e]; ++n) {
+        const EventDetails& d = state->eventDetails[e][n];
+        for (TimingMethod m : {Kwee, Fourier, SI}) {
+          reports[i] += std::to_string(std::bit_cast<std::uint64_t>(state->results.time[m][e][n])) +
+                        " " + std::to_string(std::bit_cast<std::uint64_t>(d.bootstrapError[m])) +
+                        "\n";
+        }
+      }
+    }
+  }
+  EXPECT_GT(std::count(reports[0].begin(), reports[0].end(), '\n'), 60);
+  EXPECT_EQ(reports[0], reports[1]);
 }
 
 }  // namespace

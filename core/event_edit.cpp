@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/bootstrap_run.h"
+#include "core/correlated_noise.h"
 #include "core/run_driver.h"
 #include "core/timed_events.h"
 
@@ -19,49 +20,33 @@ bool IsLeftOut(const EventEdit& edit, int row) {
   return std::binary_search(edit.leftOut.begin(), edit.leftOut.end(), row);
 }
 
-// The times (night-relative) and magnitudes of the rows, in row order.
-struct RowValues {
-  std::vector<double> time;
-  std::vector<double> mag;
-};
-
-RowValues ValuesOf(const ObservationTable& table, const std::vector<int>& rows) {
-  RowValues values;
-  values.time.reserve(rows.size());
-  values.mag.reserve(rows.size());
-  for (int r : rows) {
-    values.time.push_back(table.nightTime[r]);
-    values.mag.push_back(table.vMinusC[r]);
-  }
-  return values;
-}
-
 // Times the event on `rows` by each method of the last run, as the run's drivers do, and its
 // bootstrap, as ComputeBootstrapErrors does, and stores what they give.
 void TimeOnRows(ProgramState& state, int e, int n, const std::vector<int>& rows,
                 const MessageSink& report) {
-  const RowValues values = ValuesOf(state.observations, rows);
-  const TimingMethodSet methods = RealTimingMethods();
+  TimedRows timed;
+  MakeTimedRows(state, e, n, rows, timed);
+  const TimingMethodSet methods = RealTimingMethods(TimingLimitsOf(state));
   const MessageSink fitReport = report ? report : [](const Message&) {};
-  // The night's base day, from which its nightTime values count.
-  const double baseDay = NightBaseDay(state.observations, rows.front());
   EventDetails& details = state.eventDetails[e][n];
   ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
-    const WindowTiming timing = TimeEventWindow(methods, m, values.time, values.mag, fitReport);
+    const WindowTiming timing = TimeEventWindow(methods, m, timed.time, timed.mag, fitReport);
     if (m == Fourier) details.fourierParameters = timing.fourierParameters;
-    state.results.time[m][e][n] = baseDay + timing.result.time;
+    state.results.time[m][e][n] = timed.baseDay + timing.result.time;
     state.results.error[m][e][n] = timing.result.error;
     details.fellBack[m] = timing.result.fellBack;
     details.walkLimitReached[m] = timing.result.summary.walkLimitReached;
   });
+  StoreBaseline(timed, details);
 
   // The noise from the same rows of the night as for the detected window (the night folded by
   // phase), the replicates about the rows kept.
   const FoldedRows folded = FoldedNightRows(state, e, n);
   BootstrapWork work;
-  const WindowBootstrap b =
-      BootstrapWindow(values.time, values.mag, {folded.phase, folded.mag},
-                      BootstrapSeed(rows.front(), e), state.lastRunSelection, methods, work);
+  const WindowBootstrap b = BootstrapWindow(
+      timed.time, timed.mag, {folded.phase, folded.mag},
+      EventBootstrapSeed(state, e, n, rows.front()), state.lastRunSelection, methods, work,
+      BootstrapOptionsOf(state, timed, CurveCorrelationFactor(state, e)));
   StoreWindowBootstrap(b, details);
 }
 
@@ -141,10 +126,10 @@ EditProblem RetimeEvent(ProgramState& state, int e, int n, int firstRow, int las
   leftOut.erase(std::unique(leftOut.begin(), leftOut.end()), leftOut.end());
   EventEdit edit;
   edit.edited = true;
-  edit.firstRow = static_cast<std::int16_t>(firstRow);
-  edit.lastRow = static_cast<std::int16_t>(lastRow);
+  edit.firstRow = firstRow;
+  edit.lastRow = lastRow;
   for (int r : leftOut) {
-    if (r >= firstRow && r <= lastRow) edit.leftOut.push_back(static_cast<std::int16_t>(r));
+    if (r >= firstRow && r <= lastRow) edit.leftOut.push_back(r);
   }
   const int kept = lastRow - firstRow + 1 - static_cast<int>(edit.leftOut.size());
   if (kept < MinEditedRows) return EditProblem::TooFewRows;

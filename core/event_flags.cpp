@@ -76,6 +76,8 @@ std::string_view EventFlagName(EventFlag flag) {
       return "poor-fit";
     case EventFlag::Partial:
       return "partial";
+    case EventFlag::ShortFlanks:
+      return "short-flanks";
     case EventFlag::Edited:
       return "edited";
     case EventFlag::Outside:
@@ -139,7 +141,9 @@ EventFlags DecideEventFlags(const EventEvidence& ev, TimingMethod m) {
                        d.eclipseHalfWidth)) {
     flags.Add(EventFlag::Partial);
   }
+  if (ev.windowPartial) flags.Add(EventFlag::Partial);
   if (OutsideTheWindow(ev.windowTime, ev.time[m])) flags.Add(EventFlag::Outside);
+  if (d.baselineShortFlanks) flags.Add(EventFlag::ShortFlanks);
   if (ev.edited) flags.Add(EventFlag::Edited);
   return flags;
 }
@@ -166,6 +170,7 @@ EventFlags EventFlagsOf(const ProgramState& state, int e, int n, TimingMethod m)
   ev.methodsRun = state.lastRunSelection;
   ev.haveBootstrap = state.haveBootstrapErrors;
   ev.details = &state.eventDetails[e][n];
+  ev.windowPartial = state.windows.partial[e][n] != 0;
   return DecideEventFlags(ev, m);
 }
 

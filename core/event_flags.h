@@ -23,12 +23,15 @@ enum class EventFlag : std::uint8_t {
   PoorFit,      // the Fourier curve does not describe the window: residuals well above the noise
   Partial,      // the observations do not cover both branches of the minimum about the time
   Outside,      // the time lies before the window's first or after its last observation
-  Edited,       // the event was re-timed on a window set by hand (core/event_edit.h)
+  // The window's out-of-eclipse flanks held too few rows for the local baseline asked for, which
+  // was not (or only in part) taken out (core/local_baseline.h).
+  ShortFlanks,
+  Edited,  // the event was re-timed on a window set by hand (core/event_edit.h)
 };
 inline constexpr EventFlag AllEventFlags[] = {
-    EventFlag::Fallback,    EventFlag::NoError,   EventFlag::Disagree,
-    EventFlag::NoBootstrap, EventFlag::WalkLimit, EventFlag::PoorFit,
-    EventFlag::Partial,     EventFlag::Outside,   EventFlag::Edited};
+    EventFlag::Fallback,    EventFlag::NoError, EventFlag::Disagree, EventFlag::NoBootstrap,
+    EventFlag::WalkLimit,   EventFlag::PoorFit, EventFlag::Partial,  EventFlag::Outside,
+    EventFlag::ShortFlanks, EventFlag::Edited};
 
 // A curve's residual scatter above this many times the noise estimate is a poor fit.
 inline constexpr double PoorFitScatterRatio = 3.0;
@@ -52,7 +55,7 @@ class EventFlags {
 };
 
 // "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit", "poor-fit", "partial",
-// "outside", "edited".
+// "outside", "short-flanks", "edited".
 std::string_view EventFlagName(EventFlag flag);
 
 // What one event's flags are decided from: its window's observation times, each method's time
@@ -66,10 +69,15 @@ struct EventEvidence {
   bool haveBootstrap = false;
   const EventDetails* details = nullptr;
   bool edited = false;  // the window was set by hand (windowTime holds the rows it kept)
+  // A window about a predicted minimum whose rows leave part of the eclipse bare
+  // (core/ephemeris_windows.h): every method's time is "partial".
+  bool windowPartial = false;
 };
 
 // The flags of method m's time. "disagree" compares the bootstrap errors; "no-bootstrap",
-// "poor-fit" and "partial" rest on the bootstrap's evidence: all four need haveBootstrap.
+// "poor-fit" and "partial" rest on the bootstrap's evidence: all four need haveBootstrap (but a
+// window whose rows leave part of its eclipse bare is "partial" in any case, and one whose
+// baseline its flanks did not hold "short-flanks").
 // "outside" compares the time with the window's first and last observation time (a time equal to
 // either is inside).
 EventFlags DecideEventFlags(const EventEvidence& evidence, TimingMethod method);

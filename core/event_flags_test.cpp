@@ -185,9 +185,9 @@ TEST(EventFlags, CoverageCountsTheObservationsOnEachBranch) {
 TEST(EventFlags, EveryFlagAndReasonHasAText) {
   std::vector<std::string> names;
   for (EventFlag flag : AllEventFlags) names.emplace_back(EventFlagName(flag));
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"fallback", "no-error", "disagree", "no-bootstrap",
-                                      "walk-limit", "poor-fit", "partial", "outside", "edited"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"fallback", "no-error", "disagree", "no-bootstrap",
+                                             "walk-limit", "poor-fit", "partial", "outside",
+                                             "short-flanks", "edited"}));
   for (NoBootstrapReason reason :
        {NoBootstrapReason::TooFewObservations, NoBootstrapReason::NoNoiseEstimate,
         NoBootstrapReason::NoModel, NoBootstrapReason::TooFewReplicates,

@@ -89,6 +89,7 @@ void FindEventWindows(ProgramState& state) {
     windows.windowCount[e] = 0;
     windows.windowOpen[e] = 0;
   }
+  const int limit = WindowLimit(state);
 
   for (int i = 2; i <= table.rowCount; ++i) {
     const double p = table.phase[i - 1];
@@ -107,20 +108,29 @@ void FindEventWindows(ProgramState& state) {
     // window makes a window of the single row i.
     for (int e = 1; e <= EventTypeCount; ++e) {
       const double start = state.phaseWindows[e].startPhase;
-      // After MaxWindowsPerType completed windows the table has no room for another: detection
-      // of that EventType stops there, so firstRow and lastRow are never written past the end.
-      if (windows.windowCount[e] >= MaxWindowsPerType) continue;
+      // After MaxWindowsPerType completed windows a data file's table has no room for another:
+      // detection of that EventType stops there, so firstRow and lastRow are never written past
+      // the end. A light curve's tables grow as its windows are found.
+      if (windows.windowCount[e] >= limit) continue;
       if (p < start && q > start && closeInTime) {
+        const int next = windows.windowCount[e] + 1;
+        if (next > windows.firstRow[e].capacity()) ReserveEventWindows(state, e, 2 * next);
         windows.windowOpen[e] = 1;
-        windows.firstRow[e][windows.windowCount[e] + 1] = static_cast<std::int16_t>(i);
+        windows.firstRow[e][next] = i;
       }
     }
     for (int e = 1; e <= EventTypeCount; ++e) {
       const double end = state.phaseWindows[e].endPhase;
       if (windows.windowOpen[e] && p < end && q > end && closeInTime) {
-        windows.windowCount[e] = static_cast<std::int16_t>(windows.windowCount[e] + 1);
-        windows.lastRow[e][windows.windowCount[e]] = static_cast<std::int16_t>(i);
+        const int n = ++windows.windowCount[e];
+        windows.lastRow[e][n] = i;
         windows.windowOpen[e] = 0;
+        // Found by phase, not about a predicted minimum.
+        if (IsLightCurve(state)) {
+          windows.predictedTime[e][n] = 0.0;
+          windows.cycle[e][n] = 0.0;
+          windows.partial[e][n] = 0;
+        }
       }
     }
   }

@@ -75,7 +75,7 @@ class FindEventWindowsTest : public ::testing::Test {
   void SetUp() override { state.phaseWindows = ReadPhaseWindows(DefaultPhaseTexts()); }
 
   void SetRows(const std::vector<Row>& rows) {
-    state.observations.rowCount = static_cast<std::int16_t>(rows.size());
+    state.observations.rowCount = static_cast<RowIndex>(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const int r = static_cast<int>(i) + 1;
       state.observations.hjd[r] = rows[i].hjd;

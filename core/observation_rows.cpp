@@ -1,5 +1,6 @@
 #include "core/observation_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
@@ -31,20 +32,37 @@ void CopyText(const TextCell& text, std::string& cell) {
 
 }  // namespace
 
-void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCrew* crew) {
-  OneBased<std::string, MaxObservationRows>* const textColumns[] = {
-      &table.night, &table.observer, &table.monthDay, &table.localTime};
+void NewObservations::ReserveRows(int rows) {
+  for (auto* column : {&julianDate, &compMag, &checkMag, &varMag, &hjd, &phase, &vMinusC, &cMinusK,
+                       &cMinusKStdDev, &milliphase, &centiphase, &nightTime, &exposure}) {
+    column->Reserve(rows);
+  }
+  orbit.Reserve(rows);
+  sector.Reserve(rows);
+}
+
+namespace {
+
+// A data file's texts, copied out of the file's bytes into cells of their own.
+void ReplaceTextCells(NewObservations& rows, ObservationTable& table, WorkCrew* crew) {
+  TextColumn* const columns[] = {&table.night, &table.observer, &table.monthDay, &table.localTime};
+  const int oldRows = std::max<int>(table.rowCount, 0);
+  // A table of runs (an imported light curve's) gives way to fresh cells: every row is replaced.
+  bool hadRuns = false;
+  for (TextColumn* column : columns) hadRuns = hadRuns || column->HoldsRuns();
+  TextColumn::Cells* const textColumns[] = {
+      &columns[0]->CellsToReplace(), &columns[1]->CellsToReplace(), &columns[2]->CellsToReplace(),
+      &columns[3]->CellsToReplace()};
   if (crew != nullptr) {
     // Each text of a row more than 15 characters long (the local times) is an allocation of its
     // own, and a fresh table's cells are fresh memory: shared out, the copies and the first
     // touches of the memory run side by side.
     const std::size_t parts = static_cast<std::size_t>(crew->Threads()) * 4;
     try {
-      OneBased<std::string, MaxObservationRows>::FillColumns(
-          textColumns, rows.rowCount, *crew, parts,
-          [&](std::size_t column, std::string& cell, int r) {
-            CopyText(rows.RowTexts(r)[column], cell);
-          });
+      TextColumn::Cells::FillColumns(textColumns, rows.rowCount, *crew, parts,
+                                     [&](std::size_t column, std::string& cell, int r) {
+                                       CopyText(rows.RowTexts(r)[column], cell);
+                                     });
     } catch (const std::bad_alloc&) {
       // A thread's first allocations take memory of its own (the C library's arena for the
       // thread), which a limit on the address space may not leave room for when the calling
@@ -65,8 +83,23 @@ void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCre
       }
     }
   }
-  for (int r = rows.rowCount + 1; r <= table.rowCount; ++r) {
-    for (auto* column : textColumns) (*column)[r].clear();
+  if (hadRuns) return;
+  for (auto* column : textColumns) {
+    const int last = std::min(oldRows, column->MadeCount());
+    for (int r = rows.rowCount + 1; r <= last; ++r) (*column)[r].clear();
+  }
+}
+
+}  // namespace
+
+void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCrew* crew) {
+  if (rows.textRuns) {
+    table.night.HoldRuns(std::move(rows.runs[0]));
+    table.observer.HoldRuns(std::move(rows.runs[1]));
+    table.monthDay.HoldRuns(std::move(rows.runs[2]));
+    table.localTime.HoldRuns(std::move(rows.runs[3]));
+  } else {
+    ReplaceTextCells(rows, table, crew);
   }
   table.julianDate = std::move(rows.julianDate);
   table.compMag = std::move(rows.compMag);
@@ -81,7 +114,9 @@ void ReplaceObservations(NewObservations& rows, ObservationTable& table, WorkCre
   table.milliphase = std::move(rows.milliphase);
   table.centiphase = std::move(rows.centiphase);
   table.nightTime = std::move(rows.nightTime);
-  table.rowCount = static_cast<std::int16_t>(rows.rowCount);
+  table.sector = std::move(rows.sector);
+  table.exposure = std::move(rows.exposure);
+  table.rowCount = rows.rowCount;
 }
 
 void PutTableInPlace(NewObservations& rows, TableFacts facts, ProgramState& state, WorkCrew* crew) {
@@ -89,8 +124,10 @@ void PutTableInPlace(NewObservations& rows, TableFacts facts, ProgramState& stat
   state.commentLineCount = facts.commentLineCount;
   state.timeStandard = facts.timeStandard;
   state.ephemeris = std::move(facts.ephemeris);
+  state.foundEphemeris = std::move(facts.foundEphemeris);
   state.targetName = std::move(facts.targetName);
   state.magnitudes = std::move(facts.magnitudes);
+  state.source = facts.source;
   ClearEventEdits(state);  // they were windows of the last table's events
   state.haveSolution = false;
 }

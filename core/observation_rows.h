@@ -4,6 +4,7 @@
 // failure part-way leaves every row of the loaded table as it was, never a mixture of two files.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "core/ephemeris.h"
+#include "core/found_ephemeris.h"
 #include "core/one_based.h"
 #include "core/program_state.h"
 #include "platform/large_block.h"
@@ -33,15 +35,34 @@ struct TextCell {
 
 struct NewObservations {
   int rowCount = 0;
-  // [(r - 1) * TextColumnCount + column]; written before it is read, so left uninitialised.
+  // A data file's text cells, [(r - 1) * TextColumnCount + column]; written before they are
+  // read, so left uninitialised.
   LargeBlock<TextCell> texts =
       AllocateLargeBlock<TextCell>(static_cast<std::size_t>(MaxObservationRows) * TextColumnCount);
+  // An imported light curve's texts instead (core/text_column.h), columns A to D, when
+  // textRuns is set.
+  bool textRuns = false;
+  std::array<TextRuns, TextColumnCount> runs;
   OneBased<double, MaxObservationRows> julianDate, compMag, checkMag, varMag, hjd;
   OneBased<std::int16_t, MaxObservationRows> orbit;
   OneBased<double, MaxObservationRows> phase, vMinusC, cMinusK, cMinusKStdDev, milliphase,
       centiphase, nightTime;
+  OneBased<std::int32_t, MaxObservationRows> sector;
+  OneBased<double, MaxObservationRows> exposure;
 
   TextCell* RowTexts(int r) { return &texts[static_cast<std::size_t>(r - 1) * TextColumnCount]; }
+
+  // Row r's text of column c (0 to 3: A to D) as it will stand in the table, whichever way the
+  // rows hold their texts (a quoted cell's doubled quotes still doubled).
+  std::string_view Text(int r, int c) const {
+    if (textRuns) return runs[static_cast<std::size_t>(c)].At(r);
+    return texts[static_cast<std::size_t>(r - 1) * TextColumnCount + static_cast<std::size_t>(c)]
+        .Text();
+  }
+
+  // Makes room in every number column for `rows` rows (an imported light curve's; a data file's
+  // columns hold MaxObservationRows from the start).
+  void ReserveRows(int rows);
 };
 
 // nightTime: hjd less the whole day (truncated toward zero) of the night's first row. A night
@@ -55,8 +76,10 @@ struct TableFacts {
   std::int16_t commentLineCount = 0;
   TimeStandard timeStandard = TimeStandard::HjdUtc;  // a data file's column I: HJD on UTC
   std::optional<Ephemeris> ephemeris;                // none unless the file or import gives one
+  std::optional<FoundEphemeris> foundEphemeris;      // an import's, found from the light curve
   std::string targetName;
   MagnitudeColumn magnitudes;
+  ObservationSource source = ObservationSource::DataFile;  // an import's: LightCurve
 };
 
 // The one way a new table becomes the loaded one: its rows put in place (ReplaceObservations),

@@ -1,4 +1,5 @@
-// A fixed-capacity table indexed from 1, as every table of the program state is.
+// A table indexed from 1, as every table of the program state is, with a capacity fixed when it
+// is made or chosen later at a load (Reserve).
 #pragma once
 
 #include <algorithm>
@@ -16,8 +17,10 @@
 
 namespace kelvara {
 
-// Holds cells 1..Capacity, allocated once and never resized; every cell reads as a default T
-// (0 for a number) until it is written. Element 0 exists but is unused, so that span() hands the
+// Holds cells 1..capacity(), InitialCapacity when made; every cell reads as a default T (0 for a
+// number) until it is written. The capacity changes only by Reserve, which a load calls for an
+// imported light curve of any length before anyone reads the table (a data file's table keeps
+// the capacity it was made with). Element 0 exists but is unused, so that span() hands the
 // timing methods a column in which row r is element r.
 //
 // A fresh table costs only what is used of it: most files fill a few hundred of the 30000 rows,
@@ -27,18 +30,15 @@ namespace kelvara {
 // far reads as `unwritten_`. So writing a cell above all written before must not happen while
 // another thread reads the table; reading, and writing cells at or below the highest written,
 // may.
-template <typename T, int Capacity>
+template <typename T, int InitialCapacity>
 class OneBased {
-  static constexpr std::size_t Size = static_cast<std::size_t>(Capacity) + 1;
   static constexpr bool Trivial = std::is_trivially_default_constructible_v<T> &&
                                   std::is_trivially_destructible_v<T> &&
                                   std::is_trivially_copyable_v<T>;
 
  public:
-  static constexpr int capacity = Capacity;
-
-  OneBased() : cells_(Allocate()) {}
-  OneBased(const OneBased& other) : OneBased() {
+  OneBased() : cells_(Allocate(InitialCapacity)) {}
+  OneBased(const OneBased& other) : capacity_(other.capacity_), cells_(Allocate(other.capacity_)) {
     if constexpr (Trivial) {
       std::copy(other.cells_.get(), other.cells_.get() + other.made_, cells_.get());
       made_ = other.made_;
@@ -53,8 +53,11 @@ class OneBased {
     }
     return *this;
   }
+  // The moved-from table is left without cells: only assigning to it or destroying it is allowed.
   OneBased(OneBased&& other) noexcept
-      : cells_(std::move(other.cells_)), made_(std::exchange(other.made_, 0)) {}
+      : capacity_(other.capacity_),
+        cells_(std::move(other.cells_)),
+        made_(std::exchange(other.made_, 0)) {}
   OneBased& operator=(OneBased&& other) noexcept {
     if (this != &other) {
       OneBased taken(std::move(other));
@@ -68,15 +71,43 @@ class OneBased {
     }
   }
 
+  int capacity() const { return capacity_; }
+  // The cells made so far, 1..MadeCount() (every cell above reads as a default T).
+  int MadeCount() const { return made_ == 0 ? 0 : static_cast<int>(made_) - 1; }
+
+  // Makes room for cells 1..capacity (a smaller capacity changes nothing); the cells made so far
+  // keep what they hold. The storage moves: no other thread may use the table meanwhile, and no
+  // span() or reference taken before stays valid.
+  void Reserve(int capacity) {
+    if (capacity <= capacity_) return;
+    // A column of a long light curve is megabytes: taken in huge pages where the system offers
+    // them (platform/large_block.h), one page fault for 2 MiB of rows.
+    const std::size_t bytes = (static_cast<std::size_t>(capacity) + 1) * sizeof(T);
+    auto larger =
+        bytes >= LargeBlockBytes
+            ? std::unique_ptr<T[], Release>(static_cast<T*>(AllocateLargeBlockBytes(bytes)))
+            : Allocate(capacity);
+    if constexpr (Trivial) {
+      std::copy(cells_.get(), cells_.get() + made_, larger.get());
+    } else {
+      for (std::size_t at = 0; at < made_; ++at) {
+        new (larger.get() + at) T(std::move(cells_[at]));
+      }
+      std::destroy_n(cells_.get(), made_);
+    }
+    cells_ = std::move(larger);
+    capacity_ = capacity;
+  }
+
   T& operator[](int i) {
-    assert(i >= 1 && i <= Capacity);
+    assert(i >= 1 && i <= capacity_);
     const std::size_t at = static_cast<std::size_t>(i);
     if (at >= made_) [[unlikely]]
       Make(at + 1);
     return cells_[at];
   }
   const T& operator[](int i) const {
-    assert(i >= 1 && i <= Capacity);
+    assert(i >= 1 && i <= capacity_);
     const std::size_t at = static_cast<std::size_t>(i);
     if (at >= made_) return unwritten_;
     return cells_[at];
@@ -86,10 +117,10 @@ class OneBased {
   // so that no cell of has been made yet is first taken afresh in huge pages where the system
   // offers them (platform/large_block.h): one page fault instead of hundreds.
   void Prepare(int count) {
-    assert(count >= 0 && count <= Capacity);
+    assert(count >= 0 && count <= capacity_);
     const std::size_t cells = static_cast<std::size_t>(count) + 1;
     if (made_ == 0 && cells * sizeof(T) >= LargeBlockBytes) {
-      cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size * sizeof(T))));
+      cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size() * sizeof(T))));
     }
     if (cells > made_) Make(cells);
   }
@@ -99,11 +130,11 @@ class OneBased {
   // 0 is set to 0), so that their memory is first touched by the threads that write it. Cells
   // made before keep what they hold.
   void PrepareUnset(int count) requires Trivial {
-    assert(count >= 0 && count <= Capacity);
+    assert(count >= 0 && count <= capacity_);
     const std::size_t cells = static_cast<std::size_t>(count) + 1;
     if (made_ == 0) {
       if (cells * sizeof(T) >= LargeBlockBytes) {
-        cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size * sizeof(T))));
+        cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size() * sizeof(T))));
       }
       cells_[0] = T{};
       made_ = 1;
@@ -122,13 +153,13 @@ class OneBased {
   static void FillColumns(std::span<OneBased* const> columns, int count, WorkCrew& crew,
                           std::size_t parts, const FillCell& fill) {
     static_assert(std::is_nothrow_default_constructible_v<T>);
-    assert(count >= 0 && count <= Capacity);
     const std::size_t cells = static_cast<std::size_t>(count) + 1;
     const std::size_t rows = cells - 1;
     if (rows == 0) return;
     for (OneBased* const column : columns) {
+      assert(count >= 0 && count <= column->capacity_);
       if (column->made_ == 0 && cells * sizeof(T) >= LargeBlockBytes) {
-        column->cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(Size * sizeof(T))));
+        column->cells_.reset(static_cast<T*>(AllocateLargeBlockBytes(column->Size() * sizeof(T))));
       }
     }
     crew.Run(columns.size(), [&](std::size_t c) {
@@ -155,8 +186,10 @@ class OneBased {
     void operator()(T* cells) const { std::free(cells); }
   };
 
-  static std::unique_ptr<T[], Release> Allocate() {
-    void* const storage = std::malloc(Size * sizeof(T));
+  std::size_t Size() const { return static_cast<std::size_t>(capacity_) + 1; }
+
+  static std::unique_ptr<T[], Release> Allocate(int capacity) {
+    void* const storage = std::malloc((static_cast<std::size_t>(capacity) + 1) * sizeof(T));
     if (storage == nullptr) throw std::bad_alloc();
     return std::unique_ptr<T[], Release>(static_cast<T*>(storage));
   }
@@ -177,12 +210,14 @@ class OneBased {
   }
 
   void swap(OneBased& other) noexcept {
+    std::swap(capacity_, other.capacity_);
     std::swap(cells_, other.cells_);
     std::swap(made_, other.made_);
   }
 
   static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must serve a cell");
 
+  int capacity_ = InitialCapacity;
   std::unique_ptr<T[], Release> cells_;
   std::size_t made_ = 0;  // cells 0..made_-1 hold a T
   T unwritten_{};

@@ -27,16 +27,45 @@ Selection BothSelections(const Selection& a, const Selection& b) {
   return both;
 }
 
+int WindowLimit(const ProgramState& state) {
+  return IsLightCurve(state) ? MaxImportedRows : MaxWindowsPerType;
+}
+
+int TimedWindowLimit(const ProgramState& state) {
+  return IsLightCurve(state) ? MaxImportedRows : MaxIdentifiedWindows;
+}
+
+void ReserveEventWindows(ProgramState& state, int e, int count) {
+  EventWindowTable& w = state.windows;
+  // One more than the windows: detection keeps the first row of a window still open there.
+  const int windows = count + 1;
+  w.firstRow[e].Reserve(windows);
+  w.lastRow[e].Reserve(windows);
+  w.predictedTime[e].Reserve(windows);
+  w.cycle[e].Reserve(windows);
+  w.partial[e].Reserve(windows);
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    state.results.time[entry.method][e].Reserve(windows);
+    state.results.error[entry.method][e].Reserve(windows);
+  }
+  state.results.nightId[e].Reserve(windows);
+  state.results.observerId[e].Reserve(windows);
+  state.results.monthDayId[e].Reserve(windows);
+  state.eventDetails[e].Reserve(windows);
+  state.eventEdits[e].Reserve(windows);
+}
+
 void ClearEventEdits(ProgramState& state) {
   for (int e = 1; e <= TimedEventTypeCount; ++e) {
-    for (int n = 1; n <= MaxIdentifiedWindows; ++n) {
-      if (state.eventEdits[e][n].edited) state.eventEdits[e][n] = EventEdit{};
+    const auto& edits = state.eventEdits[e];
+    for (int n = 1; n <= edits.MadeCount(); ++n) {
+      if (edits[n].edited) state.eventEdits[e][n] = EventEdit{};
     }
   }
 }
 
 bool IsEditedEvent(const ProgramState& state, int e, int n) {
-  return e >= 1 && e <= EventTypeCount && n >= 1 && n <= MaxIdentifiedWindows &&
+  return e >= 1 && e <= EventTypeCount && n >= 1 && n <= state.eventEdits[e].MadeCount() &&
          state.eventEdits[e][n].edited;
 }
 

@@ -12,14 +12,19 @@
 #include <vector>
 
 #include "core/ephemeris.h"
+#include "core/found_ephemeris.h"
 #include "core/one_based.h"
+#include "core/text_column.h"
 #include "core/timing_methods.h"
 #include "methods/bootstrap_replicates.h"
 #include "timescales/time_standard.h"
 
 namespace kelvara {
 
+// The limits of a data file's tables. An imported light curve's tables are made as large as it
+// needs (ObservationSource::LightCurve).
 inline constexpr int MaxObservationRows = 30000;
+static_assert(MaxObservationRows == MaxTextColumnRows);
 inline constexpr int MaxWindowsPerType = 2000;
 inline constexpr int MaxIdentifiedWindows = 1000;
 inline constexpr int MaxResultLines = 3000;
@@ -30,27 +35,55 @@ inline constexpr int HeadLineCount = 10;
 inline constexpr double NightBreakGap = 0.4;  // days of hjd
 inline constexpr double CrossingGap = 0.1;    // days of hjd
 
-// One row per data line of the loaded file, columns A..P in file order, plus nightTime.
+// A row of the observation table, a window's number, or a count of them: 32 bits, for imported
+// light curves of millions of rows (a data file's tables keep their limits above; its column J,
+// the orbit number, stays 16-bit).
+using RowIndex = std::int32_t;
+using WindowIndex = std::int32_t;
+
+// The most rows an imported light curve may have: far beyond 40 TESS sectors at 20 s (some five
+// million rows), within what the 32-bit indexes and text offsets hold.
+inline constexpr RowIndex MaxImportedRows = 100'000'000;
+
+// Where the loaded observations came from: it decides the tables' limits and the time scale the
+// methods work on.
+enum class ObservationSource : std::uint8_t {
+  // The classic 16-column data file: at most MaxObservationRows rows, MaxWindowsPerType windows
+  // per EventType of which MaxIdentifiedWindows are timed, windows timed on nightTime, the
+  // Fourier fit on at most MaxFitPoints rows of a window.
+  DataFile,
+  // An imported light curve: tables as large as the curve needs, every window timed, on the
+  // window's own scale (the whole day of its first row as the base), every row fitted.
+  LightCurve,
+};
+
+// One row per data line of the loaded file, columns A..P in file order, plus nightTime; an
+// imported light curve's table also has each row's sector and exposure.
 struct ObservationTable {
-  std::int16_t rowCount = 0;
-  OneBased<std::string, MaxObservationRows> night;      // A
-  OneBased<std::string, MaxObservationRows> observer;   // B
-  OneBased<std::string, MaxObservationRows> monthDay;   // C
-  OneBased<std::string, MaxObservationRows> localTime;  // D
-  OneBased<double, MaxObservationRows> julianDate;      // E
-  OneBased<double, MaxObservationRows> compMag;         // F
-  OneBased<double, MaxObservationRows> checkMag;        // G
-  OneBased<double, MaxObservationRows> varMag;          // H
-  OneBased<double, MaxObservationRows> hjd;             // I, with the leading "24" removed
-  OneBased<std::int16_t, MaxObservationRows> orbit;     // J
-  OneBased<double, MaxObservationRows> phase;           // K
-  OneBased<double, MaxObservationRows> vMinusC;         // L (larger is fainter)
-  OneBased<double, MaxObservationRows> cMinusK;         // M
-  OneBased<double, MaxObservationRows> cMinusKStdDev;   // N
-  OneBased<double, MaxObservationRows> milliphase;      // O
-  OneBased<double, MaxObservationRows> centiphase;      // P
+  RowIndex rowCount = 0;
+  TextColumn night;                                    // A
+  TextColumn observer;                                 // B
+  TextColumn monthDay;                                 // C
+  TextColumn localTime;                                // D
+  OneBased<double, MaxObservationRows> julianDate;     // E
+  OneBased<double, MaxObservationRows> compMag;        // F
+  OneBased<double, MaxObservationRows> checkMag;       // G
+  OneBased<double, MaxObservationRows> varMag;         // H
+  OneBased<double, MaxObservationRows> hjd;            // I, with the leading "24" removed
+  OneBased<std::int16_t, MaxObservationRows> orbit;    // J
+  OneBased<double, MaxObservationRows> phase;          // K
+  OneBased<double, MaxObservationRows> vMinusC;        // L (larger is fainter)
+  OneBased<double, MaxObservationRows> cMinusK;        // M
+  OneBased<double, MaxObservationRows> cMinusKStdDev;  // N
+  OneBased<double, MaxObservationRows> milliphase;     // O
+  OneBased<double, MaxObservationRows> centiphase;     // P
   // hjd less the whole day (truncated toward zero) of the hjd of the first row of the row's night.
   OneBased<double, MaxObservationRows> nightTime;
+  // An imported light curve's: the mission's sector, quarter or campaign of the row (or the
+  // number of the file it came from, from 1), and the time over which its flux was integrated
+  // (days, 0 when not known). Never written for a data file (they read 0).
+  OneBased<std::int32_t, MaxObservationRows> sector;
+  OneBased<double, MaxObservationRows> exposure;
 };
 
 struct PhaseWindow {
@@ -60,16 +93,23 @@ struct PhaseWindow {
 
 template <typename T>
 using PerEventType = OneBased<T, EventTypeCount>;
-using WindowRows = OneBased<std::int16_t, MaxWindowsPerType>;
+using WindowRows = OneBased<RowIndex, MaxWindowsPerType>;
+using WindowCells = OneBased<double, MaxWindowsPerType>;
+using WindowMarks = OneBased<std::uint8_t, MaxWindowsPerType>;
 
 struct EventWindowTable {
-  PerEventType<std::int16_t> windowCount;  // completed windows of each EventType
-  PerEventType<std::uint8_t> windowOpen;   // detection state: opened and not yet closed
-  PerEventType<WindowRows> firstRow;       // [e][n]
-  PerEventType<WindowRows> lastRow;        // [e][n], inclusive
+  PerEventType<WindowIndex> windowCount;  // completed windows of each EventType
+  PerEventType<std::uint8_t> windowOpen;  // detection state: opened and not yet closed
+  PerEventType<WindowRows> firstRow;      // [e][n]
+  PerEventType<WindowRows> lastRow;       // [e][n], inclusive
+  // Windows made about the minima the ephemeris predicts (core/ephemeris_windows.h): the
+  // predicted time of minimum on the hjd scale and its cycle number (0 for a window found by
+  // phase), and whether the window's rows leave part of the eclipse uncovered (the observations
+  // begin or end inside it, or a gap lies in it).
+  PerEventType<WindowCells> predictedTime;
+  PerEventType<WindowCells> cycle;
+  PerEventType<WindowMarks> partial;
 };
-
-using WindowCells = OneBased<double, MaxWindowsPerType>;
 using IdentifiedTexts = OneBased<std::string, MaxIdentifiedWindows>;
 
 struct ResultTables {
@@ -106,18 +146,71 @@ struct EventDetails {
   bool haveMethodCurveScatter = false;
   double methodCurveScatter = 0.0;
   double eclipseHalfWidth = 0.0;
+  // The local baseline taken out of the window's magnitudes before it was timed
+  // (core/local_baseline.h), for the light-curve view to draw: the magnitude
+  // baseline[0] + baseline[1] u + baseline[2] u^2 at u = t - baselineOrigin (days, t on the hjd
+  // scale), of the degree used (0: none was taken out). baselineShortFlanks: the window's
+  // out-of-eclipse flanks held too few rows for the baseline asked for, so a lower degree (or
+  // none) was used.
+  int baselineDegree = 0;
+  std::array<double, 3> baseline{};
+  double baselineOrigin = 0.0;
+  bool baselineShortFlanks = false;
 };
 
 // One event's window as the user set it by hand in the light-curve view (core/event_edit.h).
 struct EventEdit {
   bool edited = false;
-  std::int16_t firstRow = 0;  // the window's first and last observation
-  std::int16_t lastRow = 0;
-  std::vector<std::int16_t> leftOut;  // rows inside the window left out, ascending
+  RowIndex firstRow = 0;  // the window's first and last observation
+  RowIndex lastRow = 0;
+  std::vector<RowIndex> leftOut;  // rows inside the window left out, ascending
 };
 
 // The phase windows of the four EventTypes, by EventType.
 using PhaseWindows = PerEventType<PhaseWindow>;
+
+// How a run makes its event windows: the classic detection by phase windows, or a window about
+// every minimum the ephemeris predicts (core/ephemeris_windows.h).
+enum class WindowSource : std::uint8_t { Phase, Ephemeris };
+
+// The local baseline a run takes out of each window before timing it (core/local_baseline.h):
+// its polynomial degree.
+enum class BaselineModel : std::uint8_t { None = 0, Linear = 1, Quadratic = 2 };
+
+// An eclipse's duration, first to last contact, as the user gives it: a part of the period, or
+// hours.
+struct EclipseDuration {
+  double value = 0.0;
+  bool hours = false;
+};
+
+// What a run is told about its windows beyond the phase windows.
+struct WindowChoice {
+  WindowSource source = WindowSource::Phase;
+  // Ephemeris windows: the phase of the secondary minimum after the primary (0.5 for a circular
+  // orbit), and each minimum's duration where the user gives it ([1] primary, [2] secondary;
+  // otherwise measured from the folded light curve).
+  double secondaryPhase = 0.5;
+  std::array<std::optional<EclipseDuration>, TimedEventTypeCount + 1> duration{};
+  BaselineModel baseline = BaselineModel::None;
+  // The ephemeris the windows are made about where it is not the state's: one found from the light
+  // curve (which made the table's phases) beside the star's own, given for its cycles and O - C.
+  std::optional<Ephemeris> ephemeris;
+};
+
+// One eclipse of the folded light curve, as the ephemeris windows were made about it.
+struct EclipseExtent {
+  bool found = false;            // an eclipse at this phase (given, or seen in the folded curve)
+  bool measured = false;         // its duration measured from the folded curve, not given
+  double phase = 0.0;            // of its minimum
+  double halfDuration = 0.0;     // half its duration, first to last contact (days)
+  double windowHalfWidth = 0.0;  // of its windows (days): the half-duration and the flanks
+  // The folded curve shows out-of-eclipse light beyond both of its edges (measured eclipses
+  // only): where the observations begin or end within a flank's reach of an edge (a night that
+  // starts in the eclipse's wing), the rows beside that edge may still lie within the eclipse, and
+  // a baseline through them would tilt the window.
+  bool flanksSeen = true;
+};
 
 // Every method of the list chosen (or none).
 constexpr std::array<bool, TimingMethodCount + 1> EveryMethod(bool chosen = true) {
@@ -210,12 +303,16 @@ struct ProgramState {
   ObservationTable observations;
   // What the loaded table says of itself: each load or import sets all of these afresh
   // (PutTableInPlace, core/observation_rows.h), so nothing of one file stays with the next.
+  ObservationSource source = ObservationSource::DataFile;
   std::int16_t commentLineCount = 0;
   // The standard of the hjd column's times: a data file's column I is heliocentric (UTC).
   TimeStandard timeStandard = TimeStandard::HjdUtc;
   // The star's ephemeris: the one the file states or the import was given, or the one the user
   // typed since.
   std::optional<Ephemeris> ephemeris;
+  // The ephemeris the table's phases come from, where it was found from the light curve itself
+  // (an import that searched for it) rather than given.
+  std::optional<FoundEphemeris> foundEphemeris;
   // The star's name, where the observations name it (empty otherwise).
   std::string targetName;
   MagnitudeColumn magnitudes;
@@ -226,6 +323,11 @@ struct ProgramState {
   PerEventType<OneBased<EventDetails, MaxIdentifiedWindows>> eventDetails;  // [e][n]
   // The windows re-timed by hand since the last run or load, [e][n] (core/event_edit.h).
   PerEventType<OneBased<EventEdit, MaxIdentifiedWindows>> eventEdits;
+
+  // How the last run made its windows, and for windows from the ephemeris the eclipses they
+  // were made about ([1] primary, [2] secondary).
+  WindowChoice lastWindowChoice;
+  PerEventType<EclipseExtent> eclipses;
 
   bool haveSolution = false;
   // What the last run computed, so that a results file never shows a cell that it did not:
@@ -241,6 +343,20 @@ struct ProgramState {
 // it stands), and the same for the results file.
 std::filesystem::path DataFilePath(const ProgramState& state);
 std::filesystem::path ResultsFilePath(const ProgramState& state);
+
+// Whether the loaded observations are an imported light curve's (ObservationSource::LightCurve).
+inline bool IsLightCurve(const ProgramState& state) {
+  return state.source == ObservationSource::LightCurve;
+}
+
+// The most windows of one EventType the state's detection keeps, and of them the most a run
+// times: a data file's MaxWindowsPerType and MaxIdentifiedWindows, for a light curve every one.
+int WindowLimit(const ProgramState& state);
+int TimedWindowLimit(const ProgramState& state);
+
+// Makes room in every table of EventType e's windows, results and details for `count` windows
+// (the tables of a data file already hold all it may have).
+void ReserveEventWindows(ProgramState& state, int eventType, int count);
 
 // Forgets every window set by hand (a new load or run does; the run's own results stand).
 void ClearEventEdits(ProgramState& state);

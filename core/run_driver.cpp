@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ephemeris_windows.h"
 #include "core/event_windows.h"
 #include "core/timed_events.h"
 #include "methods/observation_window.h"
@@ -24,12 +25,12 @@ void StoreIdentification(ProgramState& state, int eventType, int n, int firstRow
   state.results.monthDayId[eventType][n] = state.observations.monthDay[firstRow];
 }
 
-// Stores what method m returned for window (e, n), the time turned back into the hjd scale, and
-// the window's identification texts.
-void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n,
+// Stores what method m returned for window (e, n), the time turned back into the hjd scale from
+// the window's own, and the window's identification texts.
+void StoreResult(ProgramState& state, TimingMethod method, int eventType, int n, double baseDay,
                  const TimingResult& result) {
   const int f = state.windows.firstRow[eventType][n];
-  state.results.time[method][eventType][n] = NightBaseDay(state.observations, f) + result.time;
+  state.results.time[method][eventType][n] = baseDay + result.time;
   state.results.error[method][eventType][n] = result.error;
   state.eventDetails[eventType][n].fellBack[method] = result.fellBack;
   state.eventDetails[eventType][n].walkLimitReached[method] = result.summary.walkLimitReached;
@@ -42,23 +43,38 @@ double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// A timed window and its rows as the methods get them (core/timed_rows.h), made once for all
+// methods.
+struct TimedWindow {
+  int eventType, number, first, last;
+  TimedRows rows{};
+};
+
 // One call of one method on one window, and what it gave back.
 struct WindowTask {
   TimingMethod method;
-  int eventType, number, first, last;
+  std::size_t window;  // in the run's list of timed windows
   WindowTiming timing{};
   std::vector<Message> messages{};  // what the call raised, passed on once every call is done
   Clock::duration spent{};
 };
 
+// The windows the run times, in results-file order.
+std::vector<TimedWindow> TimedWindows(const ProgramState& state, const Selection& selection) {
+  std::vector<TimedWindow> windows;
+  ForEachTimedEvent(state, selection, [&](int e, int n) {
+    windows.push_back({e, n, state.windows.firstRow[e][n], state.windows.lastRow[e][n]});
+  });
+  return windows;
+}
+
 // Every call the drivers make, in their order: all calls of the list's first method, then all of
 // the next, each over the timed windows in results-file order.
-std::vector<WindowTask> DriverCalls(const ProgramState& state, const Selection& selection) {
+std::vector<WindowTask> DriverCalls(const std::vector<TimedWindow>& windows,
+                                    const Selection& selection) {
   std::vector<WindowTask> tasks;
   ForEachMethodRun(selection, [&](TimingMethod method) {
-    ForEachTimedEvent(state, selection, [&](int e, int n) {
-      tasks.push_back({method, e, n, state.windows.firstRow[e][n], state.windows.lastRow[e][n]});
-    });
+    for (std::size_t w = 0; w < windows.size(); ++w) tasks.push_back({method, w});
   });
   return tasks;
 }
@@ -69,38 +85,43 @@ std::size_t RowCost(const WindowTask& task) {
   return static_cast<std::size_t>(MethodEntry(task.method).rowCost);
 }
 
+std::size_t WindowLength(const TimedWindow& window) {
+  return window.last < window.first ? 0 : static_cast<std::size_t>(window.last - window.first + 1);
+}
+
 // The rows handed to the methods in all, each weighted by its method's cost: what the run's cost
 // grows with.
-std::size_t WorkRows(const std::vector<WindowTask>& tasks) {
+std::size_t WorkRows(const std::vector<WindowTask>& tasks,
+                     const std::vector<TimedWindow>& windows) {
   std::size_t rows = 0;
-  for (const WindowTask& task : tasks) {
-    if (task.last < task.first) continue;
-    rows += RowCost(task) * static_cast<std::size_t>(task.last - task.first + 1);
-  }
+  for (const WindowTask& task : tasks) rows += RowCost(task) * WindowLength(windows[task.window]);
   return rows;
 }
 
 // Makes one call. Its messages are kept with it rather than reported, so that they can reach
 // the sink later on the calling thread, in the order of the calls.
-void TimeTask(WindowTask& task, const TimingMethodSet& methods, std::span<const double> nightTime,
-              std::span<const double> vMinusC, bool measure) {
+void TimeTask(WindowTask& task, const TimingMethodSet& methods, const TimedRows& rows,
+              bool measure) {
   // A call made again (on one thread, after the threads ran out of memory: platform/shared_work.h)
   // keeps the messages of that call alone.
   task.messages.clear();
   const MessageSink keep = [&task](const Message& message) { task.messages.push_back(message); };
   const Clock::time_point start = measure ? Clock::now() : Clock::time_point{};
-  task.timing = TimeEventWindow(methods, task.method, WindowSpan(nightTime, task.first, task.last),
-                                WindowSpan(vMinusC, task.first, task.last), keep);
+  task.timing = TimeEventWindow(methods, task.method, rows.time, rows.mag, keep);
   if (measure) task.spent = Clock::now() - start;
 }
 
-// Makes every call on `threadCount` threads, each taking the next call not yet taken. A call
-// depends on its window alone (the methods keep no state between calls) and writes only its own
-// task, so the results do not depend on which thread made it.
-void TimeTasks(std::vector<WindowTask>& tasks, const TimingMethodSet& methods,
-               const ProgramState& state, int threadCount, bool measure) {
-  const std::span<const double> nightTime = state.observations.nightTime.span();
-  const std::span<const double> vMinusC = state.observations.vMinusC.span();
+// Makes every window's rows, then every call, on `threadCount` threads, each taking the next one
+// not yet taken. A call depends on its window alone (the methods keep no state between calls) and
+// writes only its own task, so the results do not depend on which thread made it.
+void TimeTasks(std::vector<WindowTask>& tasks, std::vector<TimedWindow>& windows,
+               const TimingMethodSet& methods, const ProgramState& state, int threadCount,
+               bool measure) {
+  ShareOut(windows.size(), threadCount, [&](std::size_t w) {
+    TimedWindow& window = windows[w];
+    if (window.first < 1 || window.last < window.first) return;
+    MakeTimedRows(state, window.eventType, window.number, window.first, window.last, window.rows);
+  });
   // The calls are taken in the order of their likely cost, the costliest method's (the Fourier
   // fits: an iteration over every point, up to 501 passes) first and long windows before short
   // ones, so that no thread is left with a long call after the others have run out of work. The
@@ -109,27 +130,35 @@ void TimeTasks(std::vector<WindowTask>& tasks, const TimingMethodSet& methods,
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   if (threadCount > 1) {
     const auto cost = [&](std::size_t i) {
-      const WindowTask& task = tasks[i];
-      return std::pair(RowCost(task), task.last - task.first);
+      return std::pair(RowCost(tasks[i]), WindowLength(windows[tasks[i].window]));
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return cost(a) > cost(b); });
   }
-  ShareOut(tasks.size(), threadCount,
-           [&](std::size_t i) { TimeTask(tasks[order[i]], methods, nightTime, vMinusC, measure); });
+  ShareOut(tasks.size(), threadCount, [&](std::size_t i) {
+    WindowTask& task = tasks[order[i]];
+    TimeTask(task, methods, windows[task.window].rows, measure);
+  });
 }
 
-// Passes on each call's messages and stores its result, call by call in the drivers' order.
+// Passes on each call's messages and stores its result, call by call in the drivers' order, and
+// each window's baseline.
 void StoreTasks(ProgramState& state, const std::vector<WindowTask>& tasks,
-                const MessageSink& report, RunTimings* timings) {
+                const std::vector<TimedWindow>& windows, const MessageSink& report,
+                RunTimings* timings) {
   for (const WindowTask& task : tasks) {
+    const TimedWindow& window = windows[task.window];
     for (const Message& message : task.messages) report(message);
     if (task.method == Fourier) {
-      state.eventDetails[task.eventType][task.number].fourierParameters =
+      state.eventDetails[window.eventType][window.number].fourierParameters =
           task.timing.fourierParameters;
     }
-    StoreResult(state, task.method, task.eventType, task.number, task.timing.result);
+    StoreResult(state, task.method, window.eventType, window.number, window.rows.baseDay,
+                task.timing.result);
     if (timings != nullptr) timings->method[task.method] += Milliseconds(task.spent);
+  }
+  for (const TimedWindow& window : windows) {
+    StoreBaseline(window.rows, state.eventDetails[window.eventType][window.number]);
   }
 }
 
@@ -147,14 +176,14 @@ void IdentificationOnly(ProgramState& state, const Selection& selection) {
   });
 }
 
-// More windows of a timed EventType than the identification texts hold: the first 1000 are timed
-// and written, the rest are left out, and the user is told once per EventType.
+// More windows of a timed EventType than a data file's identification texts hold: the first 1000
+// are timed and written, the rest are left out, and the user is told once per EventType.
 void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
                           const MessageSink& report) {
   const char* names[TimedEventTypeCount + 1] = {"", "primary minima", "secondary minima"};
   for (int e = 1; e <= TimedEventTypeCount; ++e) {
     if (!selection.TimesEventType(e)) continue;
-    const int leftOut = state.windows.windowCount[e] - MaxIdentifiedWindows;
+    const int leftOut = state.windows.windowCount[e] - TimedWindowCount(state, e);
     if (leftOut <= 0) continue;
     report({"Only the first " + std::to_string(MaxIdentifiedWindows) + " " + names[e] +
             " were timed; " + std::to_string(leftOut) + " more were left out."});
@@ -162,12 +191,6 @@ void ReportWindowsLeftOut(const ProgramState& state, const Selection& selection,
 }
 
 }  // namespace
-
-double NightBaseDay(const ObservationTable& observations, int row) {
-  // nightTime = hjd - base exactly up to the rounding of one subtraction, so the nearest whole
-  // number recovers the base day, also for a row after the night passed an integer hjd.
-  return std::nearbyint(observations.hjd[row] - observations.nightTime[row]);
-}
 
 int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int machineThreads) {
   const std::size_t limit = std::max<std::size_t>(tasks, 1);
@@ -179,10 +202,20 @@ int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int m
   return static_cast<int>(std::min({worthwhile, machine, limit}));
 }
 
-TimingMethodSet RealTimingMethods() {
+TimingMethodSet RealTimingMethods(const WindowTimingOptions& limits) {
   TimingMethodSet set;
-  for (const TimingMethodEntry& entry : TimingMethods()) set.timers[entry.method] = entry.time;
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    set.timers[entry.method] = [time = entry.time, limits](std::span<const double> t,
+                                                           std::span<const double> mag,
+                                                           const MessageSink& report) {
+      return time(t, mag, report, limits);
+    };
+  }
   return set;
+}
+
+WindowTimingOptions TimingLimitsOf(const ProgramState& state) {
+  return {.everyRow = IsLightCurve(state)};
 }
 
 WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
@@ -193,29 +226,46 @@ WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method
 
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
             const MessageSink& report, const RunOptions& options) {
-  RunAll(state, phaseWindows, selection, report, RealTimingMethods(), options);
+  RunAll(state, phaseWindows, WindowChoice{}, selection, report, options);
+}
+
+void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const WindowChoice& windows,
+            const Selection& selection, const MessageSink& report, const RunOptions& options) {
+  RunAll(state, phaseWindows, windows, selection, report, RealTimingMethods(TimingLimitsOf(state)),
+         options);
 }
 
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
-            const MessageSink& givenReport, const TimingMethodSet& methods,
-            const RunOptions& options) {
+            const MessageSink& report, const TimingMethodSet& methods, const RunOptions& options) {
+  RunAll(state, phaseWindows, WindowChoice{}, selection, report, methods, options);
+}
+
+void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const WindowChoice& choice,
+            const Selection& selection, const MessageSink& givenReport,
+            const TimingMethodSet& methods, const RunOptions& options) {
   // The numeric routines always report; a caller without a sink simply does not see the texts.
   const MessageSink report = givenReport ? givenReport : [](const Message&) {};
   RunTimings* const timings = options.timings;
   if (timings != nullptr) *timings = {};
   const Clock::time_point start = Clock::now();
   state.phaseWindows = phaseWindows;
-  FindEventWindows(state);
+  state.lastWindowChoice = choice;
+  if (choice.source == WindowSource::Ephemeris) {
+    FindEphemerisWindows(state, choice);
+  } else {
+    FindEventWindows(state);
+  }
   ClearEventEdits(state);  // they were windows of the last run's events
   const Clock::time_point found = Clock::now();
 
   state.haveBootstrapErrors = false;  // they belong to the run they were computed for
-  std::vector<WindowTask> tasks = DriverCalls(state, selection);
+  std::vector<TimedWindow> windows = TimedWindows(state, selection);
+  std::vector<WindowTask> tasks = DriverCalls(windows, selection);
   const int machine = options.threadCount > 0 ? options.threadCount : MachineThreads();
-  TimeTasks(tasks, methods, state,
-            RunThreadCount(options.threadCount, tasks.size(), WorkRows(tasks), machine),
+  TimeTasks(tasks, windows, methods, state,
+            RunThreadCount(options.threadCount, tasks.size(), WorkRows(tasks, windows), machine),
             timings != nullptr);
-  StoreTasks(state, tasks, report, timings);
+  StoreTasks(state, tasks, windows, report, timings);
   if (!selection.RunsAnyMethod()) IdentificationOnly(state, selection);
   if (timings != nullptr) {
     timings->windows = Milliseconds(found - start);

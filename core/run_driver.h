@@ -15,6 +15,7 @@
 
 #include "core/event_windows.h"
 #include "core/program_state.h"
+#include "core/timed_rows.h"
 #include "core/timing_methods.h"
 #include "methods/message_sink.h"
 #include "methods/timing_result.h"
@@ -30,8 +31,12 @@ struct TimingMethodSet {
   std::array<Timer, TimingMethodCount + 1> timers;  // [m], element 0 unused
 };
 
-// The list's methods: KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime, ...
-TimingMethodSet RealTimingMethods();
+// The list's methods: KweeVanWoerdenTime, FourierFitTime, SlidingIntegrationsTime, ..., each
+// taking of a window what `limits` allow (a data file's by default).
+TimingMethodSet RealTimingMethods(const WindowTimingOptions& limits = {});
+
+// The limits of the state's windows: every row of an imported light curve's.
+WindowTimingOptions TimingLimitsOf(const ProgramState& state);
 
 // Times the window whose rows' times and magnitudes are `time` and `mag` by `method`, as the
 // run's driver for that method does. The Fourier fit's solver messages go to `report`. The run,
@@ -72,10 +77,20 @@ inline constexpr int MaxRunThreads = 16;
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
             const MessageSink& report, const RunOptions& options = {});
 
-// The same run with the given methods, which must then be safe to call from several threads at
+// The same run with its windows made as `windows` says: found by phase as above, or one about
+// every minimum the ephemeris predicts (core/ephemeris_windows.h), each with the local baseline
+// of the choice taken out before it is timed (core/local_baseline.h). The choice is kept as the
+// state's lastWindowChoice, for the bootstrap and the windows re-timed by hand.
+void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const WindowChoice& windows,
+            const Selection& selection, const MessageSink& report, const RunOptions& options = {});
+
+// The same runs with the given methods, which must then be safe to call from several threads at
 // once unless `options` asks for one thread.
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
             const MessageSink& report, const TimingMethodSet& methods,
+            const RunOptions& options = {});
+void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const WindowChoice& windows,
+            const Selection& selection, const MessageSink& report, const TimingMethodSet& methods,
             const RunOptions& options = {});
 
 // The number of threads a run of `tasks` method calls over windows of `workRows` rows in all
@@ -83,9 +98,5 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selecti
 // the Fourier fit, whose rows cost that much more) uses when `requested` of them are asked for (0:
 // as many as pay off, on a machine that runs `machineThreads` at once).
 int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int machineThreads);
-
-// The whole day from which the night-relative times of row `row`'s night are counted: the nearest
-// whole number to hjd - nightTime of that row.
-double NightBaseDay(const ObservationTable& observations, int row);
 
 }  // namespace kelvara

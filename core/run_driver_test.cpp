@@ -23,9 +23,9 @@ struct TableBuilder {
     t.hjd[r] = hjd;
     t.phase[r] = phase;
     t.vMinusC[r] = vMinusC;
-    t.night[r] = night;
-    t.observer[r] = "obs" + night;
-    t.monthDay[r] = "md" + night;
+    t.night.Set(r, night);
+    t.observer.Set(r, "obs" + night);
+    t.monthDay.Set(r, "md" + night);
   }
   void DeriveNightTime() {
     ObservationTable& t = state.observations;

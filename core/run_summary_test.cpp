@@ -34,8 +34,8 @@ TEST(RunSummaryText, CountsWhatTheRunTimed) {
     state.haveRun = true;
     state.lastRunSelection.primary = c.primary;
     state.lastRunSelection.secondary = c.secondary;
-    state.windows.windowCount[1] = static_cast<std::int16_t>(c.primaryWindows);
-    state.windows.windowCount[2] = static_cast<std::int16_t>(c.secondaryWindows);
+    state.windows.windowCount[1] = static_cast<WindowIndex>(c.primaryWindows);
+    state.windows.windowCount[2] = static_cast<WindowIndex>(c.secondaryWindows);
     state.windows.windowCount[3] = 7;  // the maxima are detected only
     EXPECT_EQ(RunSummaryText(SummariseRun(state)), c.text);
   }

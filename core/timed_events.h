@@ -1,8 +1,8 @@
 // The events a run times, visited in the order of the results file: every window of EventType 1,
 // then every window of EventType 2, each EventType only where the selection times it, and of each
-// no more than the identification texts hold (MaxIdentifiedWindows; the run says when it left
-// windows out). The one loop over the timed events, for the run and for everything that shows or
-// writes what the run computed.
+// for a data file no more than its identification texts hold (MaxIdentifiedWindows; the run says
+// when it left windows out); every window of an imported light curve. The one loop over the timed
+// events, for the run and for everything that shows or writes what the run computed.
 #pragma once
 
 #include <algorithm>
@@ -11,10 +11,10 @@
 
 namespace kelvara {
 
-// How many windows of EventType e a run times: all completed windows, but no more than the
-// identification texts can hold.
+// How many windows of EventType e a run times: all completed windows, but for a data file no
+// more than its identification texts can hold.
 inline int TimedWindowCount(const ProgramState& state, int eventType) {
-  return std::min<int>(state.windows.windowCount[eventType], MaxIdentifiedWindows);
+  return std::min<int>(state.windows.windowCount[eventType], TimedWindowLimit(state));
 }
 
 // Calls visit(e, n) for every window (e, n) of the EventTypes `selection` times.

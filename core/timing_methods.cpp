@@ -11,18 +11,23 @@ namespace kelvara {
 namespace {
 
 WindowTiming TimeByKwee(std::span<const double> time, std::span<const double> mag,
-                        const MessageSink&) {
+                        const MessageSink&, const WindowTimingOptions&) {
   return {KweeVanWoerdenTime(time, mag)};
 }
 
 WindowTiming TimeByFourierFit(std::span<const double> time, std::span<const double> mag,
-                              const MessageSink& report) {
-  const FourierFitResult fit = FourierFitTime(time, mag, FourierFitOptions{report});
+                              const MessageSink& report, const WindowTimingOptions& limits) {
+  const FourierFitResult fit = FourierFitTime(
+      time, mag,
+      FourierFitOptions{
+          .report = report, .everyRow = limits.everyRow, .fastHarmonics = limits.fastHarmonics});
   return {fit, fit.parameters};
 }
 
+// Sliding integrations thin a window of more than 1000 rows evenly to 1000 that span it whole
+// (methods/sliding_integrations.h), for every window: what it integrates over keeps its shape.
 WindowTiming TimeBySlidingIntegrations(std::span<const double> time, std::span<const double> mag,
-                                       const MessageSink&) {
+                                       const MessageSink&, const WindowTimingOptions&) {
   return {SlidingIntegrationsTime(time, mag)};
 }
 

@@ -32,10 +32,21 @@ struct WindowTiming {
   FourierParameters fourierParameters{};
 };
 
-// The call that times one window: the times (night-relative) and magnitudes of exactly its rows,
-// and where the method's numeric routines report (the Fourier fit's solver messages).
+// How a method times a window beyond its rows. A data file's windows keep the classic limits
+// (the Fourier fit on the MaxFitPoints rows about the faintest); an imported light curve's dense
+// windows (some 1,100 rows at TESS's 20-s cadence) count every row. The bootstrap's replicates
+// of a light curve's windows are fitted with the harmonics by the angle-addition recurrences
+// (FourierFitOptions::fastHarmonics), never the method's own time on the data.
+struct WindowTimingOptions {
+  bool everyRow = false;
+  bool fastHarmonics = false;
+};
+
+// The call that times one window: the times (on the event's scale, core/timed_rows.h) and
+// magnitudes of exactly its rows, where the method's numeric routines report (the Fourier fit's
+// solver messages), and the options of the call.
 using WindowTimer = WindowTiming (*)(std::span<const double> time, std::span<const double> mag,
-                                     const MessageSink& report);
+                                     const MessageSink& report, const WindowTimingOptions& limits);
 
 // A colour of the plots, components 0 to 255.
 struct PlotColour {

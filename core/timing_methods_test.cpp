@@ -62,9 +62,9 @@ TEST(TimingMethods, EachEntryTimesAWindowAsItsMethodDoes) {
   const TimingResult kwee = KweeVanWoerdenTime(w.timeRows(), w.magRows());
   const FourierFitResult fourier = FourierFitTime(w.timeRows(), w.magRows(), {ignore});
   const TimingResult si = SlidingIntegrationsTime(w.timeRows(), w.magRows());
-  const WindowTiming listKwee = MethodEntry(Kwee).time(w.timeRows(), w.magRows(), ignore);
-  const WindowTiming listFourier = MethodEntry(Fourier).time(w.timeRows(), w.magRows(), ignore);
-  const WindowTiming listSi = MethodEntry(SI).time(w.timeRows(), w.magRows(), ignore);
+  const WindowTiming listKwee = MethodEntry(Kwee).time(w.timeRows(), w.magRows(), ignore, {});
+  const WindowTiming listFourier = MethodEntry(Fourier).time(w.timeRows(), w.magRows(), ignore, {});
+  const WindowTiming listSi = MethodEntry(SI).time(w.timeRows(), w.magRows(), ignore, {});
   EXPECT_TRUE(SameBits(listKwee.result.time, kwee.time));
   EXPECT_TRUE(SameBits(listKwee.result.error, kwee.error));
   EXPECT_TRUE(SameBits(listFourier.result.time, fourier.time));

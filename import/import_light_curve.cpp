@@ -161,15 +161,9 @@ KeptRows RowsToKeep(const LightCurve& curve, const ImportSettings& settings, dou
   return kept;
 }
 
-// The notes on the rows left out, and a refusal of none left or of more than the table holds.
-bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::filesystem::path& path,
-                   std::vector<std::string>& notes, const MessageSink& report) {
-  if (kept.outside > 0) {
-    notes.push_back(std::to_string(kept.outside) + " rows outside the time range left out");
-  }
-  if (kept.notPositive > 0) {
-    notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
-  }
+// A refusal of a curve with no row left to import.
+bool CheckSomeRowKept(const LightCurve& curve, const KeptRows& kept,
+                      const std::filesystem::path& path, const MessageSink& report) {
   const std::size_t n = kept.order.size();
   if (n == 0 && curve.size() > 0 && kept.outside > 0) {
     // What the range was held against: the times as the file writes them.
@@ -184,11 +178,25 @@ bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, const std::fil
                 curve.size() == 0 ? "the file holds no observations"
                                   : "no observations left in the time range");
   }
-  if (n > static_cast<std::size_t>(MaxObservationRows)) {
+  return true;
+}
+
+// The notes on the rows left out, and a refusal of none left or of more than the table holds.
+bool CheckKeptRows(const LightCurve& curve, const KeptRows& kept, int rowLimit,
+                   const std::filesystem::path& path, std::vector<std::string>& notes,
+                   const MessageSink& report) {
+  if (kept.outside > 0) {
+    notes.push_back(std::to_string(kept.outside) + " rows outside the time range left out");
+  }
+  if (kept.notPositive > 0) {
+    notes.push_back(std::to_string(kept.notPositive) + " rows with a flux of 0 or less left out");
+  }
+  if (!CheckSomeRowKept(curve, kept, path, report)) return false;
+  const std::size_t n = kept.order.size();
+  if (n > static_cast<std::size_t>(rowLimit)) {
     return Fail(report, path, 0,
                 std::to_string(n) + " rows are more than the observation table's limit of " +
-                    std::to_string(MaxObservationRows) +
-                    " rows: import a time range of them (From and To)");
+                    std::to_string(rowLimit) + " rows: import a time range of them (From and To)");
   }
   return true;
 }
@@ -237,44 +245,6 @@ double MedianFluxOf(const LightCurve& curve, const KeptRows& kept) {
   return Median(std::move(fluxes));
 }
 
-// The characters the new rows' text cells point into: one string reserved once for all of them
-// (the observer once, each night's number and month-day once, each row's date and time), so that
-// it never moves while the cells are made.
-class RowTextStore {
- public:
-  RowTextStore(std::string& texts, const std::string& observer, int rows) : texts_(texts) {
-    constexpr std::size_t NightTextSize = 5 + 4;  // up to 30000 nights, MMDD
-    constexpr std::size_t DateTimeSize = 19;      // YYYY-MM-DD hh:mm:ss
-    texts_.clear();
-    reserved_ = observer.size() + static_cast<std::size_t>(rows) * (NightTextSize + DateTimeSize);
-    texts_.reserve(reserved_);
-    capacity_ = texts_.capacity();
-    observer_ = Add([&] { texts_ += observer; });
-  }
-  ~RowTextStore() { assert(texts_.capacity() == capacity_ && texts_.size() <= reserved_); }
-  RowTextStore(const RowTextStore&) = delete;
-  RowTextStore& operator=(const RowTextStore&) = delete;
-
-  TextCell Observer() const { return observer_; }
-
-  // The cell of the characters that `append` adds.
-  template <typename Append>
-  TextCell Add(Append append) {
-    const std::size_t start = texts_.size();
-    append();
-    return TextCell{texts_.data() + start, static_cast<std::uint32_t>(texts_.size() - start),
-                    false};
-  }
-
-  std::string& Text() { return texts_; }
-
- private:
-  std::string& texts_;
-  std::size_t reserved_ = 0;
-  std::size_t capacity_ = 0;
-  TextCell observer_{};
-};
-
 // One row's time on the table's standard, reduced (column I), and the UTC date and time of its
 // columns C to E.
 struct RowTime {
@@ -282,6 +252,16 @@ struct RowTime {
   double julianDate = 0.0;  // JD_UTC less 2400000
   UtcCalendarTime calendar;
 };
+
+// A row's time that cannot be converted, said naming its line or row of its own file.
+void ReportConversionFailure(const Conversion& conversion, TimeConversionError error,
+                             LightCurveFormat format, int line, const std::filesystem::path& file,
+                             const MessageSink& report) {
+  ReportReadFailure(report, file, RowWhere(format, line), line,
+                    "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
+                        std::string(TimeStandardName(conversion.to)) + ": " +
+                        TimeConversionErrorText(error));
+}
 
 // Curve row i's time converted; nothing after reporting why it cannot be.
 std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, double whole,
@@ -297,10 +277,7 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
   const int line = curve.line[i];
   const std::filesystem::path& file = FileOfPoint(curve, i, path);
   if (error != TimeConversionError::None) {
-    ReportReadFailure(report, file, RowWhere(settings.format, line), line,
-                      "cannot convert " + std::string(TimeStandardName(conversion.from)) + " to " +
-                          std::string(TimeStandardName(conversion.to)) + ": " +
-                          TimeConversionErrorText(error));
+    ReportConversionFailure(conversion, error, settings.format, line, file, report);
     return std::nullopt;
   }
   const std::optional<UtcCalendarTime> calendar = converter.CalendarOf(utc);
@@ -317,7 +294,10 @@ std::optional<RowTime> ConvertRowTime(const LightCurve& curve, std::size_t i, do
 }
 
 // The number columns of row r: the dates, the magnitude (from the flux where the curve has
-// fluxes), the cycle number and the phase against the ephemeris (epoch on the reduced scale).
+// fluxes), the cycle number and the phase against the ephemeris (epoch on the reduced scale),
+// the sector and the exposure. The columns that hold 0 for every row of an import (F and G but
+// for AAVSO's, M to P, and the exposure where none is known) are left unwritten: they read 0
+// and cost nothing.
 void FillNumbers(const LightCurve& curve, std::size_t i, const RowTime& time, double medianFlux,
                  double reducedEpoch, double period, NewObservations& rows, int r) {
   const double value = curve.brightness[i];
@@ -325,18 +305,49 @@ void FillNumbers(const LightCurve& curve, std::size_t i, const RowTime& time, do
   const double cycles = (time.reduced - reducedEpoch) / period;
   const double cycle = std::floor(cycles);
   rows.julianDate[r] = time.julianDate;
-  rows.compMag[r] = curve.compMag.empty() ? 0.0 : curve.compMag[i];
-  rows.checkMag[r] = curve.checkMag.empty() ? 0.0 : curve.checkMag[i];
+  if (!curve.compMag.empty()) rows.compMag[r] = curve.compMag[i];
+  if (!curve.checkMag.empty()) rows.checkMag[r] = curve.checkMag[i];
   rows.varMag[r] = magnitude;
   rows.hjd[r] = time.reduced;
   rows.orbit[r] = CycleCell(cycle);
   rows.phase[r] = cycles - cycle;
   rows.vMinusC[r] = magnitude;
-  rows.cMinusK[r] = 0.0;
-  rows.cMinusKStdDev[r] = 0.0;
-  rows.milliphase[r] = 0.0;
-  rows.centiphase[r] = 0.0;
+  rows.sector[r] = curve.sector.empty() ? 1 : curve.sector[i];
+  if (!curve.exposure.empty() && curve.exposure[i] != 0.0) rows.exposure[r] = curve.exposure[i];
 }
+
+// The texts of columns A to D, made in runs of rows (core/text_column.h): the night's number
+// and month-day once a night, the observer once, each row's date and time.
+class RowTexts {
+ public:
+  RowTexts(NewObservations& rows, const std::string& observer, int rowCount) : runs_(rows.runs) {
+    rows.textRuns = true;
+    runs_ = {};
+    runs_[1].Begin(1, observer);
+    constexpr std::size_t DateTimeSize = 19;  // YYYY-MM-DD hh:mm:ss
+    const std::size_t n = static_cast<std::size_t>(rowCount);
+    runs_[3].Reserve(n, n * DateTimeSize);
+  }
+  void BeginNight(int r, int night, const UtcCalendarTime& calendar) {
+    text_ = std::to_string(night);
+    runs_[0].Begin(r, text_);
+    text_.clear();
+    AppendMonthDay(calendar, text_);
+    runs_[2].Begin(r, text_);
+  }
+  void AddRow(int r, const UtcCalendarTime& calendar) {
+    text_.clear();
+    AppendDateTime(calendar, text_);
+    runs_[3].Begin(r, text_);
+  }
+  void End(int rowCount) {
+    for (TextRuns& column : runs_) column.rows = rowCount;
+  }
+
+ private:
+  std::array<TextRuns, TextColumnCount>& runs_;
+  std::string text_;
+};
 
 // The notes that the whole import leads to: dates beyond the table of leap seconds, and how the
 // magnitudes were made from the fluxes.
@@ -356,6 +367,50 @@ void AddClosingNotes(const LightCurve& curve, const TimeConverter& converter, do
 
 }  // namespace
 
+std::optional<SearchedCurve> ConvertCurve(const LightCurve& curve, const ImportSettings& settings,
+                                          const std::filesystem::path& path,
+                                          const MessageSink& report) {
+  const std::optional<ColumnTimeStandard> standard =
+      TimeColumnStandard(curve, settings, path, report);
+  if (!standard) return std::nullopt;
+  const double whole = standard->offset + settings.timeOffset;
+  const KeptRows kept = RowsToKeep(curve, settings, whole);
+  if (!CheckSomeRowKept(curve, kept, path, report)) return std::nullopt;
+  std::vector<std::string> unused;
+  const std::optional<Conversion> conversion =
+      ChooseConversion(curve, settings, standard->standard, path, unused, report);
+  if (!conversion) return std::nullopt;
+  TimeConverter converter(conversion->direction);
+  SearchedCurve converted;
+  converted.brightnessIsFlux = curve.brightnessIsFlux;
+  converted.time.reserve(kept.order.size());
+  converted.brightness.reserve(kept.order.size());
+  for (const int row : kept.order) {
+    const std::size_t i = static_cast<std::size_t>(row);
+    TimeConversionError error = TimeConversionError::None;
+    const TwoPartDate time = converter.Convert(TwoPartDate{whole, curve.time[i]}, conversion->from,
+                                               conversion->to, error);
+    if (error != TimeConversionError::None) {
+      ReportConversionFailure(*conversion, error, settings.format, curve.line[i],
+                              FileOfPoint(curve, i, path), report);
+      return std::nullopt;
+    }
+    converted.time.push_back(time.whole + time.part);
+    converted.brightness.push_back(curve.brightness[i]);
+  }
+  return converted;
+}
+
+std::optional<EphemerisSearch> SearchCurveEphemeris(const LightCurve& curve,
+                                                    const ImportSettings& settings,
+                                                    const period::PeriodSearchOptions& options,
+                                                    const std::filesystem::path& path,
+                                                    const MessageSink& report) {
+  const std::optional<SearchedCurve> converted = ConvertCurve(curve, settings, path, report);
+  if (!converted) return std::nullopt;
+  return SearchEphemeris(*converted, settings.outputStandard, options);
+}
+
 bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
                       const std::filesystem::path& path, ImportedObservations& imported,
                       const MessageSink& report) {
@@ -370,7 +425,7 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   const KeptRows kept = RowsToKeep(curve, settings, whole);
   std::vector<std::string>& notes = imported.notes;
   notes = curve.notes;
-  if (!CheckKeptRows(curve, kept, path, notes, report)) return false;
+  if (!CheckKeptRows(curve, kept, settings.rowLimit, path, notes, report)) return false;
   const std::optional<Conversion> conversion =
       ChooseConversion(curve, settings, standard->standard, path, notes, report);
   if (!conversion) return false;
@@ -380,14 +435,14 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
   // The rows, in time order: a gap of more than NightBreakGap starts a new night.
   const int n = static_cast<int>(kept.order.size());
   NewObservations& rows = imported.rows;
+  rows.ReserveRows(n);
   rows.rowCount = n;
   const std::string observer = settings.observer.empty() ? curve.observer : settings.observer;
   imported.target = settings.target.empty() ? curve.targetName : settings.target;
   // An epoch written without its leading "24" (below 1000000) stands for the full date, as
   // everywhere the program takes an ephemeris.
   const double reducedEpoch = ReducedJulianDate(ephemeris.epoch);
-  RowTextStore texts(imported.texts, observer, n);
-  TextCell nightCell{}, monthDayCell{};
+  RowTexts texts(rows, observer, n);
   int night = 0;
   for (int r = 1; r <= n; ++r) {
     const std::size_t i = static_cast<std::size_t>(kept.order[static_cast<std::size_t>(r - 1)]);
@@ -395,17 +450,12 @@ bool MakeObservations(const LightCurve& curve, const ImportSettings& settings,
         ConvertRowTime(curve, i, whole, *conversion, converter, settings, path, report);
     if (!time) return false;
     if (r == 1 || time->reduced - rows.hjd[r - 1] > NightBreakGap) {
-      ++night;
-      nightCell = texts.Add([&] { texts.Text() += std::to_string(night); });
-      monthDayCell = texts.Add([&] { AppendMonthDay(time->calendar, texts.Text()); });
+      texts.BeginNight(r, ++night, time->calendar);
     }
-    TextCell* const cells = rows.RowTexts(r);
-    cells[0] = nightCell;
-    cells[1] = texts.Observer();
-    cells[2] = monthDayCell;
-    cells[3] = texts.Add([&] { AppendDateTime(time->calendar, texts.Text()); });
+    texts.AddRow(r, time->calendar);
     FillNumbers(curve, i, *time, medianFlux, reducedEpoch, ephemeris.period, rows, r);
   }
+  texts.End(n);
   DeriveNightTime(rows);
   AddClosingNotes(curve, converter, medianFlux, notes);
   return true;
@@ -439,24 +489,87 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
   return ImportLightCurve(state, std::vector<std::filesystem::path>{path}, settings, report, notes);
 }
 
+namespace {
+
+// The ephemeris the table's phases come from, and the import's settings with it.
+struct TablesEphemeris {
+  ImportSettings settings;
+  std::optional<FoundEphemeris> found;
+};
+
+// The ephemeris found in the curve where the settings ask for a search, else the one given (with
+// what an earlier search found of it, where the settings carry that); nothing after reporting
+// why there is none.
+std::optional<TablesEphemeris> ChooseTablesEphemeris(const LightCurve& curve,
+                                                     const ImportSettings& settings,
+                                                     const std::filesystem::path& path,
+                                                     std::vector<std::string>& notes,
+                                                     const MessageSink& report) {
+  TablesEphemeris chosen{settings, settings.found};
+  if (!settings.findEphemeris) return chosen;
+  const std::optional<EphemerisSearch> search =
+      SearchCurveEphemeris(curve, settings, *settings.findEphemeris, path, report);
+  if (!search) return std::nullopt;
+  if (search->found) {
+    chosen.found = search->found;
+    chosen.settings.ephemeris = search->found->ephemeris;
+    notes.push_back("the ephemeris was found from the light curve (" + search->found->method + ")");
+    return chosen;
+  }
+  chosen.found.reset();
+  if (!settings.ephemeris) {
+    Fail(report, path, 0, search->problem);
+    return std::nullopt;
+  }
+  notes.push_back(search->problem + ": the ephemeris given is used");
+  return chosen;
+}
+
+// The table's rows of `curve` (read from `path`, which messages name) put in place of the loaded
+// table, its phases from the ephemeris ChooseTablesEphemeris gives; `release`, where given, is the
+// curve's own storage, freed as soon as the rows are made.
+bool PutCurveInPlace(ProgramState& state, const LightCurve& curve,
+                     std::optional<LightCurve>* release, const std::filesystem::path& path,
+                     const ImportSettings& settings, const MessageSink& report,
+                     std::vector<std::string>* notes) {
+  std::vector<std::string> searchNotes;
+  const std::optional<TablesEphemeris> phases =
+      ChooseTablesEphemeris(curve, settings, path, searchNotes, report);
+  if (!phases) return false;
+  auto imported = std::make_unique<ImportedObservations>();
+  if (!MakeObservations(curve, phases->settings, path, *imported, report)) return false;
+
+  TableFacts facts;
+  facts.timeStandard = settings.outputStandard;
+  facts.ephemeris = *phases->settings.ephemeris;
+  facts.ephemeris->standard = settings.outputStandard;
+  facts.foundEphemeris = phases->found;
+  facts.targetName = imported->target;
+  facts.magnitudes = MagnitudesOf(curve);
+  facts.source = ObservationSource::LightCurve;
+  if (release != nullptr) release->reset();  // the rows are made: the curve is no longer needed
+  PutTableInPlace(imported->rows, std::move(facts), state);
+  if (notes != nullptr) {
+    *notes = std::move(imported->notes);
+    notes->insert(notes->end(), searchNotes.begin(), searchNotes.end());
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes) {
   std::optional<LightCurve> curve = ReadTargetLightCurve(paths, settings, report);
   if (!curve) return false;
-  auto imported = std::make_unique<ImportedObservations>();
-  if (!MakeObservations(*curve, settings, paths[0], *imported, report)) return false;
+  return PutCurveInPlace(state, *curve, &curve, paths[0], settings, report, notes);
+}
 
-  TableFacts facts;
-  facts.timeStandard = settings.outputStandard;
-  facts.ephemeris = *settings.ephemeris;
-  facts.ephemeris->standard = settings.outputStandard;
-  facts.targetName = imported->target;
-  facts.magnitudes = MagnitudesOf(*curve);
-  curve.reset();  // the table's rows are made: the curve's columns are no longer needed
-  PutTableInPlace(imported->rows, std::move(facts), state);
-  if (notes != nullptr) *notes = std::move(imported->notes);
-  return true;
+bool ImportLightCurve(ProgramState& state, const LightCurve& curve,
+                      const std::filesystem::path& path, const ImportSettings& settings,
+                      const MessageSink& report, std::vector<std::string>* notes) {
+  return PutCurveInPlace(state, curve, nullptr, path, settings, report, notes);
 }
 
 }  // namespace kelvara

@@ -24,10 +24,13 @@
 #include <vector>
 
 #include "core/ephemeris.h"
+#include "core/found_ephemeris.h"
 #include "core/observation_rows.h"
 #include "core/program_state.h"
+#include "import/ephemeris_search.h"
 #include "import/light_curve.h"
 #include "methods/message_sink.h"
+#include "period/period_search.h"
 #include "timescales/time_conversion.h"
 
 namespace kelvara {
@@ -45,6 +48,16 @@ struct ImportSettings {
   std::optional<double> from, to;
   TimeStandard outputStandard = TimeStandard::HjdUtc;
   std::optional<Ephemeris> ephemeris;  // epoch a full JD on outputStandard; required
+  // The most rows the table takes (tests lower it to see the refusal).
+  int rowLimit = MaxImportedRows;
+  // Find the ephemeris from the light curve itself (SearchCurveEphemeris), searching this
+  // range of periods: the table's phases then come from the found one, and `ephemeris`, when
+  // given too, stays only as the star's reference for cycle numbers and O - C (given, it also
+  // stands in when the search finds nothing). Without it `ephemeris` is required.
+  std::optional<period::PeriodSearchOptions> findEphemeris;
+  // An ephemeris found beforehand from this same light curve (the import dialog's search) and
+  // given as `ephemeris`: the table keeps what the search measured, without searching again.
+  std::optional<FoundEphemeris> found;
 };
 
 // Whether a row's time, `written` as the file writes it with `offset` days to add for the full
@@ -68,10 +81,31 @@ std::optional<LightCurve> ReadTargetLightCurve(const std::vector<std::filesystem
                                                const ImportSettings& settings,
                                                const MessageSink& report);
 
-// The rows of an imported table and the characters their text cells point into.
+// The format a file looks like: FITS by its first bytes, AAVSO by a #TYPE= line, AstroImageJ by
+// a tab-separated header naming rel_flux_ or Source_AMag_ or JD_UTC columns; else plain
+// columns.
+LightCurveFormat DetectLightCurveFormat(const std::filesystem::path& path);
+
+// The light curve as the import would make its table of it, before the table is made: the rows
+// it keeps (within the time range, with a usable flux), in time order, each time converted to the
+// table's standard as a full Julian date, the brightness as the file gives it; what the period
+// search takes, which needs no ephemeris. Nothing after reporting why (naming `path`) as
+// MakeObservations would; no limit on the number of rows.
+std::optional<SearchedCurve> ConvertCurve(const LightCurve& curve, const ImportSettings& settings,
+                                          const std::filesystem::path& path,
+                                          const MessageSink& report);
+
+// The ephemeris found in the curve read with `settings` (ConvertCurve, then SearchEphemeris), or
+// nothing after reporting why its rows cannot be converted.
+std::optional<EphemerisSearch> SearchCurveEphemeris(const LightCurve& curve,
+                                                    const ImportSettings& settings,
+                                                    const period::PeriodSearchOptions& options,
+                                                    const std::filesystem::path& path,
+                                                    const MessageSink& report);
+
+// The rows of an imported table.
 struct ImportedObservations {
   NewObservations rows;
-  std::string texts;
   std::string target;
   std::vector<std::string> notes;  // what was decided or left out, for the user
 };
@@ -96,5 +130,11 @@ bool ImportLightCurve(ProgramState& state, const std::filesystem::path& path,
 bool ImportLightCurve(ProgramState& state, const std::vector<std::filesystem::path>& paths,
                       const ImportSettings& settings, const MessageSink& report,
                       std::vector<std::string>* notes = nullptr);
+
+// The same for a light curve already read (`path` names it in the messages): its rows replace
+// the loaded table.
+bool ImportLightCurve(ProgramState& state, const LightCurve& curve,
+                      const std::filesystem::path& path, const ImportSettings& settings,
+                      const MessageSink& report, std::vector<std::string>* notes = nullptr);
 
 }  // namespace kelvara

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/run_driver.h"
+#include "import/import_test_support.h"
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "testsupport/fits_bytes.h"
@@ -30,20 +31,8 @@ using testsupport::WriteTextFile;
 
 constexpr double SecondsPerDay = 86400.0;
 
-struct Imported {
-  std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
-  std::vector<std::string> messages;
-  std::vector<std::string> notes;
-  bool ok = false;
-};
-
-Imported Import(const std::filesystem::path& path, const ImportSettings& settings) {
-  Imported result;
-  result.ok = ImportLightCurve(
-      *result.state, path, settings, [&](const Message& m) { result.messages.push_back(m.text); },
-      &result.notes);
-  return result;
-}
+using import_test::Import;
+using import_test::Imported;
 
 ImportSettings Settings(LightCurveFormat format, double epoch, double period,
                         TimeStandard output = TimeStandard::HjdUtc) {
@@ -66,16 +55,7 @@ Selection PrimariesOnly() {
   return selection;
 }
 
-class RealLightCurves : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = testsupport::RealDataFolder();
-    if (!std::filesystem::exists(folder_ / "README.md")) {
-      GTEST_SKIP() << "no real light curves in " << folder_;
-    }
-  }
-  std::filesystem::path folder_;
-};
+class RealLightCurves : public import_test::RealLightCurveTest {};
 
 // The two AAVSO files of the DATE-OBS variant import as they are; on jd-utc, Kwee's and the
 // Fourier fit's times of the one primary lie within the reference errors of the data's README
@@ -392,9 +372,6 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
     s.timeStandard = ColumnTimeStandard{TimeStandard::JdUtc, 0.0};
   };
   const std::string good = "# time mag\n2461261.40 11.5\n2461261.41 11.6\n";
-  std::string tooMany;
-  for (int i = 0; i <= MaxObservationRows; ++i)
-    tooMany += std::to_string(2461261.0 + i * 1e-4) + " 1\n";
   const Case cases[] = {
       // As the data-file reader says it (it said "bad.txt: Error: File not found.").
       {"a missing file", LightCurveFormat::Columns, "-", jd, "Error!!Error: File not found."},
@@ -486,9 +463,14 @@ TEST(ImportLightCurve, BadInputsAreRefusedWithTheirMessageAndKeepTheLoadedData) 
        },
        "bad.txt: no observations left in the time range (the file's times run from 2461261.4 to "
        "2461261.41 as it writes them; a bound of 1000000 or more is a full Julian date)"},
-      {"more rows than the table holds", LightCurveFormat::Columns, tooMany, jd,
-       "bad.txt: 30001 rows are more than the observation table's limit of 30000 rows: import "
-       "a time range of them (From and To)"},
+      {"more rows than the table holds (its limit lowered for the test)", LightCurveFormat::Columns,
+       "2461261.40 11.5\n2461261.41 11.6\n2461261.42 11.7\n",
+       [&](ImportSettings& s) {
+         jd(s);
+         s.rowLimit = 2;
+       },
+       "bad.txt: 3 rows are more than the observation table's limit of 2 rows: import a time "
+       "range of them (From and To)"},
       {"an AAVSO date that is not one", LightCurveFormat::Aavso,
        "#TYPE=EXTENDED\n#DELIMITER=,\n#NAME,DATE-OBS,MAG\nX,2026-08-08 25:61:00,11.2\n", jd,
        "bad.txt, line 4: column DATE-OBS: \"2026-08-08 25:61:00\" is not a date and time "

@@ -90,7 +90,7 @@ bool SameBits(const T& a, const T& b) {
 void ExpectSameTable(const ObservationTable& one, const ObservationTable& many, int rowsBefore) {
   ASSERT_EQ(one.rowCount, many.rowCount);
   const int last = std::min<int>(MaxObservationRows, std::max<int>(one.rowCount, rowsBefore) + 1);
-  using Texts = OneBased<std::string, MaxObservationRows>;
+  using Texts = TextColumn;
   using Numbers = OneBased<double, MaxObservationRows>;
   const Texts ObservationTable::*const texts[] = {
       &ObservationTable::night, &ObservationTable::observer, &ObservationTable::monthDay,

@@ -86,8 +86,8 @@ std::string ComposeDataFile(const ProgramState& state) {
     text += LineEnd;
   }
   for (int r = 1; r <= t.rowCount; ++r) {
-    for (const std::string* cell : {&t.night[r], &t.observer[r], &t.monthDay[r], &t.localTime[r]}) {
-      AppendText(*cell, commentLines + r <= HeadLineCount, text);
+    for (const std::string_view cell : {t.night[r], t.observer[r], t.monthDay[r], t.localTime[r]}) {
+      AppendText(cell, commentLines + r <= HeadLineCount, text);
       text += ',';
     }
     for (double value : {t.julianDate[r], t.compMag[r], t.checkMag[r], t.varMag[r]}) {

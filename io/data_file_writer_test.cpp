@@ -77,10 +77,10 @@ TEST(DataFileWriter, OddCellsLoadBackAndTimesHaveEightDecimals) {
   t.rowCount = 3;
   for (int r = 1; r <= 3; ++r) {
     const Row& row = rows[r - 1];
-    t.night[r] = row.night;
-    t.observer[r] = row.observer;
-    t.monthDay[r] = "0912";
-    t.localTime[r] = "2026-09-12 01:02:03";
+    t.night.Set(r, row.night);
+    t.observer.Set(r, row.observer);
+    t.monthDay.Set(r, "0912");
+    t.localTime.Set(r, "2026-09-12 01:02:03");
     t.hjd[r] = row.hjd;
     t.orbit[r] = row.orbit;
     t.phase[r] = row.phase;
@@ -106,7 +106,7 @@ TEST(DataFileWriter, OddCellsLoadBackAndTimesHaveEightDecimals) {
   EXPECT_EQ(back->commentLineCount, 7);
   // The row in the first ten lines had its comma written as a semicolon.
   EXPECT_EQ(back->observations.observer[1], " AB;C ");
-  back->observations.observer[1] = t.observer[1];
+  back->observations.observer.Set(1, t.observer[1]);
   ExpectSameTable(t, back->observations);
 }
 

@@ -5,6 +5,7 @@
 #include "core/bootstrap_run.h"
 #include "core/event_edit.h"
 #include "core/event_flags.h"
+#include "core/local_baseline.h"
 #include "core/timed_events.h"
 #include "format/decimal_text.h"
 #include "format/text_fields.h"
@@ -66,25 +67,37 @@ ReportValue OcCell(const ReportLineSource& line) {
   if (!line.position) return {};
   return line.position->oc;
 }
+// The sector of the window's first timed row (a light curve's).
+ReportValue SectorCell(const ReportLineSource& line) {
+  const std::vector<int> rows = EventRowNumbers(line.state, line.eventType, line.n);
+  if (rows.empty()) return {};
+  return static_cast<long>(line.state.observations.sector[rows.front()]);
+}
+// The local baseline taken out of the window (a light curve's).
+ReportValue BaselineCell(const ReportLineSource& line) {
+  return std::string(BaselineModelName(static_cast<BaselineModel>(DetailsOf(line).baselineDegree)));
+}
 ReportValue StandardCell(const ReportLineSource& line) {
   return std::string(TimeStandardName(line.state.timeStandard));
 }
 
-constexpr std::array<EventReportColumn, 14> Columns{{
-    {"night", ReportColumnKind::Text, false, NightCell},
-    {"observer", ReportColumnKind::Text, false, ObserverCell},
-    {"monthDay", ReportColumnKind::Text, false, MonthDayCell},
-    {"type", ReportColumnKind::Text, false, TypeCell},
-    {"method", ReportColumnKind::Text, false, MethodKeyCell},
-    {"time", ReportColumnKind::Time, false, TimeCell},
-    {"error", ReportColumnKind::Number, false, ErrorCell},
-    {"bootstrapError", ReportColumnKind::Number, false, BootstrapErrorCell},
-    {"noise", ReportColumnKind::Number, false, NoiseCell},
-    {"points", ReportColumnKind::Count, false, PointsCell},
-    {"flags", ReportColumnKind::Text, false, FlagsCell},
-    {"cycle", ReportColumnKind::Number, true, CycleCell},
-    {"oc", ReportColumnKind::Number, true, OcCell},
-    {"timeStandard", ReportColumnKind::Text, false, StandardCell},
+constexpr std::array<EventReportColumn, 16> Columns{{
+    {"night", ReportColumnKind::Text, false, false, NightCell},
+    {"observer", ReportColumnKind::Text, false, false, ObserverCell},
+    {"monthDay", ReportColumnKind::Text, false, false, MonthDayCell},
+    {"type", ReportColumnKind::Text, false, false, TypeCell},
+    {"method", ReportColumnKind::Text, false, false, MethodKeyCell},
+    {"time", ReportColumnKind::Time, false, false, TimeCell},
+    {"error", ReportColumnKind::Number, false, false, ErrorCell},
+    {"bootstrapError", ReportColumnKind::Number, false, false, BootstrapErrorCell},
+    {"noise", ReportColumnKind::Number, false, false, NoiseCell},
+    {"points", ReportColumnKind::Count, false, false, PointsCell},
+    {"flags", ReportColumnKind::Text, false, false, FlagsCell},
+    {"cycle", ReportColumnKind::Number, true, false, CycleCell},
+    {"oc", ReportColumnKind::Number, true, false, OcCell},
+    {"sector", ReportColumnKind::Count, false, true, SectorCell},
+    {"baseline", ReportColumnKind::Text, false, true, BaselineCell},
+    {"timeStandard", ReportColumnKind::Text, false, false, StandardCell},
 }};
 
 void AppendCell(const EventReportColumn& column, const ReportValue& value, std::string& text) {
@@ -115,6 +128,11 @@ bool ReportHasOcColumns(const ProgramState& state) {
   return StateEphemeris(state).has_value();
 }
 
+bool ReportHasColumn(const ProgramState& state, const EventReportColumn& column) {
+  return (!column.needsEphemeris || ReportHasOcColumns(state)) &&
+         (!column.lightCurveOnly || IsLightCurve(state));
+}
+
 void ForEachReportLine(const ProgramState& state,
                        const std::function<void(const ReportLineSource& line)>& visit) {
   // The cycle number and O - C of each time, where the star's ephemeris is known.
@@ -132,11 +150,10 @@ void ForEachReportLine(const ProgramState& state,
 }
 
 std::string ComposeEventReport(const ProgramState& state) {
-  const bool withOc = ReportHasOcColumns(state);
   std::string text;
   const char* separator = "";
   for (const EventReportColumn& column : Columns) {
-    if (column.needsEphemeris && !withOc) continue;
+    if (!ReportHasColumn(state, column)) continue;
     text += separator;
     text += column.name;
     separator = ",";
@@ -145,7 +162,7 @@ std::string ComposeEventReport(const ProgramState& state) {
   ForEachReportLine(state, [&](const ReportLineSource& line) {
     const char* between = "";
     for (const EventReportColumn& column : Columns) {
-      if (column.needsEphemeris && !withOc) continue;
+      if (!ReportHasColumn(state, column)) continue;
       text += between;
       AppendCell(column, column.value(line), text);
       between = ",";

@@ -4,7 +4,7 @@
 //
 // The header is
 //   night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags[,cycle,oc],
-//   timeStandard
+//   [sector,baseline,]timeStandard
 // and the lines follow the results file's order (every event of EventType 1, then of EventType
 // 2, of the EventTypes the last run timed), within an event the methods the last run ran in the
 // order of the list of methods (core/timing_methods.h: kwee, fourier, si):
@@ -25,11 +25,18 @@
 //                              those it kept)
 //   flags                      the flags of core/event_flags.h, in this order, joined by ";":
 //                              "fallback", "no-error", "disagree", "no-bootstrap", "walk-limit",
-//                              "poor-fit", "partial", "edited"
+//                              "poor-fit", "partial", "outside", "short-flanks", "edited"
 // and, only when the star's ephemeris is known (state.ephemeris), two more columns:
 //   cycle                      the cycle number E of the minimum: whole for a primary, whole +
 //                              0.5 for a secondary minimum, the nearest such (oc/oc_analysis.h)
 //   oc                         O - C = time - (epoch + period E), in days
+// and, only for an imported light curve (never for a data file, whose report keeps the columns
+// above), two more:
+//   sector                     the sector, quarter or campaign of the window's first row (the
+//                              file's number for a file that states none)
+//   baseline                   the local baseline taken out of the window before timing: none,
+//                              linear or quadratic (the degree its flanks held; "short-flanks"
+//                              among the flags when that is less than asked)
 // and always as the last column:
 //   timeStandard               the standard the times are on: hjd-utc for a data file, the
 //                              table's standard for an imported light curve (jd-utc, hjd-utc,
@@ -88,6 +95,7 @@ struct EventReportColumn {
   const char* name;
   ReportColumnKind kind;
   bool needsEphemeris;  // there only when the star's ephemeris is known
+  bool lightCurveOnly;  // there only for an imported light curve (never in a data file's report)
   ReportValue (*value)(const ReportLineSource& line);
 };
 
@@ -96,6 +104,9 @@ std::span<const EventReportColumn> EventReportColumns();
 
 // Whether the report of `state` has the columns that need the ephemeris.
 bool ReportHasOcColumns(const ProgramState& state);
+
+// Whether the report of `state` has `column` (the ephemeris's columns, a light curve's).
+bool ReportHasColumn(const ProgramState& state, const EventReportColumn& column);
 
 // Calls visit(line) for every line of the report of the last run, in the report's order.
 void ForEachReportLine(const ProgramState& state,

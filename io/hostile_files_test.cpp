@@ -536,7 +536,9 @@ Snapshot Take(const ProgramState& state) {
   s.commentLineCount = state.commentLineCount;
   s.haveSolution = state.haveSolution;
   for (int r = 1; r <= t.rowCount; ++r) {
-    s.texts.insert(s.texts.end(), {t.night[r], t.observer[r], t.monthDay[r], t.localTime[r]});
+    for (const std::string_view text : {t.night[r], t.observer[r], t.monthDay[r], t.localTime[r]}) {
+      s.texts.emplace_back(text);
+    }
     s.numbers.insert(s.numbers.end(),
                      {t.julianDate[r], t.compMag[r], t.checkMag[r], t.varMag[r], t.hjd[r],
                       static_cast<double>(t.orbit[r]), t.phase[r], t.vMinusC[r], t.cMinusK[r],

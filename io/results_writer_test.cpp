@@ -56,7 +56,7 @@ class ResultsWriterTest : public ::testing::Test {
     SetLastRun(Selection{});
   }
   void Window(int e, int n, const char* night, const char* observer, const char* monthDay) {
-    state.windows.windowCount[e] = static_cast<std::int16_t>(n);
+    state.windows.windowCount[e] = static_cast<WindowIndex>(n);
     state.results.nightId[e][n] = night;
     state.results.observerId[e][n] = observer;
     state.results.monthDayId[e][n] = monthDay;

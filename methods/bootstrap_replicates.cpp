@@ -39,6 +39,13 @@ double MedianOf(std::span<double> values) {
   return (values[middle - 1] + values[middle]) / 2.0;
 }
 
+double MiddleValue(std::span<double> values) {
+  if (values.empty()) return std::nan("");
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 std::optional<double> LineNoiseEstimate(std::span<const double> time, std::span<const double> mag,
                                         std::vector<double>& scratch) {
   if (time.size() != mag.size()) return std::nullopt;

@@ -134,6 +134,10 @@ std::optional<double> MirrorNoiseEstimate(std::span<const double> time, std::spa
 // NaN for no values.
 double MedianOf(std::span<double> values);
 
+// The middle value (of an even count the upper of the two), found by partition: for the
+// millions of values of a long light curve; reorders them. NaN for no values.
+double MiddleValue(std::span<double> values);
+
 // The seed of a window's replicates: from its first row and its EventType, so that the same data
 // file gives the same bootstrap errors on every run, and different windows unrelated deviates.
 std::uint64_t BootstrapSeed(int firstRow, int eventType);

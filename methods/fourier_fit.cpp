@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "methods/fourier_fit_internal.h"
+#include "methods/levenberg_marquardt_internal.h"
 #include "methods/observation_window.h"
 
 namespace kelvara {
@@ -19,10 +21,13 @@ constexpr double StartFrequency = 25.0;
 
 // Everything one fit works on, [1..] as the step takes it (element 0 unused).
 struct FitWorkspace {
-  // The fit's data, entries 1..n; written for the window's points before any is read.
-  std::array<double, MaxFitPoints + 1> x;              // times
-  std::array<double, MaxFitPoints + 1> y;              // V-C magnitudes
-  std::array<double, MaxFitPoints + 1> sigma;          // standard deviations, all FourierFitSigma
+  // The fit's data, entries 1..n; written for the window's points before any is read. A window
+  // fitted on more than MaxFitPoints rows has them in the `longer` vectors instead.
+  std::array<double, MaxFitPoints + 1> shortX;      // times
+  std::array<double, MaxFitPoints + 1> shortY;      // V-C magnitudes
+  std::array<double, MaxFitPoints + 1> shortSigma;  // standard deviations, all FourierFitSigma
+  std::vector<double> longerX, longerY, longerSigma;
+  std::span<double> x, y, sigma;                       // the ones in use
   FourierParameters a{};                               // A1..A8
   std::array<int, FourierParameterCount + 1> lista{};  // the fitted parameters: all, in order
   // 8 x 8, [row][column] from 1 through View(): the curvature matrix of the accepted parameters,
@@ -42,8 +47,8 @@ MatrixView View(std::array<double, MaxFitParameters * MaxFitParameters>& cells) 
 // vectors the MaxFitPoints rows centred on the faintest observation (the middle of the window if
 // there is none), kept inside the window. The core of the minimum, which fixes T0, is always
 // kept.
-void RowsToFit(std::optional<int> faintest, int& first, int& last) {
-  if (last - first + 1 <= MaxFitPoints) return;
+void RowsToFit(std::optional<int> faintest, bool everyRow, int& first, int& last) {
+  if (everyRow || last - first + 1 <= MaxFitPoints) return;
   const int centre = faintest ? *faintest : first + (last - first) / 2;
   const int start = std::clamp(centre - MaxFitPoints / 2, first, last - MaxFitPoints + 1);
   first = start;
@@ -63,10 +68,46 @@ bool FitHasLeftTheWindow(const FitWorkspace& s, int n) {
   return false;
 }
 
-void Step(FitWorkspace& s, int n, const MessageSink& report) {
-  LevenbergMarquardtStep(s.x, s.y, s.sigma, n, s.a, FourierParameterCount, s.lista,
-                         FourierParameterCount, View(s.covariance), View(s.curvature), s.chiSquare,
-                         FourierModel, s.lambda, s.state, report);
+// The step with the model handed in as a callable, for the compiler to put into the sums' loop.
+template <typename Model>
+void Step(FitWorkspace& s, int n, const Model& model, const MessageSink& report) {
+  LevenbergMarquardtStepOf(s.x, s.y, s.sigma, n, s.a, FourierParameterCount, s.lista,
+                           FourierParameterCount, View(s.covariance), View(s.curvature),
+                           s.chiSquare, model, s.lambda, s.state, report);
+}
+
+struct ExactModel {
+  double operator()(double t, std::span<const double> a, std::span<double> d) const {
+    return FourierModel(t, a, d);
+  }
+};
+struct RecurrenceModel {
+  double operator()(double t, std::span<const double> a, std::span<double> d) const {
+    return FourierModelByRecurrence(t, a, d);
+  }
+};
+
+// Initialises and takes the first step, then steps until chi-square settles or the passes run
+// out, then leaves the covariance matrix at the final parameters (A and chi-square stay as they
+// are); returns the passes. A rejected step, or an accepted one that changes nothing, leaves
+// chi-square as it was and does not end the loop. A fit that has left the window's time scale (an
+// absurd magnitude drives it there) ends at once: it has nothing left to find.
+template <typename Model>
+int Iterate(FitWorkspace& s, int n, const Model& model, const MessageSink& report) {
+  s.lambda = -1.0;
+  Step(s, n, model, report);
+  int passes = 0;
+  for (;;) {
+    ++passes;
+    const double previous = s.chiSquare;
+    Step(s, n, model, report);
+    if (detail::ChiSquareSettled(previous, s.chiSquare)) break;
+    if (passes > MaxFourierPasses) break;
+    if (FitHasLeftTheWindow(s, n)) break;
+  }
+  s.lambda = 0.0;
+  Step(s, n, model, report);
+  return passes;
 }
 
 }  // namespace
@@ -105,6 +146,30 @@ double FourierModel(double t, std::span<const double> a, std::span<double> deriv
   return value;
 }
 
+double FourierModelByRecurrence(double t, std::span<const double> a,
+                                std::span<double> derivatives) {
+  const double theta = (t - a[8]) * a[7];
+  const double c1 = std::cos(theta);
+  const double s1 = std::sin(theta);
+  double c = c1, sn = s1;
+  double value = a[6];
+  double s = 0.0;
+  for (int k = 1; k <= HarmonicCount; ++k) {
+    if (k > 1) {
+      const double next = c * c1 - sn * s1;
+      sn = sn * c1 + c * s1;
+      c = next;
+    }
+    derivatives[k] = c - 1.0;
+    value = value + derivatives[k] * a[k];
+    s = s + sn * (a[k] * static_cast<double>(k));
+  }
+  derivatives[6] = 1.0;
+  derivatives[7] = -(t - a[8]) * s;
+  derivatives[8] = a[7] * s;
+  return value;
+}
+
 FourierFitResult FourierFitTime(std::span<const double> time, std::span<const double> mag,
                                 const FourierFitOptions& options) {
   FourierFitResult result;
@@ -123,33 +188,29 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
 
   int fitFirst = 0;
   int fitLast = static_cast<int>(time.size()) - 1;
-  RowsToFit(window::FaintestIndex(mag), fitFirst, fitLast);
+  RowsToFit(window::FaintestIndex(mag), options.everyRow, fitFirst, fitLast);
   const int n = fitLast - fitFirst + 1;
+  if (n <= MaxFitPoints) {
+    s.x = s.shortX;
+    s.y = s.shortY;
+    s.sigma = s.shortSigma;
+  } else {
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    s.longerX.resize(size);
+    s.longerY.resize(size);
+    s.longerSigma.resize(size);
+    s.x = s.longerX;
+    s.y = s.longerY;
+    s.sigma = s.longerSigma;
+  }
   for (int j = 1; j <= n; ++j) {
     s.x[j] = window::At(time, fitFirst + j - 1);
     s.y[j] = window::At(mag, fitFirst + j - 1);
     s.sigma[j] = FourierFitSigma;
   }
 
-  // Initialise and take the first step, then step until chi-square settles or the passes run
-  // out. A rejected step, or an accepted one that changes nothing, leaves chi-square as it was
-  // and does not end the loop. A fit that has left the window's time scale (an absurd magnitude
-  // drives it there) ends at once: it has nothing left to find.
-  s.lambda = -1.0;
-  Step(s, n, options.report);
-  int passes = 0;
-  for (;;) {
-    ++passes;
-    const double previous = s.chiSquare;
-    Step(s, n, options.report);
-    if (detail::ChiSquareSettled(previous, s.chiSquare)) break;
-    if (passes > MaxFourierPasses) break;
-    if (FitHasLeftTheWindow(s, n)) break;
-  }
-
-  // The covariance matrix at the final parameters; A and chi-square stay as they are.
-  s.lambda = 0.0;
-  Step(s, n, options.report);
+  const int passes = options.fastHarmonics ? Iterate(s, n, RecurrenceModel{}, options.report)
+                                           : Iterate(s, n, ExactModel{}, options.report);
 
   result.parameters = s.a;
   result.summary.passes = passes;

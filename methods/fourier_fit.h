@@ -46,6 +46,12 @@ struct FourierFitOptions {
   // Receives the solver's messages ("Singular matrix 1", "Singular matrix 2") as they arise;
   // none is shown when empty.
   MessageSink report;
+  // Fit every row of a window of more than MaxFitPoints rows (an imported light curve's dense
+  // windows), not the MaxFitPoints about its faintest.
+  bool everyRow = false;
+  // Evaluate the model by FourierModelByRecurrence (the bootstrap's replicate fits): the same
+  // curve to a few units in the last place, in a third of the time.
+  bool fastHarmonics = false;
 };
 
 // The time of minimum and how the fit ended (summary.passes: the iteration passes after the
@@ -58,6 +64,13 @@ struct FourierFitResult : TimingResult {
 // The model: value at t for the parameters a[1..8], derivatives[1..8] its partial derivatives.
 double FourierModel(double t, std::span<const double> a, std::span<double> derivatives);
 
+// The same model with the harmonics' cosines and sines from one sine and cosine of theta by the
+// angle-addition recurrences, cos (k+1)theta = cos k theta cos theta - sin k theta sin theta and
+// sin (k+1)theta = sin k theta cos theta + cos k theta sin theta: five times fewer calls of the
+// trigonometric functions, values within some 1e-15 of FourierModel's (the recurrence's rounding
+// grows by about an ulp a step). Not the method's own model: its times stay FourierModel's.
+double FourierModelByRecurrence(double t, std::span<const double> a, std::span<double> derivatives);
+
 // Times the window whose rows' times and V-C magnitudes are `time` and `mag` (equal length; see
 // methods/observation_window.h). Returns T0 and its standard error, in days on the scale of
 // `time`; the fit itself shows nothing and always returns a time.
@@ -67,9 +80,9 @@ double FourierModel(double t, std::span<const double> a, std::span<double> deriv
 // MaxFourierPhase); the time is then wherever the fit left it, far outside the window.
 //
 // A window of more than MaxFitPoints observations is timed on the MaxFitPoints consecutive ones
-// centred on its faintest observation. A fit that ends with a time or an error that is not a
-// finite number returns the start centre (the faintest observation's time) with error 0 and
-// fellBack set; so does a call without rows (time 0).
+// centred on its faintest observation, or on all of them with options.everyRow. A fit that ends
+// with a time or an error that is not a finite number returns the start centre (the faintest
+// observation's time) with error 0 and fellBack set; so does a call without rows (time 0).
 FourierFitResult FourierFitTime(std::span<const double> time, std::span<const double> mag,
                                 const FourierFitOptions& options = {});
 

@@ -355,6 +355,45 @@ TEST(FourierFitTime, TimesALongWindowOnItsCentralThousandObservations) {
   EXPECT_NEAR(whole.time, w.trueMinimum, 10.0 * whole.error);
 }
 
+// With every row asked for, a long window is fitted whole: not the central thousand's time, and
+// a window of at most MaxFitPoints rows gives the same bits either way.
+TEST(FourierFitTime, EveryRowFitsALongWindowWhole) {
+  const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(1500, 0.008, 3);
+  const FourierFitResult central = FourierFitTime(w.timeRows(), w.magRows());
+  const FourierFitResult whole =
+      FourierFitTime(w.timeRows(), w.magRows(), {.report = {}, .everyRow = true});
+  EXPECT_NE(whole.time, central.time);
+  EXPECT_FALSE(whole.fellBack);
+  EXPECT_NEAR(whole.time, w.trueMinimum, 5.0 * whole.error);
+  // The whole window's error is the smaller: half again as many rows.
+  EXPECT_LT(whole.error, central.error);
+  const testsupport::SyntheticWindow shorter = testsupport::MakeMinimumWindow(400, 0.008, 4);
+  const FourierFitResult a = FourierFitTime(shorter.timeRows(), shorter.magRows());
+  const FourierFitResult b =
+      FourierFitTime(shorter.timeRows(), shorter.magRows(), {.report = {}, .everyRow = true});
+  EXPECT_EQ(a.time, b.time);
+  EXPECT_EQ(a.error, b.error);
+}
+
+// The model by recurrence is the model: values and derivatives within 1e-13 of FourierModel's
+// over a curve's whole cycle; a replicate fit with it finds the same time to far below its error.
+TEST(FourierModelByRecurrence, IsTheModelToRounding) {
+  const Parameters a = {0.0, 0.3, -0.1, 0.05, 0.02, -0.01, 12.0, 31.0, 0.5};
+  std::array<double, 9> d1{}, d2{};
+  for (double t = 0.2; t <= 0.8; t += 0.001) {
+    const double v1 = FourierModel(t, a, d1);
+    const double v2 = FourierModelByRecurrence(t, a, d2);
+    ASSERT_NEAR(v1, v2, 1e-13) << t;
+    for (int k = 1; k <= 8; ++k) ASSERT_NEAR(d1[k], d2[k], 1e-12 * std::max(1.0, std::fabs(d1[k])));
+  }
+  const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(300, 0.008, 5);
+  const FourierFitResult exact = FourierFitTime(w.timeRows(), w.magRows());
+  const FourierFitResult fast = FourierFitTime(
+      w.timeRows(), w.magRows(), {.report = {}, .everyRow = false, .fastHarmonics = true});
+  EXPECT_NEAR(fast.time, exact.time, 1e-6 * exact.error);
+  EXPECT_NEAR(fast.error, exact.error, 1e-6 * exact.error);
+}
+
 // Noisy synthetic minima (noise 0.008 mag, close to the 0.01 the error assumes): the fitted
 // centre lies within a few reported errors of the true one.
 TEST(FourierFitTime, RecoversTrueCentresOfNoisyMinima) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "methods/observation_window.h"
 
@@ -21,9 +22,28 @@ constexpr int HeldFrequencyParameters[] = {1, 2, 3, 4, 5, 6, 8};
 constexpr int AllParameters[] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 struct Workspace {
-  std::array<double, MaxFitPoints + 1> x;
-  std::array<double, MaxFitPoints + 1> y;
-  std::array<double, MaxFitPoints + 1> sigma;
+  // The rows fitted, 1..n: in the arrays, or for more than MaxFitPoints rows in the vectors.
+  std::array<double, MaxFitPoints + 1> shortX;
+  std::array<double, MaxFitPoints + 1> shortY;
+  std::array<double, MaxFitPoints + 1> shortSigma;
+  std::vector<double> longerX, longerY, longerSigma;
+  std::span<double> x, y, sigma;
+
+  void UseRows(int n) {
+    if (n <= MaxFitPoints) {
+      x = shortX;
+      y = shortY;
+      sigma = shortSigma;
+      return;
+    }
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    longerX.resize(size);
+    longerY.resize(size);
+    longerSigma.resize(size);
+    x = longerX;
+    y = longerY;
+    sigma = longerSigma;
+  }
   std::array<double, MaxFitParameters * MaxFitParameters> curvature{};
   std::array<double, MaxFitParameters * MaxFitParameters> covariance{};
 };
@@ -144,19 +164,20 @@ double HalfDepthHalfWidth(const FourierParameters& a, double first, double last)
 }
 
 WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double> mag,
-                           const FourierParameters* methodParameters) {
+                           const FourierParameters* methodParameters, bool everyRow) {
   WindowCurve curve;
   if (time.empty() || time.size() != mag.size()) return curve;
   const std::optional<int> faintest = window::FaintestIndex(mag);
   if (!faintest) return curve;
   int first = 0;
   int last = static_cast<int>(time.size()) - 1;
-  if (last - first + 1 > MaxFitPoints) {
+  if (!everyRow && last - first + 1 > MaxFitPoints) {
     first = std::clamp(*faintest - MaxFitPoints / 2, 0, last - MaxFitPoints + 1);
     last = first + MaxFitPoints - 1;
   }
   const int n = last - first + 1;
   Workspace w;
+  w.UseRows(n);
   double brightest = window::At(mag, first);
   for (int j = 1; j <= n; ++j) {
     w.x[j] = window::At(time, first + j - 1);

@@ -19,7 +19,7 @@
 // some 45 passes a window where fitting five starts to convergence cost 1100, and reaches a sum
 // of squares as small (median ratio 1.000, 90th percentile 1.02). A window of more than
 // MaxFitPoints rows is fitted on the MaxFitPoints rows centred on its faintest observation, as
-// the Fourier method fits it.
+// the Fourier method fits it (unless every row is asked for).
 #pragma once
 
 #include <array>
@@ -59,8 +59,9 @@ struct WindowCurve {
 };
 
 // `methodParameters`: the Fourier method's own final parameters on this window, tried as a
-// start (nothing when it fell back or was not run).
+// start (nothing when it fell back or was not run). `everyRow`: fit every row of a window of
+// more than MaxFitPoints rows, as the Fourier method fits an imported light curve's.
 WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double> mag,
-                           const FourierParameters* methodParameters);
+                           const FourierParameters* methodParameters, bool everyRow = false);
 
 }  // namespace kelvara

@@ -48,14 +48,6 @@ std::optional<MinimumType> MinimumTypeFromName(std::string_view name) {
   return std::nullopt;
 }
 
-double ReducedJulianDate(double writtenTime) {
-  return writtenTime < ReducedJulianDateLimit ? writtenTime : writtenTime - ReducedJulianDateOffset;
-}
-
-double FullJulianDate(double writtenTime) {
-  return writtenTime < ReducedJulianDateLimit ? writtenTime + ReducedJulianDateOffset : writtenTime;
-}
-
 std::string FullJulianDateText(double reducedTime, int decimals) {
   return WithLeadingDigits(reducedTime, decimals);
 }

@@ -24,19 +24,7 @@ enum class MinimumType { Primary, Secondary };
 std::string_view MinimumTypeName(MinimumType type);
 std::optional<MinimumType> MinimumTypeFromName(std::string_view name);
 
-// The offset between a full Julian date and the reduced scale of the observation table (the
-// data file's column I drops the leading "24").
-inline constexpr double ReducedJulianDateOffset = 2400000.0;
-
-// Julian dates below this are taken as written with the leading "24" removed: a full Julian date
-// that small lies before the year -2000, and a reduced one this large after the year 4500.
-inline constexpr double ReducedJulianDateLimit = 1000000.0;
-
-// A time as written, a full Julian date or one with the leading "24" removed, on the reduced
-// scale (exact for a full date: both lie within a factor of two of each other's magnitude).
-double ReducedJulianDate(double writtenTime);
-// A time as written, either way, as a full Julian date (the nearest double).
-double FullJulianDate(double writtenTime);
+// ReducedJulianDate, FullJulianDate and their constants: core/ephemeris.h.
 
 // A reduced time as the text of a full Julian date with `decimals` decimals (fixed point, "."),
 // the leading "24" put back in front of the digits, so that no digit of the reduced time is lost

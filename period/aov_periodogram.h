@@ -3,6 +3,7 @@
 // shortest eclipse a detached binary of each period may show.
 #pragma once
 
+#include <atomic>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct AovSums {
 AovSums SumsOf(const BinnedCurve& curve);
 double AovPower(const BinnedCurve& curve, const AovSums& sums, double frequency, int bins,
                 std::vector<double>& scratch);
+// The statistic of each of several curves that share their times and weights (the same points
+// with other brightness: a curve and its flattened copy) at one frequency, into `powers`: the
+// phases and bins found once for all of them, each the bits AovPower gives it.
+void AovPowers(std::span<const BinnedCurve* const> curves, std::span<const AovSums> sums,
+               double frequency, int bins, std::vector<double>& scratch, std::span<double> powers);
 
 // The curve cut where consecutive points are more than `gap` days apart.
 std::vector<BinnedCurve> SplitAtGaps(const BinnedCurve& curve, double gap);
@@ -40,8 +46,27 @@ std::vector<BinnedCurve> SplitAtGaps(const BinnedCurve& curve, double gap);
 // The statistic of each stretch at every frequency, summed over the stretches and divided by the
 // square root of their number (so again of unit spread for noise): stretches months apart need not
 // keep their phase to add up, so the grid need only resolve the longest stretch. With `threads`
-// threads; the same values on any number.
+// threads; the same values on any number. Once `cancel` (where given) is set the threads stop
+// taking frequencies, and the values not yet computed stay 0.
 std::vector<double> SummedAovPeriodogram(const std::vector<BinnedCurve>& stretches,
-                                         std::span<const double> frequencies, int threads);
+                                         std::span<const double> frequencies, int threads,
+                                         const std::atomic<bool>* cancel = nullptr);
+// The same of several curves at once, [c] their stretches (the same times and weights, cut at the
+// same gaps): [c][k] each curve's, the bits SummedAovPeriodogram gives it.
+std::vector<std::vector<double>> SummedAovPeriodograms(
+    const std::vector<std::vector<BinnedCurve>>& curves, std::span<const double> frequencies,
+    int threads, const std::atomic<bool>* cancel = nullptr);
+
+// SummedAovPeriodograms of `curves` (the same times and weights, binned in time bins of `width`
+// days, a fifth of the shortest eclipse at the highest frequency) over ascending `frequencies`,
+// cut into stretches at gaps longer than `gap`; each frequency's on the curves binned as coarsely
+// as the shortest eclipse at its period allows, in bins of `width` 2^L days, the widest not above
+// a fifth of that eclipse (an eclipse lasts as P^(1/3): each doubling of the bins serves periods
+// eight times as long, a third of the grid's frequencies at half the cost).
+std::vector<std::vector<double>> LayeredAovPeriodograms(const std::vector<BinnedCurve>& curves,
+                                                        double width, double gap,
+                                                        std::span<const double> frequencies,
+                                                        int threads,
+                                                        const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kelvara::period

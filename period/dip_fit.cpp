@@ -360,9 +360,12 @@ void AddEclipse(DipSums& sums, const PreparedCurve& curve, const Eclipse& eclips
   } else if (n > 0.0) {
     intercept = sumY / n;
   }
+  // Divided out, as the eclipse dims a fraction of the light about it (see FitDip).
   for (int i = eclipse.first; i < eclipse.last; ++i) {
     const double x = (curve.time[i] - eclipse.center) / period;
-    sums.Add(x, curve.weight[i], curve.y[i] - intercept - slope * x, sign);
+    const double light = 1.0 + intercept + slope * x;
+    if (!(light > 0.0)) continue;
+    sums.Add(x, curve.weight[i], (1.0 + curve.y[i]) / light - 1.0, sign);
   }
 }
 
@@ -382,42 +385,128 @@ DipSums SumsOver(const PreparedCurve& curve, const std::vector<Eclipse>& eclipse
 double DipModel(const PreparedCurve& curve, const Eclipse& eclipse, double period,
                 const DipShape& shape, const DipFit& fit, int row) {
   const double dt = curve.time[row] - eclipse.center;
-  return fit.level + fit.slope * dt / (shape.window * period) +
-         fit.depth * shape.Value((dt - fit.shift) / period);
+  const double u = dt / (shape.window * period);
+  const double baseline = fit.level + fit.slope * u + fit.cubic * u * u * u;
+  return baseline + fit.depth * (1.0 + baseline) * shape.Value((dt - fit.shift) / period);
 }
 
 namespace {
 
-// The linear part of the dip's model for a fixed shift (phase): c0, c1 and the depth by weighted
-// least squares; returns the weighted sum of squared residuals.
-struct LinearSolution {
-  Eigen::Vector3d p = Eigen::Vector3d::Zero();
-  double chiSquare = std::numeric_limits<double>::infinity();
+// The light about the eclipse, 1 + c0 + c1 u (u the offset over the window): the eclipse takes
+// its fraction of it.
+struct Baseline {
+  double level = 0.0, slope = 0.0, cubic = 0.0;
+  double Light(double u) const { return 1.0 + level + slope * u + cubic * u * u * u; }
 };
 
-LinearSolution SolveLinear(const PreparedCurve& curve, const Eclipse& eclipse, double period,
-                           const DipShape& shape, double shift, bool withSlope) {
-  Eigen::Matrix3d a = Eigen::Matrix3d::Zero();
-  Eigen::Vector3d b = Eigen::Vector3d::Zero();
+// Which terms of the light the fit frees: the slope with light on both sides, the cubic term too
+// where the caller asks for it.
+struct Terms {
+  bool slope = false, cubic = false;
+};
+
+// The linear part of the dip's model for a fixed shift (phase) and the light of `light`: c0, c1,
+// c3 and the depth by weighted least squares; returns the weighted sum of squared residuals.
+struct LinearSolution {
+  Eigen::Vector4d p = Eigen::Vector4d::Zero();  // c0, c1, c3, depth
+  double chiSquare = std::numeric_limits<double>::infinity();
+  Baseline Light() const { return {p(0), p(1), p(2)}; }
+};
+
+// One eclipse's rows as the solves take them, worked out once for all the shifts tried: each
+// row's offset from the centre in phase (x), over the window (u), the light's terms, the weight
+// and the brightness; rows in time order.
+struct FitRows {
+  std::vector<double> x, u, u3, w, y;
+  std::vector<double> shape;  // scratch: the shape at each row for the shift of the last solve
+};
+
+FitRows RowsOf(const PreparedCurve& curve, const Eclipse& eclipse, double period,
+               const DipShape& shape) {
+  FitRows rows;
   const double scale = shape.window * period;
   for (int i = eclipse.first; i < eclipse.last; ++i) {
     const double dt = curve.time[i] - eclipse.center;
-    const Eigen::Vector3d j(1.0, withSlope ? dt / scale : 0.0, shape.Value(dt / period - shift));
-    a += curve.weight[i] * j * j.transpose();
-    b += curve.weight[i] * curve.y[i] * j;
+    const double u = dt / scale;
+    rows.x.push_back(dt / period);
+    rows.u.push_back(u);
+    rows.u3.push_back(u * u * u);
+    rows.w.push_back(curve.weight[i]);
+    rows.y.push_back(curve.y[i]);
   }
-  if (!withSlope) a(1, 1) = 1.0;  // the slope stays 0
+  rows.shape.resize(rows.x.size());
+  return rows;
+}
+
+// The shape's values at ascending offsets, each found from the last one's segment onwards (the
+// values DipShape::Value gives).
+class ShapeWalk {
+ public:
+  explicit ShapeWalk(const DipShape& shape) : shape_(shape) {}
+  double Value(double x) {
+    const int n = static_cast<int>(shape_.value.size());
+    if (n == 0 || std::abs(x) >= shape_.window) return 0.0;
+    while (segment_ + 1 < n && shape_.offset[segment_ + 1] <= x) ++segment_;
+    const int j = segment_;
+    if (j < 0) return shape_.value.front();
+    if (j >= n - 1) return shape_.value.back();
+    return shape_.value[j] + (x - shape_.offset[j]) / (shape_.offset[j + 1] - shape_.offset[j]) *
+                                 (shape_.value[j + 1] - shape_.value[j]);
+  }
+
+ private:
+  const DipShape& shape_;
+  int segment_ = -1;  // the last offset at or before the last x
+};
+
+LinearSolution SolveLinear(FitRows& rows, const DipShape& shape, double shift, Terms terms,
+                           const Baseline& light) {
+  // The upper triangle of the normal equations' matrix, and their right side.
+  double a00 = 0.0, a01 = 0.0, a02 = 0.0, a03 = 0.0, a11 = 0.0, a12 = 0.0, a13 = 0.0, a22 = 0.0,
+         a23 = 0.0, a33 = 0.0;
+  double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+  ShapeWalk walk(shape);
+  const std::size_t n = rows.x.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = rows.u[i];
+    const double s = walk.Value(rows.x[i] - shift);
+    rows.shape[i] = s;
+    const double j1 = terms.slope ? u : 0.0;
+    const double j2 = terms.cubic ? rows.u3[i] : 0.0;
+    const double j3 = light.Light(u) * s;
+    const double w = rows.w[i];
+    a00 += w;
+    a01 += w * j1;
+    a02 += w * j2;
+    a03 += w * j3;
+    a11 += w * j1 * j1;
+    a12 += w * j1 * j2;
+    a13 += w * j1 * j3;
+    a22 += w * j2 * j2;
+    a23 += w * j2 * j3;
+    a33 += w * j3 * j3;
+    const double wy = w * rows.y[i];
+    b0 += wy;
+    b1 += wy * j1;
+    b2 += wy * j2;
+    b3 += wy * j3;
+  }
+  Eigen::Matrix4d a;
+  a << a00, a01, a02, a03, a01, a11, a12, a13, a02, a12, a22, a23, a03, a13, a23, a33;
+  const Eigen::Vector4d b(b0, b1, b2, b3);
+  if (!terms.slope) a(1, 1) = 1.0;  // the slope stays 0
+  if (!terms.cubic) a(2, 2) = 1.0;
   LinearSolution solution;
-  const Eigen::LDLT<Eigen::Matrix3d> ldlt(a);
-  if (ldlt.info() != Eigen::Success || !(std::abs(a(2, 2)) > 0.0)) return solution;
+  const Eigen::LDLT<Eigen::Matrix4d> ldlt(a);
+  if (ldlt.info() != Eigen::Success || !(std::abs(a(3, 3)) > 0.0)) return solution;
   solution.p = ldlt.solve(b);
   if (!solution.p.allFinite()) return solution;
   double chiSquare = 0.0;
-  for (int i = eclipse.first; i < eclipse.last; ++i) {
-    const double dt = curve.time[i] - eclipse.center;
-    const double model = solution.p(0) + solution.p(1) * dt / scale +
-                         solution.p(2) * shape.Value(dt / period - shift);
-    chiSquare += curve.weight[i] * (curve.y[i] - model) * (curve.y[i] - model);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = rows.u[i];
+    const double model = solution.p(0) + solution.p(1) * u + solution.p(2) * rows.u3[i] +
+                         solution.p(3) * light.Light(u) * rows.shape[i];
+    chiSquare += rows.w[i] * (rows.y[i] - model) * (rows.y[i] - model);
   }
   solution.chiSquare = chiSquare;
   return solution;
@@ -426,7 +515,7 @@ LinearSolution SolveLinear(const PreparedCurve& curve, const Eclipse& eclipse, d
 }  // namespace
 
 DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
-              const DipShape& shape, double halfWidth, bool fitShift) {
+              const DipShape& shape, double halfWidth, bool fitShift, bool curvedLight) {
   DipFit fit;
   if (shape.value.empty()) return fit;
   int left = 0, right = 0, leftFlank = 0, rightFlank = 0;
@@ -445,8 +534,20 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
   // ends in the eclipse leaves its baseline, and so its time, free to slide.
   if (fitShift && (left < 2 || right < 2 || leftFlank + rightFlank < 2)) return fit;
   // With light on one side only, a sloping baseline would slide the time: the level alone.
-  const bool withSlope = leftFlank >= 2 && rightFlank >= 2;
+  Terms terms;
+  terms.slope = leftFlank >= 2 && rightFlank >= 2;
+  terms.cubic = terms.slope && curvedLight;
 
+  // The star's own light varies (spots, a drifting zero point) and the eclipse dims what there
+  // is: the depth multiplies the light about the eclipse, not a constant one. (Taken as
+  // constant, a sloping light tilts the dip and shifts its time.) The light is that of the
+  // solution at the eclipse's centre, refined once at the best shift.
+  FitRows fitRows = RowsOf(curve, eclipse, period, shape);
+  Baseline light;
+  if (const LinearSolution first = SolveLinear(fitRows, shape, 0.0, terms, {});
+      std::isfinite(first.chiSquare)) {
+    light = first.Light();
+  }
   double shift = 0.0;
   if (fitShift) {
     // The shift of least chi-square: a grid over half the eclipse's half-width either side, then
@@ -456,45 +557,64 @@ DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
     double bestShift = 0.0, best = std::numeric_limits<double>::infinity();
     for (int k = 0; k <= steps; ++k) {
       const double s = -reach + 2.0 * reach * k / steps;
-      const double chiSquare = SolveLinear(curve, eclipse, period, shape, s, withSlope).chiSquare;
+      const double chiSquare = SolveLinear(fitRows, shape, s, terms, light).chiSquare;
       if (chiSquare < best) best = chiSquare, bestShift = s;
     }
     const auto chiSquareAt = [&](double s) {
-      return SolveLinear(curve, eclipse, period, shape, s, withSlope).chiSquare;
+      return SolveLinear(fitRows, shape, s, terms, light).chiSquare;
     };
     shift = GoldenSectionMinimum(chiSquareAt, bestShift - 2.0 * reach / steps,
                                  bestShift + 2.0 * reach / steps, 1e-9 * halfWidth);
     // A best shift at the edge of the grid is no minimum of this eclipse.
     if (std::abs(shift) > reach * (1.0 - 0.5 / steps)) return fit;
   }
-  const LinearSolution solution = SolveLinear(curve, eclipse, period, shape, shift, withSlope);
+  LinearSolution solution = SolveLinear(fitRows, shape, shift, terms, light);
+  if (!std::isfinite(solution.chiSquare)) return fit;
+  light = solution.Light();
+  solution = SolveLinear(fitRows, shape, shift, terms, light);
   if (!std::isfinite(solution.chiSquare)) return fit;
 
   // The covariance from the Jacobian of all the parameters at the solution.
   const double scale = shape.window * period;
-  Eigen::Matrix4d a = Eigen::Matrix4d::Zero();
+  using Matrix5d = Eigen::Matrix<double, 5, 5>;
+  using Vector5d = Eigen::Matrix<double, 5, 1>;
+  Matrix5d a = Matrix5d::Zero();
+  const double depth = solution.p(3);
   for (int i = eclipse.first; i < eclipse.last; ++i) {
     const double dt = curve.time[i] - eclipse.center;
     const double x = dt / period - shift;
-    const Eigen::Vector4d j(1.0, withSlope ? dt / scale : 0.0, shape.Value(x),
-                            -solution.p(2) * shape.Slope(x));
+    const double u = dt / scale;
+    // The derivatives of b + d (1 + b) s: the light's terms reach the eclipse's part too.
+    const double dimmed = 1.0 + depth * shape.Value(x);
+    Vector5d j;
+    j << dimmed, terms.slope ? u * dimmed : 0.0, terms.cubic ? u * u * u * dimmed : 0.0,
+        light.Light(u) * shape.Value(x), -depth * light.Light(u) * shape.Slope(x);
     a += curve.weight[i] * j * j.transpose();
   }
-  if (!withSlope) a(1, 1) = 1.0;
-  const double variance = solution.chiSquare / (rows - parameters);
+  if (!terms.slope) a(1, 1) = 1.0;
+  if (!terms.cubic) a(2, 2) = 1.0;
+  const int free = 2 + (terms.slope ? 1 : 0) + (terms.cubic ? 1 : 0) + (fitShift ? 1 : 0);
+  if (rows <= free) return fit;
+  const double variance = solution.chiSquare / (rows - free);
+  fit.chiSquare = solution.chiSquare;
+  fit.freedom = rows - free;
   if (!fitShift) {
-    const Eigen::Matrix3d inverse = a.topLeftCorner<3, 3>().inverse();
-    fit.depthError = std::sqrt(variance * inverse(2, 2));
+    const Eigen::Matrix4d inverse = a.topLeftCorner<4, 4>().inverse();
+    fit.depthError = std::sqrt(variance * inverse(3, 3));
+    if (terms.cubic) fit.cubicError = std::sqrt(variance * inverse(2, 2));
   } else {
-    const Eigen::Matrix4d inverse = a.inverse();
-    fit.depthError = std::sqrt(variance * inverse(2, 2));
-    fit.shiftError = std::sqrt(variance * inverse(3, 3)) * period;
+    const Matrix5d inverse = a.inverse();
+    fit.depthError = std::sqrt(variance * inverse(3, 3));
+    fit.shiftError = std::sqrt(variance * inverse(4, 4)) * period;
+    if (terms.cubic) fit.cubicError = std::sqrt(variance * inverse(2, 2));
   }
   fit.level = solution.p(0);
   fit.slope = solution.p(1);
-  fit.depth = solution.p(2);  // the shape is -1 at its deepest, the dip below the level
+  fit.cubic = solution.p(2);
+  // The shape is -1 at its deepest: the depth is the fraction of the light about the eclipse.
+  fit.depth = depth;
   fit.shift = shift * period;
-  fit.ok = std::isfinite(fit.depthError) && fit.depthError > 0.0 &&
+  fit.ok = std::isfinite(fit.depthError) && fit.depthError > 0.0 && light.Light(0.0) > 0.0 &&
            (!fitShift || (std::isfinite(fit.shiftError) && fit.shiftError > 0.0));
   return fit;
 }

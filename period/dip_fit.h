@@ -89,25 +89,34 @@ std::vector<Eclipse> EclipsesOf(const PreparedCurve& curve, double period, doubl
                                 double window, int minimumRows);
 
 // The sums of `shape`'s window over the rows of `eclipses` (offsets from each eclipse's centre),
-// each eclipse less the straight line through its flanks (the rows more than `halfWidth` from its
-// centre), so that a star's spots or a night's drift do not tilt the shape.
+// each eclipse's light divided by the straight line through its flanks (the rows more than
+// `halfWidth` from its centre), so that a star's spots or a night's drift do not tilt the shape.
 DipSums SumsOver(const PreparedCurve& curve, const std::vector<Eclipse>& eclipses, double period,
                  double window, double halfWidth, int bins);
 void AddEclipse(DipSums& sums, const PreparedCurve& curve, const Eclipse& eclipse, double period,
                 double halfWidth, double sign);
 
-// y = c0 + c1 (t - centre) + depth * shape((t - centre - shift) / period) fitted to one eclipse by
-// weighted least squares (the shift by golden-section search), errors from the residuals' scatter
-// and the Jacobian. Needs at least three rows within `halfWidth` (phase) of the centre, and with
-// `fitShift` two on each side and two in each flank beyond.
+// y = b(t) + depth (1 + b(t)) shape((t - centre - shift) / period), b(t) = c0 + c1 (t - centre),
+// fitted to one eclipse by weighted least squares (the shift by golden-section search), errors
+// from the residuals' scatter and the Jacobian: the eclipse dims a fraction `depth` of the light
+// about it, which a star's spots or a drifting zero point, multiplying the whole light, leave as
+// it is from one cycle to the next; with `curvedLight`, b(t) has a cubic term too. Needs at least
+// three rows within `halfWidth` (phase) of the centre, and with `fitShift` two on each side and
+// two in each flank beyond.
 struct DipFit {
   bool ok = false;
   double level = 0.0, slope = 0.0;  // c0 and c1
+  // c3 of b(t) + c3 u^3 (u the offset over the window), fitted with `curvedLight` only: where a
+  // star's spots curve its light across a wide window, their odd part beyond the slope would
+  // tilt the dip and shift its time.
+  double cubic = 0.0, cubicError = 0.0;
   double depth = 0.0, depthError = 0.0;
   double shift = 0.0, shiftError = 0.0;  // days
+  double chiSquare = 0.0;                // of the residuals, by the curve's relative weights
+  int freedom = 0;                       // the rows less the parameters fitted
 };
 DipFit FitDip(const PreparedCurve& curve, const Eclipse& eclipse, double period,
-              const DipShape& shape, double halfWidth, bool fitShift);
+              const DipShape& shape, double halfWidth, bool fitShift, bool curvedLight = false);
 
 // The depths of several eclipses combined: their weighted mean, its error the larger of the formal
 // one (each error times `redFactor`) and the one from their scatter (two or more eclipses).

@@ -1,7 +1,8 @@
 // The choice between a period, twice it and half of it, from what the eclipses at that period
 // show. The tests are statistics (a difference over its error), the errors from the eclipses' own
-// scatter; a difference is real above 4, the dips alike below 2.5, a dip seen above 5. Between
-// alike and different the choice is made but marked ambiguous.
+// scatter; a difference is real above 4, the dips alike below 2.5, a dip seen above 5, a faint
+// one above 2.5 half a cycle on and above 4 elsewhere. Between alike and different the choice is
+// made but marked ambiguous.
 #pragma once
 
 namespace kelvara::period {

@@ -37,6 +37,11 @@ TEST(DecideHalfPeriod, FollowsTheDecisionTable) {
        true},
       // A secondary too faint to see: the same fold, the same answer, flagged.
       {"secondary too faint", {true, 0.5, 1.5, 28.0, 2.0, false}, PeriodStep::DoubleAlike, true},
+      // A faint dip half a cycle on (3 errors), which twins folded together would not show: a
+      // faint secondary, kept but flagged.
+      {"faint secondary at 0.5", {true, 0.5, 3.2, 45.0, 3.2, true}, PeriodStep::Keep, true},
+      // A faint eccentric secondary (4.5 errors) elsewhere: kept, flagged.
+      {"faint eccentric secondary", {true, 0.5, 0.8, 45.0, 4.5, false}, PeriodStep::Keep, true},
       // A secondary half a cycle on only just unlike the primary.
       {"nearly equal eclipses", {true, 0.4, 30.0, 3.0, 30.0, true}, PeriodStep::Keep, true},
       // Odd and even cycles differing at 3 errors: kept, but flagged.

@@ -10,6 +10,7 @@
 #include "period/dip_fit.h"
 #include "period/eclipse_ephemeris.h"
 #include "period/half_period.h"
+#include "period/parallel_tasks.h"
 #include "period/prepared_curve.h"
 
 namespace kelvara::period {
@@ -39,6 +40,13 @@ constexpr double kDepthFloor = 0.02;
 // Two depths closer than this many errors are alike.
 constexpr double kAlikeDepths = 2.5;
 constexpr int kFoldedBins = 200;
+constexpr int kDecisionSteps = 10;
+// The eclipses' fits take a dense curve's points combined in bins of this part of the shortest
+// eclipse a binary of the period may have: a fifth of its ingress at most, far finer than any
+// change of its light.
+constexpr double kFitBinsPerEclipse = 25.0;
+// A fit window (phase either side) from which on the light may curve across it (LightCurvedAcross).
+constexpr double kCurvedLightWindow = 0.1;
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
@@ -105,6 +113,18 @@ double DifferenceSignificance(const DepthSummary& a, const DepthSummary& b) {
   return error > 0.0 ? std::abs(a.depth - b.depth) / error : 0.0;
 }
 
+// A combined depth over its error, each eclipse's error at least the floor of the cycle-to-cycle
+// spread: so measured, periods that fold the same bright eclipses compare by how many of them
+// they fold. (The error from the eclipses' scatter, which would say the same, is itself
+// uncertain from two or three eclipses, and by chance small: a multiple of the period that
+// folds two alike eclipses would then show them better than the period showing ten.)
+double ShownSignificance(const DepthSummary& depth) {
+  const double floor = kDepthFloor * std::abs(depth.depth) /
+                       std::sqrt(static_cast<double>(std::max(1, depth.eclipses)));
+  const double error = std::max(depth.error, floor);
+  return error > 0.0 ? depth.depth / error : 0.0;
+}
+
 // What the curve folded at one trial period shows.
 struct Trial {
   double period = 0.0;
@@ -116,9 +136,10 @@ struct Trial {
   DepthSummary otherDepth;
   HalfPeriodEvidence evidence;
   // How well the eclipses at this period show: the primary's and the secondary's combined depths
-  // over their errors, in quadrature. The errors come from the eclipses' scatter, so a fraction of
-  // the period (eclipses in some cycles only), a multiple (fewer eclipses a phase) and a long
-  // period folding a few unrelated dips together all show worse than the period itself.
+  // over their errors (ShownSignificance), in quadrature. The errors come from the eclipses'
+  // scatter, so a fraction of the period (eclipses in some cycles only), a multiple (fewer eclipses
+  // a phase) and a long period folding a few unrelated dips together all show worse than the period
+  // itself.
   double explained = 0.0;
 };
 
@@ -184,8 +205,8 @@ Trial TryPeriod(const PreparedCurve& curve, const BinnedCurve& binned, double pe
     }
   }
   e.secondarySignificance = trial.otherDepth.significance();
-  const double primary = trial.primaryDepth.significance();
-  const double other = std::max(0.0, trial.otherDepth.significance());
+  const double primary = ShownSignificance(trial.primaryDepth);
+  const double other = std::max(0.0, ShownSignificance(trial.otherDepth));
   trial.explained = std::sqrt(primary * primary + other * other);
   const double fromHalf = std::abs(Wrapped(trial.other.phase - trial.place.phase) - 0.5);
   e.secondaryAtHalfPhase = fromHalf < trial.primary.halfWidth;
@@ -292,26 +313,72 @@ std::vector<double> RefinedPeaks(const BinnedCurve& binned, const std::vector<do
   return result;
 }
 
+// Whether the light curves across the eclipses' windows beyond the straight line that each fit
+// takes out, tried over windows wider than kCurvedLightWindow (the close binaries'): their fits
+// with the light's cubic term against those without. Spots that go round with the orbit curve
+// every eclipse's light alike and shift every minimum alike: the cubic terms' weighted mean
+// beyond 3 errors says so. Spots that come and go curve each eclipse its own way: the drop in
+// chi-square (each over its fit's residual variance) summed over the n eclipses, for straight
+// light chi-square with n degrees of freedom, says so beyond 3 standard deviations above its
+// mean, n + 3 sqrt(2 n). (A cubic term fitted where there is none costs the times some
+// precision, and nothing else.)
+bool LightCurvedAcross(const std::vector<DipFit>& straight, const std::vector<DipFit>& curved) {
+  double drop = 0.0, sumW = 0.0, sumWC = 0.0;
+  int n = 0;
+  for (std::size_t k = 0; k < straight.size(); ++k) {
+    if (!straight[k].ok || !curved[k].ok || curved[k].freedom <= 0) continue;
+    const double variance = curved[k].chiSquare / curved[k].freedom;
+    if (!(variance > 0.0) || !(curved[k].cubicError > 0.0)) continue;
+    drop += (straight[k].chiSquare - curved[k].chiSquare) / variance;
+    const double w = 1.0 / (curved[k].cubicError * curved[k].cubicError);
+    sumW += w;
+    sumWC += w * curved[k].cubic;
+    ++n;
+  }
+  if (n == 0) return false;
+  return std::abs(sumWC) / std::sqrt(sumW) > 2.0 || drop > n + 3.0 * std::sqrt(2.0 * n);
+}
+
 // The times of a dip's eclipses, each against the shape of the others (its own points taken out
 // of the sums), their residuals added to `meter`; the errors as fitted.
 std::vector<TimedEclipse> TimeEclipses(const PreparedCurve& curve, double period, const Dip& dip,
                                        bool secondary, RedNoiseMeter& meter) {
-  std::vector<TimedEclipse> times;
   const DipSums all =
       SumsOver(curve, dip.eclipses, period, dip.window, dip.halfWidth, dip.shapeBins);
-  std::vector<double> time, residual;
+  std::vector<DipShape> shapes;
+  std::vector<DipFit> fits;
   for (const Eclipse& e : dip.eclipses) {
     DipSums others = all;
     AddEclipse(others, curve, e, period, dip.halfWidth, -1.0);
-    const DipShape shape = ShapeOf(others);
-    const DipFit fit = FitDip(curve, e, period, shape, dip.halfWidth, true);
+    shapes.push_back(ShapeOf(others));
+    fits.push_back(FitDip(curve, e, period, shapes.back(), dip.halfWidth, true));
+  }
+  if (dip.window >= kCurvedLightWindow) {
+    std::vector<DipFit> curved;
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+      curved.push_back(
+          FitDip(curve, dip.eclipses[k], period, shapes[k], dip.halfWidth, true, true));
+    }
+    if (LightCurvedAcross(fits, curved)) fits = std::move(curved);
+  }
+  std::vector<TimedEclipse> times;
+  std::vector<double> time, residual;
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    const Eclipse& e = dip.eclipses[k];
+    const DipFit& fit = fits[k];
     if (!fit.ok || !(fit.depth > 0.0)) continue;
-    times.push_back({e.cycle, e.center + fit.shift, fit.shiftError, secondary});
+    // The others' shape has its minimum where they lie against the trial ephemeris, on average:
+    // the shift measures this eclipse against them, and their axis added back makes it a time
+    // of its own. (Without it each time would carry the others' mean offset, which multiplies
+    // the trial period's error by -1/(n - 1) from one pass to the next: with three eclipses a
+    // kind, three passes leave an eighth of it.)
+    const double axis = SymmetryAxis(shapes[k], dip.halfWidth) * period;
+    times.push_back({e.cycle, e.center + fit.shift + axis, fit.shiftError, secondary});
     time.clear();
     residual.clear();
     for (int i = e.first; i < e.last; ++i) {
       time.push_back(curve.time[i]);
-      residual.push_back(curve.y[i] - DipModel(curve, e, period, shape, fit, i));
+      residual.push_back(curve.y[i] - DipModel(curve, e, period, shapes[k], fit, i));
     }
     meter.Add(time, residual);
   }
@@ -347,7 +414,8 @@ Timing TimeAndFit(const PreparedCurve& curve, const Trial& trial, bool haveSecon
   const DipPlace secondaryPlace = DipAtPhase(trial.profile, trial.other.phase);
   const double primaryHwhm = trial.place.halfWidth;
   const double secondaryHwhm = secondaryPlace.depth > 0.0 ? secondaryPlace.halfWidth : primaryHwhm;
-  for (int pass = 0; pass < 3; ++pass) {
+  int passes = 3;
+  for (int pass = 0; pass < passes; ++pass) {
     timing.primary = CentredDip(curve, period, primaryPhase, primaryHwhm);
     // Red noise on the timescale of the eclipse's ingress, which sets its time.
     RedNoiseMeter meter(primaryHwhm * period);
@@ -378,6 +446,12 @@ Timing TimeAndFit(const PreparedCurve& curve, const Trial& trial, bool haveSecon
     period = ephemeris.period;
     primaryPhase = Wrapped(ephemeris.epoch / period);
     if (haveSecondary) secondaryOffset = Wrapped(ephemeris.secondaryOffset / period);
+    // A faint secondary's fits can walk onto the primary's wing from pass to pass: come within
+    // the primary's window, it was none, and the eclipses are timed once more without it.
+    if (haveSecondary && std::min(secondaryOffset, 1.0 - secondaryOffset) < timing.primary.window) {
+      haveSecondary = false;
+      passes = std::max(passes, pass + 2);
+    }
   }
   timing.primaryDepth = CombineDepths(DepthFits(curve, period, timing.primary), timing.redFactor);
   if (haveSecondary) {
@@ -431,6 +505,8 @@ const char* PeriodSearchOutcomeName(PeriodSearchOutcome outcome) {
       return "nothing-found";
     case PeriodSearchOutcome::TooFewEclipses:
       return "too-few-eclipses";
+    case PeriodSearchOutcome::Cancelled:
+      return "cancelled";
   }
   return "";
 }
@@ -451,15 +527,19 @@ const char* PeriodFlagName(PeriodFlag flag) {
 
 namespace {
 
-// The largest n (up to 60, and the period over n no shorter than `minPeriod`) for which the fold
-// dips at least half as deep as the primary at every phase k / n from it: the primary then recurs
-// n times a cycle. 1 when it does not.
-int RecurrenceWithin(const Trial& trial, double minPeriod) {
+// The largest n (up to 60, and apart by more than three times the five bins about each phase
+// looked at) for which the fold dips at least half as deep as the primary at every phase k / n
+// from it: the primary then recurs n times a cycle. 1 when it does not. An even n puts the
+// primary half a cycle on, where the half-period test has already measured the dip: where that
+// found it unlike the primary (a deep secondary), no even n is taken.
+int Recurrence(const Trial& trial) {
   const FoldProfile& profile = trial.profile;
   const int bins = profile.bins();
   const double threshold = trial.place.level - 0.5 * trial.place.depth;
-  const int most = std::min(60, static_cast<int>(trial.period / minPeriod));
+  const int most = std::min(60, bins / 15);
+  const bool halfUnlike = trial.evidence.halfPhaseDifference > kAlikeDepths;
   for (int n = most; n >= 2; --n) {
+    if (n % 2 == 0 && halfUnlike) continue;
     // Phases the data do not reach say nothing; at least half of them must be seen.
     bool everywhere = true;
     int seen = 0;
@@ -495,15 +575,20 @@ Decided DecideFrom(const PreparedCurve& curve, const BinnedCurve& binned, double
   bool& ambiguous = decided.ambiguous;
   Trial& trial = decided.trial;
   trial = TryPeriod(curve, binned, period);
-  for (int step = 0; step < 4; ++step) {
+  // Halvings from the longest period of the range to the shortest take at most log2(150) steps;
+  // a decision still moving after more than that goes round in a circle, and is ambiguous.
+  bool settled = false;
+  for (int step = 0; step < kDecisionSteps && !settled; ++step) {
     const HalfPeriodDecision decision = DecideHalfPeriod(trial.evidence);
     ambiguous = ambiguous || decision.ambiguous;
-    if (decision.step == PeriodStep::Keep) break;
+    settled = decision.step == PeriodStep::Keep;
+    if (settled) break;
     const double next = decision.step == PeriodStep::Halve      ? 0.5 * period
                         : decision.step == PeriodStep::Multiply ? decision.factor * period
                                                                 : 2.0 * period;
     if (next > maxPeriod || next < minPeriod) {
       ambiguous = true;  // the other choice lies outside the range asked for
+      settled = true;
       break;
     }
     period = next;
@@ -512,14 +597,22 @@ Decided DecideFrom(const PreparedCurve& curve, const BinnedCurve& binned, double
       // The twin of the primary half a cycle on is the secondary.
       decided.alike = true;
       trial.other.phase = Wrapped(trial.place.phase + 0.5);
-      break;
+      settled = true;
     }
   }
+  ambiguous = ambiguous || !settled;
   if (trial.primaryDepth.significance() < kMinimumDepthSignificance) return decided;
   // A period that is a multiple of the true one shows the primary again within its cycle: the
   // whole decision again from the shortest such fraction of it.
-  if (const int n = mayShorten ? RecurrenceWithin(trial, minPeriod) : 1; n > 1 && !decided.alike) {
-    return DecideFrom(curve, binned, period / n, minPeriod, maxPeriod, false);
+  if (const int n = mayShorten ? Recurrence(trial) : 1; n > 1 && !decided.alike) {
+    // Decided again from that fraction, below the range asked for if need be: a decision that
+    // stays below it means that the star's period lies outside the range, and this one, kept,
+    // is said to be ambiguous.
+    const double shorter = period / n;
+    Decided again =
+        DecideFrom(curve, binned, shorter, std::min(minPeriod, shorter), maxPeriod, false);
+    if (!again.ok || again.trial.period >= minPeriod) return again;
+    ambiguous = true;
   }
   decided.ok = true;
   return decided;
@@ -532,10 +625,11 @@ PeriodSearchResult Finish(const PreparedCurve& curve, const Decided& decided) {
   const Trial& trial = decided.trial;
   const bool alike = decided.alike;
   const bool ambiguous = decided.ambiguous;
-  const bool haveSecondary =
+  const bool wantSecondary =
       alike || trial.evidence.secondarySignificance > kMinimumDepthSignificance;
 
-  Timing timing = TimeAndFit(curve, trial, haveSecondary);
+  const Timing timing = TimeAndFit(curve, trial, wantSecondary);
+  const bool haveSecondary = timing.haveSecondary;
   if (!timing.ephemeris.ok) {
     result.outcome = PeriodSearchOutcome::TooFewEclipses;
     return result;
@@ -610,10 +704,10 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
     return result;
   }
 
-  // 1. The coarse search on bins a fifth of the shortest eclipse at the shortest period, each
-  // stretch of the data between long gaps on its own.
-  const BinnedCurve binned =
-      BinInTime(curve, ShortestEclipse(options.minPeriod) * options.minPeriod / 5.0);
+  // 1. The coarse search on bins a fifth of the shortest eclipse at the shortest period (wider
+  // at longer periods), each stretch of the data between long gaps on its own.
+  const double binWidth = ShortestEclipse(options.minPeriod) * options.minPeriod / 5.0;
+  const BinnedCurve binned = BinInTime(curve, binWidth);
   const std::vector<BinnedCurve> stretches = SplitAtGaps(binned, kLongGap);
   double longest = 0.0;
   for (const BinnedCurve& stretch : stretches) {
@@ -621,7 +715,21 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
   }
   const std::vector<double> frequencies =
       FrequencyGrid(options.minPeriod, maxPeriod, std::max(longest, maxPeriod));
-  const std::vector<double> power = SummedAovPeriodogram(stretches, frequencies, options.threads);
+  // Whether the caller has asked the search to stop: the result then says so.
+  const auto stopped = [&] {
+    if (options.cancel == nullptr || !options.cancel->load(std::memory_order_relaxed)) return false;
+    result.outcome = PeriodSearchOutcome::Cancelled;
+    return true;
+  };
+  // The search on the curve as it is and on the curve less its running median over two days,
+  // which takes out spots and drifts slower than that (their power at long periods can hide a
+  // long period's eclipses) and leaves eclipses and faster variation: both periodograms at once.
+  const BinnedCurve flattened = LessRunningMedian(binned, kFlatteningWindow);
+  const std::vector<std::vector<double>> powers = LayeredAovPeriodograms(
+      {binned, flattened}, binWidth, kLongGap, frequencies, options.threads, options.cancel);
+  const std::vector<double>& power = powers[0];
+  const std::vector<double>& flattenedPower = powers[1];
+  if (stopped()) return result;
   if (options.keepCurves) {
     for (std::size_t k = 0; k < frequencies.size(); ++k) {
       result.periodogram.period.push_back(1.0 / frequencies[k]);
@@ -633,21 +741,30 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
     return result;
   }
 
-  // 2. The strongest peaks refined on all the binned data; 3 and 4 from the best of them, or from
-  // the next where its eclipses cannot be timed.
-  // The same search on the curve less its running median over two days, which takes out spots
-  // and drifts slower than that (their power at long periods can hide a long period's eclipses)
-  // and leaves eclipses and faster variation.
-  const BinnedCurve flattened = LessRunningMedian(binned, kFlatteningWindow);
-  const std::vector<double> flattenedPower =
-      SummedAovPeriodogram(SplitAtGaps(flattened, kLongGap), frequencies, options.threads);
+  // 2. The strongest peaks of both refined on all the binned data; 3 and 4 from the best of them,
+  // or from the next where its eclipses cannot be timed.
+  if (stopped()) return result;
   const std::vector<double> candidates =
       RefinedPeaks(binned, frequencies, {power, flattenedPower}, curve.baseline());
   // Each peak's period decided; then timed in the order of how much of the curve they explain,
   // until one gives timed eclipses.
+  // Each peak's decision depends on that peak alone: they are made side by side, and kept in the
+  // peaks' order.
+  // The decisions fit eclipses of the shortest period at least: a dense curve is thinned to a
+  // twenty-fifth of that eclipse's duration.
+  const PreparedCurve decisionCurve =
+      Thinned(curve, ShortestEclipse(options.minPeriod) * options.minPeriod / kFitBinsPerEclipse);
+  std::vector<Decided> each(candidates.size());
+  RunEach(
+      candidates.size(), options.threads, 1,
+      [&](std::size_t k, int) {
+        each[k] =
+            DecideFrom(decisionCurve, binned, 1.0 / candidates[k], options.minPeriod, maxPeriod);
+      },
+      [&] { return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed); });
+  if (stopped()) return result;
   std::vector<Decided> decided;
-  for (const double frequency : candidates) {
-    Decided d = DecideFrom(curve, binned, 1.0 / frequency, options.minPeriod, maxPeriod);
+  for (Decided& d : each) {
     if (d.ok) decided.push_back(std::move(d));
   }
   // A period n times another decided one that shows its eclipses at least half as well folds the
@@ -672,7 +789,11 @@ PeriodSearchResult FindPeriod(const LightCurveSpans& input, const PeriodSearchOp
   PeriodSearchResult solved;
   solved.outcome = PeriodSearchOutcome::NothingFound;
   for (std::size_t k = 0; k < order.size() && k < kTriedPeaks; ++k) {
-    solved = Finish(curve, decided[order[k]]);
+    if (stopped()) return result;
+    // The times fit the eclipses of this period: thinned to a twenty-fifth of the shortest.
+    const double period = decided[order[k]].trial.period;
+    solved = Finish(Thinned(curve, ShortestEclipse(period) * period / kFitBinsPerEclipse),
+                    decided[order[k]]);
     if (solved.outcome == PeriodSearchOutcome::Found) break;
   }
   solved.method = result.method;

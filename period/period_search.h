@@ -14,18 +14,27 @@
 //    resolution and twice the bins. Stretches of data between gaps longer than 30 days (seasons)
 //    are searched each on its own and their statistics summed, so the coarse grid need only
 //    resolve the longest stretch.
-// 3. Twice or half the period: each eclipse of the fold is measured on its own (a local baseline
-//    and the folded dip's shape scaled to it), and the depths compared as statistics, their errors
-//    from the eclipses' own scatter: odd and even cycles that differ mean a period twice as long, a
-//    dip half a cycle on that matches the primary means one half as long, a distinct dip elsewhere
-//    is the secondary. When every dip looks alike the period is twice their spacing (two equal
-//    eclipses an orbit, as in most such binaries) and `ambiguous-half-period` says so; marginal
-//    tests set it too. A period whose fold shows the primary again at every k/n of its cycle is
-//    divided by n. Of the peaks' periods the one whose eclipses explain most of the curve (the
-//    summed squared signal-to-noise ratios of its fitted eclipses) is kept.
+// 3. Twice or half the period: each eclipse of the fold is measured on its own (the folded dip's
+//    shape dimming a fraction of the light about it, that light a local straight line: a star's
+//    spots and a night's zero point multiply the whole light and leave the fraction as it is),
+//    and the depths compared as statistics, their errors from the eclipses' own scatter: odd and
+//    even cycles that differ mean a period twice as long, a dip half a cycle on that matches the
+//    primary means one half as long, a distinct dip elsewhere is the secondary, a faint one
+//    (beyond 2.5 errors half a cycle on, beyond 4 elsewhere) a secondary too faint to be sure of.
+//    When every dip looks alike and nothing else shows, the period is twice their spacing (two
+//    equal eclipses an orbit, as in most such binaries) and `ambiguous-half-period` says so;
+//    marginal tests set it too. A period whose fold shows the primary again at every k/n of its
+//    cycle is decided again from a period n times shorter, flagged where that lies below the
+//    range searched. Of the peaks' periods the one whose eclipses explain most of the curve (the
+//    summed squared signal-to-noise ratios of its eclipses' combined depths, each eclipse's error
+//    at least a fiftieth of its depth, so that periods folding the same bright eclipses compare
+//    by how many they fold) is kept.
 // 4. Every eclipse covered by the data timed on all points against the folded shape of the other
-//    eclipses of its kind (leave-one-out, so that an eclipse's own noise does not pull its time),
-//    each error scaled by the red-noise factor of the residuals binned on the eclipse's timescale
+//    eclipses of its kind (leave-one-out, so that an eclipse's own noise does not pull its time;
+//    the others' axis of symmetry added back, so that their mean offset from the trial ephemeris
+//    does not pass into it), the light about it a straight line, or with a cubic term where the
+//    windows are wide and the fits show the light curving (the spots of close binaries), each
+//    error scaled by the red-noise factor of the residuals binned on the eclipse's timescale
 //    (Pont, Zucker and Queloz 2006, MNRAS 373, 231); the times fitted by weighted least squares
 //    with a linear ephemeris (primaries and secondaries, the secondaries with their own phase),
 //    whose errors are scaled up by the square root of the reduced chi-square where it exceeds 1.
@@ -35,6 +44,7 @@
 // periodogram and everything after it runs in one order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,6 +60,9 @@ struct PeriodSearchOptions {
   int threads = 1;  // for the coarse search; the result does not depend on it
   // Whether the periodogram and the folded curve are kept in the result (for a dialog to draw).
   bool keepCurves = true;
+  // Set (from another thread) to stop the search soon, with the outcome Cancelled; none: it runs
+  // to its end.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class PeriodSearchOutcome {
@@ -59,9 +72,11 @@ enum class PeriodSearchOutcome {
   BadRange,        // the period range is empty, not positive, or longer than the data
   NothingFound,    // no periodic dip in the range
   TooFewEclipses,  // fewer than two eclipses could be timed
+  Cancelled,       // stopped by the options' cancel flag
 };
 
-// "found", "too-few-points", "constant-data", "bad-range", "nothing-found", "too-few-eclipses".
+// "found", "too-few-points", "constant-data", "bad-range", "nothing-found", "too-few-eclipses",
+// "cancelled".
 const char* PeriodSearchOutcomeName(PeriodSearchOutcome outcome);
 
 // Flags of a found period, a bit each.

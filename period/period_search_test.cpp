@@ -22,15 +22,8 @@ using testsupport::GoodRows;
 // The star seen by TESS at 2-minute cadence with white noise, the flagged rows left out.
 GoodRows Observe(const BinaryStar& star, double noise, std::vector<int> sectors = {1},
                  double cadenceSeconds = 120.0, std::uint64_t seed = 1) {
-  testsupport::TessObserving observing;
-  observing.firstSectorStart = star.epoch - 3.1;
-  observing.sectors = std::move(sectors);
-  observing.cadenceSeconds = cadenceSeconds;
-  observing.seed = seed;
-  testsupport::Variability variability;
-  variability.noise.white = noise;
-  return testsupport::GoodRowsOf(testsupport::MakeBinaryLightCurve(
-      BinaryModel(star), variability, testsupport::TessSampling(observing), seed + 10));
+  return testsupport::GoodRowsOf(
+      testsupport::TessCurveOf(star, noise, cadenceSeconds, std::move(sectors), seed));
 }
 
 PeriodSearchResult Search(const GoodRows& rows, PeriodSearchOptions options = {}) {
@@ -38,14 +31,7 @@ PeriodSearchResult Search(const GoodRows& rows, PeriodSearchOptions options = {}
 }
 
 BinaryStar Detached() {
-  BinaryStar star;
-  star.period = 2.3456;
-  star.epoch = 2459000.8;
-  star.radius1 = 0.09;
-  star.radius2 = 0.07;
-  star.inclinationDegrees = 88.5;
-  star.surfaceBrightnessRatio = 0.35;
-  return star;
+  return testsupport::DetachedTestStar();
 }
 
 TEST(FindPeriod, UnequalEclipsesGiveThePeriodEpochAndBothEclipses) {
@@ -220,13 +206,21 @@ TEST(FindPeriod, OneEclipseIsNoPeriod) {
   EXPECT_NE(r.outcome, PeriodSearchOutcome::Found) << r.period;
 }
 
-// A smaller version of bench/period_study.cpp's set: the first 34 generated binaries of the
+// A smaller version of bench/period_study.cpp's set: the first 40 generated binaries of the
 // study's population sampled by at most 12000 rows (TESS 1 to 3 sectors at 200 s to 30 minutes
-// and ground seasons, easy to hard), held to the study's targets (34, so that 97 % leaves room for
-// one miss), the epochs' excepted.
+// and ground seasons, easy to hard), held to the study's targets, 97 % of the periods and of
+// their epochs leaving room for one miss each. A wrong period without the flag is allowed once
+// (the 1 % of 40 is less than one case): binary 19's period is right but known to 7.6e-5
+// of itself, 1.4 errors from the truth and so 1.1e-4 off it. The sanitizers' build times the
+// first few alone (KELVARA_PERIOD_TEST_BINARIES), for the code's sake: too few for the shares to
+// say anything.
+#ifndef KELVARA_PERIOD_TEST_BINARIES
+#define KELVARA_PERIOD_TEST_BINARIES 40
+#endif
 TEST(FindPeriod, GeneratedBinariesMeetTheTargets) {
+  constexpr int kBinaries = KELVARA_PERIOD_TEST_BINARIES;
   testsupport::PeriodScore score;
-  for (int index = 0; score.cases() < 34; ++index) {
+  for (int index = 0; score.cases() < kBinaries; ++index) {
     const testsupport::StudyBinary binary = testsupport::MakeStudyBinary(index, 12000);
     if (binary.curve.size() == 0) continue;
     const GoodRows rows = testsupport::GoodRowsOf(binary.curve);
@@ -236,11 +230,13 @@ TEST(FindPeriod, GeneratedBinariesMeetTheTargets) {
     score.Add(binary, Search(rows, options));
   }
   SCOPED_TRACE(score.Summary());
+  if (kBinaries < 40) {
+    EXPECT_GE(score.RightShare(), 0.5);
+    return;
+  }
   EXPECT_GE(score.RightShare(), 0.97);
-  // The study's 320 binaries put 98 % of the epochs within 3 errors; these, all at long cadences
-  // (the quick ones), 31 of 33: their epochs' errors are the least well estimated.
-  EXPECT_GE(score.EpochShare(), 0.9);
-  EXPECT_LE(score.WrongUnflaggedShare(), 1.0 / 34.0);
+  EXPECT_GE(score.EpochShare(), 0.97);
+  EXPECT_LE(score.WrongUnflaggedShare(), 1.0 / kBinaries);
   EXPECT_GE(score.PeriodSpread(), 0.8);
   EXPECT_LE(score.PeriodSpread(), 1.25);
 }
@@ -250,9 +246,10 @@ TEST(FindPeriod, RealCurvesGiveTheirPublishedPeriods) {
     testsupport::RealLightCurve curve;
     double published;
   };
-  // HD 23642: the ellc fit's 2.4611357 d; EK Com: the 0.2667 d its data folder gives.
+  // HD 23642: the ellc fit's 2.4611357 d; EK Com: the 0.2666852 d of its source's VOTable
+  // (olgavoz1971/mikulasek-eb data/EK_Com_sector_49.vot), which the data folder rounds to 0.2667.
   const Case cases[] = {{testsupport::LoadHd23642K2(), 2.4611357},
-                        {testsupport::LoadEkComTess(), 0.2667}};
+                        {testsupport::LoadEkComTess(), 0.2666852}};
   for (const Case& c : cases) {
     if (c.curve.name.empty()) GTEST_SKIP() << "the real data folder is absent";
     const PeriodSearchResult r =

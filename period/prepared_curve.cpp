@@ -90,7 +90,12 @@ double DepthInInputUnits(const PreparedCurve& curve, double relative) {
                         : std::numeric_limits<double>::infinity();
 }
 
-BinnedCurve BinInTime(const PreparedCurve& curve, double width) {
+namespace {
+
+// Points (time, y, weight) in time order combined over time bins of `width` days: weighted means
+// of time and y, summed weights; empty bins left out.
+template <typename Curve>
+BinnedCurve Binned(const Curve& curve, double width) {
   BinnedCurve binned;
   double sumW = 0.0, sumWT = 0.0, sumWY = 0.0;
   long current = -1;
@@ -115,6 +120,30 @@ BinnedCurve BinInTime(const PreparedCurve& curve, double width) {
   }
   flush();
   return binned;
+}
+
+}  // namespace
+
+BinnedCurve BinInTime(const PreparedCurve& curve, double width) {
+  return Binned(curve, width);
+}
+
+BinnedCurve Rebinned(const BinnedCurve& curve, double width) {
+  return Binned(curve, width);
+}
+
+PreparedCurve Thinned(const PreparedCurve& curve, double width) {
+  BinnedCurve binned = Binned(curve, width);
+  if (3 * binned.size() > 2 * curve.size()) return curve;
+  PreparedCurve thinned;
+  thinned.origin = curve.origin;
+  thinned.time = std::move(binned.time);
+  thinned.y = std::move(binned.y);
+  thinned.weight = std::move(binned.weight);
+  thinned.median = curve.median;
+  thinned.kind = curve.kind;
+  thinned.noise = curve.noise;
+  return thinned;
 }
 
 }  // namespace kelvara::period

@@ -30,6 +30,13 @@ PreparedCurve PrepareCurve(const LightCurveSpans& curve);
 // A depth `relative` in relative flux (positive below the level), in the input's units.
 double DepthInInputUnits(const PreparedCurve& curve, double relative);
 
+// The curve with its points combined over time bins of `width` days where that leaves at most
+// two thirds of them (a dense curve: 20-s photometry of eclipses that last hours), else as it is:
+// what the fits of eclipses lasting much more than `width` take, at the same information and a
+// fraction of the cost. The points' weights are summed; the point-to-point noise, of one point of
+// weight 1, is kept; `input` is left empty (the points are no input's).
+PreparedCurve Thinned(const PreparedCurve& curve, double width);
+
 // The curve averaged over consecutive time bins of `width` days (weighted means of time and y,
 // summed weights); empty bins left out.
 struct BinnedCurve {
@@ -37,5 +44,8 @@ struct BinnedCurve {
   int size() const { return static_cast<int>(time.size()); }
 };
 BinnedCurve BinInTime(const PreparedCurve& curve, double width);
+// The points of a binned curve combined over time bins of `width` days as BinInTime combines a
+// curve's (two curves of the same times and weights are combined alike).
+BinnedCurve Rebinned(const BinnedCurve& curve, double width);
 
 }  // namespace kelvara::period

@@ -53,9 +53,9 @@ std::vector<TimingMethod> MethodsRun(const ProgramState& state) {
 }
 
 double EventBaseDay(const ProgramState& state, EventRef event) {
-  const int f = state.windows.firstRow[event.eventType][event.number];
-  if (f < 1 || f > state.observations.rowCount) return 0.0;
-  return NightBaseDay(state.observations, f);
+  const std::vector<int> rows = EventRowNumbers(state, event.eventType, event.number);
+  if (rows.empty() || rows.front() < 1 || rows.front() > state.observations.rowCount) return 0.0;
+  return ScaleBaseDay(state, rows.front());
 }
 
 std::optional<double> EventBootstrapError(const ProgramState& state, EventRef event,
@@ -121,6 +121,8 @@ QString EventFlagMeaning(EventFlag flag) {
       return QStringLiteral("the observations do not cover both branches of the minimum");
     case EventFlag::Outside:
       return QStringLiteral("the time lies outside the window's observations");
+    case EventFlag::ShortFlanks:
+      return QStringLiteral("the window's flanks were too short for its local baseline");
     case EventFlag::Edited:
       return QStringLiteral("re-timed by hand on a window set in the plot");
   }
@@ -151,11 +153,21 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
   data.timeScale = TimeScaleLabel(state.timeStandard);
   data.magnitudeLabel = MagnitudeAxisLabel(state.magnitudes);
 
-  // The timed rows, those of the window left out, and the night's rows around the window.
+  // The timed rows, those of the window left out, and the night's rows around the window, on
+  // the event's scale (core/timed_rows.h) and with the window's local baseline taken out, as the
+  // methods took them.
   const std::vector<int> timed = EventRowNumbers(state, e, n);
+  const EventDetails& details = state.eventDetails[e][n];
+  const auto point = [&](int r) {
+    const double t = ScaleTime(state, r, data.baseDay);
+    const double u = obs.hjd[r] - details.baselineOrigin;
+    const double baseline =
+        details.baselineDegree == 0 ? 0.0 : details.baseline[1] * u + details.baseline[2] * (u * u);
+    return QPointF(t, obs.vMinusC[r] - baseline);
+  };
   data.observations.reserve(timed.size());
   for (int r : timed) {
-    data.observations.emplace_back(obs.nightTime[r], obs.vMinusC[r]);
+    data.observations.push_back(point(r));
     data.observationRows.push_back(r);
   }
   const EventRowSpan window = EventWindowRows(state, e, n);
@@ -164,10 +176,10 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
        r <= std::min(night.last, window.last + ContextRows); ++r) {
     if (r >= window.first && r <= window.last) {
       if (std::binary_search(timed.begin(), timed.end(), r)) continue;
-      data.leftOut.emplace_back(obs.nightTime[r], obs.vMinusC[r]);
+      data.leftOut.push_back(point(r));
       data.leftOutRows.push_back(r);
     } else {
-      data.context.emplace_back(obs.nightTime[r], obs.vMinusC[r]);
+      data.context.push_back(point(r));
       data.contextRows.push_back(r);
     }
   }

@@ -30,16 +30,16 @@ struct EventRef {
 };
 
 // The events of the last run in results-file order: every window of EventType 1, then of
-// EventType 2, of each EventType the last run timed (at most MaxIdentifiedWindows each, the
-// windows that get a results line). Empty while no solution is held: before the first run and
+// EventType 2, of each EventType the last run timed (the windows that get a results line: at
+// most MaxIdentifiedWindows each of a data file, every window of an imported light curve). Empty while no solution is held: before the first run and
 // after a further load, whose observations the windows no longer describe.
 std::vector<EventRef> TimedEvents(const ProgramState& state);
 
 // The methods the last run ran, in results-file order.
 std::vector<TimingMethod> MethodsRun(const ProgramState& state);
 
-// The whole day from which the event's nightTime values are counted (hjd scale): the whole
-// number nearest to hjd - nightTime of the window's first row.
+// The whole day from which the event's times are counted (hjd scale; core/timed_rows.h): for a
+// data file the whole number nearest to hjd - nightTime of the window's first row.
 double EventBaseDay(const ProgramState& state, EventRef event);
 
 // The flags of the event's times (core/event_flags.h, the report's `flags`), method by method:

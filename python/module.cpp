@@ -35,6 +35,13 @@ namespace {
 // state) alive: rows 1 to rowCount, without a copy.
 py::array_t<double> ColumnView(const OneBased<double, MaxObservationRows>& column, int rowCount,
                                py::handle owner) {
+  // A column an import leaves unwritten (it reads 0) has no rows to view: a copy of its values.
+  if (column.span().size() < static_cast<std::size_t>(rowCount) + 1) {
+    py::array_t<double> copy(static_cast<py::ssize_t>(rowCount));
+    for (int r = 1; r <= rowCount; ++r) copy.mutable_at(r - 1) = column[r];
+    copy.attr("flags").attr("writeable") = false;
+    return copy;
+  }
   const double* first = column.span().data() + 1;
   py::array_t<double> view({static_cast<py::ssize_t>(rowCount)}, {sizeof(double)},
                            rowCount > 0 ? first : nullptr, owner);
@@ -42,19 +49,21 @@ py::array_t<double> ColumnView(const OneBased<double, MaxObservationRows>& colum
   return view;
 }
 
-py::list TextColumn(const OneBased<std::string, MaxObservationRows>& column, int rowCount) {
+py::list TextList(const TextColumn& column, int rowCount) {
   py::list texts;
-  for (int r = 1; r <= rowCount; ++r) texts.append(py::str(column[r]));
+  for (int r = 1; r <= rowCount; ++r) {
+    const std::string_view text = column[r];
+    texts.append(py::str(text.data(), text.size()));
+  }
   return texts;
 }
 
 // The report's columns of the last run (io/event_report.h), each a numpy array of doubles (NaN
 // for an empty cell), of whole numbers, or a list of texts: name -> (kind, values).
 py::dict ReportColumns(const ProgramState& state) {
-  const bool withOc = ReportHasOcColumns(state);
   std::vector<const EventReportColumn*> columns;
   for (const EventReportColumn& column : EventReportColumns()) {
-    if (!column.needsEphemeris || withOc) columns.push_back(&column);
+    if (ReportHasColumn(state, column)) columns.push_back(&column);
   }
   std::vector<std::vector<ReportValue>> values(columns.size());
   ForEachReportLine(state, [&](const ReportLineSource& line) {
@@ -334,7 +343,7 @@ PYBIND11_MODULE(_kelvara, m) {
                              })
       .def_property_readonly("night",
                              [](const LoadedCurve& curve) {
-                               return TextColumn(curve.state->observations.night,
+                               return TextList(curve.state->observations.night,
                                                  curve.state->observations.rowCount);
                              })
       .def_property_readonly("time_standard",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 namespace kelvara::testsupport {
@@ -143,9 +144,33 @@ StudyBinary MakeStudyBinary(int index, int maxRows) {
     variability.noise.red = draw.Uniform(0.1, 0.5) * variability.noise.white;
     variability.noise.redTimescale = draw.Uniform(0.02, 0.3);
   }
+  binary.variability = variability;
   binary.curve =
       MakeBinaryLightCurve(model, variability, sampling, static_cast<std::uint64_t>(index) + 7);
   return binary;
+}
+
+BinaryStar DetachedTestStar() {
+  BinaryStar star;
+  star.period = 2.3456;
+  star.epoch = 2459000.8;
+  star.radius1 = 0.09;
+  star.radius2 = 0.07;
+  star.inclinationDegrees = 88.5;
+  star.surfaceBrightnessRatio = 0.35;
+  return star;
+}
+
+BinaryLightCurve TessCurveOf(const BinaryStar& star, double noise, double cadenceSeconds,
+                             std::vector<int> sectors, std::uint64_t seed) {
+  TessObserving observing;
+  observing.firstSectorStart = star.epoch - 3.1;
+  observing.sectors = std::move(sectors);
+  observing.cadenceSeconds = cadenceSeconds;
+  observing.seed = seed;
+  Variability variability;
+  variability.noise.white = noise;
+  return MakeBinaryLightCurve(BinaryModel(star), variability, TessSampling(observing), seed + 10);
 }
 
 StudyBinary PeriodBenchTarget() {
@@ -168,6 +193,17 @@ StudyBinary PeriodBenchTarget() {
   binary.curve =
       MakeBinaryLightCurve(BinaryModel(binary.star), variability, TessSampling(observing), 3);
   return binary;
+}
+
+std::string ColumnsText(const GoodRows& rows) {
+  std::string text = "# BJD_TDB flux flux_err\n";
+  char line[96];
+  for (std::size_t i = 0; i < rows.time.size(); ++i) {
+    std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", rows.time[i], rows.flux[i],
+                  rows.error[i]);
+    text += line;
+  }
+  return text;
 }
 
 GoodRows GoodRowsOf(const BinaryLightCurve& curve) {

@@ -24,6 +24,7 @@ struct StudyBinary {
   BinaryStar star;
   EclipseGeometry geometry;
   BinaryLightCurve curve;
+  Variability variability;     // the spots and noise the curve was made with
   double signalToNoise = 0.0;  // the primary's, over every covered eclipse
 };
 
@@ -35,10 +36,23 @@ StudyBinary MakeStudyBinary(int index, int maxRows = std::numeric_limits<int>::m
 // sectors at 20 s, some 340 000 rows, with spots, red and white noise.
 StudyBinary PeriodBenchTarget();
 
+// The tests' detached binary of unequal eclipses: P = 2.3456 d, epoch 2459000.8, radii 0.09 and
+// 0.07, inclination 88.5 degrees, surface-brightness ratio 0.35 (depths about 0.5 and 0.17).
+BinaryStar DetachedTestStar();
+
+// `star` seen by TESS in `sectors` (the first starting 3.1 days before its epoch) at
+// `cadenceSeconds`, with white noise of `noise` (relative flux).
+BinaryLightCurve TessCurveOf(const BinaryStar& star, double noise, double cadenceSeconds,
+                             std::vector<int> sectors = {1}, std::uint64_t seed = 1);
+
 // The rows with quality 0 and a finite flux: what an import keeps by default.
 struct GoodRows {
   std::vector<double> time, flux, error;
 };
 GoodRows GoodRowsOf(const BinaryLightCurve& curve);
+
+// The rows as a plain-columns light curve: a header line "# BJD_TDB flux flux_err", then one line
+// of the three numbers (17 significant digits) per row.
+std::string ColumnsText(const GoodRows& rows);
 
 }  // namespace kelvara::testsupport

@@ -8,6 +8,7 @@
 #include "core/event_windows.h"
 #include "core/run_driver.h"
 #include "core/timed_events.h"
+#include "import/import_light_curve.h"
 #include "io/data_file_reader.h"
 #include "methods/observation_window.h"
 #include "testsupport/synthetic_photometry.h"
@@ -16,6 +17,36 @@ namespace kelvara::testsupport {
 namespace {
 
 void Ignore(const Message&) {}
+
+// Every event of the state's last run that has a reference minimum of the curve (the nearest to
+// its predicted minimum, or to its window's middle), by each method.
+void AddEventTimings(const ProgramState& state, const RealLightCurve& curve,
+                     const std::string& source, std::vector<RealTiming>& timings) {
+  ForEachEventOfTheLastRun(state, [&](int e, int n) {
+    const int f = state.windows.firstRow[e][n];
+    const int l = state.windows.lastRow[e][n];
+    double middle = state.windows.predictedTime[e][n];
+    if (middle == 0.0) middle = (state.observations.hjd[f] + state.observations.hjd[l]) / 2.0;
+    const ReferenceMinimum* reference = curve.NearestReference(e, middle);
+    if (reference == nullptr) return;
+    const EventDetails& d = state.eventDetails[e][n];
+    for (const TimingMethodEntry& entry : TimingMethods()) {
+      const TimingMethod m = entry.method;
+      RealTiming t;
+      t.source = source;
+      t.eventType = e;
+      t.points = l - f + 1;
+      t.method = m;
+      t.reference = reference->time;
+      t.offset = state.results.time[m][e][n] - reference->time;
+      t.referenceError = reference->error;
+      t.haveBootstrapError = d.haveBootstrapError[m];
+      t.bootstrapError = d.bootstrapError[m];
+      t.flags = EventFlagsText(EventFlagsOf(state, e, n, m));
+      timings.push_back(t);
+    }
+  });
+}
 
 }  // namespace
 
@@ -33,37 +64,49 @@ std::vector<RealTiming> TimeRealLightCurve(const RealLightCurve& curve) {
   if (!ReadDataFile(*state, name, Ignore)) return timings;
   RunAll(*state, DefaultPhaseWindows(), Selection{}, Ignore);
   ComputeBootstrapErrors(*state);
-  ForEachEventOfTheLastRun(*state, [&](int e, int n) {
-    const int f = state->windows.firstRow[e][n];
-    const int l = state->windows.lastRow[e][n];
-    const double middle = (state->observations.hjd[f] + state->observations.hjd[l]) / 2.0;
-    const ReferenceMinimum* reference = curve.NearestReference(e, middle);
-    if (reference == nullptr) return;
-    const EventDetails& d = state->eventDetails[e][n];
-    for (const TimingMethodEntry& entry : TimingMethods()) {
-      const TimingMethod m = entry.method;
-      RealTiming t;
-      t.source = curve.name;
-      t.eventType = e;
-      t.points = l - f + 1;
-      t.method = m;
-      t.offset = state->results.time[m][e][n] - reference->time;
-      t.referenceError = reference->error;
-      t.haveBootstrapError = d.haveBootstrapError[m];
-      t.bootstrapError = d.bootstrapError[m];
-      t.flags = EventFlagsText(EventFlagsOf(*state, e, n, m));
-      timings.push_back(t);
-    }
-  });
+  AddEventTimings(*state, curve, curve.name, timings);
+  return timings;
+}
+
+std::vector<RealCurveFile> RealCurveFiles() {
+  std::vector<RealCurveFile> files;
+  const std::filesystem::path folder = RealDataFolder();
+  RealCurveFile ekCom{LoadEkComTess(), folder / "EKCom_TESS_S49.txt", "1", "2", true, 2400000.5};
+  if (!ekCom.curve.name.empty()) files.push_back(ekCom);
+  RealCurveFile hd23642{LoadHd23642K2(), folder / "HD23642_K2C4.dat", "BJD-2450000", "mag", false,
+                        2450000.0};
+  if (!hd23642.curve.name.empty()) files.push_back(hd23642);
+  return files;
+}
+
+std::vector<RealTiming> TimeImportedRealCurve(const RealCurveFile& file,
+                                              const WindowChoice& choice) {
+  std::vector<RealTiming> timings;
+  ImportSettings settings;
+  settings.format = LightCurveFormat::Columns;
+  settings.read.timeColumn = file.timeColumn;
+  settings.read.brightnessColumn = file.brightnessColumn;
+  settings.read.brightnessKind = file.flux ? BrightnessKind::Flux : BrightnessKind::Magnitude;
+  settings.timeStandard = ColumnTimeStandard{TimeStandard::BjdTdb, 0.0};
+  settings.timeOffset = file.timeOffset;
+  settings.outputStandard = TimeStandard::BjdTdb;
+  settings.ephemeris =
+      Ephemeris{FullJulianDate(file.curve.epoch), file.curve.period, TimeStandard::BjdTdb};
+  auto state = std::make_unique<ProgramState>();
+  if (!ImportLightCurve(*state, file.file, settings, Ignore)) return timings;
+  RunAll(*state, DefaultPhaseWindows(), choice, Selection{}, Ignore);
+  ComputeBootstrapErrors(*state);
+  AddEventTimings(*state, file.curve, file.curve.name + " imported", timings);
   return timings;
 }
 
 WindowTimings TimeWindow(std::span<const double> time, std::span<const double> mag,
-                         std::uint64_t seed) {
+                         std::uint64_t seed, const WindowBootstrapOptions& options) {
   WindowTimings timings;
-  const TimingMethodSet methods = RealTimingMethods();
+  const TimingMethodSet methods = RealTimingMethods(options.limits);
   BootstrapWork work;
-  const WindowBootstrap b = BootstrapWindow(time, mag, {}, seed, Selection{}, methods, work);
+  const WindowBootstrap b =
+      BootstrapWindow(time, mag, {}, seed, Selection{}, methods, work, options);
   EventDetails details;
   StoreWindowBootstrap(b, details);
   timings.noise = b.noise;

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/bootstrap_run.h"
 #include "core/program_state.h"
 #include "testsupport/real_eclipses.h"
 
@@ -20,6 +22,7 @@ struct RealTiming {
   int eventType = 1;
   int points = 0;
   TimingMethod method = Kwee;
+  double reference = 0.0;       // the reference minimum, JD - 2400000 (0 for a single eclipse)
   double offset = 0.0;          // time - reference, days
   double referenceError = 0.0;  // days
   bool haveBootstrapError = false;
@@ -32,6 +35,24 @@ struct RealTiming {
 
 // Every event of the curve that has a reference minimum, by each method.
 std::vector<RealTiming> TimeRealLightCurve(const RealLightCurve& curve);
+
+// A real light curve's file as it is and how `kelvara-batch --import columns` reads it onto
+// BJD_TDB (its time and brightness columns, their standard and offset), with the curve's
+// reference minima and ephemeris.
+struct RealCurveFile {
+  RealLightCurve curve;
+  std::filesystem::path file;
+  std::string timeColumn, brightnessColumn;
+  bool flux = false;
+  double timeOffset = 0.0;  // days added to the time column for BJD_TDB
+};
+// EK Com (TESS 600 s) and HD 23642 (K2 long cadence), where the data folder has them.
+std::vector<RealCurveFile> RealCurveFiles();
+
+// Every event with a reference minimum of the file imported as it is and timed as the batch
+// command times an import (windows from the ephemeris as `choice` says), by each method.
+std::vector<RealTiming> TimeImportedRealCurve(const RealCurveFile& file,
+                                              const WindowChoice& choice);
 
 // The eclipse as one window, by each method.
 std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse);
@@ -49,7 +70,7 @@ struct WindowTimings {
   double replicateNoise = 0.0;  // tau
 };
 WindowTimings TimeWindow(std::span<const double> time, std::span<const double> mag,
-                         std::uint64_t seed);
+                         std::uint64_t seed, const WindowBootstrapOptions& options = {});
 
 // 1.4826 times the median absolute deviation of the values about their median: the standard
 // deviation of a normal law, robust to a few wild values. How calibrated normalised errors are

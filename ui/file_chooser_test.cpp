@@ -316,7 +316,7 @@ class FileChooserTest : public QObject {
       QCOMPARE(c.nameBox->text(), QString("b.csv"));
     }
     QVERIFY(dialog->isVisible());  // the double click below the entries loaded nothing
-    QCOMPARE(main_->state().observations.rowCount, std::int16_t{0});
+    QCOMPARE(main_->state().observations.rowCount, RowIndex{0});
   }
 
   void saveListHasNoMousePressHandler() {

@@ -12,12 +12,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
 
+#include "format/decimal_text.h"
 #include "format/number_from_text.h"
 #include "import/light_curve_formats.h"
 #include "import/sky_coordinates.h"
@@ -94,12 +97,28 @@ void FoldedCurve::SetPoints(std::vector<double> phase, std::vector<double> magni
   update();
 }
 
+void FoldedCurve::SetEclipses(std::vector<Eclipse> eclipses) {
+  eclipses_ = std::move(eclipses);
+  update();
+}
+
 void FoldedCurve::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF area = QRectF(rect()).adjusted(36, 8, -8, -22);
   painter.setPen(Qt::gray);
   painter.drawRect(area);
   const auto x = [&](double phase) { return area.left() + (phase + 0.25) / 1.5 * area.width(); };
+  // The found eclipses, each band drawn once a cycle where it falls in the view.
+  for (const Eclipse& eclipse : eclipses_) {
+    for (double centre : {eclipse.phase - 1.0, eclipse.phase, eclipse.phase + 1.0}) {
+      const double from = std::max(-0.25, centre - 0.5 * eclipse.width);
+      const double to = std::min(1.25, centre + 0.5 * eclipse.width);
+      if (to > from) {
+        painter.fillRect(QRectF(x(from), area.top(), x(to) - x(from), area.height()),
+                         QColor(255, 215, 140));
+      }
+    }
+  }
   for (double phase : {0.0, 0.5, 1.0}) {
     painter.drawLine(QPointF(x(phase), area.top()), QPointF(x(phase), area.bottom()));
     painter.drawText(QPointF(x(phase) - 8, rect().bottom() - 6), QString::number(phase));
@@ -121,12 +140,85 @@ void FoldedCurve::paintEvent(QPaintEvent*) {
   }
 }
 
+PeriodogramView::PeriodogramView(QWidget* parent) : QWidget(parent) {
+  setObjectName("periodogram");
+  setMinimumSize(300, 110);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+}
+
+void PeriodogramView::SetCurve(std::vector<double> period, std::vector<double> power,
+                               double found) {
+  period_ = std::move(period);
+  power_ = std::move(power);
+  found_ = found;
+  update();
+}
+
+void PeriodogramView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRectF area = QRectF(rect()).adjusted(36, 8, -8, -22);
+  painter.setPen(Qt::gray);
+  painter.drawRect(area);
+  painter.drawText(QPointF(2, area.top() + 12), "AoV");
+  if (period_.size() < 2) return;
+  const auto [shortest, longest] = std::minmax_element(period_.begin(), period_.end());
+  const double low = std::log10(*shortest);
+  const double span = std::log10(*longest) - low;
+  if (!(span > 0.0)) return;
+  const auto x = [&](double period) {
+    return area.left() + (std::log10(period) - low) / span * area.width();
+  };
+  for (double period : {0.1, 0.3, 1.0, 3.0, 10.0, 30.0, 100.0}) {
+    if (period < *shortest || period > *longest) continue;
+    painter.drawLine(QPointF(x(period), area.bottom()), QPointF(x(period), area.bottom() + 3));
+    painter.drawText(QPointF(x(period) - 8, rect().bottom() - 6), QString::number(period));
+  }
+  painter.drawText(QPointF(area.right() - 30, rect().bottom() - 6), "days");
+  // The highest power of each pixel column: a periodogram has far more trial periods than the
+  // view has pixels, and its peaks are what matters.
+  const int columns = std::max(1, static_cast<int>(area.width()));
+  std::vector<double> highest(static_cast<std::size_t>(columns),
+                              -std::numeric_limits<double>::infinity());
+  for (std::size_t k = 0; k < period_.size(); ++k) {
+    const int column = std::clamp(static_cast<int>(x(period_[k]) - area.left()), 0, columns - 1);
+    if (std::isfinite(power_[k])) highest[column] = std::max(highest[column], power_[k]);
+  }
+  double top = 0.0, bottom = 0.0;
+  for (double value : highest) {
+    if (std::isfinite(value)) top = std::max(top, value), bottom = std::min(bottom, value);
+  }
+  if (!(top > bottom)) return;
+  const auto y = [&](double power) {
+    return area.bottom() - (power - bottom) / (top - bottom) * area.height();
+  };
+  if (found_ > 0.0) {
+    painter.setPen(QPen(QColor(220, 120, 20), 1.0, Qt::DashLine));
+    painter.drawLine(QPointF(x(found_), area.top()), QPointF(x(found_), area.bottom()));
+  }
+  painter.setPen(QColor(30, 60, 160));
+  for (int column = 0; column < columns; ++column) {
+    if (!std::isfinite(highest[column])) continue;
+    const double left = area.left() + column;
+    painter.drawLine(QPointF(left, area.bottom()), QPointF(left, y(highest[column])));
+  }
+}
+
 ImportDialog::ImportDialog(const QString& startDirectory, QWidget* parent)
     : QDialog(parent), startDirectory_(startDirectory) {
   setObjectName("ImportDialog");
   setWindowTitle("Import Light Curve");
   setAttribute(Qt::WA_DeleteOnClose);
   BuildControls();
+}
+
+ImportDialog::~ImportDialog() {
+  if (searchThread_ == nullptr) return;
+  stopSearch_->store(true);
+  searchThread_->wait();
+  delete searchThread_;
 }
 
 void ImportDialog::BuildControls() {
@@ -225,6 +317,8 @@ void ImportDialog::BuildControls() {
   previewTable_->verticalHeader()->setVisible(false);
   previewTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   right->addWidget(previewTable_, 1);
+  periodogram_ = new PeriodogramView(this);
+  right->addWidget(periodogram_, 1);
   foldedCurve_ = new FoldedCurve(this);
   right->addWidget(foldedCurve_, 1);
   notesLabel_ = new QLabel(this);
@@ -235,11 +329,20 @@ void ImportDialog::BuildControls() {
   auto* buttons = new QHBoxLayout;
   previewButton_ = new QPushButton("Preview", this);
   previewButton_->setObjectName("previewButton");
+  findPeriodButton_ = new QPushButton("Find Period", this);
+  findPeriodButton_->setObjectName("findPeriodButton");
+  findPeriodButton_->setToolTip(
+      "find the period, the epoch and both eclipses from the light curve itself");
+  stopSearchButton_ = new QPushButton("Stop", this);
+  stopSearchButton_->setObjectName("stopSearchButton");
+  stopSearchButton_->setEnabled(false);
   okButton_ = new QPushButton("OK", this);
   okButton_->setObjectName("okButton");
   cancelButton_ = new QPushButton("Cancel", this);
   cancelButton_->setObjectName("cancelButton");
   buttons->addWidget(previewButton_);
+  buttons->addWidget(findPeriodButton_);
+  buttons->addWidget(stopSearchButton_);
   buttons->addStretch();
   buttons->addWidget(okButton_);
   buttons->addWidget(cancelButton_);
@@ -266,6 +369,8 @@ void ImportDialog::BuildControls() {
   connect(formatBox_, &QComboBox::currentIndexChanged, this, enableForFormat);
   enableForFormat(formatBox_->currentIndex());
   connect(previewButton_, &QPushButton::clicked, this, &ImportDialog::Preview);
+  connect(findPeriodButton_, &QPushButton::clicked, this, &ImportDialog::FindPeriod);
+  connect(stopSearchButton_, &QPushButton::clicked, this, &ImportDialog::StopSearch);
   connect(okButton_, &QPushButton::clicked, this, &ImportDialog::Ok);
   connect(cancelButton_, &QPushButton::clicked, this, &ImportDialog::Cancel);
 }
@@ -318,6 +423,17 @@ void ImportDialog::ChooseFiles(const QStringList& paths) {
 }
 
 std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem) const {
+  std::optional<ImportSettings> settings = SettingsOfBoxes(problem, true);
+  // What the search found goes with the ephemeris it filled in, on the standard it was found on.
+  if (settings && BoxesHoldTheFoundEphemeris() &&
+      found_->ephemeris.standard == settings->outputStandard) {
+    settings->found = found_;
+  }
+  return settings;
+}
+
+std::optional<ImportSettings> ImportDialog::SettingsOfBoxes(std::string& problem,
+                                                            bool ephemerisRequired) const {
   ImportSettings settings;
   settings.format =
       LightCurveFormats()[static_cast<std::size_t>(std::max(0, formatBox_->currentIndex()))].format;
@@ -354,14 +470,17 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
   // The ephemeris as the main window's boxes take it (an epoch without its leading "24" too).
   const QString epochText = epochBox_->text().trimmed();
   const QString periodText = periodBox_->text().trimmed();
-  if (epochText.isEmpty() && periodText.isEmpty()) {
-    problem = "Give the ephemeris: the epoch (a Julian date) and the period in days.";
+  if (ephemerisRequired && epochText.isEmpty() && periodText.isEmpty()) {
+    problem =
+        "Give the ephemeris: the epoch (a Julian date) and the period in days, or Find Period.";
     return std::nullopt;
   }
-  const std::optional<Ephemeris> ephemeris =
-      EphemerisFromTexts(epochText.toStdString(), periodText.toStdString(), problem);
-  if (!ephemeris) return std::nullopt;
-  settings.ephemeris = Ephemeris{ephemeris->epoch, ephemeris->period, settings.outputStandard};
+  if (ephemerisRequired) {
+    const std::optional<Ephemeris> ephemeris =
+        EphemerisFromTexts(epochText.toStdString(), periodText.toStdString(), problem);
+    if (!ephemeris) return std::nullopt;
+    settings.ephemeris = Ephemeris{ephemeris->epoch, ephemeris->period, settings.outputStandard};
+  }
   for (auto [box, bound] : {std::pair{fromBox_, &settings.from}, std::pair{toBox_, &settings.to}}) {
     if (box->text().trimmed().isEmpty()) continue;
     *bound = NumberOfBox(box);
@@ -378,6 +497,13 @@ std::optional<ImportSettings> ImportDialog::CurrentSettings(std::string& problem
 void ImportDialog::Preview() {
   previewTable_->setRowCount(0);
   foldedCurve_->SetPoints({}, {});
+  // The found eclipses are marked while the ephemeris is the one they were found with.
+  if (BoxesHoldTheFoundEphemeris()) {
+    foldedCurve_->SetEclipses(
+        {{0.0, found_->primaryWidth}, {found_->secondaryPhase, found_->secondaryWidth}});
+  } else {
+    foldedCurve_->SetEclipses({});
+  }
   std::string problem;
   std::optional<ImportSettings> settings = CurrentSettings(problem);
   const std::vector<std::filesystem::path> files = FilePaths(Files());
@@ -396,10 +522,9 @@ void ImportDialog::Preview() {
   const NewObservations& rows = imported->rows;
   previewTable_->setRowCount(std::min(rows.rowCount, PreviewRows));
   for (int r = 1; r <= std::min(rows.rowCount, PreviewRows); ++r) {
-    const QString cells[] = {
-        Qs(std::string(rows.texts[static_cast<std::size_t>(r - 1) * TextColumnCount].Text())),
-        QString::number(rows.hjd[r], 'f', 6), QString::number(rows.phase[r], 'f', 4),
-        QString::number(rows.vMinusC[r], 'f', 4)};
+    const QString cells[] = {Qs(std::string(rows.Text(r, 0))), QString::number(rows.hjd[r], 'f', 6),
+                             QString::number(rows.phase[r], 'f', 4),
+                             QString::number(rows.vMinusC[r], 'f', 4)};
     for (int c = 0; c < 4; ++c) previewTable_->setItem(r - 1, c, new QTableWidgetItem(cells[c]));
   }
   std::vector<double> phase, magnitude;
@@ -413,6 +538,100 @@ void ImportDialog::Preview() {
                       .arg(QString::fromLatin1(TimeStandardName(settings->outputStandard).data()));
   for (const std::string& note : imported->notes) notes += "\n" + Qs(note);
   notesLabel_->setText(notes);
+}
+
+bool ImportDialog::BoxesHoldTheFoundEphemeris() const {
+  return found_.has_value() && epochBox_->text().trimmed() == foundEpochText_ &&
+         periodBox_->text().trimmed() == foundPeriodText_;
+}
+
+void ImportDialog::FindPeriod() {
+  if (searching()) return;
+  std::string problem;
+  const std::optional<ImportSettings> settings = SettingsOfBoxes(problem, false);
+  if (!settings) {
+    notesLabel_->setText(Qs(problem));
+    return;
+  }
+  // The curve is read and its times converted here (the readers keep to one thread); the search
+  // alone runs on its own.
+  const std::vector<std::filesystem::path> files = FilePaths(Files());
+  std::string failure;
+  const MessageSink sink = [&failure](const Message& m) { failure = m.text; };
+  const std::optional<LightCurve> curve =
+      files.empty() ? std::nullopt : ReadTargetLightCurve(files, *settings, sink);
+  std::optional<SearchedCurve> converted;
+  if (curve) converted = ConvertCurve(*curve, *settings, files.front(), sink);
+  if (!converted) {
+    notesLabel_->setText(Qs(failure));
+    return;
+  }
+  stopSearch_ = std::make_shared<std::atomic<bool>>(false);
+  searchResult_ = std::make_shared<EphemerisSearch>();
+  period::PeriodSearchOptions options;
+  options.threads = 0;  // the machine's
+  options.cancel = stopSearch_.get();
+  // The thread keeps the curve, the flag and the result alive while it runs.
+  searchThread_ =
+      QThread::create([curve = std::move(*converted), standard = settings->outputStandard, options,
+                       stop = stopSearch_, result = searchResult_] {
+        *result = SearchEphemeris(curve, standard, options);
+      });
+  connect(searchThread_, &QThread::finished, this, [this] {
+    delete searchThread_;
+    searchThread_ = nullptr;
+    findPeriodButton_->setEnabled(true);
+    stopSearchButton_->setEnabled(false);
+    ShowSearch(*searchResult_);
+  });
+  findPeriodButton_->setEnabled(false);
+  stopSearchButton_->setEnabled(true);
+  notesLabel_->setText("Searching the light curve for its period ...");
+  searchThread_->start();
+}
+
+void ImportDialog::StopSearch() {
+  if (stopSearch_ != nullptr) stopSearch_->store(true);
+}
+
+void ImportDialog::ShowSearch(const EphemerisSearch& search) {
+  const period::PeriodSearchResult& result = search.result;
+  periodogram_->SetCurve(result.periodogram.period, result.periodogram.power,
+                         search.found ? search.found->ephemeris.period : 0.0);
+  if (!search.found) {
+    notesLabel_->setText(Qs(search.problem) + ".");
+    return;
+  }
+  const FoundEphemeris& found = *search.found;
+  found_ = found;
+  foundEpochText_ = Qs(ShortestNumberText(found.ephemeris.epoch));
+  foundPeriodText_ = Qs(ShortestNumberText(found.ephemeris.period));
+  epochBox_->setText(foundEpochText_);
+  periodBox_->setText(foundPeriodText_);
+  Preview();
+  // The preview failing (a table too long to import, say), the search's fold is drawn instead.
+  if (foldedCurve_->pointCount() == 0) {
+    std::vector<double> magnitude = result.folded.brightness;
+    if (!found.depthsInMagnitudes) {
+      std::vector<double> sorted = magnitude;
+      std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+      const double median = sorted.empty() ? 1.0 : sorted[sorted.size() / 2];
+      for (double& value : magnitude) value = -2.5 * std::log10(value / median);
+    }
+    foldedCurve_->SetPoints(result.folded.phase, std::move(magnitude));
+  }
+  QString flags;
+  for (const std::string& flag : found.flags) flags += (flags.isEmpty() ? "" : ", ") + Qs(flag);
+  const QString summary =
+      QString(
+          "Found from the light curve: period %1 \u00b1 %2 d, epoch %3 \u00b1 %4 (%5), "
+          "secondary minimum at phase %6%7.")
+          .arg(foundPeriodText_, Qs(ShortestNumberText(found.periodError)), foundEpochText_,
+               Qs(ShortestNumberText(found.epochError)),
+               QString::fromLatin1(TimeStandardName(found.ephemeris.standard).data()),
+               Qs(FixedNumberText(found.secondaryPhase, 4)),
+               flags.isEmpty() ? QString() : "; " + flags);
+  notesLabel_->setText(summary + "\n" + notesLabel_->text());
 }
 
 void ImportDialog::Ok() {

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/found_eclipse_windows.h"
 #include "io/data_file_reader.h"
 #include "plots/event_plots.h"
 #include "plots/oc_plot.h"
+#include "testsupport/binary_population.h"
 #include "testsupport/synthetic_photometry.h"
 #include "ui/import_dialog.h"
 #include "ui/main_window.h"
@@ -23,6 +25,10 @@ namespace kelvara {
 namespace {
 
 using namespace testsupport;
+
+QString Qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // Two nights of an AAVSO report (JD, UTC) around primary minima of a star of period 0.5 d.
 std::string AavsoReport() {
@@ -311,6 +317,95 @@ class ImportDialogTest : public QObject {
     log.Attach(empty);
     empty.SaveDataFileAs();
     QCOMPARE(log.Take(), QStringList{"There is no data to save."});
+  }
+
+  // Find Period on a light curve without an ephemeris: the search runs beside the window, then
+  // the periodogram and the fold with both eclipses marked are drawn and the ephemeris boxes
+  // filled; the import carries the found ephemeris, and the main window's phase boxes follow its
+  // eclipses.
+  void findPeriodFillsTheEphemerisAndThePhaseBoxes() {
+    const BinaryStar star = DetachedTestStar();
+    const GoodRows rows = GoodRowsOf(TessCurveOf(star, 0.001, 600.0));
+    WriteTextFile(directory_.File("lc.txt"), ColumnsText(rows));
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("bjd-tdb");
+    dialog->ChooseFile(QString::fromStdString(directory_.File("lc.txt")));
+    auto* notes = dialog->findChild<QLabel*>("notesLabel");
+    QVERIFY(notes->text().contains("or Find Period"));
+    Click(dialog->findChild<QPushButton*>("findPeriodButton"));
+    QVERIFY(dialog->searching());
+    QVERIFY(dialog->findChild<QPushButton*>("stopSearchButton")->isEnabled());
+    QVERIFY(!dialog->findChild<QPushButton*>("findPeriodButton")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->searching(), 60000);
+    QVERIFY2(notes->text().startsWith("Found from the light curve: period "),
+             qPrintable(notes->text()));
+    const double period = dialog->findChild<QLineEdit*>("periodBox")->text().toDouble();
+    const double epoch = dialog->findChild<QLineEdit*>("epochBox")->text().toDouble();
+    QVERIFY2(std::abs(period - star.period) < 1e-4 * star.period,
+             qPrintable(QString::number(period)));
+    const double cycles = (epoch - star.epoch) / star.period;
+    QVERIFY(std::abs(cycles - std::round(cycles)) < 0.001);
+    auto* periodogram = dialog->findChild<PeriodogramView*>("periodogram");
+    QVERIFY(periodogram->pointCount() > 1000);
+    QCOMPARE(periodogram->foundPeriod(), period);
+    // The preview's table and fold on the found ephemeris, the two eclipses marked.
+    auto* folded = dialog->findChild<FoldedCurve*>("foldedCurve");
+    QCOMPARE(folded->pointCount(), static_cast<int>(rows.time.size()));
+    QCOMPARE(folded->eclipses().size(), std::size_t{2});
+    QVERIFY(std::abs(folded->eclipses()[1].phase - 0.5) < 0.002);
+    QVERIFY(folded->eclipses()[0].width > 0.01);
+    QCOMPARE(dialog->findChild<QTableWidget*>("previewTable")->rowCount(), 10);
+
+    Click(dialog->findChild<QPushButton*>("okButton"));
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(log_.Take(), QStringList());
+    const ProgramState& state = window_->state();
+    QVERIFY(state.foundEphemeris.has_value());
+    QCOMPARE(state.foundEphemeris->ephemeris.period, period);
+    const PhaseTexts texts = FoundEclipsePhaseTexts(*state.foundEphemeris);
+    for (int e = 1; e <= EventTypeCount; ++e) {
+      const QString index = QString::number(e);
+      QCOMPARE(window_->findChild<QLineEdit*>("Text1_" + index)->text(), Qs(texts.start[e]));
+      QCOMPARE(window_->findChild<QLineEdit*>("Text2_" + index)->text(), Qs(texts.end[e]));
+    }
+    // Every covered eclipse timed in those windows.
+    Click(window_->findChild<QPushButton*>("Command3"));
+    QVERIFY(window_->state().windows.windowCount[1] >= 9);
+    QVERIFY(window_->state().windows.windowCount[2] >= 9);
+
+    // An epoch typed over the found one is the user's: no eclipse marks, nothing carried.
+    window_->ShowImportDialog();
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2459000.81");
+    Click(dialog->findChild<QPushButton*>("previewButton"));
+    QVERIFY(folded->eclipses().empty());
+    std::string problem;
+    QVERIFY(!dialog->CurrentSettings(problem)->found.has_value());
+  }
+
+  // Stop ends a search under way, filling in nothing; a dialog closed during a search stops it.
+  void stopEndsASearch() {
+    // A sector at 20 s (some 110000 rows): a search of a second or more.
+    WriteTextFile(directory_.File("long.txt"),
+                  ColumnsText(GoodRowsOf(TessCurveOf(DetachedTestStar(), 0.001, 20.0))));
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("bjd-tdb");
+    dialog->ChooseFile(QString::fromStdString(directory_.File("long.txt")));
+    Click(dialog->findChild<QPushButton*>("findPeriodButton"));
+    Click(dialog->findChild<QPushButton*>("stopSearchButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->searching(), 60000);
+    QCOMPARE(dialog->findChild<QLabel*>("notesLabel")->text(),
+             QString("no ephemeris found in the light curve: the search was cancelled."));
+    QCOMPARE(dialog->findChild<QLineEdit*>("periodBox")->text(), QString());
+    QVERIFY(dialog->findChild<QPushButton*>("findPeriodButton")->isEnabled());
+
+    Click(dialog->findChild<QPushButton*>("findPeriodButton"));
+    QVERIFY(dialog->searching());
+    dialog->close();
+    QTRY_VERIFY(window_->importDialog() == nullptr);
   }
 
  private:

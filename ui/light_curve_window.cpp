@@ -308,8 +308,9 @@ void LightCurveWindow::chooseRange(double from, double to) {
   // The night's observations between the two times; those already left out stay out.
   const EventRowSpan night = EventNightRows(state_, event.eventType, event.number);
   int first = 0, last = 0;
+  const double baseDay = EventBaseDay(state_, event);
   for (int r = night.first; r <= night.last; ++r) {
-    const double t = state_.observations.nightTime[r];
+    const double t = ScaleTime(state_, r, baseDay);
     if (t < from || t > to) continue;
     if (first == 0) first = r;
     last = r;

@@ -36,13 +36,13 @@ using testsupport::SyntheticFile;
 // 0.05 day of every true minimum.
 void FillObservations(ProgramState& state, const SyntheticFile& file) {
   ObservationTable& obs = state.observations;
-  obs.rowCount = static_cast<std::int16_t>(file.rows.size());
+  obs.rowCount = static_cast<RowIndex>(file.rows.size());
   double nightStart = 0.0;
   for (int r = 1; r <= obs.rowCount; ++r) {
     const testsupport::SyntheticRow& row = file.rows[static_cast<std::size_t>(r - 1)];
-    obs.night[r] = row.night;
-    obs.observer[r] = row.observer;
-    obs.monthDay[r] = row.monthDay;
+    obs.night.Set(r, row.night);
+    obs.observer.Set(r, row.observer);
+    obs.monthDay.Set(r, row.monthDay);
     obs.hjd[r] = row.hjd;
     obs.phase[r] = row.phase;
     obs.vMinusC[r] = row.vMinusC;
@@ -61,10 +61,10 @@ void FillObservations(ProgramState& state, const SyntheticFile& file) {
       }
       if (first == 0) continue;
       ++n;
-      state.windows.firstRow[e][n] = static_cast<std::int16_t>(first);
-      state.windows.lastRow[e][n] = static_cast<std::int16_t>(last);
+      state.windows.firstRow[e][n] = static_cast<RowIndex>(first);
+      state.windows.lastRow[e][n] = static_cast<RowIndex>(last);
     }
-    state.windows.windowCount[e] = static_cast<std::int16_t>(n);
+    state.windows.windowCount[e] = static_cast<WindowIndex>(n);
   }
 }
 
@@ -767,7 +767,7 @@ class LightCurveWindowTest : public QObject {
         QPoint(static_cast<int>(std::lround(g.xToPixel(dragged.observations[k].x()))),
                static_cast<int>(std::lround(g.yToPixel(dragged.observations[k].y())))));
     QVERIFY(shownMessages.empty());
-    QCOMPARE(state->eventEdits[e][n].leftOut, std::vector<std::int16_t>{std::int16_t(leftOut)});
+    QCOMPARE(state->eventEdits[e][n].leftOut, std::vector<RowIndex>{RowIndex(leftOut)});
     QCOMPARE(plot->plot().leftOutRows, std::vector<int>{leftOut});
 
     // The times are those of the methods on exactly the rows kept.

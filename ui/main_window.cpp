@@ -19,6 +19,7 @@
 #include <set>
 
 #include "core/event_windows.h"
+#include "core/found_eclipse_windows.h"
 #include "core/run_driver.h"
 #include "core/run_summary.h"
 #include "import/light_curve_formats.h"
@@ -671,6 +672,14 @@ void MainWindow::ImportLightCurveFiles(const QStringList& paths, const ImportSet
   state_->dataDirectory = QFile::encodeName(file.absolutePath()).toStdString();
   state_->dataFileName = QFile::encodeName(file.fileName()).toStdString();
   ShowNewTable(DataFilePath(*state_), true);
+  // An ephemeris found from the light curve places the phase windows about its eclipses.
+  if (state_->foundEphemeris) {
+    const PhaseTexts texts = FoundEclipsePhaseTexts(*state_->foundEphemeris);
+    for (int e = 1; e <= EventTypeCount; ++e) {
+      startPhaseBox_[e]->setText(Qs(texts.start[e]));
+      endPhaseBox_[e]->setText(Qs(texts.end[e]));
+    }
+  }
 }
 
 void MainWindow::SaveDataFileAs() {
