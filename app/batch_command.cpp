@@ -154,7 +154,8 @@ std::string PhaseTextsProblem(const BatchCommandLine& line) {
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
                        std::ostream& err, const PlotWriter& writePlots,
-                       const OcPlotWriter& writeOcPlot, const BatchProcess& process) {
+                       const OcPlotWriter& writeOcPlot, const BatchProcess& process,
+                       const OcModelFitter& fitOcModels) {
   std::string problem;
   std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
   if (!line) return Refuse(err, problem);
@@ -198,6 +199,8 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   }
   BatchJob job = one.job;
   if (line->showTimings) job.timings = &timings;
+
+  job.fitOcModels = fitOcModels;
 
   // The program's tables and every step allocate; with too little memory for them (a limit on
   // the process) the command says so and exits 1 rather than aborting.

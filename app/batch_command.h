@@ -37,11 +37,13 @@ struct BatchProcess {
 // `startDirectory`, the directory the command was started in. The results file's bytes go to
 // `out` when no -o is given; messages go to `err`. Without `writePlots` (a build without the
 // desktop program) --plots is refused with status 2 before anything is read, and so is
-// --oc-plot without `writeOcPlot`.
+// --oc-plot without `writeOcPlot`. The O - C models (--fit beyond linear or quadratic alone) are
+// fitted by `fitOcModels`; without it such a fit fails with a message (status 1).
 BatchExit BatchCommand(const std::vector<std::string>& arguments,
                        const std::filesystem::path& startDirectory, std::ostream& out,
                        std::ostream& err, const PlotWriter& writePlots = {},
-                       const OcPlotWriter& writeOcPlot = {}, const BatchProcess& process = {});
+                       const OcPlotWriter& writeOcPlot = {}, const BatchProcess& process = {},
+                       const OcModelFitter& fitOcModels = {});
 
 // The jobs of a command line, MakeBatchJob and MakeBatchFiles: app/batch_jobs.h.
 

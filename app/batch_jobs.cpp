@@ -5,6 +5,7 @@
 
 #include "app/file_clashes.h"
 #include "import/import_light_curve.h"
+#include "platform/machine_threads.h"
 
 namespace kelvara {
 namespace {
@@ -73,7 +74,16 @@ BatchJob MakeBatchJob(const BatchCommandLine& line, std::span<const std::string>
   job.ephemeris = line.ephemeris;
   job.minimaFile = Resolved(startDirectory, line.minimaFile);
   job.typedNames.emplace_back(job.minimaFile, line.minimaFile);
-  job.fit = line.fit;
+  job.minimaColumns = line.minimaColumns;
+  job.fitModels = line.fitModels;
+  job.fitOptions.errors = line.errors.value_or(oc::ErrorMethod::Mcmc);
+  job.fitOptions.sampler.seed = line.seed.value_or(job.fitOptions.sampler.seed);
+  // The sampler's threads change no digit of its chain.
+  job.fitOptions.sampler.threads = line.threadCount > 0 ? line.threadCount : MachineThreads();
+  job.fitOptions.binaryMass = line.binaryMass.value_or(0.0);
+  job.fitOptions.inclinationDegrees = line.inclination.value_or(90.0);
+  job.fitOptions.fitInclination = line.fitInclination;
+  job.fitOptions.keepChain = !line.chainFile.empty();
   for (const BatchOutput& output : BatchOutputs()) {
     const std::string& typed = line.*output.typed;
     job.*output.path = Resolved(startDirectory, typed);

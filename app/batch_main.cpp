@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/batch_command.h"
+#include "app/oc_fit_plugin.h"
 #include "app/plot_plugin.h"
 #include "platform/process_memory.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
   const kelvara::PlotWriter writePlots;
   const kelvara::OcPlotWriter writeOcPlot;
 #endif
+  // The O - C model fits too, loaded only when a model is fitted: no other run loads Ceres Solver.
+  kelvara::OcFitPlugin fits(kelvara::OcFitPluginCandidates(kelvara::RunningExecutable()));
   return static_cast<int>(kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr,
-                                                writePlots, writeOcPlot, process));
+                                                writePlots, writeOcPlot, process, fits.Fitter()));
 }

@@ -1,10 +1,12 @@
 #include "app/batch_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/local_baseline.h"
@@ -122,15 +124,79 @@ bool ApplyMinima(const std::string& value, BatchCommandLine& line, std::string& 
   return StoreName(value, line.minimaFile, "a file", "--minima", problem);
 }
 
-bool ApplyFit(const std::string& value, BatchCommandLine& line, std::string& problem) {
-  if (value == "linear") {
-    line.fit = EphemerisModel::Linear;
-  } else if (value == "quadratic") {
-    line.fit = EphemerisModel::Quadratic;
-  } else {
-    problem = "--fit takes linear or quadratic, not '" + value + "'";
+bool ApplyMinimaColumns(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  std::string why;
+  line.minimaColumns = ParseMinimaColumns(value, why);
+  if (!line.minimaColumns) {
+    problem = "--minima-columns " + why;
     return false;
   }
+  return true;
+}
+
+// The models' names, as the help and the messages list them.
+std::string ModelNames() {
+  std::string names;
+  for (const oc::OcModelEntry& entry : oc::OcModelEntries()) {
+    if (!names.empty()) names += ", ";
+    names += entry.name;
+  }
+  return names;
+}
+
+bool ApplyFit(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  const std::optional<std::vector<oc::OcModel>> models = oc::OcModelsFromList(value);
+  if (!models) {
+    problem = "--fit takes a comma list of " + ModelNames() + ", not '" + value + "'";
+    return false;
+  }
+  line.fitModels = *models;
+  return true;
+}
+
+bool ApplyErrors(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  line.errors = oc::ErrorMethodFromName(value);
+  if (!line.errors) {
+    problem = "--errors takes covariance or mcmc, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ApplySeed(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  std::uint64_t seed = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
+    problem = "--seed takes a whole number from 0 to 18446744073709551615, not '" + value + "'";
+    return false;
+  }
+  line.seed = seed;
+  return true;
+}
+
+bool ApplyBinaryMass(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  const std::optional<double> mass = WholeNumber(value);
+  if (!mass || !(*mass > 0.0)) {
+    problem =
+        "--binary-mass takes the binary's mass, more than 0 solar masses, not '" + value + "'";
+    return false;
+  }
+  line.binaryMass = mass;
+  return true;
+}
+
+bool ApplyInclination(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  const std::optional<double> degrees = WholeNumber(value);
+  if (!degrees || !(*degrees > 0.0 && *degrees <= 90.0)) {
+    problem = "--inclination takes degrees above 0 and up to 90, not '" + value + "'";
+    return false;
+  }
+  line.inclination = degrees;
+  return true;
+}
+
+bool ApplyFitInclination(const std::string&, BatchCommandLine& line, std::string&) {
+  line.fitInclination = true;
   return true;
 }
 
@@ -459,11 +525,19 @@ constexpr BatchOutput kOutputs[] = {
      "write this run's minima (of the fit's method) and the\n"
      "earlier minima, sorted, with cycle and O-C, as CSV",
      "O-C list", &BatchCommandLine::ocListFile, &BatchJob::ocListFile, ""},
+    {"--oc-latex", "FILE",
+     "write the same minima as a LaTeX table (time, error,\n"
+     "type, cycle, O-C, source)",
+     "O-C LaTeX table", &BatchCommandLine::ocLatexFile, &BatchJob::ocLatexFile, ""},
     {"--oc-plot", "FILE.png",
      "draw the O-C diagram (every method, the earlier minima,\n"
-     "the fitted ephemeris, its elements and residuals) into a\n"
-     "PNG image",
+     "the fitted ephemeris or model, its elements and\n"
+     "residuals) into a PNG image",
      "O-C diagram", &BatchCommandLine::ocPlotFile, &BatchJob::ocPlotFile, ""},
+    {"--chain", "FILE",
+     "write the chain of the one sampled model as CSV (walker,\n"
+     "step, log_posterior and the reported parameters)",
+     "chain", &BatchCommandLine::chainFile, &BatchJob::chainFile, ""},
 };
 
 // The files a call reads.
@@ -512,16 +586,50 @@ constexpr BatchOption kOptions[] = {
      ApplyEphemeris},
     {"--minima", "", "FILE",
      "earlier minima for the O-C analysis: a CSV file with the\n"
-     "header time,error,type,timeStandard,source",
+     "header time,error,type,timeStandard,source; without a\n"
+     "DATAFILE the list alone (its cycles counted from its own\n"
+     "spacing without --ephemeris)",
      ApplyMinima},
-    {"--fit", "", "MODEL",
-     "fit a linear or quadratic ephemeris (MODEL) to the O-C\n"
-     "of the Fourier times (else the first method run) and of\n"
-     "the earlier minima; prints epoch=, period= (quadratic also\n"
-     "dPdE=, dPdt_s_per_yr=) with their errors, chi2dof=,\n"
-     "error_scale=, points= lines to standard output",
+    {"--minima-columns", "", "SPEC",
+     "read --minima as a table of columns (CSV, semicolons,\n"
+     "tabs or blanks): SPEC such as time=1,error=3,type=2, each\n"
+     "a column number or header name; also errorSeconds=,\n"
+     "standard= (a column, or hjd-utc, bjd-tdb, jd-utc),\n"
+     "source=, offset=DAYS added to the times; types I/II,\n"
+     "p/s, 1/2, prim/sec",
+     ApplyMinimaColumns},
+    {"--fit", "", "MODEL[,...]",
+     "fit O-C models to the Fourier times (else the first\n"
+     "method run) and the earlier minima: linear, quadratic,\n"
+     "lite (a third body's light time), lite+quadratic, lite2\n"
+     "(two bodies), apsidal (apsidal motion, from minima I and\n"
+     "II); prints a line name=VALUE with its error for each\n"
+     "parameter (epoch=, period=, lite_amplitude=, ...), then\n"
+     "chi2dof=, bic=, points=; several models: each, then\n"
+     "their BIC side by side",
      ApplyFit},
+    {"--errors", "", "METHOD",
+     "the models' errors: mcmc (default: the posterior's median\n"
+     "and 16th/84th percentiles from an ensemble sampler) or\n"
+     "covariance (linear and quadratic: always covariance)",
+     ApplyErrors},
+    {"--seed", "", "N",
+     "the sampler's seed (default 1): the same chain on any\n"
+     "number of threads",
+     ApplySeed},
+    OutputRow("--chain"),
+    {"--binary-mass", "", "M",
+     "the binary's mass in solar masses: the light-time fits\n"
+     "add the least third mass (lite_min_mass=)",
+     ApplyBinaryMass},
+    {"--inclination", "", "DEG", "apsidal: the orbit's inclination in degrees (default 90)",
+     ApplyInclination},
+    {"--fit-inclination", "", "",
+     "apsidal: fit the inclination from --inclination, within\n"
+     "60 to 90 degrees",
+     ApplyFitInclination},
     OutputRow("--oc-list"),
+    OutputRow("--oc-latex"),
     OutputRow("--oc-plot"),
     {"--import", "", "FORMAT",
      "read DATAFILE as an observer's light curve in FORMAT:\n"
@@ -683,6 +791,66 @@ std::string ExpandedHelp(std::string_view help) {
     if (at != std::string::npos) text.replace(at, placeholder.size(), expansion);
   }
   return text;
+}
+
+bool Given(const BatchCommandLine& line, std::string_view name) {
+  return std::find(line.givenOptions.begin(), line.givenOptions.end(), name) !=
+         line.givenOptions.end();
+}
+
+// Whether `models` holds one the sampler fits (not linear or quadratic), and how many.
+int SampledModels(const std::vector<oc::OcModel>& models) {
+  return static_cast<int>(std::count_if(models.begin(), models.end(), [](oc::OcModel m) {
+    const oc::OcModelEntry& entry = oc::EntryOf(m);
+    return entry.lightTimeBodies > 0 || entry.apsidal;
+  }));
+}
+
+// What the O - C options need of each other: each acts, or the command line is refused naming it.
+std::string OcOptionsProblem(const BatchCommandLine& line, bool haveDataFile) {
+  if (line.minimaColumns && line.minimaFile.empty()) return "--minima-columns needs --minima FILE";
+  if (!haveDataFile) {
+    // A list alone: the options of a run have nothing to act on.
+    for (const char* option : {"-o", "--events", "--methods", "--phase", "--report", "--plots",
+                               "--import", "--save-data", "--verbose", "--output-dir"}) {
+      if (Given(line, option)) {
+        return std::string(option) +
+               " needs a DATAFILE: a --minima list alone gets its O-C analysis only";
+      }
+    }
+    if (!line.firstImportOption.empty()) return line.firstImportOption + " needs --import FORMAT";
+    if (line.fitModels.empty() && line.ocListFile.empty() && line.ocLatexFile.empty() &&
+        line.ocPlotFile.empty()) {
+      return "a --minima list without a DATAFILE needs --fit, --oc-list, --oc-latex or --oc-plot";
+    }
+  }
+  const bool anyApsidal = std::any_of(line.fitModels.begin(), line.fitModels.end(),
+                                      [](oc::OcModel m) { return oc::EntryOf(m).apsidal; });
+  const bool anyLightTime =
+      std::any_of(line.fitModels.begin(), line.fitModels.end(),
+                  [](oc::OcModel m) { return oc::EntryOf(m).lightTimeBodies > 0; });
+  const int sampled = SampledModels(line.fitModels);
+  const bool mcmc = line.errors.value_or(oc::ErrorMethod::Mcmc) == oc::ErrorMethod::Mcmc;
+  if (line.errors && line.fitModels.empty()) return "--errors needs --fit";
+  if (line.seed && (sampled == 0 || !mcmc)) {
+    return "--seed is the sampler's: it needs --fit with lite, lite+quadratic, lite2 or apsidal "
+           "and --errors mcmc";
+  }
+  if (!line.chainFile.empty() && (sampled != 1 || !mcmc)) {
+    return "--chain writes the chain of one sampled model: it needs --fit with one of lite, "
+           "lite+quadratic, lite2 or apsidal and --errors mcmc";
+  }
+  if (line.binaryMass && !anyLightTime) {
+    return "--binary-mass is for the light-time models (--fit lite, lite+quadratic or lite2)";
+  }
+  if ((line.inclination || line.fitInclination) && !anyApsidal) {
+    return std::string(line.inclination ? "--inclination" : "--fit-inclination") +
+           " is for --fit apsidal";
+  }
+  if (line.fitInclination && line.inclination && *line.inclination < 60.0) {
+    return "--fit-inclination starts from an --inclination of 60 to 90 degrees";
+  }
+  return {};
 }
 
 }  // namespace
@@ -852,10 +1020,13 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     } else if (!option->apply(value.value_or(std::string()), line, problem)) {
       return std::nullopt;
     }
+    line.givenOptions.emplace_back(option->name);
     line.optionArguments.push_back(argument);
     if (value && argument.find('=') == std::string::npos) line.optionArguments.push_back(*value);
   }
-  if (!haveDataFile && line.targetsFile.empty() && !line.showHelp && !line.showVersion) {
+  // A --minima list may be given alone: its O - C analysis without a data file.
+  if (!haveDataFile && line.targetsFile.empty() && !line.showHelp && !line.showVersion &&
+      line.minimaFile.empty()) {
     problem = "no DATAFILE given";
     return std::nullopt;
   }
@@ -873,7 +1044,7 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
   // saved data file is one file too: the outputs without a name per DATAFILE.
   if (!line.outputDirectory.empty()) {
     std::vector<std::string_view> oneStar = {"--minima", "--fit"};
-    bool given = !line.minimaFile.empty() || line.fit;
+    bool given = !line.minimaFile.empty() || !line.fitModels.empty();
     for (const BatchOutput& output : kOutputs) {
       if (!output.perFileSuffix.empty()) continue;
       oneStar.push_back(output.option);
@@ -889,6 +1060,10 @@ std::optional<BatchCommandLine> ParseBatchArguments(const std::vector<std::strin
     }
   }
   if (line.showHelp || line.showVersion) return line;
+  if (problem = OcOptionsProblem(line, haveDataFile || !line.targetsFile.empty());
+      !problem.empty()) {
+    return std::nullopt;
+  }
   if (!line.targetsFile.empty()) {
     // The targets file gives each target its files, ephemeris, coordinates and name.
     if (line.outputDirectory.empty() || !line.importFormat) {

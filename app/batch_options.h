@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -15,7 +16,10 @@
 #include "core/event_windows.h"
 #include "core/program_state.h"
 #include "import/import_light_curve.h"
+#include "io/minima_table.h"
 #include "oc/ephemeris_fit.h"
+#include "oc/models/fit_options.h"
+#include "oc/models/model_catalog.h"
 
 namespace kelvara {
 
@@ -37,14 +41,24 @@ struct BatchCommandLine {
   std::optional<double> secondaryPhase;
   std::array<std::optional<EclipseDuration>, TimedEventTypeCount + 1> eclipseDuration{};
   std::optional<BaselineModel> baseline;
-  std::string reportFile;              // empty: no report
-  std::string plotsDirectory;          // empty: no plots
-  std::optional<Ephemeris> ephemeris;  // --ephemeris EPOCH,PERIOD
-  // O - C analysis (issue 16).
-  std::string minimaFile;             // --minima FILE: earlier minima to merge
-  std::optional<EphemerisModel> fit;  // --fit linear|quadratic
-  std::string ocListFile;             // --oc-list FILE
-  std::string ocPlotFile;             // --oc-plot FILE.png
+  std::string reportFile;                       // empty: no report
+  std::string plotsDirectory;                   // empty: no plots
+  std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  // O - C analysis.
+  std::string minimaFile;                      // --minima FILE: earlier minima to merge
+  std::optional<MinimaColumns> minimaColumns;  // --minima-columns SPEC
+  std::vector<oc::OcModel> fitModels;          // --fit MODEL[,MODEL...]
+  std::optional<oc::ErrorMethod> errors;       // --errors covariance|mcmc
+  std::optional<std::uint64_t> seed;           // --seed N
+  std::string chainFile;                       // --chain FILE
+  std::optional<double> binaryMass;            // --binary-mass M
+  std::optional<double> inclination;           // --inclination DEG
+  bool fitInclination = false;                 // --fit-inclination
+  std::string ocListFile;                      // --oc-list FILE
+  std::string ocLatexFile;                     // --oc-latex FILE
+  std::string ocPlotFile;                      // --oc-plot FILE.png
+  // Every option given, by its name ("--fit"), for the checks of what goes together.
+  std::vector<std::string> givenOptions;
   // --import FORMAT and the options that go with it; the settings' format and ephemeris are
   // filled when the job is made.
   std::optional<LightCurveFormat> importFormat;
@@ -129,14 +143,17 @@ std::span<const BatchInput> BatchInputs();
 
 inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
-    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE] "
-    "[--fit linear|quadratic] [--oc-list FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
+    "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE "
+    "[--minima-columns SPEC]] [--fit MODEL[,MODEL...] [--errors covariance|mcmc] [--seed N] "
+    "[--chain FILE] [--binary-mass M] [--inclination DEG] [--fit-inclination]] [--oc-list FILE] "
+    "[--oc-latex FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "
     "--flux-column C] [--filter F] [--observer TEXT] [--target TEXT] [--from T] [--to T] "
     "[--output-time S] [--quality MASK] [--exposure S] [--windows phase|ephemeris] "
     "[--secondary-phase X] [--eclipse-width W[,W2]] [--baseline none|linear|quadratic] "
     "[--find-ephemeris [--min-period DAYS] [--max-period DAYS]]] [--save-data FILE] [-v] "
-    "[--threads N] [--timings] [--output-dir DIR [--targets FILE]] DATAFILE...";
+    "[--threads N] [--timings] [--output-dir DIR [--targets FILE]] DATAFILE... (or, for a minima "
+    "list alone, --minima FILE and the O-C options)";
 
 // The most threads that --threads and KELVARA_THREADS take.
 inline constexpr int MaxBatchThreads = 1024;

@@ -481,20 +481,24 @@ TEST(ParseBatchArguments, ReadsTheOcOptions) {
                           problem);
   ASSERT_TRUE(line) << problem;
   EXPECT_EQ(line->minimaFile, "old.csv");
-  EXPECT_EQ(line->fit, EphemerisModel::Quadratic);
+  EXPECT_EQ(line->fitModels, std::vector<oc::OcModel>{oc::OcModel::Quadratic});
   EXPECT_EQ(line->ocListFile, "m.csv");
   EXPECT_EQ(line->ocPlotFile, "o-c.png");
   // An epoch without the leading "24" is the full date.
   EXPECT_EQ(line->ephemeris->epoch, 2460212.41835);
-  EXPECT_EQ(ParseBatchArguments({"--fit", "linear", "a.csv"}, problem)->fit,
-            EphemerisModel::Linear);
-  EXPECT_FALSE(ParseBatchArguments({"a.csv"}, problem)->fit);
+  EXPECT_EQ(ParseBatchArguments({"--fit", "linear", "a.csv"}, problem)->fitModels,
+            std::vector<oc::OcModel>{oc::OcModel::Linear});
+  EXPECT_TRUE(ParseBatchArguments({"a.csv"}, problem)->fitModels.empty());
   const struct {
     std::vector<std::string> arguments;
     const char* problem;
   } bad[] = {
-      {{"--fit", "cubic", "a.csv"}, "--fit takes linear or quadratic, not 'cubic'"},
-      {{"--fit", "", "a.csv"}, "--fit takes linear or quadratic, not ''"},
+      {{"--fit", "cubic", "a.csv"},
+       "--fit takes a comma list of linear, quadratic, lite, lite+quadratic, lite2, apsidal, not "
+       "'cubic'"},
+      {{"--fit", "", "a.csv"},
+       "--fit takes a comma list of linear, quadratic, lite, lite+quadratic, lite2, apsidal, not "
+       "''"},
       {{"--minima=", "a.csv"}, "--minima needs a file name"},
       {{"--oc-list", "", "a.csv"}, "--oc-list needs a file name"},
       {{"--oc-plot=", "a.csv"}, "--oc-plot needs a file name"},

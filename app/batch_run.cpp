@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/batch_oc.h"
 #include "core/bootstrap_run.h"
 #include "core/found_eclipse_windows.h"
 #include "core/run_driver.h"
@@ -114,79 +115,6 @@ void AppendStage(std::string& line, std::string_view name, double milliseconds) 
   line += name;
   line += '=';
   line.append(digits, end.ptr);
-}
-
-// What the O - C analysis needs before anything is written: the ephemeris, the earlier minima
-// list, one time standard. False after saying what is missing or wrong.
-bool PrepareOc(const BatchJob& job, const ProgramState& state, const MessageSink& report,
-               std::vector<TimedMinimum>& earlier) {
-  const std::optional<Ephemeris> ephemeris = StateEphemeris(state);
-  if (!ephemeris) {
-    report(
-        {"kelvara-batch: --minima, --fit, --oc-list and --oc-plot need the star's ephemeris: "
-         "give --ephemeris EPOCH,PERIOD, or state it in a comment line of the data file "
-         "(such as \"Epoch (HJD): 2451571.1676, Period (d): 0.4967951\")"});
-    return false;
-  }
-  if (job.minimaFile.empty()) return true;
-  std::optional<std::vector<TimedMinimum>> list = ReadMinimaList(job.minimaFile, report);
-  if (!list) return false;
-  const std::string mixed =
-      MixedStandardsProblem(*list, ephemeris->standard, job.minimaFile.string());
-  if (!mixed.empty()) {
-    report({mixed, job.minimaFile.string()});
-    return false;
-  }
-  earlier = std::move(*list);
-  return true;
-}
-
-// The merged list, the diagram and the fit, in that order; the first failure ends them.
-BatchOutcome FinishOc(const BatchJob& job, const ProgramState& state,
-                      const std::vector<TimedMinimum>& earlier, std::ostream& results,
-                      const MessageSink& report, const OcPlotWriter& writeOcPlot) {
-  const Ephemeris ephemeris = *StateEphemeris(state);
-  const TimingMethod method = DefaultFitMethod(state.lastRunSelection).value_or(Fourier);
-  std::vector<TimedMinimum> minima = RunMinima(state);
-  minima.insert(minima.end(), earlier.begin(), earlier.end());
-
-  OcDiagram diagram;
-  diagram.ephemeris = ephemeris;
-  diagram.points = OcPointsOf(ephemeris, minima);
-  diagram.fitMethod = method;
-  diagram.title = state.targetName.empty() ? state.dataFileName : state.targetName;
-  EphemerisFitOutcome outcome;
-  if (job.fit) {
-    const std::vector<FitPoint> points = FitPointsOf(diagram.points, method);
-    outcome = FitEphemeris(points, *job.fit, ephemeris.epoch, ephemeris.period);
-    diagram.fit = outcome.fit;
-  }
-
-  if (!job.ocListFile.empty()) {
-    // One time per minimum of this run, by the fit's method, beside the earlier minima.
-    std::vector<TimedMinimum> list;
-    for (const TimedMinimum& minimum : minima) {
-      if (!minimum.fromRun || minimum.method == TimingMethodKey(method)) list.push_back(minimum);
-    }
-    if (!WriteMinimaList(list, ephemeris, job.ocListFile, report)) return BatchOutcome::NotWritten;
-  }
-  if (!job.ocPlotFile.empty() && !writeOcPlot(diagram, job.ocPlotFile, report)) {
-    return BatchOutcome::NotWritten;
-  }
-  if (!job.fit) return BatchOutcome::Done;
-  if (!outcome.fit) {
-    const int usable = UsableFitPoints(FitPointsOf(diagram.points, method));
-    report({"kelvara-batch: " + FitProblemText(outcome.problem, *job.fit, usable)});
-    return BatchOutcome::NotFitted;
-  }
-  const EphemerisFit& fit = *outcome.fit;
-  if (const std::string note = FitWeightingNote(fit); !note.empty()) {
-    report({"kelvara-batch: " + note});
-  }
-  const std::string lines = EphemerisFitLines(fit, method);
-  results.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-  results.flush();
-  return BatchOutcome::Done;
 }
 
 // A job under way: what it was given, its timings, and its messages, gathered during a stage
@@ -335,15 +263,29 @@ bool DrawThePlots(JobRun& run, const PlotWriter& writePlots) {
       run.Written([&] { return writePlots(run.state, run.job.plotsDirectory, run.report); }));
 }
 
-// The O - C analysis's outputs: the merged list, the diagram and the fit's lines.
-BatchOutcome WriteTheOc(JobRun& run, const std::vector<TimedMinimum>& earlier,
-                        const OcPlotWriter& writeOcPlot) {
-  BatchOutcome outcome = BatchOutcome::Done;
+// The O - C analysis's outputs: the fits, the merged list, the diagram and the fit's lines.
+BatchOutcome WriteTheOc(JobRun& run, const OcInputs& inputs, const OcPlotWriter& writeOcPlot) {
+  OcOutcome outcome = OcOutcome::Done;
   run.EndStage(run.Written([&] {
-    outcome = FinishOc(run.job, run.state, earlier, run.results, run.report, writeOcPlot);
-    return outcome == BatchOutcome::Done;
+    outcome = FinishOc(run.job, !run.job.dataFile.empty(), run.state, inputs, run.results,
+                       run.report, writeOcPlot);
+    return outcome == OcOutcome::Done;
   }));
-  return outcome;
+  switch (outcome) {
+    case OcOutcome::Done:
+      return BatchOutcome::Done;
+    case OcOutcome::NotWritten:
+      return BatchOutcome::NotWritten;
+    case OcOutcome::NotFitted:
+      break;
+  }
+  return BatchOutcome::NotFitted;
+}
+
+// What the O - C analysis needs, read before anything is written.
+bool PrepareTheOc(JobRun& run, OcInputs& inputs) {
+  return run.EndStage(PrepareOc(run.job, run.job.dataFile.empty(), run.job.ephemeris, run.state,
+                                run.report, inputs));
 }
 
 }  // namespace
@@ -426,22 +368,6 @@ std::string FoundEphemerisLines(const FoundEphemeris& found,
   return text;
 }
 
-std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method) {
-  const auto withError = LineWithError;
-  std::string text = std::string("model=") + EphemerisModelName(fit.model) + "\n";
-  text += "method=" + std::string(TimingMethodKey(method)) + "\n";
-  text += withError("epoch", fit.epoch, fit.epochError);
-  text += withError("period", fit.period, fit.periodError);
-  if (fit.model == EphemerisModel::Quadratic) {
-    text += withError("dPdE", fit.dPdE, fit.dPdEError);
-    text += withError("dPdt_s_per_yr", fit.dPdtSecondsPerYear, fit.dPdtError);
-  }
-  text += "chi2dof=" + ShortestNumberText(fit.chi2PerDof) + "\n";
-  text += "error_scale=" + ShortestNumberText(fit.errorScale) + "\n";
-  text += "points=" + std::to_string(fit.points) + "\n";
-  return text;
-}
-
 bool LoadBatchJobData(const BatchJob& job, ProgramState& state, std::ostream& messages) {
   BatchTimings unused;
   std::ostringstream noResults;
@@ -457,10 +383,17 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   BatchTimings unused;
   JobRun run(job, state, results, messages, job.timings != nullptr ? *job.timings : unused);
 
+  // A minima list without a data file: its O - C analysis alone.
+  if (job.dataFile.empty()) {
+    OcInputs inputs;
+    if (!PrepareTheOc(run, inputs)) return BatchOutcome::NotLoaded;
+    return WriteTheOc(run, inputs, writeOcPlot);
+  }
+
   // Reading: the data, then what the O - C analysis needs, so that a fault there writes nothing.
   if (!run.EndStage(Load(run))) return BatchOutcome::NotLoaded;
-  std::vector<TimedMinimum> earlier;
-  if (job.WantsOc() && !run.EndStage(PrepareOc(job, state, run.report, earlier))) {
+  OcInputs inputs;
+  if (job.WantsOc() && !PrepareTheOc(run, inputs)) {
     return BatchOutcome::NotLoaded;
   }
   if (!job.dataOutputFile.empty() &&
@@ -480,7 +413,7 @@ BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream&
   if (wantReport && !WriteTheReport(run)) return BatchOutcome::NotWritten;
   if (wantPlots && !DrawThePlots(run, writePlots)) return BatchOutcome::NotWritten;
   if (!job.WantsOc()) return BatchOutcome::Done;
-  return WriteTheOc(run, earlier, writeOcPlot);
+  return WriteTheOc(run, inputs, writeOcPlot);
 }
 
 }  // namespace kelvara

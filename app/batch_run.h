@@ -9,10 +9,12 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/batch_oc.h"
 #include "core/event_windows.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
@@ -47,7 +49,8 @@ std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds);
 // core cannot read those formats, the command passes the import in); false after reporting why.
 using ObservationLoader = std::function<bool(ProgramState& state, const MessageSink& report)>;
 
-struct BatchJob {
+// The O - C analysis's part (minima list, models, their outputs) is an OcJob (app/batch_oc.h).
+struct BatchJob : OcJob {
   // Relative paths are taken as the operating system takes them: from the directory the command
   // was started in.
   std::filesystem::path dataFile;
@@ -74,16 +77,6 @@ struct BatchJob {
   std::optional<Ephemeris> ephemeris;    // the star's ephemeris, kept in the state after loading
   ObservationLoader load;                // empty: the data file is read by ReadDataFile
   std::filesystem::path dataOutputFile;  // empty: the loaded table is not saved as a data file
-  // The O - C analysis, against the state's ephemeris (this one, or a data file's comment line).
-  std::filesystem::path minimaFile;   // empty: no earlier minima
-  std::optional<EphemerisModel> fit;  // fit and print the elements to the results stream
-  std::filesystem::path ocListFile;   // empty: no merged minima list
-  std::filesystem::path ocPlotFile;   // empty: no O-C diagram
-
-  // Whether the job asks for anything of the O - C analysis beyond the report's columns.
-  bool WantsOc() const {
-    return !minimaFile.empty() || fit.has_value() || !ocListFile.empty() || !ocPlotFile.empty();
-  }
   // Each path above as the user typed it, for the messages: a message about a file (or a file
   // inside a directory) above names it so.
   std::vector<std::pair<std::filesystem::path, std::string>> typedNames;
@@ -122,10 +115,6 @@ enum class BatchOutcome {
 using PlotWriter = std::function<bool(
     const ProgramState& state, const std::filesystem::path& directory, const MessageSink& report)>;
 
-// Draws an O-C diagram into an image file, reporting a failure to the sink; false on failure.
-using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::filesystem::path& file,
-                                        const MessageSink& report)>;
-
 // Runs `job` on `state`: loads the data file (by `job.load` where given), runs, writes the
 // results file (or its bytes to
 // `results`), then the report and the plots by `writePlots` (both with the bootstrap errors,
@@ -138,11 +127,13 @@ using OcPlotWriter = std::function<bool(const OcDiagram& diagram, const std::fil
 // line; a verbose job prints the run's summary.
 // A job with a plots directory needs `writePlots`.
 //
-// The O - C analysis comes last: the earlier minima list is read, and the ephemeris and the time
-// standards checked, right after the load, so that a fault there writes nothing; after the
-// plots, the merged list is written, the O-C diagram drawn by `writeOcPlot` (a job with an
-// O-C plot file needs it), and the fitted elements printed to `results`, after the results
-// file's bytes when those go there too, as lines "name=value" (see PrintEphemerisFit).
+// The O - C analysis comes last (app/batch_oc.h): the earlier minima list is read, and the
+// ephemeris and the time standards checked, right after the load, so that a fault there writes
+// nothing; after the plots, the models are fitted, the merged list, its LaTeX table, the O-C
+// diagram (drawn by `writeOcPlot`: a job with an O-C plot file needs it) and the sampler's chain
+// written, and the fitted elements printed to `results`, after the results file's bytes when
+// those go there too, as lines "name=value" (EphemerisFitLines, oc/models/fit_lines.h). A job
+// without a data file makes the O - C analysis of its list alone.
 BatchOutcome RunBatchJob(const BatchJob& job, ProgramState& state, std::ostream& results,
                          std::ostream& messages, const PlotWriter& writePlots = {},
                          const OcPlotWriter& writeOcPlot = {});
@@ -162,13 +153,5 @@ std::string FoundEphemerisLines(const FoundEphemeris& found, const std::optional
 // keeps the job's ephemeris there, printing the stage's messages to `messages` as RunBatchJob
 // does; false when the data could not be loaded.
 bool LoadBatchJobData(const BatchJob& job, ProgramState& state, std::ostream& messages);
-
-// The fitted elements as the batch command prints them, one "name=value" line each:
-//   model=linear|quadratic, method=kwee|fourier|si,
-//   epoch=E ±e (a full Julian date), period=P ±p (days),
-//   quadratic only: dPdE=… ±… (days per cycle), dPdt_s_per_yr=… ±… (seconds per year),
-//   chi2dof=…, error_scale=… (the factor the errors were multiplied by, 1 when none), points=N
-// Numbers are the shortest texts that read back as the same doubles.
-std::string EphemerisFitLines(const EphemerisFit& fit, TimingMethod method);
 
 }  // namespace kelvara

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """emcee on the light-time list that bench/oc_sampler_compare.cpp wrote, with a numpy model.
 
-    /usr/bin/python3 bench/emcee_lite.py DIRECTORY
+    /usr/bin/python3 bench/emcee_lite.py DIRECTORY [--moves de]
 
 The same model, priors and starting walkers as Kelvara's sampler (oc/models): parameters
 t0, p (the linear ephemeris' corrections, p per cycleScale cycles), A, P3, u = e cos w,
@@ -10,8 +10,10 @@ v = e sin w, lambda (the mean longitude at the reference time); flat priors on A
 lambda_centre, and the density 1/e (flat in e and w). The light time is Irwin's (1952) in the
 eccentric anomaly, A (sin w cos E + sqrt(1 - e^2) cos w sin E), Kepler's equation solved by
 Newton's method on all the minima at once. Prints the medians and 16th/84th percentiles, the
-acceptance, emcee's autocorrelation times and the independent samples per second. Needs
-python3-emcee and python3-numpy (scripts/install-dependencies --bench).
+acceptance, emcee's autocorrelation times and the independent samples per second, and, where
+kelvara_oc_sampler_compare wrote DIRECTORY/kelvara.txt, each median's difference from Kelvara's in
+units of the posterior's width (half the 16-84 % range). Needs python3-emcee and python3-numpy
+(scripts/install-dependencies --bench).
 """
 import sys
 import time
@@ -70,7 +72,11 @@ def main():
 
     walkers, dimension = start.shape
     burn_in, steps = int(setup["burn_in"]), int(setup["steps"])
-    sampler = emcee.EnsembleSampler(walkers, dimension, log_prob)
+    # emcee's default stretch move; --moves de: Kelvara's mixture, 80 % differential evolution.
+    moves = None
+    if "--moves" in sys.argv and sys.argv[sys.argv.index("--moves") + 1] == "de":
+        moves = [(emcee.moves.DEMove(), 0.8), (emcee.moves.StretchMove(), 0.2)]
+    sampler = emcee.EnsembleSampler(walkers, dimension, log_prob, moves=moves)
     begin = time.perf_counter()
     sampler.run_mcmc(start, burn_in + steps, progress=False)
     seconds = time.perf_counter() - begin
@@ -88,13 +94,25 @@ def main():
         "period": setup["reference_period"] + flat[:, 1] / setup["cycle_scale"],
     }
     acceptance = np.mean(sampler.acceptance_fraction)
-    print("emcee %s: %d walkers x %d steps in %.3f s, acceptance %.3f, tau max %.1f steps" %
-          (emcee.__version__, walkers, steps, seconds, acceptance, np.max(taus)))
+    print("emcee %s (%s): %d walkers x %d steps in %.3f s, acceptance %.3f, tau max %.1f steps" %
+          (emcee.__version__, "stretch" if moves is None else "0.8 DE + 0.2 stretch", walkers,
+           steps, seconds, acceptance, np.max(taus)))
     for name, values in reported.items():
         p16, p50, p84 = np.percentile(values, [15.8655, 50.0, 84.1345])
         print("  %-15s median %.10g  p16 %.10g  p84 %.10g" % (name, p50, p16, p84))
     independent = walkers * steps / np.max(taus)
     print("  independent samples %.0f, %.0f per second" % (independent, independent / seconds))
+    try:
+        with open(directory + "/kelvara.txt") as f:
+            kelvara = {line.split()[0]: [float(v) for v in line.split()[1:]]
+                       for line in f if not line.startswith("#")}
+    except OSError:
+        return
+    print("medians, (emcee - kelvara) / sigma:")
+    for name, values in reported.items():
+        p16, p50, p84 = np.percentile(values, [15.8655, 50.0, 84.1345])
+        sigma = 0.5 * (p84 - p16)
+        print("  %-15s %+.3f" % (name, (p50 - kelvara[name][0]) / sigma))
 
 
 if __name__ == "__main__":

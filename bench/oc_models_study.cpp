@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "oc/models/model_fit.h"
+#include "oc/models/fit_oc_model.h"
 #include "oc/models/oc_generator.h"
 
 namespace {

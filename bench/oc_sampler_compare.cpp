@@ -2,69 +2,102 @@
 // priors and starting walkers:
 //   kelvara_oc_sampler_compare DIRECTORY [--steps N] [--burn-in N] [--threads T] [--walkers W]
 // writes DIRECTORY/minima.csv (the generated list), DIRECTORY/setup.txt (the model's constants
-// and priors) and DIRECTORY/walkers.csv (the starting ensemble), samples the posterior on one
-// thread and on T, and prints the medians and 16th/84th percentiles of the parameters, the
-// acceptance, the autocorrelation times and the independent samples per second. Then
+// and priors), DIRECTORY/walkers.csv (the starting ensemble, every parameter of the model) and
+// DIRECTORY/kelvara.txt (the medians and 16th/84th percentiles below), samples the posterior on
+// one thread and on T as the fit does it (oc/models/posterior.h: the ephemeris' terms integrated
+// out and drawn afterwards, the orbit's e and w as sqrt(e) cos w, sqrt(e) sin w), and prints the
+// reported parameters' medians and percentiles, the acceptance, the autocorrelation times of the
+// reported parameters (of the whole samples, the drawn terms too) and the independent samples
+// per second (walkers x kept steps / the longest of those times, over the sampling and the
+// drawing). Then
 //   /usr/bin/python3 bench/emcee_lite.py DIRECTORY
-// does the same with emcee and a numpy model and compares.
+// samples the same posterior with emcee and a numpy model in the model's own parameters (the
+// fit's: t0, p, A, P3, e cos w, e sin w, lambda; the density 1/e for the flat prior in e and w),
+// and compares the medians (in units of the posterior's width) and the samples per second.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "oc/models/ensemble_sampler.h"
+#include "oc/models/fit_oc_model.h"
 #include "oc/models/fit_problem.h"
-#include "oc/models/model_fit.h"
 #include "oc/models/oc_generator.h"
+#include "oc/models/posterior.h"
 #include "oc/models/random_stream.h"
 
 namespace {
 
 using namespace kelvara::oc;
 
-// The reported A, P3, e, omega (deg), epoch, period of an internal vector.
-std::vector<double> Reported(const internal::FitProblem& problem, const double* p) {
+constexpr const char* Names[] = {"lite_amplitude", "lite_period", "lite_e",
+                                 "lite_omega",     "epoch",       "period"};
+constexpr int Reported = 6;
+
+// The reported A, P3, e, omega (deg), epoch, period of a parameter vector.
+void ReportedOf(const internal::FitProblem& problem, const double* p, double* r) {
   const int b = problem.layout.lightTime[0];
   const double e = std::hypot(p[b + 2], p[b + 3]);
   double omega = std::atan2(p[b + 3], p[b + 2]) * 180.0 / std::numbers::pi;
   if (omega < 0.0) omega += 360.0;
-  return {p[b],
-          p[b + 1],
-          e,
-          omega,
-          problem.referenceEpoch + p[0],
-          problem.constants.referencePeriod + p[1] / problem.constants.cycleScale};
+  const double values[Reported] = {
+      p[b],
+      p[b + 1],
+      e,
+      omega,
+      problem.referenceEpoch + p[0],
+      problem.constants.referencePeriod + p[1] / problem.constants.cycleScale};
+  std::copy(values, values + Reported, r);
 }
 
-void Summarise(const char* label, const internal::FitProblem& problem, const SamplerRun& run,
-               double seconds) {
-  const int k = run.dimension;
-  const std::size_t samples = run.chain.size() / static_cast<std::size_t>(k);
-  const char* names[] = {"lite_amplitude", "lite_period", "lite_e",
-                         "lite_omega",     "epoch",       "period"};
-  std::vector<std::vector<double>> columns(6);
-  for (std::size_t s = 0; s < samples; ++s) {
-    const std::vector<double> r = Reported(problem, run.chain.data() + s * k);
-    for (int j = 0; j < 6; ++j) columns[static_cast<std::size_t>(j)].push_back(r[j]);
+struct Summary {
+  double median[Reported], p16[Reported], p84[Reported];
+};
+
+Summary Summarise(const char* label, const SamplerRun& run, const std::vector<double>& reported,
+                  double seconds) {
+  const std::size_t walkers = static_cast<std::size_t>(run.walkers);
+  const std::size_t steps = static_cast<std::size_t>(run.steps);
+  Summary summary{};
+  double longest = 0.0;
+  for (int j = 0; j < Reported; ++j) {
+    std::vector<std::vector<double>> series(walkers, std::vector<double>(steps));
+    std::vector<double> all;
+    for (std::size_t t = 0; t < steps; ++t) {
+      for (std::size_t w = 0; w < walkers; ++w) {
+        const double v = reported[(t * walkers + w) * Reported + static_cast<std::size_t>(j)];
+        series[w][t] = v;
+        all.push_back(v);
+      }
+    }
+    longest = std::max(longest, IntegratedAutocorrelationTime(series));
+    std::sort(all.begin(), all.end());
+    const auto at = [&](double q) { return all[static_cast<std::size_t>(q * (all.size() - 1))]; };
+    summary.median[j] = at(0.5);
+    summary.p16[j] = at(0.158655);
+    summary.p84[j] = at(0.841345);
   }
-  std::printf("%s: %d walkers x %d steps in %.3f s, acceptance %.3f, tau max %.1f steps\n", label,
-              run.walkers, run.steps, seconds, run.acceptanceFraction, run.maxAutocorrelationTime);
-  for (int j = 0; j < 6; ++j) {
-    std::vector<double>& c = columns[static_cast<std::size_t>(j)];
-    std::sort(c.begin(), c.end());
-    const auto at = [&](double q) { return c[static_cast<std::size_t>(q * (c.size() - 1))]; };
-    std::printf("  %-15s median %.10g  p16 %.10g  p84 %.10g\n", names[j], at(0.5), at(0.158655),
-                at(0.841345));
+  std::printf(
+      "%s: %zu walkers x %zu steps (%d dimensions sampled) in %.3f s, acceptance %.3f, tau max "
+      "%.1f steps (sampled coordinates %.1f)\n",
+      label, walkers, steps, run.dimension, seconds, run.acceptanceFraction, longest,
+      run.maxAutocorrelationTime);
+  for (int j = 0; j < Reported; ++j) {
+    std::printf("  %-15s median %.10g  p16 %.10g  p84 %.10g\n", Names[j], summary.median[j],
+                summary.p16[j], summary.p84[j]);
   }
-  const double independent =
-      static_cast<double>(run.walkers) * run.steps / run.maxAutocorrelationTime;
+  const double independent = static_cast<double>(walkers * steps) / longest;
   std::printf("  independent samples %.0f, %.0f per second\n", independent, independent / seconds);
+  return summary;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
 }
 
 }  // namespace
@@ -89,6 +122,7 @@ int main(int argc, char** argv) {
     if (option == "--burn-in") options.burnInSteps = std::atoi(argv[i + 1]);
     if (option == "--threads") threads = std::atoi(argv[i + 1]);
     if (option == "--walkers") options.walkers = std::atoi(argv[i + 1]);
+    if (option == "--de") options.differentialEvolution = std::atof(argv[i + 1]);
   }
 
   RandomStream random(99);
@@ -128,40 +162,59 @@ int main(int argc, char** argv) {
         << "burn_in " << options.burnInSteps << "\n"
         << "steps " << options.steps << "\n";
   }
-  // The starting ensemble: a tenth of the covariance's width about the best fit, as the fit does.
+  // The starting ensemble: a small ball about the best fit in the model's parameters, the same
+  // for emcee; Kelvara's sampler starts from the same walkers in its own coordinates.
   const int k = problem.layout.count;
+  const internal::SampledPosterior posterior(problem, p, variance);
   const int walkers = WalkerCount(options, k);
   std::vector<double> start;
   RandomStream ball(5);
   const double widths[] = {1e-5, 1e-5, 1e-5, 1.0, 0.005, 0.005, 0.005};
-  for (int w = 0; w < walkers; ++w) {
-    for (int j = 0; j < k; ++j) {
-      start.push_back(p[static_cast<std::size_t>(j)] + 0.1 * widths[j] * ball.Normal());
-    }
-  }
   {
     std::ofstream out(directory + "/walkers.csv");
     out.precision(17);
     for (int w = 0; w < walkers; ++w) {
-      for (int j = 0; j < k; ++j)
-        out << (j ? "," : "") << start[static_cast<std::size_t>(w * k + j)];
+      std::vector<double> walker(static_cast<std::size_t>(k));
+      for (int j = 0; j < k; ++j) {
+        walker[static_cast<std::size_t>(j)] =
+            p[static_cast<std::size_t>(j)] + 0.1 * widths[j] * ball.Normal();
+        out << (j ? "," : "") << walker[static_cast<std::size_t>(j)];
+      }
       out << "\n";
+      const std::vector<double> theta = posterior.Coordinates(walker.data());
+      start.insert(start.end(), theta.begin(), theta.end());
     }
   }
-  const double inverseVariance = 1.0 / variance;
-  const LogDensity logPosterior = [&](std::span<const double> q) {
-    if (!internal::WithinPriors(problem, q.data())) return -std::numeric_limits<double>::infinity();
-    return -0.5 * internal::ChiSquare(problem, q.data()) * inverseVariance +
-           internal::LogPrior(problem, q.data());
+  const LogDensityWithBlob logPosterior = [&posterior](std::span<const double> theta,
+                                                       std::span<double> blob) {
+    return posterior.LogDensity(theta, blob);
   };
+  std::string written = "# name median p16 p84 (kelvara, 1 thread)\n";
   for (const int t : {1, threads}) {
     options.threads = t;
     const auto begin = std::chrono::steady_clock::now();
-    const SamplerRun run = RunEnsembleSampler(logPosterior, k, start, options);
+    const SamplerRun run = RunEnsembleSampler(logPosterior, posterior.dimension(),
+                                              posterior.blobSize(), start, options);
+    std::vector<double> reported;
+    reported.reserve(run.logDensity.size() * Reported);
+    posterior.ForEachSample(run, options.seed, [&](std::span<const double> q) {
+      double r[Reported];
+      ReportedOf(problem, q.data(), r);
+      reported.insert(reported.end(), r, r + Reported);
+    });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const std::string label = "kelvara, " + std::to_string(t) + " thread" + (t > 1 ? "s" : "");
-    Summarise(label.c_str(), problem, run, seconds);
+    const Summary summary = Summarise(label.c_str(), run, reported, seconds);
+    if (t == 1) {
+      char line[256];
+      for (int j = 0; j < Reported; ++j) {
+        std::snprintf(line, sizeof line, "%s %.17g %.17g %.17g\n", Names[j], summary.median[j],
+                      summary.p16[j], summary.p84[j]);
+        written += line;
+      }
+      WriteText(directory + "/kelvara.txt", written);
+    }
   }
   return 0;
 }

@@ -24,20 +24,6 @@ constexpr std::array<const char*, 6> ColumnNames = {"time",         "error",  "t
                                                     "timeStandard", "source", "method"};
 constexpr int RequiredColumns = 5;
 
-// The fields of one line as texts (quotes removed), or false for a stray quote.
-bool SplitFields(std::string_view line, std::vector<std::string>& fields) {
-  fields.clear();
-  FieldReader reader(line);
-  std::string_view field;
-  bool quoted = false;
-  while (true) {
-    const FieldReader::Result result = reader.Next(field, quoted);
-    if (result == FieldReader::EndOfLine) return true;
-    if (result != FieldReader::Field) return false;
-    fields.push_back(quoted ? UnquotedText(field) : std::string(Trimmed(field)));
-  }
-}
-
 struct ListReading {
   const std::string& fileName;
   const MessageSink& report;
@@ -159,7 +145,7 @@ std::optional<std::vector<TimedMinimum>> ParseMinimaList(std::string_view text,
                         "the file is empty; a minima list begins with the header row "
                         "time,error,type,timeStandard,source.");
   }
-  if (!SplitFields(line, fields)) return reading.Fail(lineNumber, "a stray double quote.");
+  if (!SplitCsvFields(line, fields)) return reading.Fail(lineNumber, "a stray double quote.");
   std::array<int, ColumnNames.size()> position;
   position.fill(-1);
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -185,7 +171,7 @@ std::optional<std::vector<TimedMinimum>> ParseMinimaList(std::string_view text,
   while (lines.Next(line)) {
     ++lineNumber;
     if (IsBlankLine(line)) continue;
-    if (!SplitFields(line, fields)) return reading.Fail(lineNumber, "a stray double quote.");
+    if (!SplitCsvFields(line, fields)) return reading.Fail(lineNumber, "a stray double quote.");
     if (fields.size() != columnCount) {
       return reading.Fail(lineNumber, std::to_string(fields.size()) +
                                           " fields where the header row names " +

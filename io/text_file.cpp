@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "format/number_from_text.h"
+#include "format/text_fields.h"
 
 namespace kelvara {
 namespace {
@@ -258,6 +259,19 @@ FieldReader::Result ReadFields(std::string_view line, std::span<std::string_view
     return FieldReader::ExtraField;
   }
   return FieldReader::Field;
+}
+
+bool SplitCsvFields(std::string_view line, std::vector<std::string>& fields) {
+  fields.clear();
+  FieldReader reader(line);
+  std::string_view field;
+  bool quoted = false;
+  while (true) {
+    const FieldReader::Result result = reader.Next(field, quoted);
+    if (result == FieldReader::EndOfLine) return true;
+    if (result != FieldReader::Field) return false;
+    fields.push_back(quoted ? UnquotedText(field) : std::string(Trimmed(field)));
+  }
 }
 
 }  // namespace kelvara

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/file_error.h"
 #include "platform/large_block.h"
@@ -85,5 +86,9 @@ struct FieldReader {
 // the largest file has half a million fields.)
 FieldReader::Result ReadFields(std::string_view line, std::span<std::string_view> texts,
                                std::span<bool> quoted, std::span<double> numbers);
+
+// The fields of one comma-separated line as texts: quoted ones without their quotes (doubled
+// quotes made single), the others without the blanks about them. False for a malformed line.
+bool SplitCsvFields(std::string_view line, std::vector<std::string>& fields);
 
 }  // namespace kelvara

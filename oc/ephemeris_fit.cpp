@@ -196,12 +196,16 @@ EphemerisFitOutcome FitEphemeris(std::span<const FitPoint> points, EphemerisMode
 }
 
 std::string FitWeightingNote(const EphemerisFit& fit) {
-  if (!fit.weighted) {
+  return WeightingNote(fit.weighted, fit.withoutError);
+}
+
+std::string WeightingNote(bool weighted, int withoutError) {
+  if (!weighted) {
     return "no minimum has an error: the fit weights them alike and takes its errors from the "
            "scatter";
   }
-  if (fit.withoutError > 0) {
-    return std::to_string(fit.withoutError) + " minima without an error are left out of the fit";
+  if (withoutError > 0) {
+    return std::to_string(withoutError) + " minima without an error are left out of the fit";
   }
   return {};
 }

@@ -89,6 +89,8 @@ std::string FitProblemText(FitProblem problem, EphemerisModel model, int usableP
 // weighted alike, the errors from the scatter), or how many without one were left out; empty
 // when every minimum had an error.
 std::string FitWeightingNote(const EphemerisFit& fit);
+// The same for any fit that was `weighted` and left out `withoutError` minima.
+std::string WeightingNote(bool weighted, int withoutError);
 
 // The fit as text for the window and the clipboard, one element per line, e.g.
 //   Linear ephemeris, Fourier times, 12 minima

@@ -14,6 +14,7 @@
 #include "core/program_state.h"
 #include "core/timing_methods.h"
 #include "oc/ephemeris_fit.h"
+#include "oc/models/model_fit.h"
 #include "oc/timed_minimum.h"
 
 namespace kelvara {
@@ -62,12 +63,14 @@ struct OcZoom {
 
 // An O-C diagram as the window shows it and the batch command draws it: the points against the
 // ephemeris they were formed with, the method whose times (with the list's) a fit takes, and the
-// fitted curve where there is one.
+// fitted curve where there is one: a linear or quadratic ephemeris (`fit`), or a model of
+// oc/models (`modelFit`: light time, apsidal motion, ...), never both.
 struct OcDiagram {
   Ephemeris ephemeris;
   std::vector<OcPoint> points;
   TimingMethod fitMethod = Fourier;
   std::optional<EphemerisFit> fit;
+  std::optional<oc::OcModelFit> modelFit;
   bool againstDate = false;  // the x axis is the date (reduced Julian date), not the cycle
   std::string title;
   std::optional<OcZoom> zoom;  // the whole diagram without one

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "io/file_error.h"
+#include "oc/model_minima.h"
+#include "oc/models/fit_lines.h"
 #include "plots/light_curve_plot.h"
 #include "plots/plot_axes.h"
 #include "plots/plot_files.h"
@@ -29,6 +31,8 @@ constexpr double ResidualShare = 0.30;  // of the panels' height
 constexpr double MarkerRadius = 4.0;
 constexpr double DragThreshold = 5.0;  // pixels the pointer moves before a press is a drag
 constexpr int CurveSamples = 400;
+// A model's curve: enough samples for the periastron passage of an eccentric light-time orbit.
+constexpr int ModelCurveSamples = 1600;
 
 const QColor ListColour(90, 90, 90);
 const QColor ExcludedColour(175, 175, 175);
@@ -213,6 +217,14 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
                            : QStringLiteral("quadratic ephemeris"),
                        Symbol::Line});
   }
+  if (diagram.modelFit) {
+    const oc::OcModel model = diagram.modelFit->model;
+    entries.push_back(
+        {FitColour,
+         QStringLiteral("model %1").arg(QString::fromUtf8(oc::OcModelName(model))) +
+             (oc::EntryOf(model).apsidal ? QStringLiteral(" (II dashed)") : QString()),
+         Symbol::Line});
+  }
   painter.setFont(PixelFont(11));
   const double rowHeight = 15.0;
   const double width = 190.0;
@@ -265,7 +277,40 @@ void DrawLegend(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometr
 }
 
 // The fitted curve across a panel: O - C, or 0 in the residual panel.
+// The fitted model's O - C of minima of `kind` across the x range, sampled at the minima's own
+// cycles (whole for primary minima, whole + 1/2 for secondary minima: apsidal motion is a
+// function of those, and the light time of their times).
+QPainterPath ModelCurve(const OcDiagram& diagram, const OcPlotGeometry& g, MinimumType type) {
+  const oc::OcModelFit& fit = *diagram.modelFit;
+  QPainterPath curve;
+  for (int i = 0; i <= ModelCurveSamples; ++i) {
+    const double x = g.xMin + (g.xMax - g.xMin) * i / ModelCurveSamples;
+    const double cycle = type == MinimumType::Primary ? std::nearbyint(CycleOfX(diagram, x))
+                                                      : std::floor(CycleOfX(diagram, x)) + 0.5;
+    const double time = CalculatedTime(diagram.ephemeris, cycle);
+    const double oc = oc::ModelOcAt(fit, cycle, time, ModelKindOf(type));
+    const QPointF at(g.xToPixel(diagram.againstDate ? time : cycle), g.yToPixel(oc));
+    if (i == 0) {
+      curve.moveTo(at);
+    } else {
+      curve.lineTo(at);
+    }
+  }
+  return curve;
+}
+
 void DrawFitCurve(QPainter& painter, const OcDiagram& diagram, const OcPlotGeometry& g) {
+  painter.setBrush(Qt::NoBrush);
+  if (diagram.modelFit) {
+    painter.setPen(QPen(FitColour, 2));
+    painter.drawPath(ModelCurve(diagram, g, MinimumType::Primary));
+    // Apsidal motion moves the secondary minima the other way: their own curve, dashed.
+    if (oc::EntryOf(diagram.modelFit->model).apsidal) {
+      painter.setPen(QPen(FitColour, 2, Qt::DashLine));
+      painter.drawPath(ModelCurve(diagram, g, MinimumType::Secondary));
+    }
+    return;
+  }
   QPainterPath curve;
   for (int i = 0; i <= CurveSamples; ++i) {
     const double x = g.xMin + (g.xMax - g.xMin) * i / CurveSamples;
@@ -277,7 +322,6 @@ void DrawFitCurve(QPainter& painter, const OcDiagram& diagram, const OcPlotGeome
     }
   }
   painter.setPen(QPen(FitColour, 2));
-  painter.setBrush(Qt::NoBrush);
   painter.drawPath(curve);
 }
 
@@ -366,7 +410,15 @@ double MethodOffset(const OcPoint& point) {
   return (index - static_cast<double>(methods.size() - 1) / 2.0) * MethodSpacing;
 }
 
+bool HasFit(const OcDiagram& diagram) {
+  return diagram.fit.has_value() || diagram.modelFit.has_value();
+}
+
 std::optional<double> FitResidual(const OcDiagram& diagram, const OcPoint& point) {
+  if (diagram.modelFit) {
+    return point.position.oc - oc::ModelOcAt(*diagram.modelFit, point.position.cycle,
+                                             point.minimum.time, ModelKindOf(point.minimum.type));
+  }
   if (!diagram.fit) return std::nullopt;
   return point.position.oc - diagram.fit->OcAt(point.position.cycle);
 }
@@ -384,7 +436,33 @@ std::optional<QPointF> ResidualMarkerPixel(const OcDiagram& diagram, const OcPlo
                  g.residualToPixel(*residual));
 }
 
+// A model's lines: its summary, then its parameters three to a line, as the batch command prints
+// them (oc/models/fit_lines.h) with full Julian dates.
+std::vector<QString> ModelElementLines(const oc::OcModelFit& fit) {
+  QStringList summary, parameters;
+  const QStringList lines = QString::fromStdString(oc::OcFitLines(fit, ReducedJulianDateOffset))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString& line : lines) {
+    const bool parameter = line.contains(QStringLiteral(" \u00b1"));
+    if (parameter) {
+      parameters << line;
+    } else if (line.startsWith(QStringLiteral("model=")) ||
+               line.startsWith(QStringLiteral("chi2dof=")) ||
+               line.startsWith(QStringLiteral("bic=")) ||
+               line.startsWith(QStringLiteral("points=")) ||
+               line.startsWith(QStringLiteral("errors="))) {
+      summary << line;
+    }
+  }
+  std::vector<QString> joined = {summary.join(QStringLiteral("   "))};
+  for (qsizetype i = 0; i < parameters.size(); i += 3) {
+    joined.push_back(parameters.mid(i, 3).join(QStringLiteral(";   ")));
+  }
+  return joined;
+}
+
 std::vector<QString> FitElementLines(const OcDiagram& diagram) {
+  if (diagram.modelFit) return ModelElementLines(*diagram.modelFit);
   if (!diagram.fit) return {};
   // The window's fit text, one element a line, gathered into a few lines for the picture: the
   // model and the goodness of fit, the elements, the period's change.
@@ -417,7 +495,7 @@ OcPlotGeometry LayOutOcPlot(const OcDiagram& diagram, QSizeF size) {
       TitleHeight + FitLineHeight * static_cast<double>(FitElementLines(diagram).size());
   const double width = std::max(1.0, size.width() - LeftMargin - RightMargin);
   const double height = std::max(1.0, size.height() - top - BottomMargin);
-  if (diagram.fit) {
+  if (HasFit(diagram)) {
     const double residualHeight = std::max(1.0, (height - PanelGap) * ResidualShare);
     const double mainHeight = std::max(1.0, height - PanelGap - residualHeight);
     g.panel = QRectF(LeftMargin, top, width, mainHeight);
@@ -480,7 +558,7 @@ void DrawOcDiagram(QPainter& painter, const OcDiagram& diagram, QSizeF size) {
   painter.setPen(QPen(ZeroColour, 1, Qt::DashLine));
   painter.drawLine(QPointF(g.panel.left(), g.yToPixel(0.0)),
                    QPointF(g.panel.right(), g.yToPixel(0.0)));
-  if (diagram.fit) DrawFitCurve(painter, diagram, g);
+  if (HasFit(diagram)) DrawFitCurve(painter, diagram, g);
   DrawPoints(painter, diagram, [&](const OcPoint& point) -> std::optional<PointPlace> {
     const double error = ErrorOf(point);
     return PointPlace{OcMarkerPixel(diagram, g, point), g.yToPixel(point.position.oc + error),

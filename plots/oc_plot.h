@@ -2,7 +2,8 @@
 // error bars; this run's minima coloured by method (as in the light-curve view), the minima of a
 // loaded list in grey; primary minima filled, secondary minima open (circles for this run,
 // squares for a list); a point the user left out of the fit crossed out and pale; the fitted
-// ephemeris as a curve of O - C; and a zero line, the ephemeris the O - C were formed with.
+// ephemeris as a curve of O - C, or a model's (light time, apsidal motion: its secondary minima's
+// curve dashed); and a zero line, the ephemeris the O - C were formed with.
 // The three methods' times of one minimum lie within seconds of each other, so each method's
 // markers are drawn a few pixels to one side (Kwee to the left, sliding integrations to the
 // right of the Fourier fit's, in the order of the list of methods), each marker ringed in white,
@@ -65,6 +66,9 @@ OcPlotGeometry LayOutOcPlot(const OcDiagram& diagram, QSizeF size);
 inline constexpr double MethodSpacing = 9.0;
 double MethodOffset(const OcPoint& point);
 
+// Whether the diagram has a fitted curve (an ephemeris or a model).
+bool HasFit(const OcDiagram& diagram);
+
 // O - C less the fitted curve at the point's cycle (no value without a fit).
 std::optional<double> FitResidual(const OcDiagram& diagram, const OcPoint& point);
 
@@ -75,7 +79,9 @@ std::optional<QPointF> ResidualMarkerPixel(const OcDiagram& diagram, const OcPlo
 
 // The fitted elements as the diagram prints them above its panels: the model, the minima and
 // the goodness of fit; the epoch and period; for the quadratic model the period's change. The
-// numbers are those of the window's fit text (EphemerisFitText). Empty without a fit.
+// numbers are those of the window's fit text (EphemerisFitText). A model of oc/models: its
+// summary (model, chi2dof, bic, points, errors), then its parameters three to a line as the batch
+// command prints them (OcFitLines, full Julian dates). Empty without a fit.
 std::vector<QString> FitElementLines(const OcDiagram& diagram);
 
 void DrawOcDiagram(QPainter& painter, const OcDiagram& diagram, QSizeF size);

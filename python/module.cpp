@@ -8,14 +8,21 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <variant>
 
 #include "core/timed_events.h"
 #include "io/event_report.h"
+#include "oc/models/fit_lines.h"
+#include "oc/models/fit_options.h"
+#include "oc/models/model_catalog.h"
+#include "oc/models/model_fit.h"
 #include "oc/oc_analysis.h"
 #include "oc/oc_points.h"
+#include "platform/machine_threads.h"
 #include "python/python_calls.h"
 
 namespace py = pybind11;
@@ -134,8 +141,7 @@ FitRequest MakeFitRequest(const std::vector<double>& times, const std::vector<do
                           const std::vector<std::string>& types,
                           const std::vector<std::string>& standards,
                           const std::vector<std::string>& methods, double epoch, double period,
-                          const std::string& standard, const std::string& model,
-                          const std::optional<std::string>& method) {
+                          const std::string& standard, const std::optional<std::string>& method) {
   const std::size_t count = times.size();
   if (errors.size() != count || types.size() != count || standards.size() != count ||
       methods.size() != count) {
@@ -144,13 +150,6 @@ FitRequest MakeFitRequest(const std::vector<double>& times, const std::vector<do
   FitRequest request;
   // Dates with or without their leading "24", as everywhere Kelvara takes them.
   request.ephemeris = {FullJulianDate(epoch), period, StandardNamed(standard)};
-  if (model == "linear") {
-    request.model = EphemerisModel::Linear;
-  } else if (model == "quadratic") {
-    request.model = EphemerisModel::Quadratic;
-  } else {
-    throw CallFailure(FailureKind::Options, "model is linear or quadratic, not '" + model + "'");
-  }
   request.method = method;
   for (std::size_t i = 0; i < count; ++i) {
     TimedMinimum minimum;
@@ -168,6 +167,92 @@ FitRequest MakeFitRequest(const std::vector<double>& times, const std::vector<do
     request.minima.push_back(std::move(minimum));
   }
   return request;
+}
+
+EphemerisModel EphemerisModelNamed(const std::string& model) {
+  if (model == "linear") return EphemerisModel::Linear;
+  if (model == "quadratic") return EphemerisModel::Quadratic;
+  throw CallFailure(FailureKind::Options, "model is linear or quadratic, not '" + model + "'");
+}
+
+// The fit choices of kelvara-batch's --errors, --seed, --binary-mass, --inclination and
+// --fit-inclination, checked as the command checks them.
+oc::OcFitOptions ModelFitOptions(const std::string& errors, std::uint64_t seed, double binaryMass,
+                                 double inclination, bool fitInclination, bool keepChain) {
+  oc::OcFitOptions options;
+  const std::optional<oc::ErrorMethod> method = oc::ErrorMethodFromName(errors);
+  if (!method) {
+    throw CallFailure(FailureKind::Options, "errors is covariance or mcmc, not '" + errors + "'");
+  }
+  options.errors = *method;
+  options.sampler.seed = seed;
+  options.sampler.threads = MachineThreads();
+  if (!(std::isfinite(binaryMass) && binaryMass >= 0.0)) {
+    throw CallFailure(FailureKind::Options, "binary_mass is a mass of more than 0 solar masses");
+  }
+  options.binaryMass = binaryMass;
+  if (!(inclination > 0.0 && inclination <= 90.0) || (fitInclination && inclination < 60.0)) {
+    throw CallFailure(FailureKind::Options,
+                      "inclination is above 0 and up to 90 degrees (60 to 90 when fitted)");
+  }
+  options.inclinationDegrees = inclination;
+  options.fitInclination = fitInclination;
+  options.keepChain = keepChain;
+  return options;
+}
+
+// A model's fit as the package's ModelFit takes it: each reported parameter's value, and its
+// error, 16th/84th and 2.5th/97.5th percentiles (the covariance's as value -+ error), then the
+// goodness of fit and the chain's summary, and with the chain kept its samples.
+py::dict ModelFitDict(const oc::OcModelFit& fit, std::optional<TimingMethod> method) {
+  py::dict values("model"_a = std::string(oc::OcModelName(fit.model)));
+  if (method) values["method"] = std::string(TimingMethodKey(*method));
+  // Times as full Julian dates, as the command prints them.
+  const auto offsetOf = [](const std::string& name) {
+    return oc::IsTimeParameter(name) ? ReducedJulianDateOffset : 0.0;
+  };
+  py::list names;
+  for (const oc::FittedParameter& p : fit.parameters) {
+    const double offset = offsetOf(p.name);
+    names.append(p.name);
+    values[p.name.c_str()] = p.value + offset;
+    values[(p.name + "_error").c_str()] = p.error;
+    values[(p.name + "_lower").c_str()] = p.lower + offset;
+    values[(p.name + "_upper").c_str()] = p.upper + offset;
+    values[(p.name + "_lower95").c_str()] = p.lower95 + offset;
+    values[(p.name + "_upper95").c_str()] = p.upper95 + offset;
+  }
+  values["parameters"] = names;
+  values["chi2"] = fit.chi2;
+  values["chi2dof"] = fit.chi2PerDof;
+  values["dof"] = fit.dof;
+  values["error_scale"] = fit.errorScale;
+  values["bic"] = fit.bic;
+  values["points"] = fit.points;
+  values["weighted"] = fit.weighted;
+  values["without_error"] = fit.withoutError;
+  values["errors"] = std::string(oc::ErrorMethodName(fit.errors));
+  if (fit.chain) {
+    const oc::ChainSummary& chain = *fit.chain;
+    values["mcmc_acceptance"] = chain.acceptanceFraction;
+    values["mcmc_autocorrelation_time"] = chain.maxAutocorrelationTime;
+    values["mcmc_walkers"] = chain.walkers;
+    values["mcmc_steps"] = chain.steps;
+    values["mcmc_converged"] = chain.converged;
+    if (!chain.samples.empty()) {
+      const py::ssize_t columns = static_cast<py::ssize_t>(fit.parameters.size());
+      const py::ssize_t rows = static_cast<py::ssize_t>(chain.samples.size()) / columns;
+      py::array_t<double> samples({rows, columns});
+      double* into = samples.mutable_data();
+      for (std::size_t i = 0; i < chain.samples.size(); ++i) {
+        into[i] = chain.samples[i] + offsetOf(fit.parameters[i % fit.parameters.size()].name);
+      }
+      values["chain"] = samples;
+      values["log_posterior"] = py::array_t<double>(
+          static_cast<py::ssize_t>(chain.logPosterior.size()), chain.logPosterior.data());
+    }
+  }
+  return values;
 }
 
 py::dict FitDict(const FitAnswer& answer) {
@@ -306,14 +391,50 @@ PYBIND11_MODULE(_kelvara, m) {
         FitAnswer answer;
         {
           py::gil_scoped_release unlocked;
-          answer = FitMinima(MakeFitRequest(times, errors, types, standards, methods, epoch, period,
-                                            standard, model, method));
+          FitRequest request = MakeFitRequest(times, errors, types, standards, methods, epoch,
+                                              period, standard, method);
+          request.model = EphemerisModelNamed(model);
+          answer = FitMinima(request);
         }
         return py::make_tuple(FitDict(answer), answer.notes);
       },
       "times"_a, "errors"_a, "types"_a, "standards"_a, "methods"_a, "epoch"_a, "period"_a,
       "standard"_a, "model"_a, "method"_a,
       "Fits an ephemeris to minima as kelvara-batch --fit does: (values, notes).");
+
+  m.def(
+      "fit_models",
+      [](const std::vector<double>& times, const std::vector<double>& errors,
+         const std::vector<std::string>& types, const std::vector<std::string>& standards,
+         const std::vector<std::string>& methods, double epoch, double period,
+         const std::string& standard, const std::string& models,
+         const std::optional<std::string>& method, const std::string& errorMethod,
+         std::uint64_t seed, double binaryMass, double inclination, bool fitInclination,
+         bool keepChain) {
+        ModelFitAnswer answer;
+        {
+          py::gil_scoped_release unlocked;
+          const std::optional<std::vector<oc::OcModel>> chosen = oc::OcModelsFromList(models);
+          if (!chosen) {
+            throw CallFailure(FailureKind::Options,
+                              "model is a comma list of the O-C models, not '" + models + "'");
+          }
+          answer = FitModels(MakeFitRequest(times, errors, types, standards, methods, epoch, period,
+                                            standard, method),
+                             *chosen,
+                             ModelFitOptions(errorMethod, seed, binaryMass, inclination,
+                                             fitInclination, keepChain));
+        }
+        py::list fits;
+        for (const oc::OcFitOutcome& outcome : answer.outcomes) {
+          fits.append(ModelFitDict(*outcome.fit, answer.method));
+        }
+        return py::make_tuple(fits, answer.notes);
+      },
+      "times"_a, "errors"_a, "types"_a, "standards"_a, "methods"_a, "epoch"_a, "period"_a,
+      "standard"_a, "models"_a, "method"_a, "errors_method"_a, "seed"_a, "binary_mass"_a,
+      "inclination"_a, "fit_inclination"_a, "keep_chain"_a,
+      "Fits O - C models to minima as kelvara-batch --fit MODEL,... does: (fits, notes).");
 
   m.def(
       "detect_format",

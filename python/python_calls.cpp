@@ -1,5 +1,6 @@
 #include "python/python_calls.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -11,6 +12,9 @@
 #include "core/timing_methods.h"
 #include "import/import_light_curve.h"
 #include "import/light_curve_formats.h"
+#include "oc/list_ephemeris.h"
+#include "oc/model_minima.h"
+#include "oc/models/fit_oc_model.h"
 #include "oc/oc_points.h"
 
 namespace kelvara::python {
@@ -125,6 +129,31 @@ TimedMinima TimeMinima(const LoadedCurve& curve, const std::vector<std::string>&
   return {state, MessageLines(messages.str())};
 }
 
+namespace {
+
+// The method whose times a fit takes: the request's, or as the batch command chooses from the
+// methods its run ran (the Fourier fit's, else the first of the list's that timed any).
+TimingMethod FitMethodOf(const FitRequest& request) {
+  if (request.method) {
+    const std::optional<TimingMethod> chosen = TimingMethodFromKey(*request.method);
+    if (!chosen) {
+      throw CallFailure(FailureKind::Options, "the method is one of " + TimingMethodKeys() +
+                                                  ", not '" + *request.method + "'");
+    }
+    return *chosen;
+  }
+  Selection ran;
+  ran.SetEveryMethod(false);
+  for (const TimedMinimum& minimum : request.minima) {
+    if (const std::optional<TimingMethod> m = TimingMethodFromKey(minimum.method)) {
+      ran.SetMethod(*m, true);
+    }
+  }
+  return DefaultFitMethod(ran).value_or(Fourier);
+}
+
+}  // namespace
+
 FitAnswer FitMinima(const FitRequest& request) {
   if (!request.ephemeris.IsValid()) {
     throw CallFailure(FailureKind::Options,
@@ -133,26 +162,7 @@ FitAnswer FitMinima(const FitRequest& request) {
   const std::string mixed =
       MixedStandardsProblem(request.minima, request.ephemeris.standard, std::string());
   if (!mixed.empty()) throw CallFailure(FailureKind::Options, mixed);
-
-  TimingMethod method = Fourier;
-  if (request.method) {
-    const std::optional<TimingMethod> chosen = TimingMethodFromKey(*request.method);
-    if (!chosen) {
-      throw CallFailure(FailureKind::Options, "the method is one of " + TimingMethodKeys() +
-                                                  ", not '" + *request.method + "'");
-    }
-    method = *chosen;
-  } else {
-    // As the batch command chooses from the methods its run ran.
-    Selection ran;
-    ran.SetEveryMethod(false);
-    for (const TimedMinimum& minimum : request.minima) {
-      if (const std::optional<TimingMethod> m = TimingMethodFromKey(minimum.method)) {
-        ran.SetMethod(*m, true);
-      }
-    }
-    method = DefaultFitMethod(ran).value_or(Fourier);
-  }
+  const TimingMethod method = FitMethodOf(request);
 
   const std::vector<OcPoint> points = OcPointsOf(request.ephemeris, request.minima);
   const std::vector<FitPoint> fitPoints = FitPointsOf(points, method);
@@ -164,6 +174,42 @@ FitAnswer FitMinima(const FitRequest& request) {
   }
   FitAnswer answer{*outcome.fit, method, {}};
   if (std::string note = FitWeightingNote(answer.fit); !note.empty()) {
+    answer.notes.push_back(std::move(note));
+  }
+  return answer;
+}
+
+ModelFitAnswer FitModels(const FitRequest& request, const std::vector<oc::OcModel>& models,
+                         const oc::OcFitOptions& options) {
+  ModelFitAnswer answer;
+  Ephemeris ephemeris = request.ephemeris;
+  if (!ephemeris.IsValid()) {
+    const std::optional<ListEphemeris> counted = EphemerisFromSpacing(request.minima);
+    if (!counted) {
+      throw CallFailure(FailureKind::Fit, ListEphemerisProblem("give ephemeris=(EPOCH, PERIOD)"));
+    }
+    ephemeris = counted->ephemeris;
+    answer.notes.push_back(ListEphemerisNote(*counted, "give ephemeris=(EPOCH, PERIOD)"));
+  }
+  const std::string mixed =
+      MixedStandardsProblem(request.minima, ephemeris.standard, std::string());
+  if (!mixed.empty()) throw CallFailure(FailureKind::Options, mixed);
+  const TimingMethod method = FitMethodOf(request);
+  if (std::any_of(request.minima.begin(), request.minima.end(),
+                  [](const TimedMinimum& m) { return m.fromRun; })) {
+    answer.method = method;
+  }
+  const std::vector<OcPoint> points = OcPointsOf(ephemeris, request.minima);
+  answer.outcomes = oc::FitOcModels(ModelMinimaOf(points, method, ephemeris), models, options);
+  for (std::size_t i = 0; i < answer.outcomes.size(); ++i) {
+    const oc::OcFitOutcome& outcome = answer.outcomes[i];
+    if (!outcome.fit) {
+      throw CallFailure(FailureKind::Fit, oc::OcFitProblemText(outcome.problem, models[i],
+                                                               outcome.usablePoints, options));
+    }
+  }
+  const oc::OcModelFit& first = *answer.outcomes.front().fit;
+  if (std::string note = WeightingNote(first.weighted, first.withoutError); !note.empty()) {
     answer.notes.push_back(std::move(note));
   }
   return answer;
@@ -184,8 +230,16 @@ CommandRun RunBatchCommand(const std::vector<std::string>& arguments,
                      moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_INSTALLED_MODULE});
   std::ostringstream out;
   std::ostringstream err;
-  const BatchExit status = BatchCommand(arguments, startDirectory, out, err,
-                                        plugin.EventPlotWriter(), plugin.OcDiagramWriter());
+  // The module links the O - C models' fits: no plug-in to load for them.
+  const OcModelFitter fitHere = [](const oc::MinimaList& list, std::span<const oc::OcModel> models,
+                                   const oc::OcFitOptions& options,
+                                   std::vector<oc::OcFitOutcome>& outcomes, const MessageSink&) {
+    outcomes = oc::FitOcModels(list, models, options);
+    return true;
+  };
+  const BatchExit status =
+      BatchCommand(arguments, startDirectory, out, err, plugin.EventPlotWriter(),
+                   plugin.OcDiagramWriter(), {}, fitHere);
   return {static_cast<int>(status), out.str(), err.str()};
 }
 

@@ -14,6 +14,9 @@
 
 #include "core/program_state.h"
 #include "oc/ephemeris_fit.h"
+#include "oc/models/fit_options.h"
+#include "oc/models/model_catalog.h"
+#include "oc/models/model_fit.h"
 #include "oc/timed_minimum.h"
 
 namespace kelvara::python {
@@ -77,6 +80,18 @@ struct FitAnswer {
 // The fit of `kelvara-batch --fit`: the chosen method's times (by default the Fourier fit's, else
 // the first method of the list that timed any) and every minimum of no method (a list's).
 FitAnswer FitMinima(const FitRequest& request);
+
+// The O - C models of `kelvara-batch --fit MODEL,...` fitted to the same minima as FitMinima takes
+// (a request's ephemeris may be left invalid: the minima then count their own cycles, as a list
+// alone does, and a note says how). Throws a fit failure naming the first model that could not
+// be fitted.
+struct ModelFitAnswer {
+  std::vector<oc::OcFitOutcome> outcomes;  // each with its fit
+  std::optional<TimingMethod> method;      // where the minima hold a run's times
+  std::vector<std::string> notes;
+};
+ModelFitAnswer FitModels(const FitRequest& request, const std::vector<oc::OcModel>& models,
+                         const oc::OcFitOptions& options);
 
 // The name of the import format (--import) that the file at `path` looks like.
 std::string DetectedFormat(const std::filesystem::path& path,

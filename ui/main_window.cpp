@@ -495,7 +495,9 @@ void MainWindow::ShowLightCurves() {
 
 void MainWindow::ShowOcDiagram() {
   if (!ApplyEphemerisBoxes()) return;
-  if (!state_->ephemeris) {
+  // A run's minima need the ephemeris; without a run the window opens for a minima list alone,
+  // which can count its own cycles.
+  if (!state_->ephemeris && state_->haveSolution) {
     ShowMessage(
         "Type the star's ephemeris first: the epoch (the Julian date of a primary minimum) and "
         "the period in days, in the boxes beside Run !.");

@@ -1,11 +1,19 @@
 // The "O-C Diagram" window: the O - C of this run's minima (every method's time, with its
-// bootstrap error as the error bar) and of a minima list the user loads, against the cycle number
-// or the date; a weighted linear or quadratic ephemeris fitted to the chosen method's times and
-// the list (default: the Fourier fit's), shown as a curve and as text that can be copied; points
-// left out of the fit by a click (and taken back by another); the residuals from the fit in a
-// lower panel; a zoom chosen by a drag across the panels or the wheel ("Full View" shows the
-// whole again); the merged list saved as CSV and exported in the fixed columns of printed minima
-// tables; the diagram, with the fitted elements, exported as PNG or PDF.
+// bootstrap error as the error bar) and of a minima list the user loads (a list file, or any
+// table of columns given in the Columns box), against the cycle number or the date; a fit to the
+// chosen method's times and the list (default: the Fourier fit's): a weighted linear or
+// quadratic ephemeris, or a model of oc/models (a third body's light time, two bodies, apsidal
+// motion), with covariance or sampled (MCMC) errors, shown as a curve and as text that can be
+// copied; every model fitted side by side with its BIC in a table ("Compare Models"), a row's
+// click choosing it; points left out of the fit by a click (and taken back by another); the
+// residuals from the fit in a lower panel; a zoom chosen by a drag across the panels or the
+// wheel ("Full View" shows the whole again); the merged list saved as CSV and exported in the
+// fixed columns of printed minima tables or as a LaTeX table; the diagram, with the fitted
+// elements, exported as PNG or PDF.
+//
+// A list can be opened without a run: its O - C are formed with the ephemeris typed in the main
+// window, on the list's own time standard, or without one with the ephemeris its spacing gives
+// (oc/list_ephemeris.h), which the fit text states.
 //
 // Modeless and existing once (the main window keeps it). It shows what the program state holds
 // when refresh() is called: the main window calls it after every run and every new ephemeris,
@@ -15,10 +23,12 @@
 // message (HJD and BJD differ by up to 70 s). A file is written over only after Yes to the
 // question that names what it is (mayReplace).
 //
-// Controls by object name, for docs/windows.md and the tests: loadListButton, listFileLabel,
-// saveListButton, exportTableButton, exportPlotButton, xAxisBox (Cycle / Date), fitMethodBox
-// (the three methods), fitModelBox (None / Linear / Quadratic), starBox, filterBox, ocPlot,
-// fullViewButton, fitText, copyFitButton.
+// Controls by object name, for docs/windows.md and the tests: loadListButton, columnsBox,
+// listFileLabel, saveListButton, exportTableButton, exportLatexButton, exportPlotButton, xAxisBox
+// (Cycle / Date), fitMethodBox (the three methods), fitModelBox (None, then the models in the
+// order of oc/models' list: Linear, Quadratic, ...), errorsBox (MCMC / Covariance),
+// binaryMassBox, starBox, filterBox, ocPlot, fullViewButton, fitText, copyFitButton,
+// compareButton, modelTable.
 #pragma once
 
 #include <QString>
@@ -33,6 +43,10 @@
 
 #include "core/program_state.h"
 #include "io/minima_list.h"
+#include "oc/models/fit_options.h"
+#include "oc/models/minimum.h"
+#include "oc/models/model_catalog.h"
+#include "oc/models/model_fit.h"
 #include "oc/oc_points.h"
 
 class QComboBox;
@@ -40,6 +54,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableWidget;
 
 namespace kelvara {
 
@@ -62,7 +77,12 @@ class OcWindow : public QWidget {
   bool loadMinimaList(const QString& path);
   bool saveMinimaList(const QString& path);
   bool exportMinimaTable(const QString& path);
+  bool exportLatexTable(const QString& path);
   bool exportPlot(const QString& path);
+
+  // Fits every model to the points the fit takes (covariance errors: BIC needs only the best
+  // fits) and fills the table, the lowest BIC marked (what Compare Models does).
+  void compareModels();
 
   // Leaves point `index` of the diagram out of the fit, or takes it back (what a click does).
   void togglePoint(int index);
@@ -92,9 +112,19 @@ class OcWindow : public QWidget {
 
   void buildControls();
   TimingMethod fitMethod() const;
+  // The model chosen in the Fit box, or nothing for None.
+  std::optional<oc::OcModel> fitModel() const;
+  oc::OcFitOptions fitOptions() const;
+  // The fit of `model` to `list`, from the last fit when it was of the same list and choices.
+  const oc::OcFitOutcome& modelFitOf(const oc::MinimaList& list, oc::OcModel model,
+                                     const oc::OcFitOptions& options);
+  // The ephemeris the diagram's O - C are formed with (with the note of a counted one), or a
+  // message for the empty diagram.
+  std::optional<Ephemeris> diagramEphemeris(QString& note, QString& problem) const;
   void chooseListToLoad();
   void chooseListToSave();
   void chooseTableToExport();
+  void chooseLatexToExport();
   void choosePlotToExport();
   void showMessage(const QString& text);
   bool mayWrite(const QString& path);
@@ -106,21 +136,34 @@ class OcWindow : public QWidget {
   std::set<PointKey> excluded_;
   std::optional<OcZoom> zoom_;
   QString lastDirectory_;
+  struct CachedFit {
+    oc::MinimaList list;
+    oc::OcModel model;
+    oc::OcFitOptions options;
+    oc::OcFitOutcome outcome;
+  };
+  std::optional<CachedFit> lastFit_;
 
   QPushButton* loadListButton_ = nullptr;
+  QLineEdit* columnsBox_ = nullptr;
   QLabel* listFileLabel_ = nullptr;
   QPushButton* saveListButton_ = nullptr;
   QPushButton* exportTableButton_ = nullptr;
+  QPushButton* exportLatexButton_ = nullptr;
   QPushButton* exportPlotButton_ = nullptr;
   QComboBox* xAxisBox_ = nullptr;
   QComboBox* fitMethodBox_ = nullptr;
   QComboBox* fitModelBox_ = nullptr;
+  QComboBox* errorsBox_ = nullptr;
+  QLineEdit* binaryMassBox_ = nullptr;
   QLineEdit* starBox_ = nullptr;
   QLineEdit* filterBox_ = nullptr;
   OcPlot* plot_ = nullptr;
   QPushButton* fullViewButton_ = nullptr;
   QPlainTextEdit* fitText_ = nullptr;
   QPushButton* copyFitButton_ = nullptr;
+  QPushButton* compareButton_ = nullptr;
+  QTableWidget* modelTable_ = nullptr;
 };
 
 }  // namespace kelvara

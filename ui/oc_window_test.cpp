@@ -17,7 +17,11 @@
 #include <map>
 #include <memory>
 
+#include <QTableWidget>
+
+#include "format/decimal_text.h"
 #include "format/number_from_text.h"
+#include "oc/models/oc_generator.h"
 #include "plots/oc_plot.h"
 #include "testsupport/synthetic_photometry.h"
 #include "ui/fonts.h"
@@ -440,6 +444,74 @@ class OcWindowTest : public QObject {
     // Another axis shows the whole diagram.
     PickEntry(Control<QComboBox>("xAxisBox"), 1);
     QVERIFY(!plot->diagram().zoom.has_value());
+  }
+
+  // A list alone, with no run and no ephemeris: its own cycles, a light-time fit with its curve
+  // and residuals, the models side by side, the LaTeX export; and a table typed from a paper.
+  void aListAloneGetsItsModelsWithoutARun() {
+    ProgramState fresh;
+    OcWindow window(fresh);
+    QStringList said;
+    window.messageHook = [&said](const QString& text) { said << text; };
+    window.mayReplace = [](const std::filesystem::path&) { return true; };
+    window.resize(1000, 760);
+    oc::RandomStream random(99);
+    const oc::MinimaList generated = oc::GenerateLiteList(oc::ExampleLiteRecipe(), random);
+    std::string list = "time,error,type,timeStandard,source\n";
+    std::string paper = "# BJD-2450000 err(s) type\n";
+    for (const oc::Minimum& m : generated.minima) {
+      const bool primary = m.kind == oc::MinimumKind::Primary;
+      list += FullJulianDateShortestText(m.time) + "," + ShortestNumberText(m.error) + "," +
+              (primary ? "I" : "II") + ",bjd-tdb,generated\n";
+      paper += FixedNumberText(m.time - 50000.0, 6) + " " + FixedNumberText(m.error * 86400.0, 4) +
+               (primary ? " p\n" : " s\n");
+    }
+    testsupport::WriteTextFile(File("lite.csv"), list);
+    testsupport::WriteTextFile(File("paper.txt"), paper);
+    QVERIFY(window.loadMinimaList(QString::fromStdString(File("lite.csv"))));
+    QVERIFY2(said.isEmpty(), qPrintable(said.join("; ")));
+    OcPlot* plot = window.plot();
+    QVERIFY(plot->hasDiagram());
+    QCOMPARE(plot->diagram().points.size(), generated.minima.size());
+    QCOMPARE(plot->diagram().ephemeris.standard, TimeStandard::BjdTdb);
+    QVERIFY2(window.fitText().contains("The cycles are counted from the list's first minimum"),
+             qPrintable(window.fitText()));
+    // The light-time orbit, with covariance errors (the sampler's take some seconds).
+    QComboBox* errors = window.findChild<QComboBox*>("errorsBox");
+    errors->setCurrentIndex(errors->findData(static_cast<int>(oc::ErrorMethod::Covariance)));
+    QComboBox* model = window.findChild<QComboBox*>("fitModelBox");
+    model->setCurrentIndex(model->findData(static_cast<int>(oc::OcModel::Lite)));
+    QVERIFY2(window.fitText().startsWith("model=lite\nepoch="), qPrintable(window.fitText()));
+    QVERIFY(window.fitText().contains("Fitted: the minima list"));
+    QVERIFY(plot->diagram().modelFit.has_value());
+    QVERIFY(!plot->diagram().fit.has_value());
+    QVERIFY(plot->geometryNow().hasResiduals());
+    const std::optional<double> residual = FitResidual(plot->diagram(), plot->diagram().points[0]);
+    QVERIFY(residual && std::fabs(*residual) < 5.0 * *plot->diagram().points[0].minimum.error);
+    QVERIFY(FitElementLines(plot->diagram()).front().startsWith("model=lite"));
+    // Every model side by side; the light time preferred; a row's click chooses its model.
+    testsupport::Click(window.findChild<QPushButton*>("compareButton"));
+    QTableWidget* table = window.findChild<QTableWidget*>("modelTable");
+    QCOMPARE(table->rowCount(), static_cast<int>(oc::OcModelEntries().size()));
+    QCOMPARE(table->item(2, 0)->text(), QString("Light time (third body)"));
+    QVERIFY2(table->item(2, 4)->text().endsWith("(preferred)") ||
+                 table->item(3, 4)->text().endsWith("(preferred)") ||
+                 table->item(4, 4)->text().endsWith("(preferred)"),
+             "a light-time model is preferred");
+    QCOMPARE(table->item(0, 4)->text().endsWith("(preferred)"), false);
+    emit table->cellClicked(1, 0);
+    QCOMPARE(model->currentData().toInt(), static_cast<int>(oc::OcModel::Quadratic));
+    QVERIFY(window.fitText().startsWith("Quadratic ephemeris from 150 minima"));
+    // The LaTeX table of the list.
+    QVERIFY(window.exportLatexTable(QString::fromStdString(File("lite.tex"))));
+    const std::string tex = testsupport::ReadBytes(File("lite.tex"));
+    QVERIFY(tex.find("BJD$_\\mathrm{TDB}$ & Error (d)") != std::string::npos);
+    // The same minima typed as a table: the same points.
+    window.findChild<QLineEdit*>("columnsBox")
+        ->setText("time=1,errorSeconds=2,type=3,offset=2450000,standard=bjd-tdb");
+    QVERIFY(window.loadMinimaList(QString::fromStdString(File("paper.txt"))));
+    QCOMPARE(plot->diagram().points.size(), generated.minima.size());
+    QVERIFY(said.isEmpty());
   }
 
   void withoutAValidEphemerisTheDiagramIsNotShown() {

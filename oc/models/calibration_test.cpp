@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "oc/models/model_fit.h"
+#include "oc/models/fit_oc_model.h"
 #include "oc/models/oc_generator.h"
 
 namespace kelvara::oc {

@@ -41,33 +41,65 @@ std::vector<double> Autocorrelation(const std::vector<double>& series) {
 struct Ensemble {
   int dimension;
   int walkers;
+  int blobSize;
   std::vector<double> position;    // [walker * dimension + j]
   std::vector<double> logDensity;  // [walker]
+  std::vector<double> blobs;       // [walker * blobSize + j]
   std::vector<RandomStream> streams;
   std::vector<long long> accepted;
 };
 
-void MoveWalker(Ensemble& ensemble, const LogDensity& logDensity, int walker, int half,
-                double stretch, std::vector<double>& proposal) {
+// A walker's working storage for its proposals.
+struct Proposal {
+  std::vector<double> position, blob;
+};
+
+void MoveWalker(Ensemble& ensemble, const LogDensityWithBlob& logDensity, int walker, int half,
+                const SamplerOptions& options, Proposal& proposal) {
   const int halfSize = ensemble.walkers / 2;
   const int d = ensemble.dimension;
   RandomStream& stream = ensemble.streams[static_cast<std::size_t>(walker)];
-  const int other =
-      (1 - half) * halfSize + static_cast<int>(stream.Below(static_cast<std::uint64_t>(halfSize)));
-  // z from g(z) = 1 / sqrt(z) on [1/a, a]: z = ((a - 1) u + 1)^2 / a.
-  const double u = stream.Uniform();
-  const double root = (stretch - 1.0) * u + 1.0;
-  const double z = root * root / stretch;
   const double* x = &ensemble.position[static_cast<std::size_t>(walker * d)];
-  const double* y = &ensemble.position[static_cast<std::size_t>(other * d)];
-  for (int j = 0; j < d; ++j) proposal[static_cast<std::size_t>(j)] = y[j] + z * (x[j] - y[j]);
-  const double proposed = logDensity(proposal);
+  const int otherHalf = (1 - half) * halfSize;
+  double logProposalRatio = 0.0;
+  if (options.differentialEvolution > 0.0 && stream.Uniform() < options.differentialEvolution) {
+    // The differential-evolution move (ter Braak 2006, Stat. Comput. 16, 239; emcee's DEMove):
+    // Y = X + gamma (X_j - X_k) for two walkers j != k of the other half, gamma = 2.38 /
+    // sqrt(2 d) with a jitter of 1e-5 of it, and gamma = 1 in a tenth of the moves (ter Braak's
+    // jump between modes, from one walker's place to another's); the proposal is symmetric.
+    const int j = otherHalf + static_cast<int>(stream.Below(static_cast<std::uint64_t>(halfSize)));
+    int k = otherHalf + static_cast<int>(stream.Below(static_cast<std::uint64_t>(halfSize - 1)));
+    if (k >= j) ++k;
+    const double jitter = 1.0 + 1e-5 * stream.Normal();
+    const double gamma = (stream.Uniform() < 0.1 ? 1.0 : 2.38 / std::sqrt(2.0 * d)) * jitter;
+    const double* a = &ensemble.position[static_cast<std::size_t>(j * d)];
+    const double* b = &ensemble.position[static_cast<std::size_t>(k * d)];
+    for (int i = 0; i < d; ++i) {
+      proposal.position[static_cast<std::size_t>(i)] = x[i] + gamma * (a[i] - b[i]);
+    }
+  } else {
+    const int other =
+        otherHalf + static_cast<int>(stream.Below(static_cast<std::uint64_t>(halfSize)));
+    // z from g(z) = 1 / sqrt(z) on [1/a, a]: z = ((a - 1) u + 1)^2 / a.
+    const double stretch = options.stretch;
+    const double u = stream.Uniform();
+    const double root = (stretch - 1.0) * u + 1.0;
+    const double z = root * root / stretch;
+    const double* y = &ensemble.position[static_cast<std::size_t>(other * d)];
+    for (int j = 0; j < d; ++j) {
+      proposal.position[static_cast<std::size_t>(j)] = y[j] + z * (x[j] - y[j]);
+    }
+    logProposalRatio = (d - 1) * std::log(z);
+  }
+  const double proposed = logDensity(proposal.position, proposal.blob);
   const double logAccept =
-      (d - 1) * std::log(z) + proposed - ensemble.logDensity[static_cast<std::size_t>(walker)];
+      logProposalRatio + proposed - ensemble.logDensity[static_cast<std::size_t>(walker)];
   const double draw = stream.Uniform();
   if (std::isfinite(proposed) && std::log(draw) < logAccept) {
-    std::copy(proposal.begin(), proposal.end(),
+    std::copy(proposal.position.begin(), proposal.position.end(),
               ensemble.position.begin() + static_cast<std::ptrdiff_t>(walker * d));
+    std::copy(proposal.blob.begin(), proposal.blob.end(),
+              ensemble.blobs.begin() + static_cast<std::ptrdiff_t>(walker * ensemble.blobSize));
     ensemble.logDensity[static_cast<std::size_t>(walker)] = proposed;
     ++ensemble.accepted[static_cast<std::size_t>(walker)];
   }
@@ -102,28 +134,47 @@ double IntegratedAutocorrelationTime(const std::vector<std::vector<double>>& ser
 
 SamplerRun RunEnsembleSampler(const LogDensity& logDensity, int dimension,
                               std::span<const double> start, const SamplerOptions& options) {
-  const int walkers = static_cast<int>(start.size()) / dimension;
-  if (dimension < 1 || walkers < 2 || walkers % 2 != 0 ||
+  return RunEnsembleSampler([&logDensity](std::span<const double> position,
+                                          std::span<double>) { return logDensity(position); },
+                            dimension, 0, start, options);
+}
+
+SamplerRun RunEnsembleSampler(const LogDensityWithBlob& logDensity, int dimension, int blobSize,
+                              std::span<const double> start, const SamplerOptions& options) {
+  const int walkers = dimension > 0 ? static_cast<int>(start.size()) / dimension : 0;
+  if (dimension < 1 || walkers < 2 || walkers % 2 != 0 || blobSize < 0 ||
       start.size() != static_cast<std::size_t>(walkers * dimension)) {
     throw std::invalid_argument("the sampler needs an even number of walkers of the dimension");
   }
+  const std::size_t blobs = static_cast<std::size_t>(blobSize);
   Ensemble ensemble{dimension,
                     walkers,
+                    blobSize,
                     std::vector<double>(start.begin(), start.end()),
                     std::vector<double>(static_cast<std::size_t>(walkers)),
+                    std::vector<double>(static_cast<std::size_t>(walkers) * blobs),
                     {},
                     std::vector<long long>(static_cast<std::size_t>(walkers), 0)};
   for (int w = 0; w < walkers; ++w) {
     ensemble.streams.emplace_back(options.seed, static_cast<std::uint64_t>(w));
-    ensemble.logDensity[static_cast<std::size_t>(w)] = logDensity(std::span<const double>(
-        ensemble.position.data() + static_cast<std::ptrdiff_t>(w * dimension),
-        static_cast<std::size_t>(dimension)));
+    ensemble.logDensity[static_cast<std::size_t>(w)] = logDensity(
+        std::span<const double>(
+            ensemble.position.data() + static_cast<std::ptrdiff_t>(w * dimension),
+            static_cast<std::size_t>(dimension)),
+        std::span<double>(ensemble.blobs.data() + static_cast<std::size_t>(w) * blobs, blobs));
   }
+  const auto newProposal = [&]() {
+    return Proposal{std::vector<double>(static_cast<std::size_t>(dimension)),
+                    std::vector<double>(blobs)};
+  };
 
   SamplerRun run;
   run.dimension = dimension;
   run.walkers = walkers;
-  const int threads = std::clamp(options.threads, 1, walkers / 2);
+  // Each thread moves at least two walkers of a half: with fewer the barrier between half-steps
+  // costs more than the moves (32 walkers of the light-time posterior: 1.18 s on 15 threads,
+  // 0.88 s on 8).
+  const int threads = std::clamp(options.threads, 1, std::max(1, walkers / 4));
   const int halfSize = walkers / 2;
   // The steps: burn-in, then the kept steps in blocks until the chain is 50 tau long or the
   // limit is reached.
@@ -140,6 +191,7 @@ SamplerRun RunEnsembleSampler(const LogDensity& logDensity, int dimension,
       run.chain.insert(run.chain.end(), ensemble.position.begin(), ensemble.position.end());
       run.logDensity.insert(run.logDensity.end(), ensemble.logDensity.begin(),
                             ensemble.logDensity.end());
+      run.blobs.insert(run.blobs.end(), ensemble.blobs.begin(), ensemble.blobs.end());
       ++kept;
     }
     if (step + 1 == options.burnInSteps) {
@@ -177,11 +229,11 @@ SamplerRun RunEnsembleSampler(const LogDensity& logDensity, int dimension,
   };
 
   if (threads == 1) {
-    std::vector<double> proposal(static_cast<std::size_t>(dimension));
+    Proposal proposal = newProposal();
     while (!finished) {
       for (int half = 0; half < 2; ++half) {
         for (int w = half * halfSize; w < (half + 1) * halfSize; ++w) {
-          MoveWalker(ensemble, logDensity, w, half, options.stretch, proposal);
+          MoveWalker(ensemble, logDensity, w, half, options, proposal);
         }
       }
       recordStep();
@@ -195,13 +247,13 @@ SamplerRun RunEnsembleSampler(const LogDensity& logDensity, int dimension,
     };
     std::barrier sync(threads, completion);
     const auto work = [&](int share) {
-      std::vector<double> proposal(static_cast<std::size_t>(dimension));
+      Proposal proposal = newProposal();
       while (!finished) {
         const int h = half;
         const int first = h * halfSize + share * halfSize / threads;
         const int last = h * halfSize + (share + 1) * halfSize / threads;
         for (int w = first; w < last; ++w) {
-          MoveWalker(ensemble, logDensity, w, h, options.stretch, proposal);
+          MoveWalker(ensemble, logDensity, w, h, options, proposal);
         }
         sync.arrive_and_wait();
       }

@@ -23,12 +23,8 @@ std::string Fixed(double value, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
-bool IsTime(const std::string& name) {
-  return name == "epoch" || name.ends_with("_periastron");
-}
-
 std::string ParameterLine(const FittedParameter& p, bool sampled, double timeOffset) {
-  const double offset = IsTime(p.name) ? timeOffset : 0.0;
+  const double offset = IsTimeParameter(p.name) ? timeOffset : 0.0;
   std::string line = p.name + "=" + Shortest(p.value + offset) + " \u00b1" + Shortest(p.error);
   if (sampled) {
     line += " (+" + Shortest(p.upper - p.value) + " -" + Shortest(p.value - p.lower) + ")";
@@ -75,19 +71,28 @@ std::string BicComparisonLines(std::span<const OcFitOutcome> outcomes) {
   return text;
 }
 
-std::string ComposeChainCsv(const OcModelFit& fit) {
+bool IsTimeParameter(std::string_view name) {
+  return name == "epoch" || name.ends_with("_periastron");
+}
+
+std::string ComposeChainCsv(const OcModelFit& fit, double timeOffset) {
   if (!fit.chain || fit.chain->samples.empty()) return {};
   const ChainSummary& chain = *fit.chain;
   const std::size_t m = fit.parameters.size();
   std::string text = "walker,step,log_posterior";
   for (const FittedParameter& p : fit.parameters) text += "," + p.name;
   text += "\n";
+  std::vector<double> offsets;
+  for (const FittedParameter& p : fit.parameters) {
+    offsets.push_back(IsTimeParameter(p.name) ? timeOffset : 0.0);
+  }
   const std::size_t walkers = static_cast<std::size_t>(chain.walkers);
   const std::size_t samples = chain.samples.size() / m;
   for (std::size_t s = 0; s < samples; ++s) {
     text += std::to_string(s % walkers) + "," + std::to_string(s / walkers) + "," +
             Shortest(chain.logPosterior[s]);
-    for (std::size_t j = 0; j < m; ++j) text += "," + Shortest(chain.samples[s * m + j]);
+    for (std::size_t j = 0; j < m; ++j)
+      text += "," + Shortest(chain.samples[s * m + j] + offsets[j]);
     text += "\n";
   }
   return text;

@@ -35,7 +35,11 @@ std::string BicComparisonLines(std::span<const OcFitOutcome> outcomes);
 
 // The kept samples (OcFitOptions::keepChain) as CSV: a header "walker,step,log_posterior," and the
 // reported parameters' names, then one line per sample, walker by walker within each step; empty
-// when the fit kept no chain. Numbers in the shortest text that reads back as the same double.
-std::string ComposeChainCsv(const OcModelFit& fit);
+// when the fit kept no chain. Numbers in the shortest text that reads back as the same double;
+// `timeOffset` is added to the times, as OcFitLines adds it.
+std::string ComposeChainCsv(const OcModelFit& fit, double timeOffset = 0.0);
+
+// Whether the reported parameter `name` is a time (the epoch, a periastron's time).
+bool IsTimeParameter(std::string_view name);
 
 }  // namespace kelvara::oc

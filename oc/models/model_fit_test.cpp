@@ -1,4 +1,4 @@
-#include "oc/models/model_fit.h"
+#include "oc/models/fit_oc_model.h"
 
 #include <gtest/gtest.h>
 

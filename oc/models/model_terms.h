@@ -1,6 +1,7 @@
 // The O - C a model predicts for one minimum, as a template of the parameters' number type so that
-// the least-squares fit can differentiate it automatically (ceres::Jet) and the sampler evaluate
-// it in plain doubles. Used inside oc/models only.
+// the least-squares fit can differentiate it automatically (ceres::Jet, whose value is its member
+// `a`; this header needs none of Ceres) and the sampler evaluate it in plain doubles. Used inside
+// oc/models only.
 //
 // Parameter vector of a fit (see ParameterLayout):
 //   t0, p          O - C = t0 + p x + q x^2, x = E / cycleScale (the linear ephemeris' corrections,
@@ -13,10 +14,9 @@
 //   inclination:   i (radians), when fitted
 #pragma once
 
-#include <ceres/jet.h>
-
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "oc/models/apsidal_series.h"
@@ -25,12 +25,14 @@
 
 namespace kelvara::oc::internal {
 
-inline double ScalarOf(double x) {
-  return x;
-}
-template <typename T, int N>
-double ScalarOf(const ceres::Jet<T, N>& x) {
-  return x.a;
+// The value of a number: a double, or the value part of an automatic derivative.
+template <typename T>
+double ScalarOf(const T& x) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    return x;
+  } else {
+    return ScalarOf(x.a);
+  }
 }
 
 // One minimum as the fit sees it.

@@ -29,12 +29,13 @@ import numpy as np
 from . import _kelvara
 from ._kelvara import Error, FileError, FitError, FormatError, OptionError
 from ._options import option_arguments
-from ._table import Ephemeris, EphemerisFit, MinimaTable, ephemeris_of
+from ._table import Ephemeris, EphemerisFit, MinimaTable, ModelFit, ephemeris_of
 
 __all__ = [
     "Error", "FileError", "FormatError", "FitError", "OptionError", "KelvaraWarning",
-    "LightCurve", "MinimaTable", "Ephemeris", "EphemerisFit", "BatchRun", "read_data_file",
-    "import_light_curve", "time_minima", "fit_ephemeris", "run_output_dir", "METHODS",
+    "LightCurve", "MinimaTable", "Ephemeris", "EphemerisFit", "ModelFit", "BatchRun",
+    "read_data_file",
+    "import_light_curve", "time_minima", "fit_ephemeris", "run_output_dir", "METHODS", "MODELS",
 ]
 
 #: The timing methods, by the keys the report and ``methods=`` use, in the list's order.
@@ -133,40 +134,70 @@ def _column(minima, name, default):
     return np.asarray(minima[name]) if name in minima else default
 
 
-def fit_ephemeris(minima, model="linear", ephemeris=None, method=None):
-    """Fits a linear or quadratic ephemeris to the O - C of `minima`, as ``kelvara-batch --fit``
-    does: the times of one method (``method``; by default the Fourier fit's, else the first of
-    :data:`METHODS` present) with every minimum of no method, weighted by their errors.
+#: The O - C models ``fit_ephemeris`` fits, by the names ``kelvara-batch --fit`` takes.
+MODELS = ("linear", "quadratic", "lite", "lite+quadratic", "lite2", "apsidal")
+
+
+def fit_ephemeris(minima, model="linear", ephemeris=None, method=None, errors=None, seed=None,
+                  binary_mass=None, inclination=None, fit_inclination=False, chain=False):
+    """Fits O - C models to `minima`, as ``kelvara-batch --fit MODEL`` does: the times of one
+    method (``method``; by default the Fourier fit's, else the first of :data:`METHODS` present)
+    with every minimum of no method, weighted by their errors.
 
     `minima` is a :class:`MinimaTable` or any mapping of columns: ``time`` (JD, with or without
     its leading 24), ``type`` ("I" or "II"), and where present ``bootstrapError`` (else
     ``error``) in days, ``method`` and ``timeStandard``. ``ephemeris`` is ``(EPOCH, PERIOD)`` or
-    ``(EPOCH, PERIOD, STANDARD)``, by default the table's. Raises :class:`FitError` when the
-    minima cannot give the ephemeris."""
+    ``(EPOCH, PERIOD, STANDARD)``, by default the table's; the O - C are formed with it.
+
+    ``model`` "linear" or "quadratic" (with none of the choices below) is the ephemeris fit: an
+    :class:`EphemerisFit`, and the ephemeris is needed. Any model of :data:`MODELS` ("lite", the
+    light-time orbit of a third body; "lite+quadratic"; "lite2"; "apsidal", apsidal motion from
+    minima I and II) gives a :class:`ModelFit`, several (a sequence, or "linear,lite") a list of
+    them to compare by their ``bic``; without an ephemeris the minima then count their own cycles
+    (a note says how). The choices are the batch command's: ``errors`` "mcmc" (the default:
+    the sampled posterior's median and percentiles) or "covariance", ``seed`` (the sampler's, 1 by
+    default), ``binary_mass`` (solar masses: the least third mass), ``inclination`` (degrees, for
+    apsidal motion; 90 by default) and ``fit_inclination``, ``chain`` (keep the samples). Raises
+    :class:`FitError` when a model cannot be fitted."""
+    names = model.split(",") if isinstance(model, str) else list(model)
+    classic = (len(names) == 1 and names[0].strip() in ("linear", "quadratic") and errors is None
+               and seed is None and binary_mass is None and inclination is None
+               and not fit_inclination and not chain)
     if ephemeris is None:
         ephemeris = getattr(minima, "ephemeris", None)
-    if ephemeris is None:
+    if ephemeris is None and classic:
         raise OptionError("fit_ephemeris() needs the ephemeris the O - C are formed with: "
                           "ephemeris=(EPOCH, PERIOD)")
-    ephemeris = tuple(ephemeris)
     times = np.asarray(minima["time"], dtype=float)
     count = len(times)
+    ephemeris = tuple(ephemeris) if ephemeris is not None else (np.nan, np.nan)
     if len(ephemeris) == 2:
         standard = getattr(minima, "time_standard", None)
         if standard is None and "timeStandard" in minima and count:
             standard = str(minima["timeStandard"][0])
         ephemeris = (*ephemeris, standard or "hjd-utc")
     epoch, period, standard = ephemeris
-    errors = _column(minima, "bootstrapError", _column(minima, "error", np.full(count, np.nan)))
+    errors_column = _column(minima, "bootstrapError",
+                            _column(minima, "error", np.full(count, np.nan)))
     methods = _column(minima, "method", np.full(count, ""))
     standards = _column(minima, "timeStandard", np.full(count, standard))
-    values, notes = _kelvara.fit_ephemeris(
-        times.tolist(), np.asarray(errors, dtype=float).tolist(),
-        [str(t) for t in _column(minima, "type", [])], [str(s) for s in standards],
-        [str(m) for m in methods], float(epoch), float(period), str(standard), model, method)
+    columns = (times.tolist(), np.asarray(errors_column, dtype=float).tolist(),
+               [str(t) for t in _column(minima, "type", [])], [str(s) for s in standards],
+               [str(m) for m in methods], float(epoch), float(period), str(standard))
+    if classic:
+        values, notes = _kelvara.fit_ephemeris(*columns, names[0].strip(), method)
+        for note in notes:
+            warnings.warn(note, KelvaraWarning, stacklevel=2)
+        return EphemerisFit(values, notes)
+    fits, notes = _kelvara.fit_models(
+        *columns, ",".join(name.strip() for name in names), method,
+        "mcmc" if errors is None else str(errors), 1 if seed is None else int(seed),
+        0.0 if binary_mass is None else float(binary_mass),
+        90.0 if inclination is None else float(inclination), bool(fit_inclination), bool(chain))
     for note in notes:
         warnings.warn(note, KelvaraWarning, stacklevel=2)
-    return EphemerisFit(values, notes)
+    fitted = [ModelFit(values, notes) for values in fits]
+    return fitted[0] if len(names) == 1 else fitted
 
 
 #: What the batch command did: its exit status (0 success, 1 a file failed, 2 a bad command

@@ -82,13 +82,8 @@ class MinimaTable(Mapping):
         return table
 
 
-class EphemerisFit:
-    """A fitted ephemeris: its values and errors as attributes, and as a dict (``as_dict()``),
-    named as ``kelvara-batch --fit`` prints them: ``model``, ``method``, ``epoch`` (a full Julian
-    date), ``period`` (days) and their ``*_error``, for the quadratic model also ``dPdE`` (days
-    per cycle) and ``dPdt_s_per_yr`` and their errors, ``chi2``, ``chi2dof``, ``dof``,
-    ``error_scale`` (the factor the errors were multiplied by), ``points``, ``weighted``,
-    ``without_error``; ``notes`` says how the minima were weighted, where that needs saying."""
+class _Fit:
+    """A fit's values as attributes and as a dict (``as_dict()``), and its notes."""
 
     def __init__(self, values, notes=()):
         self._values = dict(values)
@@ -99,6 +94,36 @@ class EphemerisFit:
     def as_dict(self):
         return dict(self._values)
 
+
+class EphemerisFit(_Fit):
+    """A fitted ephemeris: its values and errors as attributes, and as a dict (``as_dict()``),
+    named as ``kelvara-batch --fit`` prints them: ``model``, ``method``, ``epoch`` (a full Julian
+    date), ``period`` (days) and their ``*_error``, for the quadratic model also ``dPdE`` (days
+    per cycle) and ``dPdt_s_per_yr`` and their errors, ``chi2``, ``chi2dof``, ``dof``,
+    ``error_scale`` (the factor the errors were multiplied by), ``points``, ``weighted``,
+    ``without_error``; ``notes`` says how the minima were weighted, where that needs saying."""
+
     def __repr__(self):
         return (f"<EphemerisFit {self.model}: epoch {self.epoch!r} ± {self.epoch_error!r}, "
                 f"period {self.period!r} ± {self.period_error!r}, {self.points} minima>")
+
+
+class ModelFit(_Fit):
+    """A fitted O - C model (``kelvara-batch --fit lite`` and the other models of oc/models): each
+    reported parameter's value as an attribute named as the command prints it (``epoch``,
+    ``period``, ``lite_amplitude``, ``lite_period``, ``lite_e``, ``lite_omega``,
+    ``lite_periastron``, ``lite_mass_function``, ``lite_min_mass``, ``apsidal_e``, ... in the
+    order of ``parameters``), with ``NAME_error``, ``NAME_lower``/``NAME_upper`` (16th and 84th
+    percentiles of the sampled posterior, or value -+ error) and ``NAME_lower95``/``NAME_upper95``;
+    ``chi2``, ``chi2dof``, ``dof``, ``error_scale``, ``bic``, ``points``, ``weighted``,
+    ``without_error``, ``errors`` ("mcmc" or "covariance"), for sampled errors ``mcmc_acceptance``,
+    ``mcmc_autocorrelation_time`` (steps), ``mcmc_walkers``, ``mcmc_steps``, ``mcmc_converged``, and
+    with ``chain=True`` the samples ``chain`` (one row a sample, the columns ``parameters``) and
+    their ``log_posterior``; ``method`` where the minima hold a run's times; ``notes`` what the user
+    should know (how the cycles were counted, how the minima were weighted)."""
+
+    def __repr__(self):
+        shown = ", ".join(f"{name} {self._values[name]!r} ± {self._values[name + '_error']!r}"
+                          for name in self.parameters[:4])
+        return f"<ModelFit {self.model}: {shown}, ... bic {self.bic:.2f}, {self.points} minima>"
+
