@@ -43,12 +43,13 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The command line of `options` and one DATAFILE, checked as the command checks it before it
-// makes the job.
-BatchCommandLine CheckedLine(const std::vector<std::string>& options, const std::string& path) {
+// The command line of `options` and the DATAFILEs `paths` (several: one target's files,
+// stitched), checked as the command checks it before it makes the job.
+BatchCommandLine CheckedLine(const std::vector<std::string>& options,
+                             const std::vector<std::string>& paths) {
   std::vector<std::string> arguments = options;
   arguments.push_back("--");  // a data file whose name begins with "-" is still the data file
-  arguments.push_back(path);
+  arguments.insert(arguments.end(), paths.begin(), paths.end());
   std::string problem;
   std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
   if (!line) throw CallFailure(FailureKind::Options, problem);
@@ -77,9 +78,11 @@ std::vector<std::string> Concatenated(std::vector<std::string> first,
 CallFailure::CallFailure(FailureKind kind, const std::string& text)
     : std::runtime_error(text), kind(kind) {}
 
-LoadedCurve LoadCurve(const std::string& path, const std::vector<std::string>& options,
+LoadedCurve LoadCurve(const std::vector<std::string>& paths,
+                      const std::vector<std::string>& options,
                       const std::filesystem::path& startDirectory) {
-  const BatchCommandLine line = CheckedLine(options, path);
+  if (paths.empty()) throw CallFailure(FailureKind::Options, "no file to load");
+  const BatchCommandLine line = CheckedLine(options, paths);
   const BatchJob job = MakeBatchJob(line, startDirectory);
   const auto state = std::make_shared<ProgramState>();
   std::ostringstream messages;
@@ -89,7 +92,7 @@ LoadedCurve LoadCurve(const std::string& path, const std::vector<std::string>& o
     throw CallFailure(CanBeRead(job.dataFile) ? FailureKind::Format : FailureKind::File,
                       Joined(lines));
   }
-  return {path, startDirectory, options, line.importFormat.has_value(), state, std::move(lines)};
+  return {paths, startDirectory, options, line.importFormat.has_value(), state, std::move(lines)};
 }
 
 TimedMinima TimeMinima(const LoadedCurve& curve, const std::vector<std::string>& options,
@@ -102,19 +105,22 @@ TimedMinima TimeMinima(const LoadedCurve& curve, const std::vector<std::string>&
                         "--import belongs to the loading of the light curve, not to its timing");
     }
   }
+  // The options alone are checked with the first file: a command line without --import takes
+  // one DATAFILE.
+  const std::vector<std::string> firstFile = {curve.paths.front()};
   const BatchCommandLine asImport = CheckedLine(
-      Concatenated({"--import", "columns", "--ephemeris", "2451545,1"}, options), curve.path);
+      Concatenated({"--import", "columns", "--ephemeris", "2451545,1"}, options), firstFile);
   if (!asImport.firstImportOption.empty()) {
     throw CallFailure(FailureKind::Options, asImport.firstImportOption +
                                                 " belongs to the import of the light curve, "
                                                 "not to its timing");
   }
-  if (curve.imported && CheckedLine(options, curve.path).ephemeris) {
+  if (curve.imported && CheckedLine(options, firstFile).ephemeris) {
     throw CallFailure(FailureKind::Options,
                       "--ephemeris of an imported light curve belongs to its import: its phases "
                       "were computed with it");
   }
-  const BatchCommandLine line = CheckedLine(Concatenated(curve.options, options), curve.path);
+  const BatchCommandLine line = CheckedLine(Concatenated(curve.options, options), curve.paths);
   BatchJob job = MakeBatchJob(line, curve.startDirectory);
   // The table as the load left it, in place of loading the file again.
   job.load = [loaded = curve.state](ProgramState& state, const MessageSink&) {

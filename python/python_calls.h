@@ -39,7 +39,7 @@ class CallFailure : public std::runtime_error {
 // A light curve loaded as the batch job loads its data file (by the data-file reader, or by the
 // import of --import), with the options it was loaded with, for the runs that time it.
 struct LoadedCurve {
-  std::string path;                      // as given
+  std::vector<std::string> paths;        // as given: one file, or one target's files
   std::filesystem::path startDirectory;  // relative names are taken from it
   std::vector<std::string> options;      // the load's batch options, without the DATAFILE
   bool imported = false;
@@ -47,8 +47,10 @@ struct LoadedCurve {
   std::vector<std::string> notes;             // the load's messages (the import's notes)
 };
 
-// Loads `path` as `kelvara-batch OPTIONS... PATH` loads it.
-LoadedCurve LoadCurve(const std::string& path, const std::vector<std::string>& options,
+// Loads `paths` as `kelvara-batch OPTIONS... PATH...` loads them (an import of several files
+// stitches them into one star's light curve).
+LoadedCurve LoadCurve(const std::vector<std::string>& paths,
+                      const std::vector<std::string>& options,
                       const std::filesystem::path& startDirectory);
 
 struct TimedMinima {
