@@ -484,11 +484,39 @@ PYBIND11_MODULE(_kelvara, m) {
   m.def(
       "plan_many_files",
       [](const std::vector<std::string>& arguments, const std::filesystem::path& startDirectory) {
-        py::gil_scoped_release unlocked;
-        const ManyFilePlan plan = PlanManyFiles(arguments, startDirectory);
-        return std::make_tuple(plan.problem, plan.options, plan.dataFiles);
+        ManyFilePlan plan;
+        {
+          py::gil_scoped_release unlocked;
+          plan = PlanManyFiles(arguments, startDirectory);
+        }
+        py::dict planned;
+        planned["problem"] = plan.problem;
+        planned["problem_status"] = plan.problemStatus;
+        planned["options"] = plan.options;
+        planned["data_files"] = plan.dataFiles;
+        planned["problem_line"] = plan.problemLine;
+        planned["targets"] = plan.targets;
+        planned["targets_file"] = plan.targetsFile;
+        planned["target_count"] = plan.targetCount;
+        planned["row_problem_lines"] = plan.rowProblemLines;
+        return planned;
       },
       "arguments"_a, "start_directory"_a,
-      "A --output-dir command line as (problem, options, data files); problem is what "
-      "kelvara-batch would refuse with status 2, or ''.");
+      "A --output-dir command line as a dict: problem (what kelvara-batch would refuse, with "
+      "problem_status its exit status and problem_line as the command prints it, or ''), "
+      "options, data_files, and with --targets: targets=True, targets_file, target_count, "
+      "row_problem_lines.");
+
+  m.def(
+      "run_target_share",
+      [](const std::vector<std::string>& arguments, const std::filesystem::path& startDirectory,
+         std::size_t first, std::size_t count) {
+        py::gil_scoped_release unlocked;
+        const CommandRun run =
+            RunTargetShareOf(arguments, startDirectory, ModuleDirectory(), first, count);
+        return std::make_tuple(run.status, run.err);
+      },
+      "arguments"_a, "start_directory"_a, "first"_a, "count"_a,
+      "Times the targets first to first + count - 1 of a --output-dir --targets command line as "
+      "kelvara-batch does: (exit status, standard error).");
 }

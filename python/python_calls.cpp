@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "app/batch_command.h"
+#include "app/batch_files.h"
 #include "app/batch_options.h"
 #include "app/batch_run.h"
 #include "app/plot_plugin.h"
 #include "core/timing_methods.h"
+#include "format/message_text.h"
 #include "import/import_light_curve.h"
 #include "import/light_curve_formats.h"
 #include "oc/list_ephemeris.h"
@@ -226,14 +228,22 @@ std::string DetectedFormat(const std::filesystem::path& path,
   return std::string(FormatEntry(DetectLightCurveFormat(startDirectory / path)).key);
 }
 
+namespace {
+
+// The plots are drawn by the batch command's plug-in, from the build tree beside this module or
+// from the install tree's library directory (the package's site directory lies three levels
+// below the prefix: lib/python3/dist-packages, lib/python3.11/site-packages).
+PlotPlugin PlotPluginBeside(const std::filesystem::path& moduleDirectory) {
+  return PlotPlugin({moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_BUILD_MODULE,
+                     moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_INSTALLED_MODULE});
+}
+
+}  // namespace
+
 CommandRun RunBatchCommand(const std::vector<std::string>& arguments,
                            const std::filesystem::path& startDirectory,
                            const std::filesystem::path& moduleDirectory) {
-  // The plots are drawn by the batch command's plug-in, from the build tree beside this module or
-  // from the install tree's library directory (the package's site directory lies three levels
-  // below the prefix: lib/python3/dist-packages, lib/python3.11/site-packages).
-  PlotPlugin plugin({moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_BUILD_MODULE,
-                     moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_INSTALLED_MODULE});
+  PlotPlugin plugin = PlotPluginBeside(moduleDirectory);
   std::ostringstream out;
   std::ostringstream err;
   // The module links the O - C models' fits: no plug-in to load for them.
@@ -258,12 +268,38 @@ ManyFilePlan PlanManyFiles(const std::vector<std::string>& arguments,
   if (plan.problem.empty() && line->outputDirectory.empty()) {
     plan.problem = "--output-dir DIR is needed";
   }
-  if (plan.problem.empty()) MakeBatchFiles(*line, startDirectory, plan.problem);
+  if (plan.problem.empty() && !line->targetsFile.empty()) {
+    BatchExit status = BatchExit::Failure;
+    std::vector<std::string> rowProblems;
+    const std::optional<std::vector<BatchFile>> files =
+        MakeTargetBatchFiles(*line, startDirectory, rowProblems, plan.problem, status);
+    plan.problemStatus = files ? 0 : static_cast<int>(status);
+    plan.problemLine = BatchMessagePrefix + PrintableText(plan.problem);
+    for (const std::string& rowProblem : rowProblems) {
+      plan.rowProblemLines.push_back(BatchMessagePrefix + PrintableText(rowProblem));
+    }
+    plan.targets = true;
+    plan.targetsFile = line->targetsFile;
+    plan.targetCount = files ? files->size() : 0;
+  } else if (plan.problem.empty()) {
+    MakeBatchFiles(*line, startDirectory, plan.problem);
+  }
   if (plan.problem.empty()) {
     plan.options = line->optionArguments;
     plan.dataFiles = line->dataFiles;
   }
   return plan;
+}
+
+CommandRun RunTargetShareOf(const std::vector<std::string>& arguments,
+                            const std::filesystem::path& startDirectory,
+                            const std::filesystem::path& moduleDirectory, std::size_t first,
+                            std::size_t count) {
+  PlotPlugin plugin = PlotPluginBeside(moduleDirectory);
+  std::ostringstream err;
+  const BatchExit status =
+      RunTargetShare(arguments, startDirectory, {first, count}, err, plugin.EventPlotWriter());
+  return {static_cast<int>(status), {}, err.str()};
 }
 
 }  // namespace kelvara::python

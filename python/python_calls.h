@@ -114,11 +114,26 @@ CommandRun RunBatchCommand(const std::vector<std::string>& arguments,
 // share of the files) and its data files, or what the batch command would refuse in it (status
 // 2) before it times any file: a bad option, two files of one name, outputs that meet.
 struct ManyFilePlan {
-  std::string problem;  // empty when the command line is good
+  std::string problem;    // empty when the command line is good
+  int problemStatus = 2;  // the exit status `problem` means (1: a targets file that cannot be read)
+  std::string problemLine;  // `problem` as the command prints it when its status is 1
   std::vector<std::string> options;
   std::vector<std::string> dataFiles;
+  // With --targets FILE: the number of targets (shared out by number, RunTargetShareOf) and the
+  // message of each row that cannot be one, as the command prints it.
+  bool targets = false;
+  std::string targetsFile;  // as typed
+  std::size_t targetCount = 0;
+  std::vector<std::string> rowProblemLines;
 };
 ManyFilePlan PlanManyFiles(const std::vector<std::string>& arguments,
                            const std::filesystem::path& startDirectory);
+
+// The share of `count` targets from `first` of the --targets command line `arguments`, timed as
+// `kelvara-batch` times them (app/batch_command.h, RunTargetShare): status and standard error.
+CommandRun RunTargetShareOf(const std::vector<std::string>& arguments,
+                            const std::filesystem::path& startDirectory,
+                            const std::filesystem::path& moduleDirectory, std::size_t first,
+                            std::size_t count);
 
 }  // namespace kelvara::python
