@@ -11,7 +11,7 @@ file(WRITE "${tree}/examples/numbers.txt" "1.5\n")
 
 # One page per case: name, text, exit status the check must end with, a text its output holds.
 set(fence "```")
-set(case_names good drift unmarked not_run pycon no_real_data)
+set(case_names good drift unmarked not_run pycon no_real_data links)
 set(good_text "${fence}console\n$ cat examples/numbers.txt > copy.txt\n$ cat copy.txt\n1.5\n${fence}\n")
 set(good_status 0)
 set(good_says "checked (2 commands)")
@@ -30,6 +30,9 @@ set(pycon_says "checked (3 commands)")
 set(no_real_data_text "${fence}console\n$ kelvara-batch --import columns CMDra7024.lc\n1.8\n${fence}\n")
 set(no_real_data_status 0)
 set(no_real_data_says "skipped: it needs CMDra7024.lc of the real data")
+set(links_text "## A heading\n\n[here](#a-heading), [there](good.md), [gone](gone.md), [no](good.md#none)\n")
+set(links_status 1)
+set(links_says "the link good.md#none: no such heading")
 
 set(faults "")
 foreach(name IN LISTS case_names)
