@@ -139,6 +139,35 @@ namespace {
 
 using window::At;
 
+// D[j], j = 1..w, each of its 2w trapezoids summed in turn.
+void Differences(const detail::SlidingGrid& grid,
+                 std::array<double, detail::MaxSlidingIntervalSteps + 1>& SlideDiff) {
+  const int w = grid.w;
+  const double h = grid.h;
+  for (int j = 1; j <= w; ++j) {
+    double d = 0.0;
+    for (int k = 0; k < w; ++k) {
+      d = d + h * (grid.mag[j + k + 1] + grid.mag[j + k]) / 2.0;
+      d = d - h * (grid.mag[j + w + k + 1] + grid.mag[j + w + k]) / 2.0;
+    }
+    SlideDiff[static_cast<std::size_t>(j)] = d;
+  }
+}
+
+// The same from running sums: P[m] the trapezoids from grid point 1 to grid point m,
+// D[j] = 2 P[j + w] - P[j] - P[j + 2w].
+void DifferencesByRunningSums(const detail::SlidingGrid& grid,
+                              std::array<double, detail::MaxSlidingIntervalSteps + 1>& SlideDiff) {
+  const int w = grid.w;
+  const double h = grid.h;
+  std::array<double, 3 * detail::MaxSlidingIntervalSteps + 1> P;
+  P[1] = 0.0;
+  for (int m = 1; m < grid.G; ++m) P[m + 1] = P[m] + h * (grid.mag[m + 1] + grid.mag[m]) / 2.0;
+  for (int j = 1; j <= w; ++j) {
+    SlideDiff[static_cast<std::size_t>(j)] = 2.0 * P[j + w] - P[j] - P[j + 2 * w];
+  }
+}
+
 // Times a window of at most MaxSlidingRows rows (times and magnitudes of equal length).
 TimingResult TimeRows(std::span<const double> t, std::span<const double> y, bool runningSums) {
   detail::SlidingGrid grid;
@@ -162,21 +191,9 @@ TimingResult TimeRows(std::span<const double> t, std::span<const double> y, bool
   // to X[j + 2w]. For a single dip it is negative while the boundary lies before the minimum.
   std::array<double, detail::MaxSlidingIntervalSteps + 1> SlideDiff{};
   if (runningSums) {
-    // P[m]: the trapezoids from grid point 1 to grid point m (3w + 1 of them at most).
-    std::array<double, 3 * detail::MaxSlidingIntervalSteps + 2> P;
-    P[1] = 0.0;
-    for (int m = 1; m < grid.G; ++m) P[m + 1] = P[m] + h * (grid.mag[m + 1] + grid.mag[m]) / 2.0;
-    for (int j = 1; j <= w; ++j) {
-      SlideDiff[static_cast<std::size_t>(j)] = 2.0 * P[j + w] - P[j] - P[j + 2 * w];
-    }
-  }
-  for (int j = 1; j <= w && !runningSums; ++j) {
-    double d = 0.0;
-    for (int k = 0; k < w; ++k) {
-      d = d + h * (grid.mag[j + k + 1] + grid.mag[j + k]) / 2.0;
-      d = d - h * (grid.mag[j + w + k + 1] + grid.mag[j + w + k]) / 2.0;
-    }
-    SlideDiff[static_cast<std::size_t>(j)] = d;
+    DifferencesByRunningSums(grid, SlideDiff);
+  } else {
+    Differences(grid, SlideDiff);
   }
 
   double smallest = 99.0;
