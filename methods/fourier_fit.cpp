@@ -275,7 +275,7 @@ TimingResult FourierReplicateFit::Time(std::span<const double> mag) const {
   FourierParameters a = curve_;
   std::array<int, FourierParameterCount + 1> lista{};
   for (int k = 1; k <= FourierParameterCount; ++k) lista[k] = k;
-  std::array<double, MaxFitParameters* MaxFitParameters> alpha = curvature_;
+  auto alpha = curvature_;  // the accepted parameters' curvature, as the step leaves it
   std::array<double, MaxFitParameters * MaxFitParameters> covariance{};
   double lambda = 0.001;
   const auto step = [&] {
