@@ -24,11 +24,13 @@
 //     (EvenPolynomialNoise), since a neighbour estimate over a few rows reads the curve's bend as
 //     noise. A light curve's window has tau widened by the correlation of the curve's noise
 //     (WindowBootstrapOptions::noiseFactor).
-//  4. each method times the same 50 replicates M_k + tau g through TimeEventWindow, the very call
-//     the run makes (a window whose local baseline was taken out has one fitted to each replicate
-//     and taken out first, so that the baseline's own error counts); the spread of the replicate
-//     times about their curves' centres is its bootstrap error b, in days for all three methods
-//     (the sliding-integrations method too, whose own figure is in magnitude times day).
+//  4. each method times the same 50 replicates (a method with a bootstrap of its own, the model
+//     method's about its own fitted curve, takes that instead: TimingMethodEntry::ownBootstrap) M_k
+//     + tau g through TimeEventWindow, the very call the run makes (a window whose local baseline
+//     was taken out has one fitted to each replicate and taken out first, so that the baseline's
+//     own error counts); the spread of the replicate times about their curves' centres is its
+//     bootstrap error b, in days for all three methods (the sliding-integrations method too, whose
+//     own figure is in magnitude times day).
 //  5. the method's time on the data lies about T_M as its replicate times about theirs; one
 //     further than ModelDistanceRatio b from T_M is not like them (the method failed on the data
 //     in a way it seldom fails on the replicates, or the model's centre is wrong), and its error
@@ -112,6 +114,10 @@ struct WindowBootstrapOptions {
   // (WindowTimingOptions::fastHarmonics) instead of by `timing`: a light curve's, whose windows
   // of a thousand rows make the replicate fits the bulk of the bootstrap.
   bool fastReplicates = false;
+  // What a method with a bootstrap of its own (the model method) is given of the window beyond
+  // its rows (core/timing_methods.h, MethodWindow).
+  double exposure = 0.0;
+  const ProfileValues* heldShape = nullptr;
 };
 
 // The options of event (e, n)'s bootstrap, its rows as `rows` and the correlation factor of its

@@ -1,0 +1,57 @@
+// The model method: the eclipse-profile model (methods/eclipse_profile.h: Mikulasek 2015's
+// phenomenological profile on a local baseline, averaged over each row's exposure after Kipping
+// 2010) fitted to a window by nonlinear least squares (methods/eclipse_profile_fit.h), its error
+// from the fit's covariance, its bootstrap error from its own parametric bootstrap
+// (methods/eclipse_profile_bootstrap.h). The fits are reached through the state's table of them
+// (methods/profile_entries.h), so that a program that never runs the method never loads Ceres
+// Solver.
+//
+// The shape: each window fitted alone (width, kurtosis, depth, centre and baseline free), or one
+// shape shared by every window of an EventType (methods/shared_profile_fit.h: Conroy et al. 2014,
+// Mikulasek 2015 sect. 5.1), each window keeping its centre, depth and baseline. On long cadence
+// an eclipse holds a handful of exposures, too few to fix its own shape; all of them together fix
+// it well. With ProfileShapeChoice::Automatic the shape is shared where the windows' exposure is
+// at least SharedShapeExposure and at least MinSharedShapeWindows windows were timed: measured on
+// generated windows and on the real K2 long-cadence light curve of HD 23642 (docs), the shared
+// shape halves the scatter of 30-minute times and gains nothing at 2 minutes, where each eclipse
+// fixes its own shape and the stars' eclipses need not all be alike (ground nights of several
+// observers, a spotted star).
+//
+// A window whose EventType's shape was shared is bootstrapped, and re-timed by hand, against that
+// held shape (its centre, depth and baseline free).
+#pragma once
+
+#include <cstdint>
+
+#include "core/program_state.h"
+#include "core/timing_methods.h"
+#include "methods/eclipse_profile_fit.h"
+
+namespace kelvara {
+
+inline constexpr double SharedShapeExposure = 10.0 / 1440.0;  // days: ten minutes
+inline constexpr int MinSharedShapeWindows = 3;
+
+// The fit's options for the window: its exposure, and the held shape where it has one.
+ProfileFitOptions ModelFitOptions(const MethodWindow& window);
+
+// The method's call for one window (the list's WindowTimer).
+WindowTiming TimeByModel(const MethodWindow& window, const MessageSink& report,
+                         const WindowTimingOptions& limits);
+
+// Its own bootstrap of one window (the list's OwnBootstrap): the fit's replicates about its own
+// curve, timed by the same fit.
+BootstrapOutcome BootstrapByModel(const MethodWindow& window, std::uint64_t seed,
+                                  const WindowTimingOptions& limits);
+
+// Whether the run shares one shape over the `windows` timed windows of an EventType whose rows'
+// exposure is `exposure` days.
+bool SharesShape(ProfileShapeChoice choice, double exposure, int windows);
+
+// The pass after the run timed every window alone (the list's JointPass): for each timed
+// EventType whose shape is shared, one fit of all its windows; their times and errors replace
+// those of the windows' own fits, and the shape is kept as the state's heldProfileShape.
+void FitSharedModelShapes(ProgramState& state, const Selection& selection,
+                          const MessageSink& report);
+
+}  // namespace kelvara
