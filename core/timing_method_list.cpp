@@ -78,10 +78,12 @@ constexpr std::array<TimingMethodEntry, TimingMethodCount> List = {{
      .jointPass = FitSharedModelShapes},
 }};
 
-// Each entry stands at its method's number, so that MethodEntry is an index.
+// Each entry stands at its method's number, so that MethodEntry is an index. (That each has its
+// call is a test's: the address of a function of another unit is no constant for the
+// sanitizers' builds.)
 constexpr bool InNumberOrder() {
   for (std::size_t i = 0; i < List.size(); ++i) {
-    if (List[i].method != static_cast<int>(i) + 1 || List[i].time == nullptr) return false;
+    if (List[i].method != static_cast<int>(i) + 1) return false;
   }
   return true;
 }

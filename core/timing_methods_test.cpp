@@ -34,6 +34,7 @@ TEST(TimingMethods, OneEntryPerNumberWithAKeyThatReadsBack) {
     EXPECT_FALSE(entry.name.empty());
     EXPECT_FALSE(entry.plotLetter.empty());
     EXPECT_GE(entry.rowCost, 1);
+    EXPECT_NE(entry.time, nullptr) << entry.key;
   }
   EXPECT_FALSE(TimingMethodFromKey("SI"));  // keys are lower case, as users type them
   EXPECT_FALSE(TimingMethodFromKey(""));
