@@ -171,7 +171,8 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
       plan.outcome.reasons[entry.method] = NoBootstrapReason::TooFewObservations;
       continue;
     }
-    plan.outcome.outcomes[entry.method] = entry.ownBootstrap(window, seed, options.limits);
+    plan.outcome.outcomes[entry.method] =
+        entry.ownBootstrap(window, seed, options.noiseFactor, options.limits);
     plan.outcome.reasons[entry.method] = plan.outcome.outcomes[entry.method].haveError
                                              ? NoBootstrapReason::None
                                              : NoBootstrapReason::TooFewReplicates;

@@ -27,12 +27,21 @@ bool FitTheModel(const MethodWindow& window, const WindowTimingOptions& limits,
 
 }  // namespace
 
+SharedProfileOptions SharedShapeOptions(double exposure) {
+  SharedProfileOptions options;
+  options.exposure = exposure;
+  // Many eclipses fix more of the shape than one does: the correcting terms are free.
+  options.terms.correction = true;
+  options.terms.quartic = true;
+  return options;
+}
+
 ProfileFitOptions ModelFitOptions(const MethodWindow& window) {
   ProfileFitOptions options;
   options.exposure = window.exposure;
   if (window.heldShape != nullptr) {
     // As the shared fit had each eclipse (methods/shared_profile_fit.h: HeldShapeOptions).
-    const SharedProfileOptions shared;
+    const SharedProfileOptions shared = SharedShapeOptions(window.exposure);
     options.baselineDegree = shared.baselineDegree;
     options.terms = shared.terms;
     options.maxIterations = shared.maxIterations;
@@ -52,9 +61,12 @@ WindowTiming TimeByModel(const MethodWindow& window, const MessageSink&,
 }
 
 BootstrapOutcome BootstrapByModel(const MethodWindow& window, std::uint64_t seed,
-                                  const WindowTimingOptions& limits) {
+                                  double noiseFactor, const WindowTimingOptions& limits) {
   ProfileFitResult fit;
   if (!FitTheModel(window, limits, fit) || limits.profile->bootstrapWindow == nullptr) return {};
+  // The replicates are the fitted curve plus noise of the fit's sigma: widened as the shared
+  // replicates' noise is.
+  fit.noise = fit.noise * noiseFactor;
   return limits.profile->bootstrapWindow(window.time, fit, ModelFitOptions(window), seed);
 }
 
@@ -97,8 +109,7 @@ void FitSharedModelShapes(ProgramState& state, const Selection& selection, const
     const double exposure = *middle;
     if (!SharesShape(selection.modelShape, exposure, static_cast<int>(windows.size()))) continue;
 
-    SharedProfileOptions options;
-    options.exposure = exposure;
+    const SharedProfileOptions options = SharedShapeOptions(exposure);
     std::vector<EclipseRows> rows;
     rows.reserve(windows.size());
     for (const Window& w : windows) rows.push_back({w.rows.time, w.rows.mag});

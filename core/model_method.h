@@ -26,11 +26,15 @@
 #include "core/program_state.h"
 #include "core/timing_methods.h"
 #include "methods/eclipse_profile_fit.h"
+#include "methods/shared_profile_fit.h"
 
 namespace kelvara {
 
 inline constexpr double SharedShapeExposure = 10.0 / 1440.0;  // days: ten minutes
 inline constexpr int MinSharedShapeWindows = 3;
+
+// The shared fit's options for windows of exposure `exposure` days.
+SharedProfileOptions SharedShapeOptions(double exposure);
 
 // The fit's options for the window: its exposure, and the held shape where it has one.
 ProfileFitOptions ModelFitOptions(const MethodWindow& window);
@@ -42,7 +46,7 @@ WindowTiming TimeByModel(const MethodWindow& window, const MessageSink& report,
 // Its own bootstrap of one window (the list's OwnBootstrap): the fit's replicates about its own
 // curve, timed by the same fit.
 BootstrapOutcome BootstrapByModel(const MethodWindow& window, std::uint64_t seed,
-                                  const WindowTimingOptions& limits);
+                                  double noiseFactor, const WindowTimingOptions& limits);
 
 // Whether the run shares one shape over the `windows` timed windows of an EventType whose rows'
 // exposure is `exposure` days.

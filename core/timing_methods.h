@@ -74,9 +74,11 @@ using WindowTimer = WindowTiming (*)(const MethodWindow& window, const MessageSi
                                      const WindowTimingOptions& limits);
 
 // A method's own bootstrap of one window, in place of the replicates of the window's cosine-series
-// curve that the other methods share (core/bootstrap_run.h): replicates seeded by `seed`.
+// curve that the other methods share (core/bootstrap_run.h): replicates seeded by `seed`, their
+// noise widened by `noiseFactor` as the shared replicates' is (the correlation of a long light
+// curve's noise, core/correlated_noise.h).
 using OwnBootstrap = BootstrapOutcome (*)(const MethodWindow& window, std::uint64_t seed,
-                                          const WindowTimingOptions& limits);
+                                          double noiseFactor, const WindowTimingOptions& limits);
 
 // A pass over every window of the run after each was timed alone, for a method that times the
 // windows of one EventType together (the model method's shared shape); it may replace the
