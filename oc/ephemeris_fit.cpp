@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "format/decimal_text.h"
+
 namespace kelvara {
 namespace {
 
@@ -45,22 +47,6 @@ FitData UsablePoints(std::span<const FitPoint> points) {
   return data;
 }
 
-// Shortest text that reads back as the value.
-std::string Shortest(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-// `value` with `decimals` decimals.
-std::string Fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return Shortest(value);
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                    std::clamp(decimals, 0, 20));
-  return std::string(buffer, result.ptr);
-}
-
 // The decimals that show an error to two significant digits (at least `least`).
 int DecimalsForError(double error, int least) {
   if (!(std::isfinite(error) && error > 0.0)) return least;
@@ -71,7 +57,7 @@ int DecimalsForError(double error, int least) {
 // A value with its error, both to the error's second significant digit: "0.37210012 +- 0.00000021".
 std::string WithError(double value, double error, int least = 0) {
   const int decimals = DecimalsForError(error, least);
-  return Fixed(value, decimals) + " +- " + Fixed(error, decimals);
+  return FixedNumberText(value, decimals) + " +- " + FixedNumberText(error, decimals);
 }
 
 // The same in scientific notation for the small rates: "-1.23e-10 +- 4.5e-11".
@@ -238,11 +224,12 @@ std::string EphemerisFitText(const EphemerisFit& fit, const std::string& timeLab
     text += "dP/dE  = " + WithErrorScientific(fit.dPdE, fit.dPdEError) + " d/cycle\n";
     text += "dP/dt  = " + WithErrorScientific(fit.dPdtSecondsPerYear, fit.dPdtError) + " s/yr\n";
   }
-  text += "chi2/dof = " + Fixed(fit.chi2PerDof, 3) + " (dof " + std::to_string(fit.dof) + ")";
+  text +=
+      "chi2/dof = " + FixedNumberText(fit.chi2PerDof, 3) + " (dof " + std::to_string(fit.dof) + ")";
   if (!fit.weighted) {
     text += ", errors from the scatter";
   } else if (fit.errorScale > 1.0) {
-    text += ", errors scaled by sqrt(chi2/dof) = " + Fixed(fit.errorScale, 3);
+    text += ", errors scaled by sqrt(chi2/dof) = " + FixedNumberText(fit.errorScale, 3);
   }
   text += "\n";
   if (fit.withoutError > 0) {

@@ -1,33 +1,20 @@
 #include "oc/models/fit_lines.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "format/decimal_text.h"
 
 namespace kelvara::oc {
 namespace {
 
-std::string Shortest(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0.0 ? "inf" : "-inf";
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string Fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return Shortest(value);
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                    std::clamp(decimals, 0, 20));
-  return std::string(buffer, result.ptr);
-}
-
 std::string ParameterLine(const FittedParameter& p, bool sampled, double timeOffset) {
   const double offset = IsTimeParameter(p.name) ? timeOffset : 0.0;
-  std::string line = p.name + "=" + Shortest(p.value + offset) + " \u00b1" + Shortest(p.error);
+  std::string line =
+      p.name + "=" + ShortestNumberText(p.value + offset) + " \u00b1" + ShortestNumberText(p.error);
   if (sampled) {
-    line += " (+" + Shortest(p.upper - p.value) + " -" + Shortest(p.value - p.lower) + ")";
+    line += " (+" + ShortestNumberText(p.upper - p.value) + " -" +
+            ShortestNumberText(p.value - p.lower) + ")";
   }
   return line + "\n";
 }
@@ -38,16 +25,16 @@ std::string OcFitLines(const OcModelFit& fit, double timeOffset) {
   const bool sampled = fit.errors == ErrorMethod::Mcmc && fit.chain.has_value();
   std::string text = std::string("model=") + OcModelName(fit.model) + "\n";
   for (const FittedParameter& p : fit.parameters) text += ParameterLine(p, sampled, timeOffset);
-  text += "chi2dof=" + Shortest(fit.chi2PerDof) + "\n";
-  text += "error_scale=" + Shortest(fit.errorScale) + "\n";
-  text += "bic=" + Shortest(fit.bic) + "\n";
+  text += "chi2dof=" + ShortestNumberText(fit.chi2PerDof) + "\n";
+  text += "error_scale=" + ShortestNumberText(fit.errorScale) + "\n";
+  text += "bic=" + ShortestNumberText(fit.bic) + "\n";
   text += "points=" + std::to_string(fit.points) + "\n";
   text += std::string("errors=") +
           ErrorMethodName(sampled ? ErrorMethod::Mcmc : ErrorMethod::Covariance) + "\n";
   if (sampled) {
     const ChainSummary& chain = *fit.chain;
-    text += "mcmc_acceptance=" + Fixed(chain.acceptanceFraction, 3) + "\n";
-    text += "mcmc_autocorrelation_time=" + Fixed(chain.maxAutocorrelationTime, 1) + "\n";
+    text += "mcmc_acceptance=" + FixedNumberText(chain.acceptanceFraction, 3) + "\n";
+    text += "mcmc_autocorrelation_time=" + FixedNumberText(chain.maxAutocorrelationTime, 1) + "\n";
     text +=
         "mcmc_chain=" + std::to_string(chain.walkers) + "x" + std::to_string(chain.steps) + "\n";
     text += std::string("mcmc_converged=") + (chain.converged ? "yes" : "no") + "\n";
@@ -63,8 +50,8 @@ std::string BicComparisonLines(std::span<const OcFitOutcome> outcomes) {
   std::string text;
   for (const OcFitOutcome& o : outcomes) {
     if (!o.fit) continue;
-    text += std::string(OcModelName(o.fit->model)) + " bic=" + Fixed(o.fit->bic, 2) +
-            " dbic=" + Fixed(o.fit->bic - lowest, 2);
+    text += std::string(OcModelName(o.fit->model)) + " bic=" + FixedNumberText(o.fit->bic, 2) +
+            " dbic=" + FixedNumberText(o.fit->bic - lowest, 2);
     if (o.fit->bic == lowest) text += " (preferred)";
     text += "\n";
   }
@@ -90,9 +77,9 @@ std::string ComposeChainCsv(const OcModelFit& fit, double timeOffset) {
   const std::size_t samples = chain.samples.size() / m;
   for (std::size_t s = 0; s < samples; ++s) {
     text += std::to_string(s % walkers) + "," + std::to_string(s / walkers) + "," +
-            Shortest(chain.logPosterior[s]);
+            ShortestNumberText(chain.logPosterior[s]);
     for (std::size_t j = 0; j < m; ++j)
-      text += "," + Shortest(chain.samples[s * m + j] + offsets[j]);
+      text += "," + ShortestNumberText(chain.samples[s * m + j] + offsets[j]);
     text += "\n";
   }
   return text;
