@@ -80,7 +80,8 @@ bool ApplyMethods(const std::string& list, BatchCommandLine& line, std::string& 
 }
 
 // --shape each|shared: how the model method fits its eclipses' shape (core/model_method.h);
-// without it, shared where the windows' exposure is ten minutes or more.
+// without it, shared where the windows' exposure is five minutes or more (10- and 30-minute
+// cadences).
 bool ApplyShape(const std::string& value, BatchCommandLine& line, std::string& problem) {
   if (value == "each") {
     line.selection.modelShape = ProfileShapeChoice::Each;

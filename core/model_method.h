@@ -10,12 +10,13 @@
 // shape shared by every window of an EventType (methods/shared_profile_fit.h: Conroy et al. 2014,
 // Mikulasek 2015 sect. 5.1), each window keeping its centre, depth and baseline. On long cadence
 // an eclipse holds a handful of exposures, too few to fix its own shape; all of them together fix
-// it well. With ProfileShapeChoice::Automatic the shape is shared where the windows' exposure is
-// at least SharedShapeExposure and at least MinSharedShapeWindows windows were timed: measured on
-// generated windows and on the real K2 long-cadence light curve of HD 23642 (docs), the shared
-// shape halves the scatter of 30-minute times and gains nothing at 2 minutes, where each eclipse
-// fixes its own shape and the stars' eclipses need not all be alike (ground nights of several
-// observers, a spotted star).
+// it well, and then Mikulasek's correcting terms C and K too. With ProfileShapeChoice::Automatic
+// the shape is shared where the windows' exposure is at least SharedShapeExposure and at least
+// MinSharedShapeWindows windows were timed: measured on generated light curves and on the real
+// K2 long-cadence curve of HD 23642 and the TESS 600-s curve of EK Com (docs/timing-methods.md),
+// the shared shape lowers the scatter of 10- and 30-minute times (EK Com's rms 13.9 s each, 3.1 s
+// shared); at 2 minutes each eclipse fixes its own shape, and a star's eclipses need not all be
+// alike (ground nights of several observers, a spotted star).
 //
 // A window whose EventType's shape was shared is bootstrapped, and re-timed by hand, against that
 // held shape (its centre, depth and baseline free).
@@ -30,7 +31,9 @@
 
 namespace kelvara {
 
-inline constexpr double SharedShapeExposure = 10.0 / 1440.0;  // days: ten minutes
+// Five minutes: between the 2-minute and 10-minute cadences, whose exposures a file may state as
+// less than the cadence (TESS's 600-s images collect some 475 s of light).
+inline constexpr double SharedShapeExposure = 5.0 / 1440.0;  // days
 inline constexpr int MinSharedShapeWindows = 3;
 
 // The shared fit's options for windows of exposure `exposure` days.
