@@ -147,8 +147,8 @@ double Median(std::vector<double> values) {
 }
 
 // HD 23642, K2 long cadence (29.4 min): the shape shared by the primaries (the default at this
-// exposure). Measured: 28 primaries, median |T - ref| 5.8 s, 27 within 3 errors, none beyond 5
-// (each window alone: a median some twice as large).
+// exposure). Measured: 28 primaries, median |T - ref| 5.5 s, all within 3 errors (the largest
+// 2.1; each window alone: median 10.7 s).
 TEST_F(ModelMethodRealData, Hd23642PrimariesWithTheSharedShape) {
   const testsupport::RealLightCurve curve = testsupport::LoadHd23642K2();
   const auto rows = Report(
@@ -165,11 +165,13 @@ TEST_F(ModelMethodRealData, Hd23642PrimariesWithTheSharedShape) {
     EXPECT_LE(std::fabs(z), 5.0);
     within3 += std::fabs(z) <= 3.0;
   }
-  EXPECT_GE(within3, static_cast<int>(primaries.normalised.size()) - 1);
+  // At least 98 % within 3 errors.
+  EXPECT_GE(within3,
+            static_cast<int>(std::ceil(0.98 * static_cast<double>(primaries.normalised.size()))));
 }
 
 // EK Com, TESS full-frame images of 600 s: rms about the references of all twenty minima at most
-// 6 s with the shared shape (measured 5.97 s; each window alone 13.9 s, its secondaries' shape
+// 6 s with the shared shape (measured 3.1 s; each window alone 13.9 s, its secondaries' shape
 // ill fixed by eight or nine exposures).
 TEST_F(ModelMethodRealData, EkComRmsWithinSixSeconds) {
   const testsupport::RealLightCurve curve = testsupport::LoadEkComTess();
