@@ -57,7 +57,15 @@ WindowTiming TimeByModel(const MethodWindow& window, const MessageSink&,
   if (!FitTheModel(window, limits, fit)) {
     return {FallbackResult(WindowMiddle(window), FallbackReason::FitNotFinite)};
   }
-  return {fit.timing};
+  return {fit.timing, {}, ModelCurveOf(fit, 0.0)};
+}
+
+ProfileCurve ModelCurveOf(const ProfileFitResult& fit, double origin) {
+  return {.fitted = !fit.timing.fellBack,
+          .values = fit.values,
+          .frame = fit.frame,
+          .sampling = fit.sampling,
+          .origin = origin};
 }
 
 BootstrapOutcome BootstrapByModel(const MethodWindow& window, std::uint64_t seed,
@@ -123,6 +131,8 @@ void FitSharedModelShapes(ProgramState& state, const Selection& selection, const
       state.results.time[Model][e][n] = windows[i].rows.baseDay + result.time;
       state.results.error[Model][e][n] = result.error;
       state.eventDetails[e][n].fellBack[Model] = result.fellBack;
+      state.eventDetails[e][n].modelCurve =
+          ModelCurveOf(shared.eclipses[i], windows[i].rows.baseDay);
       state.eventDetails[e][n].walkLimitReached[Model] = false;
     }
   }

@@ -46,6 +46,9 @@ ProfileFitOptions ModelFitOptions(const MethodWindow& window);
 WindowTiming TimeByModel(const MethodWindow& window, const MessageSink& report,
                          const WindowTimingOptions& limits);
 
+// The fit's curve, its times counted from the whole day `origin`.
+ProfileCurve ModelCurveOf(const ProfileFitResult& fit, double origin);
+
 // Its own bootstrap of one window (the list's OwnBootstrap): the fit's replicates about its own
 // curve, timed by the same fit.
 BootstrapOutcome BootstrapByModel(const MethodWindow& window, std::uint64_t seed,

@@ -124,6 +124,7 @@ struct ResultTables {
 // are those of its event window). Filled by the run for the events it times.
 struct EventDetails {
   std::array<double, 9> fourierParameters{};  // A1..A8 of the final fit, element 0 unused
+  ProfileCurve modelCurve;                    // the model method's fitted curve
   // fellBack[m]: method m returned its fallback outcome for this event (element 0 unused).
   std::array<bool, TimingMethodCount + 1> fellBack{};
   // The bootstrap error of method m (days, all three methods) where one could be formed, and the

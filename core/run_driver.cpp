@@ -153,6 +153,11 @@ void StoreTasks(ProgramState& state, const std::vector<WindowTask>& tasks,
       state.eventDetails[window.eventType][window.number].fourierParameters =
           task.timing.fourierParameters;
     }
+    if (task.method == Model) {
+      ProfileCurve curve = task.timing.profileCurve;
+      curve.origin = window.rows.baseDay;
+      state.eventDetails[window.eventType][window.number].modelCurve = curve;
+    }
     StoreResult(state, task.method, window.eventType, window.number, window.rows.baseDay,
                 task.timing.result);
     if (timings != nullptr) timings->method[task.method] += Milliseconds(task.spent);

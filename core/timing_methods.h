@@ -34,10 +34,12 @@ enum TimingMethod : int { Kwee = 1, Fourier = 2, SI = 3, Model = 4, TimingMethod
 inline constexpr int TimingMethodCount = TimingMethodEnd - 1;
 
 // One window timed by one method: what the method returned and, for the Fourier fit, its final
-// parameters (zero for the other methods).
+// parameters (zero for the other methods), for the model method its fitted curve (its origin
+// the caller's to set: the times are the window's own).
 struct WindowTiming {
   TimingResult result;
   FourierParameters fourierParameters{};
+  ProfileCurve profileCurve{};
 };
 
 // How a method times a window beyond its rows. A data file's windows keep the classic limits

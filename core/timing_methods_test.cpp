@@ -84,8 +84,9 @@ TEST(TimingMethods, TheModelEntryFitsTheProfileWithTheWindowsExposure) {
   const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(60, 0.004, 7);
   const MessageSink ignore = [](const Message&) {};
   const double exposure = 120.0 / 86400.0;
-  const TimingResult direct =
-      EclipseProfileTime(w.timeRows(), w.magRows(), ProfileFitOptions{.exposure = exposure});
+  ProfileFitOptions options;
+  options.exposure = exposure;
+  const TimingResult direct = EclipseProfileTime(w.timeRows(), w.magRows(), options);
   const MethodWindow window{w.timeRows(), w.magRows(), exposure};
   const WindowTiming listModel =
       MethodEntry(Model).time(window, ignore, {.profile = &LinkedProfileEntries()});
@@ -93,6 +94,9 @@ TEST(TimingMethods, TheModelEntryFitsTheProfileWithTheWindowsExposure) {
   EXPECT_TRUE(SameBits(listModel.result.time, direct.time));
   EXPECT_TRUE(SameBits(listModel.result.error, direct.error));
   EXPECT_NEAR(listModel.result.time, w.trueMinimum, 0.001);
+  // Its curve, for the plots: the fit's centre at the window's own times.
+  EXPECT_TRUE(listModel.profileCurve.fitted);
+  EXPECT_TRUE(SameBits(listModel.profileCurve.values[ProfileCentre], direct.time));
   EXPECT_TRUE(MethodEntry(Model).time(window, ignore, {}).result.fellBack);
   EXPECT_FALSE(MethodEntry(Model).inResultsFile);
   EXPECT_FALSE(MethodEntry(Model).runsByDefault);
