@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model_method.h"
 #include "core/program_state.h"
 #include "core/timed_events.h"
 #include "methods/eclipse_profile_fit.h"
@@ -101,6 +102,31 @@ TEST(TimingMethods, TheModelEntryFitsTheProfileWithTheWindowsExposure) {
   EXPECT_FALSE(MethodEntry(Model).inResultsFile);
   EXPECT_FALSE(MethodEntry(Model).runsByDefault);
   EXPECT_NE(MethodEntry(Model).ownBootstrap, nullptr);
+}
+
+// The model method's shape: shared by default from an exposure of five minutes and three
+// windows on (10- and 30-minute cadences), each window's own below; as asked otherwise.
+TEST(ModelMethod, SharesTheShapeByExposureUnlessTold) {
+  struct Case {
+    ProfileShapeChoice choice;
+    double exposureSeconds;
+    int windows;
+    bool shares;
+  };
+  const Case cases[] = {
+      {ProfileShapeChoice::Automatic, 1765.5, 28, true},  // Kepler long cadence
+      {ProfileShapeChoice::Automatic, 475.0, 20, true},   // a TESS 600-s image's light
+      {ProfileShapeChoice::Automatic, 120.0, 20, false},  // TESS 2 minutes
+      {ProfileShapeChoice::Automatic, 0.0, 20, false},    // a data file's instantaneous rows
+      {ProfileShapeChoice::Automatic, 1800.0, 2, false},  // too few eclipses to share
+      {ProfileShapeChoice::Shared, 0.0, 2, true},
+      {ProfileShapeChoice::Shared, 1800.0, 1, false},
+      {ProfileShapeChoice::Each, 1800.0, 50, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SharesShape(c.choice, c.exposureSeconds / 86400.0, c.windows), c.shares)
+        << c.exposureSeconds << " s, " << c.windows << " windows";
+  }
 }
 
 TEST(Selection, EveryMethodOfTheListCanBeChosenAndClearedByItsNumber) {
