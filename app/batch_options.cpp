@@ -80,8 +80,8 @@ bool ApplyMethods(const std::string& list, BatchCommandLine& line, std::string& 
 }
 
 // --shape each|shared: how the model method fits its eclipses' shape (core/model_method.h);
-// without it, shared where the windows' exposure is five minutes or more (10- and 30-minute
-// cadences).
+// without it, shared where the windows' exposure or cadence is five minutes or more (10- and
+// 30-minute cadences).
 bool ApplyShape(const std::string& value, BatchCommandLine& line, std::string& problem) {
   if (value == "each") {
     line.selection.modelShape = ProfileShapeChoice::Each;
@@ -593,7 +593,7 @@ constexpr BatchOption kOptions[] = {
      "the model method's eclipse shape: fitted to each window,\n"
      "or one shape shared by all windows of an EventType (each\n"
      "keeps its time, depth and baseline); default shared for an\n"
-     "exposure of 10 minutes or more, else each",
+     "exposure or cadence of 5 minutes or more, else each",
      ApplyShape},
     {"--phase", "", "E=START,END",
      "start and end phase of EventType E (1 primary minimum, 2 secondary\n"

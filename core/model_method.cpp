@@ -25,6 +25,14 @@ bool FitTheModel(const MethodWindow& window, const WindowTimingOptions& limits,
   return true;
 }
 
+// The middle value (the upper of the two middle ones), 0 for none.
+double MedianOf(std::vector<double>& values) {
+  if (values.empty()) return 0.0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 }  // namespace
 
 SharedProfileOptions SharedShapeOptions(double exposure) {
@@ -109,13 +117,22 @@ void FitSharedModelShapes(ProgramState& state, const Selection& selection, const
     }
     if (windows.empty()) continue;
     // One exposure for all: the windows' median (one instrument's cadence; a curve stitched from
-    // sectors of different cadences takes the middle one).
-    std::vector<double> exposures;
-    for (const Window& w : windows) exposures.push_back(w.rows.exposure);
-    const auto middle = exposures.begin() + static_cast<std::ptrdiff_t>(exposures.size() / 2);
-    std::nth_element(exposures.begin(), middle, exposures.end());
-    const double exposure = *middle;
-    if (!SharesShape(selection.modelShape, exposure, static_cast<int>(windows.size()))) continue;
+    // sectors of different cadences takes the middle one). The choice goes by the longer of it
+    // and the cadence, the median step between the windows' rows: a file that states no
+    // exposure (plain columns) is still known for long cadence by its steps.
+    std::vector<double> exposures, steps;
+    for (const Window& w : windows) {
+      exposures.push_back(w.rows.exposure);
+      for (std::size_t k = 1; k < w.rows.time.size(); ++k) {
+        steps.push_back(w.rows.time[k] - w.rows.time[k - 1]);
+      }
+    }
+    const double exposure = MedianOf(exposures);
+    const double cadence = MedianOf(steps);
+    if (!SharesShape(selection.modelShape, std::max(exposure, cadence),
+                     static_cast<int>(windows.size()))) {
+      continue;
+    }
 
     const SharedProfileOptions options = SharedShapeOptions(exposure);
     std::vector<EclipseRows> rows;

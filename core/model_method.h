@@ -11,12 +11,12 @@
 // Mikulasek 2015 sect. 5.1), each window keeping its centre, depth and baseline. On long cadence
 // an eclipse holds a handful of exposures, too few to fix its own shape; all of them together fix
 // it well, and then Mikulasek's correcting terms C and K too. With ProfileShapeChoice::Automatic
-// the shape is shared where the windows' exposure is at least SharedShapeExposure and at least
-// MinSharedShapeWindows windows were timed: measured on generated light curves and on the real
-// K2 long-cadence curve of HD 23642 and the TESS 600-s curve of EK Com (docs/timing-methods.md),
-// the shared shape lowers the scatter of 10- and 30-minute times (EK Com's rms 13.9 s each, 3.1 s
-// shared); at 2 minutes each eclipse fixes its own shape, and a star's eclipses need not all be
-// alike (ground nights of several observers, a spotted star).
+// the shape is shared where the windows' exposure or cadence is at least SharedShapeExposure and
+// at least MinSharedShapeWindows windows were timed: measured on generated light curves and on the
+// real K2 long-cadence curve of HD 23642 and the TESS 600-s curve of EK Com
+// (docs/timing-methods.md), the shared shape lowers the scatter of 10- and 30-minute times (EK
+// Com's rms 13.9 s each, 3.1 s shared); at 2 minutes each eclipse fixes its own shape, and a star's
+// eclipses need not all be alike (ground nights of several observers, a spotted star).
 //
 // A window whose EventType's shape was shared is bootstrapped, and re-timed by hand, against that
 // held shape (its centre, depth and baseline free).
@@ -55,7 +55,7 @@ BootstrapOutcome BootstrapByModel(const MethodWindow& window, std::uint64_t seed
                                   double noiseFactor, const WindowTimingOptions& limits);
 
 // Whether the run shares one shape over the `windows` timed windows of an EventType whose rows'
-// exposure is `exposure` days.
+// exposure, or cadence where that is longer, is `exposure` days.
 bool SharesShape(ProfileShapeChoice choice, double exposure, int windows);
 
 // The pass after the run timed every window alone (the list's JointPass): for each timed
