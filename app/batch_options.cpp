@@ -79,6 +79,21 @@ bool ApplyMethods(const std::string& list, BatchCommandLine& line, std::string& 
   return true;
 }
 
+// --shape each|shared: how the model method fits its eclipses' shape (core/model_method.h);
+// without it, shared where the windows' exposure or cadence is five minutes or more (10- and
+// 30-minute cadences).
+bool ApplyShape(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  if (value == "each") {
+    line.selection.modelShape = ProfileShapeChoice::Each;
+  } else if (value == "shared") {
+    line.selection.modelShape = ProfileShapeChoice::Shared;
+  } else {
+    problem = "--shape takes each or shared, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
 // --phase E=START,END. START and END are kept as texts, as the phase boxes keep what is typed;
 // the command checks that each is a phase (a decimal number from 0 to 1) and reads it by the
 // number-from-text rule when the job is made. END is everything after the first comma.
@@ -570,8 +585,16 @@ constexpr BatchOption kOptions[] = {
      "EventTypes to time and write, a comma list of 1 (primary minimum)\n"
      "and 2 (secondary minimum); default 1,2",
      ApplyEvents},
-    {"--methods", "", "LIST", "methods to run, a comma list of {methods}; default all",
+    {"--methods", "", "LIST",
+     "methods to run, a comma list of {methods}; default\n"
+     "kwee,fourier,si (model only when named)",
      ApplyMethods},
+    {"--shape", "", "each|shared",
+     "the model method's eclipse shape: fitted to each window,\n"
+     "or one shape shared by all windows of an EventType (each\n"
+     "keeps its time, depth and baseline); default shared for an\n"
+     "exposure or cadence of 5 minutes or more, else each",
+     ApplyShape},
     {"--phase", "", "E=START,END",
      "start and end phase of EventType E (1 primary minimum, 2 secondary\n"
      "minimum, 3 first maximum, 4 second maximum); repeatable;\n"

@@ -214,6 +214,11 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
     data.haveCurve = std::any_of(data.fourierParameters.begin() + 1, data.fourierParameters.end(),
                                  [](double a) { return a != 0.0; });
   }
+  if (ran(Model)) {
+    data.modelCurve = state.eventDetails[e][n].modelCurve;
+    // The plot's times count from its own base day.
+    data.modelCurve.origin = data.modelCurve.origin - data.baseDay;
+  }
   if (data.haveCurve) {
     data.residuals.reserve(data.observations.size());
     for (const QPointF& p : data.observations) {

@@ -193,7 +193,27 @@ void DrawPoints(QPainter& painter, const std::vector<QPointF>& points, const QCo
   }
 }
 
+// A fitted curve m(t) across the observations it was fitted to, in `colour`.
+template <typename Curve>
+void DrawFittedCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g,
+                     const Curve& curve, const QColor& colour);
+
 void DrawCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  DrawFittedCurve(
+      painter, data, g, [&](double t) { return FourierCurve(data.fourierParameters, t); },
+      CurveColour);
+}
+
+// The model method's curve, in its colour.
+void DrawModelCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  DrawFittedCurve(
+      painter, data, g, [&](double t) { return ProfileCurveMagnitude(data.modelCurve, t); },
+      MethodColour(Model));
+}
+
+template <typename Curve>
+void DrawFittedCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g,
+                     const Curve& curve, const QColor& colour) {
   // Across the observations it was fitted to: beyond them a five-harmonic series means nothing.
   double from = g.tMin, to = g.tMax;
   if (!FiniteRange(
@@ -206,7 +226,7 @@ void DrawCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry&
   bool drawing = false;
   for (int i = 0; i <= CurveSamples; ++i) {
     const double t = from + (to - from) * i / CurveSamples;
-    const double m = FourierCurve(data.fourierParameters, t);
+    const double m = curve(t);
     // A diverged fit can give values far outside the panel; keep them drawable.
     if (!Finite(m)) {
       drawing = false;
@@ -223,7 +243,7 @@ void DrawCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry&
     }
   }
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(CurveColour, 1.8));
+  painter.setPen(QPen(colour, 1.8));
   painter.drawPath(path);
 }
 
@@ -573,6 +593,7 @@ void DrawEventPlot(QPainter& painter, const EventPlotData& data, QSizeF size) {
   DrawPoints(painter, data.reflected, ReflectedColour, 2.0, g, false);
   DrawUntimedPoints(painter, data, g);
   if (data.haveCurve) DrawCurve(painter, data, g);
+  if (data.modelCurve.fitted) DrawModelCurve(painter, data, g);
   DrawPoints(painter, data.observations, ObservationColour, 2.2, g, false);
 
   painter.setClipRect(g.residualPanel);

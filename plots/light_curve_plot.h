@@ -58,6 +58,7 @@ struct EventPlotData {
   bool haveCurve = false;                     // the Fourier fit ran for this event
   std::array<double, 9> fourierParameters{};  // A1..A8, element 0 unused
   std::vector<QPointF> residuals;             // (time, V-C minus the Fourier curve)
+  ProfileCurve modelCurve;                    // the model method's, where it ran and fitted
   std::vector<MethodMark> marks;              // in method order
 };
 

@@ -26,6 +26,7 @@
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "io/results_writer.h"
+#include "methods/profile_entries.h"
 #include "oc/ephemeris_text.h"
 #include "plots/event_plots.h"
 #include "ui/about_window.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow(const QString& startDirectory, QWidget* parent)
     : QMainWindow(parent),
       state_(std::make_unique<ProgramState>()),
       workingDirectory_(startDirectory) {
+  state_->profileEntries = &LinkedProfileEntries();
   setObjectName("MainWindow");
   setWindowTitle("Kelvara");
   // A fixed single border: a title and a close button, no minimise or maximise.
