@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/ephemeris_windows.h"
 #include "core/local_baseline.h"
 #include "core/timing_methods.h"
 #include "format/decimal_text.h"
@@ -880,19 +881,6 @@ std::optional<int> ThreadCountFromText(std::string_view text) {
   }
   if (count < 1 || count > MaxBatchThreads) return std::nullopt;
   return count;
-}
-
-std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
-  EclipseDuration duration;
-  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
-    duration.hours = true;
-    text.remove_suffix(1);
-  }
-  const std::optional<double> value = WholeNumber(text);
-  if (!value || !std::isfinite(*value) || !(*value > 0.0)) return std::nullopt;
-  if (!duration.hours && !(*value < 0.5)) return std::nullopt;
-  duration.value = *value;
-  return duration;
 }
 
 WindowChoice MakeWindowChoice(const BatchCommandLine& line) {
