@@ -1,5 +1,6 @@
 #include "ui/light_curve_window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -36,6 +38,9 @@ namespace {
 
 // Night, Observer, MonthDay, Type and Check stay in view while the method columns scroll.
 constexpr int IdentificationColumns = EventListModel::IdentificationColumns;
+// A large run's bootstrap errors (some seconds for thousands of windows) are computed this long
+// after the window was asked to show them: once it has painted.
+constexpr int BootstrapDelayMs = 150;
 
 QString Latin(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -43,8 +48,9 @@ QString Latin(std::string_view text) {
 
 }  // namespace
 
-LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent)
-    : QWidget(parent, Qt::Window), state_(state) {
+LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent,
+                                   std::size_t bootstrapLaterFrom)
+    : QWidget(parent, Qt::Window), state_(state), bootstrapLaterFrom_(bootstrapLaterFrom) {
   setObjectName(QStringLiteral("LightCurveWindow"));
   setWindowTitle(QStringLiteral("Light Curves"));
   // Like the other secondary windows: closing it by its frame destroys it, and the next
@@ -202,13 +208,24 @@ LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent)
 void LightCurveWindow::refresh() {
   const int previous = currentEventIndex();
   setWindowTitle(LightCurvesTitle(state_));
-  EnsureBootstrapErrors(state_);  // nothing while no solution is held
+  // The bootstrap of thousands of windows takes seconds: the list and the plot are shown first,
+  // without the bootstrap errors and the flags that rest on them, and the errors are computed
+  // once they are on screen. A smaller run's are there at once.
+  const bool bootstrapLater = state_.haveSolution && !state_.haveBootstrapErrors &&
+                              TimedEvents(state_).size() >= bootstrapLaterFrom_;
+  if (!bootstrapLater) EnsureBootstrapErrors(state_);  // nothing while no solution is held
   {
     const QSignalBlocker blocker(table_->selectionModel());
     fillTable();
   }
   overview_->SetCurve(state_, events());
   status_->clear();
+  if (bootstrapLater && !bootstrapPending_) {
+    bootstrapPending_ = true;
+    status_->setText(QStringLiteral("Computing the bootstrap errors of %1 events ...")
+                         .arg(model_->events().size()));
+    QTimer::singleShot(BootstrapDelayMs, this, &LightCurveWindow::computeDeferredBootstrap);
+  }
   if (events().empty()) {
     displayEvent(-1);
     return;
@@ -247,6 +264,15 @@ void LightCurveWindow::fillSectorBox() {
   // A data file's nights have no sectors.
   sectorFilter_->setVisible(model_->sectors().size() > 1);
   if (keep < 0 && model_->filter().sector) applyFilterBoxes();
+}
+
+void LightCurveWindow::computeDeferredBootstrap() {
+  bootstrapPending_ = false;
+  if (!state_.haveSolution || state_.haveBootstrapErrors) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  EnsureBootstrapErrors(state_);
+  QApplication::restoreOverrideCursor();
+  refresh();
 }
 
 const std::vector<EventRef>& LightCurveWindow::events() const {

@@ -18,7 +18,9 @@
 // Modeless and existing once (the main window keeps it); it shows what the program state holds
 // when refresh() is called, which the main window does after every run and every load. The
 // bootstrap errors that the bands and the checks use are computed there, once per run
-// (EnsureBootstrapErrors), so a run made while the window is closed costs nothing extra.
+// (EnsureBootstrapErrors), so a run made while the window is closed costs nothing extra; for a
+// run of a thousand events or more (an imported light curve's), just after the window has
+// painted the list, the strip and the plot without them, the status line saying so meanwhile.
 #pragma once
 
 #include <QString>
@@ -48,8 +50,13 @@ class LightCurveWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // The window fills in the state's bootstrap errors; it changes nothing else.
-  explicit LightCurveWindow(ProgramState& state, QWidget* parent = nullptr);
+  // A run of this many events or more has its bootstrap errors computed after the window shows.
+  static constexpr std::size_t DeferredBootstrapEvents = 1000;
+
+  // The window fills in the state's bootstrap errors; it changes nothing else. Tests lower
+  // `bootstrapLaterFrom` to see a small run's bootstrap deferred.
+  explicit LightCurveWindow(ProgramState& state, QWidget* parent = nullptr,
+                            std::size_t bootstrapLaterFrom = DeferredBootstrapEvents);
 
   // Computes the last run's bootstrap errors if they are not there yet, rebuilds the table from
   // the state and shows the selected event again (the same row number when it still exists,
@@ -99,6 +106,8 @@ class LightCurveWindow : public QWidget {
 
  private:
   void fillTable();
+  // The bootstrap errors of a large run, computed once the window has been shown.
+  void computeDeferredBootstrap();
   // The sector box's entries for the run's sectors (none for a data file).
   void fillSectorBox();
   // The filter of the boxes into the list.
@@ -121,7 +130,9 @@ class LightCurveWindow : public QWidget {
   QPushButton* previousButton_ = nullptr;
   QPushButton* nextButton_ = nullptr;
   OverviewStrip* overview_ = nullptr;
-  bool settingFilter_ = false;  // the boxes are being set from a filter
+  bool settingFilter_ = false;     // the boxes are being set from a filter
+  bool bootstrapPending_ = false;  // a large run's bootstrap is to be computed
+  std::size_t bootstrapLaterFrom_ = DeferredBootstrapEvents;
   LightCurvePlot* plot_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   QPushButton* exportAllButton_ = nullptr;
