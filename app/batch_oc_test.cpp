@@ -278,16 +278,19 @@ TEST(OcFitPlugin, IsLoadedOnlyWhenAModelIsFitted) {
   EXPECT_EQ(fitted.out.rfind("model=lite\nepoch=", 0), 0u);
 }
 
-// The README's worked example of a light-time orbit from a list alone: its command, run, prints
-// the lines the README shows.
+// The worked example of a light-time orbit from a list alone (docs/oc-analysis.md): its command,
+// run, prints the lines the page shows, each on its own stream (the note of the counted cycles,
+// "kelvara-batch: ...", on standard error). scripts/check-doc-examples runs every example of the
+// pages in the normal tree; this one also runs in the sanitizer trees and tells the streams
+// apart.
 TEST(ReadmeExample, TheLightTimeFitOfAListAlonePrintsTheLinesShown) {
-  std::ifstream readme(std::string(KELVARA_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(readme) << "no README.md";
+  std::ifstream readme(std::string(KELVARA_SOURCE_DIR) + "/docs/oc-analysis.md");
+  ASSERT_TRUE(readme) << "no docs/oc-analysis.md";
   const std::string start = "$ build/app/kelvara-batch --minima examples/sample_minima_lite.csv";
   std::string line;
   while (std::getline(readme, line) && line.rfind(start, 0) != 0) {
   }
-  ASSERT_EQ(line.rfind(start, 0), 0u) << "the README has no example beginning " << start;
+  ASSERT_EQ(line.rfind(start, 0), 0u) << "docs/oc-analysis.md has no example beginning " << start;
   // The command, continued over lines ending in a backslash; then the printed lines up to the
   // block's end.
   std::string command = line.substr(2);
@@ -296,7 +299,10 @@ TEST(ReadmeExample, TheLightTimeFitOfAListAlonePrintsTheLinesShown) {
     command += line;
   }
   std::string shown;
-  while (std::getline(readme, line) && line != "```") shown += line + "\n";
+  std::string shownErr;
+  while (std::getline(readme, line) && line != "```") {
+    (line.rfind("kelvara-batch: ", 0) == 0 ? shownErr : shown) += line + "\n";
+  }
   std::vector<std::string> arguments;
   std::istringstream words(command);
   for (std::string word; words >> word;) {
@@ -309,6 +315,7 @@ TEST(ReadmeExample, TheLightTimeFitOfAListAlonePrintsTheLinesShown) {
       RunProgram(arguments, {}, Patience, {"ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_TRUE(ran.exited && ran.exitCode == 0) << ran.Describe();
   EXPECT_EQ(ran.out, shown);
+  EXPECT_EQ(ran.err, shownErr);
 }
 
 }  // namespace

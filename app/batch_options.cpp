@@ -684,7 +684,7 @@ constexpr BatchOption kOptions[] = {
      "FITS: the QUALITY bits that leave a row out: default\n"
      "(the cadences the mission marks as bad data), hard (also\n"
      "those it marks as possibly affected), hardest (every bit)\n"
-     "or none (the README lists the bits)",
+     "or none (docs/space-photometry.md lists the bits)",
      ApplyQuality},
     {"--exposure", "", "S",
      "each point's exposure in seconds, in place of the FITS\n"

@@ -1,6 +1,6 @@
 // Measurements behind the bootstrap errors and the flags (not a test): the real light curves of
 // the shared data folder against their reference times, and generated minima against their true
-// times. See the README's bootstrap section for the figures.
+// times. See the bootstrap section of docs/batch.md for the figures.
 //
 //   kelvara_error_study --write-data DIR   the long real light curves as Kelvara data files
 //   kelvara_error_study --real [--list]     every method's time on the real files (the table)

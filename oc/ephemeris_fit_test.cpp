@@ -205,7 +205,7 @@ TEST(FitEphemeris, StatedErrorsMatchTheScatterOverManySets) {
       {"quadratic epoch", &quadraticEpoch}, {"quadratic period", &quadraticPeriod},
       {"quadratic Q", &quadraticQ},         {"quadratic dP/dt", &quadraticRate}};
   for (const auto& [name, pulls] : all) {
-    // The figures the README quotes.
+    // The figures docs/oc-analysis.md quotes.
     std::printf("%-17s pull mean %+.3f, spread %.3f, within 2 errors %.1f %%\n", name,
                 pulls->Mean(), pulls->Spread(), 100.0 * pulls->FractionWithinTwo());
     EXPECT_NEAR(pulls->Mean(), 0.0, 0.1);

@@ -61,7 +61,7 @@ TEST(OcCalibration, TheFittedPeriodLiesWithinTwoErrorsOfTheTruthInNineOfTenSets)
     sumOfSquares += *pull * *pull;
     if (std::fabs(*pull) < 2.0) ++withinTwo;
   }
-  // The figure the README quotes.
+  // The figure docs/oc-analysis.md quotes.
   std::printf(
       "%d of %d sets fitted; period within 2 errors of the truth in %d (%.1f %%); "
       "rms pull %.3f\n",

@@ -86,7 +86,7 @@ def test_the_light_curve_holds_the_loaded_table():
 
 
 def import_case(realdata, tmp_path):
-    """A real light curve's import options (CM Dra, TESS; the README's example), else a plain
+    """A real light curve's import options (CM Dra, TESS; docs/importing.md's example), else a plain
     columns file made from the sample's HJD and V - C."""
     if realdata is not None and (realdata / "CMDra7024.lc").is_file():
         keywords = dict(format="columns", time_standard="bjd-tdb", time_offset=2400000,
