@@ -76,7 +76,7 @@ LightCurveWindow::LightCurveWindow(ProgramState& state, QWidget* parent,
   typeFilter_->addItem(QStringLiteral("secondary minima"), 2);
   flagFilter_ = new QComboBox(this);
   flagFilter_->setObjectName(QStringLiteral("flagFilter"));
-  flagFilter_->addItem(QStringLiteral("any check"), -2);
+  flagFilter_->addItem(QStringLiteral("all events"), -2);
   flagFilter_->addItem(QStringLiteral("flagged"), -1);
   for (EventFlag flag : AllEventFlags) {
     flagFilter_->addItem(Latin(EventFlagName(flag)), static_cast<int>(flag));

@@ -74,6 +74,11 @@ void OverviewStrip::SetCurve(const ProgramState& state, const std::vector<EventR
       bright_ = at(kClippedFraction);
       faint_ = at(1.0 - kClippedFraction);
       if (!(faint_ > bright_)) faint_ = bright_ + 1.0;
+      // A little room above and below, so that the light outside the eclipses is not drawn on
+      // the frame.
+      const double pad = 0.08 * (faint_ - bright_);
+      bright_ -= pad;
+      faint_ += pad;
     }
   }
   SetEvents(events);
@@ -151,7 +156,7 @@ void OverviewStrip::paintEvent(QPaintEvent*) {
     return std::clamp(y, double(area.top()), double(area.bottom()));
   };
   // The windows first, under the curve.
-  const QColor primary(60, 110, 220, 70), secondary(40, 160, 70, 70);
+  const QColor primary(60, 110, 220, 110), secondary(40, 160, 70, 90);
   for (const Window& w : windows_) {
     const double left = xOf(w.from);
     const double span = std::max(1.0, xOf(w.to) - left);

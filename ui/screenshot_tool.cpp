@@ -12,13 +12,17 @@
 // Diagram" window of a run on that file (the ephemeris of its comment line) with the list loaded
 // and a linear fit follows. With a light curve (an AAVSO report) the import dialog is shown for
 // it last, filled as a user fills it (an ephemeris about its eclipse, on jd-utc), with its
-// preview.
+// preview. Last, a whole TESS sector of a generated detached binary (2-min cadence, its ephemeris
+// given) is imported through the dialog and run, and the light-curve view of it is shown: the
+// list of its minima, the overview strip of the sector with their windows, an event's plot with
+// its local baseline.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +30,8 @@
 #include "plots/event_plots.h"
 #include "plots/light_curve_plot.h"
 #include "plots/oc_plot.h"
+#include "testsupport/binary_population.h"
+#include "testsupport/synthetic_photometry.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
 #include "ui/import_dialog.h"
@@ -142,6 +148,32 @@ int main(int argc, char* argv[]) {
     dialog->resize(960, 560);
     if (!Save(*dialog, output + "/import-dialog.png")) return 1;
     std::printf("%s/import-dialog.png\n", qPrintable(output));
+    dialog->Cancel();
+  }
+
+  if (argc >= 3) {
+    namespace ts = kelvara::testsupport;
+    const ts::BinaryStar star = ts::DetachedTestStar();
+    QTemporaryDir directory;
+    const std::string sector = QDir(directory.path()).filePath("sector1.txt").toStdString();
+    ts::WriteTextFile(sector, ts::ColumnsText(ts::GoodRowsOf(ts::TessCurveOf(star, 0.001, 120.0))));
+    window.ShowImportDialog();
+    kelvara::ImportDialog* dialog = window.importDialog();
+    if (dialog == nullptr) return 1;
+    dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("bjd-tdb");
+    dialog->findChild<QLineEdit*>("targetBox")->setText("Generated detached binary");
+    dialog->findChild<QLineEdit*>("epochBox")->setText(QString::number(star.epoch, 'f', 5));
+    dialog->findChild<QLineEdit*>("periodBox")->setText(QString::number(star.period, 'f', 7));
+    dialog->ChooseFile(QString::fromStdString(sector));
+    dialog->Ok();
+    window.RunTimings();
+    window.ShowLightCurves();
+    kelvara::LightCurveWindow* view = window.lightCurvesWindow();
+    if (view == nullptr || view->events().size() < 4) return 1;
+    view->resize(1300, 760);
+    view->selectEvent(2);
+    if (!Save(*view, output + "/light-curves-sector.png")) return 1;
+    std::printf("%s/light-curves-sector.png\n", qPrintable(output));
   }
   return 0;
 }
