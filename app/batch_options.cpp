@@ -395,11 +395,8 @@ bool ApplySecondaryPhase(const std::string& value, BatchCommandLine& line, std::
 
 bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::string& problem) {
   NoteImportOption("--eclipse-width", line);
-  const std::size_t comma = value.find(',');
-  const std::optional<EclipseDuration> primary = EclipseDurationFromText(value.substr(0, comma));
-  const std::optional<EclipseDuration> secondary =
-      comma == std::string::npos ? primary : EclipseDurationFromText(value.substr(comma + 1));
-  if (!primary || !secondary) {
+  const std::optional<std::array<EclipseDuration, 2>> durations = EclipseDurationsFromText(value);
+  if (!durations) {
     problem =
         "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
         "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, "
@@ -407,8 +404,8 @@ bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::st
         value + "'";
     return false;
   }
-  line.eclipseDuration[1] = primary;
-  line.eclipseDuration[2] = secondary;
+  line.eclipseDuration[1] = (*durations)[0];
+  line.eclipseDuration[2] = (*durations)[1];
   return true;
 }
 

@@ -273,6 +273,15 @@ std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
   return duration;
 }
 
+std::optional<std::array<EclipseDuration, 2>> EclipseDurationsFromText(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  const std::optional<EclipseDuration> primary = EclipseDurationFromText(text.substr(0, comma));
+  const std::optional<EclipseDuration> secondary =
+      comma == std::string_view::npos ? primary : EclipseDurationFromText(text.substr(comma + 1));
+  if (!primary || !secondary) return std::nullopt;
+  return std::array<EclipseDuration, 2>{*primary, *secondary};
+}
+
 double MedianRowStep(const ObservationTable& obs) {
   std::vector<double> steps;
   steps.reserve(static_cast<std::size_t>(std::max(obs.rowCount - 1, 0)));

@@ -135,8 +135,10 @@ QString EventTitle(const ProgramState& state, EventRef event) {
   QString title;
   if (!Trimmed(state.targetName).isEmpty())
     title = Trimmed(state.targetName) + QStringLiteral(": ");
-  title += QStringLiteral("Night %1, observer %2")
-               .arg(Trimmed(state.results.nightId[e][n]), Trimmed(state.results.observerId[e][n]));
+  title += QStringLiteral("Night %1").arg(Trimmed(state.results.nightId[e][n]));
+  // A light curve without an observer (a mission's) leaves the observer out.
+  const QString observer = Trimmed(state.results.observerId[e][n]);
+  if (!observer.isEmpty()) title += QStringLiteral(", observer ") + observer;
   const QString monthDay = Trimmed(state.results.monthDayId[e][n]);
   if (!monthDay.isEmpty()) title += QStringLiteral(", month-day ") + monthDay;
   title += QStringLiteral(": ") + TypeName(e) + QStringLiteral(" (") +

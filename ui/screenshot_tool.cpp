@@ -3,7 +3,8 @@
 // scripts/screenshots does this under Xvfb. Not installed; the desktop program itself takes no
 // command line.
 //
-//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE [SEASONS_FILE MINIMA_LIST [LIGHT_CURVE]]]
+//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE [SEASONS_FILE MINIMA_LIST [LIGHT_CURVE
+//                       [SECTOR_FITS EPOCH,PERIOD]]]]
 //
 // With a data file the main window is shown after loading it and making a run, as a user sees it
 // then, and the "Light Curves" window of that run follows (its readable table, an exported plot
@@ -12,17 +13,16 @@
 // Diagram" window of a run on that file (the ephemeris of its comment line) with the list loaded
 // and a linear fit follows. With a light curve (an AAVSO report) the import dialog is shown for
 // it last, filled as a user fills it (an ephemeris about its eclipse, on jd-utc), with its
-// preview. Last, a whole TESS sector of a generated detached binary (2-min cadence, its ephemeris
-// given) is imported through the dialog and run, and the light-curve view of it is shown: the
-// list of its minima, the overview strip of the sector with their windows, an event's plot with
-// its local baseline.
+// preview. Last, with a TESS sector's file and its ephemeris (scripts/screenshots makes one with
+// kelvara_make_target), the sector is imported through the dialog and run, and the light-curve
+// view of it is shown: the list of its minima, the overview strip of the sector with their
+// windows, an event's plot with its local baseline.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -30,8 +30,6 @@
 #include "plots/event_plots.h"
 #include "plots/light_curve_plot.h"
 #include "plots/oc_plot.h"
-#include "testsupport/binary_population.h"
-#include "testsupport/synthetic_photometry.h"
 #include "ui/fonts.h"
 #include "ui/help_window.h"
 #include "ui/import_dialog.h"
@@ -151,20 +149,19 @@ int main(int argc, char* argv[]) {
     dialog->Cancel();
   }
 
-  if (argc >= 3) {
-    namespace ts = kelvara::testsupport;
-    const ts::BinaryStar star = ts::DetachedTestStar();
-    QTemporaryDir directory;
-    const std::string sector = QDir(directory.path()).filePath("sector1.txt").toStdString();
-    ts::WriteTextFile(sector, ts::ColumnsText(ts::GoodRowsOf(ts::TessCurveOf(star, 0.001, 120.0))));
+  if (argc >= 8) {
+    const QStringList ephemeris = QString::fromLocal8Bit(argv[7]).split(',');
+    if (ephemeris.size() != 2) return 1;
     window.ShowImportDialog();
     kelvara::ImportDialog* dialog = window.importDialog();
     if (dialog == nullptr) return 1;
     dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("bjd-tdb");
-    dialog->findChild<QLineEdit*>("targetBox")->setText("Generated detached binary");
-    dialog->findChild<QLineEdit*>("epochBox")->setText(QString::number(star.epoch, 'f', 5));
-    dialog->findChild<QLineEdit*>("periodBox")->setText(QString::number(star.period, 'f', 7));
-    dialog->ChooseFile(QString::fromStdString(sector));
+    // The report's star and observer give way to the sector's own.
+    dialog->findChild<QLineEdit*>("targetBox")->clear();
+    dialog->findChild<QLineEdit*>("observerBox")->clear();
+    dialog->findChild<QLineEdit*>("epochBox")->setText(ephemeris[0]);
+    dialog->findChild<QLineEdit*>("periodBox")->setText(ephemeris[1]);
+    dialog->ChooseFile(QFileInfo(QString::fromLocal8Bit(argv[6])).absoluteFilePath());
     dialog->Ok();
     window.RunTimings();
     window.ShowLightCurves();

@@ -85,11 +85,8 @@ std::optional<WindowOptions> WindowOptionsBox::Options(std::string& problem) con
 
   const std::string width = eclipseWidth_->text().trimmed().toStdString();
   if (!width.empty()) {
-    const std::size_t comma = width.find(',');
-    const std::optional<EclipseDuration> primary = EclipseDurationFromText(width.substr(0, comma));
-    const std::optional<EclipseDuration> secondary =
-        comma == std::string::npos ? primary : EclipseDurationFromText(width.substr(comma + 1));
-    if (!primary || !secondary) {
+    const std::optional<std::array<EclipseDuration, 2>> durations = EclipseDurationsFromText(width);
+    if (!durations) {
       problem =
           "The eclipse width is the eclipses' duration, first to last contact, as a part of the "
           "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, "
@@ -97,8 +94,8 @@ std::optional<WindowOptions> WindowOptionsBox::Options(std::string& problem) con
           width + "'";
       return std::nullopt;
     }
-    choice.duration[1] = primary;
-    choice.duration[2] = secondary;
+    choice.duration[1] = (*durations)[0];
+    choice.duration[2] = (*durations)[1];
   }
 
   const std::string phase = secondaryPhase_->text().trimmed().toStdString();
