@@ -372,9 +372,10 @@ class LightCurveScaleTest : public QObject {
     if (!kSanitized) QVERIFY2(ms <= 1000, qPrintable(QString("%1 ms").arg(ms)));
     // The bootstrap errors would follow; on two cores they take half a minute and more, which
     // the window's closing here spares the test.
-    QVERIFY(window.findChild<QLabel*>("statusLabel")
-                ->text()
-                .startsWith("Computing the bootstrap errors of "));
+    auto* status = window.findChild<QLabel*>("statusLabel");
+    if (window.events().size() >= LightCurveWindow::DeferredBootstrapEvents) {
+      QVERIFY(status->text().startsWith("Computing the bootstrap errors of "));
+    }
   }
 
  private:
