@@ -64,6 +64,11 @@ CfitsioCalls LoadCfitsio() {
       Bind(library, "ffgrsz", calls.rowsPerRead) && Bind(library, "ffgtcl", calls.columnType) &&
       Bind(library, "ffghadll", calls.hduAddresses);
   if (!all) calls.problem = "cfitsio lacks a function the reader calls";
+  // cfitsio makes its own locks on the first file opened, unguarded: two threads opening their
+  // first files at once (several targets read side by side) race there. Made here, once, before
+  // any thread opens a file.
+  decltype(&fits_init_cfitsio) initialise = nullptr;
+  if (all && Bind(library, "fits_init_cfitsio", initialise)) initialise();
   return calls;
 }
 
