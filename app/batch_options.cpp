@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/ephemeris_windows.h"
 #include "core/local_baseline.h"
 #include "core/timing_methods.h"
 #include "format/decimal_text.h"
@@ -409,11 +410,8 @@ bool ApplySecondaryPhase(const std::string& value, BatchCommandLine& line, std::
 
 bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::string& problem) {
   NoteImportOption("--eclipse-width", line);
-  const std::size_t comma = value.find(',');
-  const std::optional<EclipseDuration> primary = EclipseDurationFromText(value.substr(0, comma));
-  const std::optional<EclipseDuration> secondary =
-      comma == std::string::npos ? primary : EclipseDurationFromText(value.substr(comma + 1));
-  if (!primary || !secondary) {
+  const std::optional<std::array<EclipseDuration, 2>> durations = EclipseDurationsFromText(value);
+  if (!durations) {
     problem =
         "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
         "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, "
@@ -421,8 +419,8 @@ bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::st
         value + "'";
     return false;
   }
-  line.eclipseDuration[1] = primary;
-  line.eclipseDuration[2] = secondary;
+  line.eclipseDuration[1] = (*durations)[0];
+  line.eclipseDuration[2] = (*durations)[1];
   return true;
 }
 
@@ -903,19 +901,6 @@ std::optional<int> ThreadCountFromText(std::string_view text) {
   }
   if (count < 1 || count > MaxBatchThreads) return std::nullopt;
   return count;
-}
-
-std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
-  EclipseDuration duration;
-  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
-    duration.hours = true;
-    text.remove_suffix(1);
-  }
-  const std::optional<double> value = WholeNumber(text);
-  if (!value || !std::isfinite(*value) || !(*value > 0.0)) return std::nullopt;
-  if (!duration.hours && !(*value < 0.5)) return std::nullopt;
-  duration.value = *value;
-  return duration;
 }
 
 WindowChoice MakeWindowChoice(const BatchCommandLine& line) {

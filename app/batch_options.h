@@ -169,10 +169,6 @@ std::optional<int> ThreadCountFromText(std::string_view text);
 // no baseline.
 WindowChoice MakeWindowChoice(const BatchCommandLine& line);
 
-// An eclipse's duration as --eclipse-width takes it: a part of the period (0 < W < 0.5) or hours
-// with an "h" suffix ("2.5h"); nothing for any other text.
-std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text);
-
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();
 

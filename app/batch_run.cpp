@@ -180,8 +180,7 @@ void UseTheFoundEphemeris(JobRun& run, const FoundEphemeris& found) {
   for (int e = 1; e <= EventTypeCount; ++e) {
     if (!job.phaseWindowsGiven[e]) run.phaseWindows[e] = about[e];
   }
-  run.windowChoice.ephemeris = found.ephemeris;
-  if (!job.secondaryPhaseGiven) run.windowChoice.secondaryPhase = found.secondaryPhase;
+  run.windowChoice = WithFoundEphemeris(run.windowChoice, found, job.secondaryPhaseGiven);
 }
 
 // The data file (by the job's loader where it has one), and the star's ephemeris where the job

@@ -64,12 +64,14 @@ CfitsioCalls LoadCfitsio() {
       Bind(library, "ffgrsz", calls.rowsPerRead) && Bind(library, "ffgtcl", calls.columnType) &&
       Bind(library, "ffghadll", calls.hduAddresses);
   if (!all) calls.problem = "cfitsio lacks a function the reader calls";
-  // cfitsio sets up its own lock on the first file it opens, unguarded: two threads opening
-  // their first files at once race on it. It is set up here, once, before any thread can open
-  // a file (this runs under the guard of Fits()'s static).
-  using InitCall = void (*)();
-  InitCall init = nullptr;
-  if (all && Bind(library, "fitsio_init_lock", init)) init();
+  // cfitsio makes its own locks on the first file opened, reading its "not yet" flag unguarded:
+  // two threads opening their first files at once (the files of --output-dir, several targets
+  // read side by side) race there. Made here, once, before any thread opens a file (this runs
+  // under the guard of Fits()'s static).
+  decltype(&fits_init_cfitsio) initialise = nullptr;
+  if (all && Bind(library, "fits_init_cfitsio", initialise) && initialise() != 0) {
+    calls.problem = "cfitsio could not be set up";
+  }
   return calls;
 }
 

@@ -41,6 +41,7 @@ const QColor ContextColour(150, 150, 150);
 const QColor LeftOutColour(205, 0, 120);
 const QColor DragColour(60, 120, 220, 50);
 const QColor CurveColour(235, 125, 15);
+const QColor BaselineColour(150, 60, 170);
 const QColor GridColour(232, 232, 232);
 const QColor FrameColour(90, 90, 90);
 
@@ -105,6 +106,10 @@ void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry
   }
   if (data.haveCurve) {
     items.push_back({CurveColour, QStringLiteral("Fourier curve"), Symbol::Bar, false});
+  }
+  if (data.haveBaseline) {
+    items.push_back({BaselineColour, QStringLiteral("local baseline (") + data.baselineModel + ")",
+                     Symbol::Bar, false});
   }
   if (!data.reflected.empty()) {
     items.push_back(
@@ -245,6 +250,15 @@ void DrawFittedCurve(QPainter& painter, const EventPlotData& data, const PlotGeo
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(colour, 1.8));
   painter.drawPath(path);
+}
+
+void DrawBaseline(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  const double y = g.yToPixel(data.baselineLevel);
+  if (!Finite(y)) return;
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(BaselineColour, 1.6, Qt::DashLine));
+  painter.drawLine(QPointF(g.xToPixel(data.baselineFrom), y),
+                   QPointF(g.xToPixel(data.baselineTo), y));
 }
 
 void DrawBands(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
@@ -594,6 +608,7 @@ void DrawEventPlot(QPainter& painter, const EventPlotData& data, QSizeF size) {
   DrawUntimedPoints(painter, data, g);
   if (data.haveCurve) DrawCurve(painter, data, g);
   if (data.modelCurve.fitted) DrawModelCurve(painter, data, g);
+  if (data.haveBaseline) DrawBaseline(painter, data, g);
   DrawPoints(painter, data.observations, ObservationColour, 2.2, g, false);
 
   painter.setClipRect(g.residualPanel);
