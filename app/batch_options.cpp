@@ -611,9 +611,9 @@ constexpr BatchOption kOptions[] = {
      "DATAFILE the list alone (its cycles counted from its own\n"
      "spacing without --ephemeris)",
      ApplyMinima},
-    {"--minima-columns", "", "SPEC",
+    {"--minima-columns", "", "COLUMNS",
      "read --minima as a table of columns (CSV, semicolons,\n"
-     "tabs or blanks): SPEC such as time=1,error=3,type=2, each\n"
+     "tabs or blanks): COLUMNS such as time=1,error=3,type=2, each\n"
      "a column number or header name; also errorSeconds=,\n"
      "standard= (a column, or hjd-utc, bjd-tdb, jd-utc),\n"
      "source=, offset=DAYS added to the times; types I/II,\n"

@@ -46,7 +46,7 @@ struct BatchCommandLine {
   std::optional<Ephemeris> ephemeris;  // --ephemeris EPOCH,PERIOD
   // O - C analysis.
   std::string minimaFile;                      // --minima FILE: earlier minima to merge
-  std::optional<MinimaColumns> minimaColumns;  // --minima-columns SPEC
+  std::optional<MinimaColumns> minimaColumns;  // --minima-columns COLUMNS
   std::vector<oc::OcModel> fitModels;          // --fit MODEL[,MODEL...]
   std::optional<oc::ErrorMethod> errors;       // --errors covariance|mcmc
   std::optional<std::uint64_t> seed;           // --seed N
@@ -145,7 +145,7 @@ inline constexpr std::string_view BatchUsageLine =
     "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST [--shape each|shared]] "
     "[--phase E=START,END]... "
     "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE "
-    "[--minima-columns SPEC]] [--fit MODEL[,MODEL...] [--errors covariance|mcmc] [--seed N] "
+    "[--minima-columns COLUMNS]] [--fit MODEL[,MODEL...] [--errors covariance|mcmc] [--seed N] "
     "[--chain FILE] [--binary-mass M] [--inclination DEG] [--fit-inclination]] [--oc-list FILE] "
     "[--oc-latex FILE] [--oc-plot FILE.png] [--import FORMAT [--ra RA "
     "--dec DEC] [--time-column C] [--time-standard S] [--time-offset X] [--mag-column C | "

@@ -8,11 +8,12 @@
 namespace kelvara {
 namespace {
 
-std::optional<std::vector<TimedMinimum>> Read(const std::string& text, const std::string& spec,
+std::optional<std::vector<TimedMinimum>> Read(const std::string& text,
+                                              const std::string& columnsText,
                                               std::vector<std::string>* notes = nullptr,
                                               std::string* message = nullptr) {
   std::string problem;
-  const std::optional<MinimaColumns> columns = ParseMinimaColumns(spec, problem);
+  const std::optional<MinimaColumns> columns = ParseMinimaColumns(columnsText, problem);
   EXPECT_TRUE(columns) << problem;
   if (!columns) return std::nullopt;
   return ParseMinimaTable(
@@ -29,7 +30,7 @@ TEST(MinimaTable, ReadsTheFormsOfPrintedLists) {
   const struct {
     const char* what;
     std::string text;
-    std::string spec;
+    std::string columnsText;
   } cases[] = {
       {"CSV, named columns, quoted source",
        "HJD,Type,Err,Ref\n2455000.12345,I,0.0002,\"Smith, 2010\"\n2455000.52870,II,,x\n",
@@ -45,7 +46,7 @@ TEST(MinimaTable, ReadsTheFormsOfPrintedLists) {
   };
   for (const auto& c : cases) {
     std::string message;
-    const auto minima = Read(c.text, c.spec, nullptr, &message);
+    const auto minima = Read(c.text, c.columnsText, nullptr, &message);
     ASSERT_TRUE(minima) << c.what << ": " << message;
     ASSERT_EQ(minima->size(), 2u) << c.what;
     EXPECT_NEAR((*minima)[0].time, 55000.12345, 1e-9) << c.what;
@@ -57,9 +58,9 @@ TEST(MinimaTable, ReadsTheFormsOfPrintedLists) {
     }
     EXPECT_FALSE((*minima)[1].error) << c.what << ": an empty or 0 error is none";
   }
-  const auto quoted = Read(cases[0].text, cases[0].spec);
+  const auto quoted = Read(cases[0].text, cases[0].columnsText);
   EXPECT_EQ((*quoted)[0].source, "Smith, 2010");
-  EXPECT_EQ((*Read(cases[1].text, cases[1].spec))[0].source, "paper.txt");
+  EXPECT_EQ((*Read(cases[1].text, cases[1].columnsText))[0].source, "paper.txt");
 }
 
 TEST(MinimaTable, TheStandardIsAColumnOneForAllOrTheAssumedOneWithANote) {
@@ -80,7 +81,7 @@ TEST(MinimaTable, TheStandardIsAColumnOneForAllOrTheAssumedOneWithANote) {
 
 TEST(MinimaTable, RefusalsNameTheLine) {
   const struct {
-    std::string text, spec, message;
+    std::string text, columnsText, message;
   } cases[] = {
       {"2455000.1 I\n2455001.x I\n", "time=1,type=2",
        "/lists/paper.txt, line 2: the time '2455001.x' is not a number."},
@@ -99,7 +100,7 @@ TEST(MinimaTable, RefusalsNameTheLine) {
   };
   for (const auto& c : cases) {
     std::string message;
-    EXPECT_FALSE(Read(c.text, c.spec, nullptr, &message)) << c.message;
+    EXPECT_FALSE(Read(c.text, c.columnsText, nullptr, &message)) << c.message;
     EXPECT_EQ(message, c.message);
   }
 }
