@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -225,6 +227,32 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
       break;
   }
   return BatchExit::Failure;
+}
+
+BatchExit RunTargetShare(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& startDirectory, TargetShare share,
+                         std::ostream& err, const PlotWriter& writePlots) {
+  std::string problem;
+  std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
+  if (!line) return Refuse(err, problem);
+  if (line->outputDirectory.empty() || line->targetsFile.empty()) {
+    return Refuse(err, "a share of targets needs --output-dir DIR and --targets FILE");
+  }
+  if (const std::string phase = PhaseTextsProblem(*line); !phase.empty()) return Refuse(err, phase);
+  std::vector<std::string> rowProblems;  // said by the sharer
+  BatchExit status = BatchExit::Failure;
+  std::optional<std::vector<BatchFile>> files =
+      MakeTargetBatchFiles(*line, startDirectory, rowProblems, problem, status);
+  if (!files) return RefuseClash(err, {status == BatchExit::Failure, problem});
+  const std::size_t first = std::min(share.first, files->size());
+  const std::size_t end = first + std::min(share.count, files->size() - first);
+  std::vector<BatchFile> chosen(std::make_move_iterator(files->begin() + first),
+                                std::make_move_iterator(files->begin() + end));
+  for (BatchFile& file : chosen) file.job.threadCount = 1;
+  MakeOutputDirectories(*line, startDirectory);
+  KeepFreedTablesInTheProcess();
+  const int failed = RunBatchFiles(chosen, err, {.threadCount = 1}, writePlots);
+  return failed == 0 ? BatchExit::Success : BatchExit::Failure;
 }
 
 }  // namespace kelvara

@@ -57,6 +57,22 @@ std::optional<std::vector<BatchFile>> MakeTargetBatchFiles(
     const BatchCommandLine& line, const std::filesystem::path& startDirectory,
     std::vector<std::string>& rowProblems, std::string& problem, BatchExit& status);
 
+// A share of the targets of one targets file, as a survey hands them to its workers: the targets
+// numbered `first` to `first + count - 1` in the order of the file's good rows.
+struct TargetShare {
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
+// The share `share` of `kelvara-batch --output-dir DIR --targets FILE OPTIONS...`, each target
+// timed and written on one thread as that command times and writes it. The rows that cannot be
+// targets are left to whoever shares the file out (they are said by MakeTargetBatchFiles), and
+// so is the progress line. Status Failure when a target of the share failed, or the command line
+// as BatchCommand refuses it.
+BatchExit RunTargetShare(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& startDirectory, TargetShare share,
+                         std::ostream& err, const PlotWriter& writePlots = {});
+
 // Why the command refuses the phases of `line` ("--phase 1: The start phase ..."), or empty.
 std::string PhaseTextsProblem(const BatchCommandLine& line);
 

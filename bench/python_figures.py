@@ -82,10 +82,11 @@ def survey_throughput(build, scratch, files, workers, repeats):
                                dashboard_address=None, silence_logs=logging.ERROR)
         with Client(cluster) as client:
             client.run(lambda: __import__("kelvara"))
-            _, plan_options, plan_files = _kelvara.plan_many_files(options + names, os.getcwd())
-            survey.run_on(client, plan_options, plan_files, os.getcwd())  # the workers warmed
+            arguments = options + names
+            plan = _kelvara.plan_many_files(arguments, os.getcwd())
+            survey.run_on(client, plan, arguments, os.getcwd())  # the workers warmed
             running_s = median_seconds(
-                lambda: survey.run_on(client, plan_options, plan_files, os.getcwd()), repeats)
+                lambda: survey.run_on(client, plan, arguments, os.getcwd()), repeats)
         cluster.close()
         what = "with --report" if report else "without --report"
         print(f"{files} one-night files {what}, {workers} workers/threads: kelvara-batch "

@@ -14,6 +14,7 @@
 #include <limits>
 #include <variant>
 
+#include "core/found_ephemeris.h"
 #include "core/timed_events.h"
 #include "io/event_report.h"
 #include "oc/models/fit_lines.h"
@@ -115,6 +116,29 @@ py::object EphemerisTuple(const std::optional<Ephemeris>& ephemeris) {
   if (!ephemeris) return py::none();
   return py::make_tuple(ephemeris->epoch, ephemeris->period,
                         std::string(TimeStandardName(ephemeris->standard)));
+}
+
+// An ephemeris found from the light curve, by the names of the lines kelvara-batch
+// --find-ephemeris prints (each error beside its value as NAME_error), or None.
+py::object FoundEphemerisDict(const std::optional<FoundEphemeris>& found) {
+  if (!found) return py::none();
+  py::dict values;
+  values["period"] = found->ephemeris.period;
+  values["period_error"] = found->periodError;
+  values["epoch"] = found->ephemeris.epoch;
+  values["epoch_error"] = found->epochError;
+  values["time_standard"] = std::string(TimeStandardName(found->ephemeris.standard));
+  values["secondary_phase"] = found->secondaryPhase;
+  values["primary_depth"] = found->primaryDepth;
+  values["secondary_depth"] = found->secondaryDepth;
+  values["depth_unit"] = found->depthsInMagnitudes ? "mag" : "flux";
+  values["primary_width"] = found->primaryWidth;
+  values["secondary_width"] = found->secondaryWidth;
+  values["primary_eclipses"] = found->primaryEclipses;
+  values["secondary_eclipses"] = found->secondaryEclipses;
+  values["method"] = found->method;
+  values["flags"] = found->flags;
+  return values;
 }
 
 // This module's own directory, from which the plot plug-in is found.
@@ -316,7 +340,7 @@ PYBIND11_MODULE(_kelvara, m) {
   });
 
   py::class_<LoadedCurve, std::shared_ptr<LoadedCurve>>(m, "LoadedCurve")
-      .def_property_readonly("path", [](const LoadedCurve& curve) { return curve.path; })
+      .def_property_readonly("paths", [](const LoadedCurve& curve) { return curve.paths; })
       .def_property_readonly("imported", [](const LoadedCurve& curve) { return curve.imported; })
       .def_property_readonly("notes", [](const LoadedCurve& curve) { return curve.notes; })
       .def_property_readonly("rows",
@@ -344,7 +368,7 @@ PYBIND11_MODULE(_kelvara, m) {
       .def_property_readonly("night",
                              [](const LoadedCurve& curve) {
                                return TextList(curve.state->observations.night,
-                                                 curve.state->observations.rowCount);
+                                               curve.state->observations.rowCount);
                              })
       .def_property_readonly("time_standard",
                              [](const LoadedCurve& curve) {
@@ -352,19 +376,22 @@ PYBIND11_MODULE(_kelvara, m) {
                              })
       .def_property_readonly("star",
                              [](const LoadedCurve& curve) { return curve.state->targetName; })
-      .def_property_readonly("ephemeris", [](const LoadedCurve& curve) {
-        return EphemerisTuple(StateEphemeris(*curve.state));
+      .def_property_readonly(
+          "ephemeris",
+          [](const LoadedCurve& curve) { return EphemerisTuple(StateEphemeris(*curve.state)); })
+      .def_property_readonly("found_ephemeris", [](const LoadedCurve& curve) {
+        return FoundEphemerisDict(curve.state->foundEphemeris);
       });
 
   m.def(
       "load_curve",
-      [](const std::string& path, const std::vector<std::string>& options,
+      [](const std::vector<std::string>& paths, const std::vector<std::string>& options,
          const std::filesystem::path& startDirectory) {
         py::gil_scoped_release unlocked;
-        return std::make_shared<LoadedCurve>(LoadCurve(path, options, startDirectory));
+        return std::make_shared<LoadedCurve>(LoadCurve(paths, options, startDirectory));
       },
-      "path"_a, "options"_a, "start_directory"_a,
-      "Loads a data file or light curve as kelvara-batch OPTIONS... PATH loads it.");
+      "paths"_a, "options"_a, "start_directory"_a,
+      "Loads a data file or light curve as kelvara-batch OPTIONS... PATH... loads it.");
 
   m.def(
       "time_minima",
@@ -457,11 +484,39 @@ PYBIND11_MODULE(_kelvara, m) {
   m.def(
       "plan_many_files",
       [](const std::vector<std::string>& arguments, const std::filesystem::path& startDirectory) {
-        py::gil_scoped_release unlocked;
-        const ManyFilePlan plan = PlanManyFiles(arguments, startDirectory);
-        return std::make_tuple(plan.problem, plan.options, plan.dataFiles);
+        ManyFilePlan plan;
+        {
+          py::gil_scoped_release unlocked;
+          plan = PlanManyFiles(arguments, startDirectory);
+        }
+        py::dict planned;
+        planned["problem"] = plan.problem;
+        planned["problem_status"] = plan.problemStatus;
+        planned["options"] = plan.options;
+        planned["data_files"] = plan.dataFiles;
+        planned["problem_line"] = plan.problemLine;
+        planned["targets"] = plan.targets;
+        planned["targets_file"] = plan.targetsFile;
+        planned["target_count"] = plan.targetCount;
+        planned["row_problem_lines"] = plan.rowProblemLines;
+        return planned;
       },
       "arguments"_a, "start_directory"_a,
-      "A --output-dir command line as (problem, options, data files); problem is what "
-      "kelvara-batch would refuse with status 2, or ''.");
+      "A --output-dir command line as a dict: problem (what kelvara-batch would refuse, with "
+      "problem_status its exit status and problem_line as the command prints it, or ''), "
+      "options, data_files, and with --targets: targets=True, targets_file, target_count, "
+      "row_problem_lines.");
+
+  m.def(
+      "run_target_share",
+      [](const std::vector<std::string>& arguments, const std::filesystem::path& startDirectory,
+         std::size_t first, std::size_t count) {
+        py::gil_scoped_release unlocked;
+        const CommandRun run =
+            RunTargetShareOf(arguments, startDirectory, ModuleDirectory(), first, count);
+        return std::make_tuple(run.status, run.err);
+      },
+      "arguments"_a, "start_directory"_a, "first"_a, "count"_a,
+      "Times the targets first to first + count - 1 of a --output-dir --targets command line as "
+      "kelvara-batch does: (exit status, standard error).");
 }

@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "app/batch_command.h"
+#include "app/batch_files.h"
 #include "app/batch_options.h"
 #include "app/batch_run.h"
 #include "app/plot_plugin.h"
 #include "core/timing_methods.h"
+#include "format/message_text.h"
 #include "import/import_light_curve.h"
 #include "import/light_curve_formats.h"
 #include "oc/list_ephemeris.h"
@@ -43,12 +45,13 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The command line of `options` and one DATAFILE, checked as the command checks it before it
-// makes the job.
-BatchCommandLine CheckedLine(const std::vector<std::string>& options, const std::string& path) {
+// The command line of `options` and the DATAFILEs `paths` (several: one target's files,
+// stitched), checked as the command checks it before it makes the job.
+BatchCommandLine CheckedLine(const std::vector<std::string>& options,
+                             const std::vector<std::string>& paths) {
   std::vector<std::string> arguments = options;
   arguments.push_back("--");  // a data file whose name begins with "-" is still the data file
-  arguments.push_back(path);
+  arguments.insert(arguments.end(), paths.begin(), paths.end());
   std::string problem;
   std::optional<BatchCommandLine> line = ParseBatchArguments(arguments, problem);
   if (!line) throw CallFailure(FailureKind::Options, problem);
@@ -77,9 +80,11 @@ std::vector<std::string> Concatenated(std::vector<std::string> first,
 CallFailure::CallFailure(FailureKind kind, const std::string& text)
     : std::runtime_error(text), kind(kind) {}
 
-LoadedCurve LoadCurve(const std::string& path, const std::vector<std::string>& options,
+LoadedCurve LoadCurve(const std::vector<std::string>& paths,
+                      const std::vector<std::string>& options,
                       const std::filesystem::path& startDirectory) {
-  const BatchCommandLine line = CheckedLine(options, path);
+  if (paths.empty()) throw CallFailure(FailureKind::Options, "no file to load");
+  const BatchCommandLine line = CheckedLine(options, paths);
   const BatchJob job = MakeBatchJob(line, startDirectory);
   const auto state = std::make_shared<ProgramState>();
   std::ostringstream messages;
@@ -89,7 +94,7 @@ LoadedCurve LoadCurve(const std::string& path, const std::vector<std::string>& o
     throw CallFailure(CanBeRead(job.dataFile) ? FailureKind::Format : FailureKind::File,
                       Joined(lines));
   }
-  return {path, startDirectory, options, line.importFormat.has_value(), state, std::move(lines)};
+  return {paths, startDirectory, options, line.importFormat.has_value(), state, std::move(lines)};
 }
 
 TimedMinima TimeMinima(const LoadedCurve& curve, const std::vector<std::string>& options,
@@ -102,19 +107,22 @@ TimedMinima TimeMinima(const LoadedCurve& curve, const std::vector<std::string>&
                         "--import belongs to the loading of the light curve, not to its timing");
     }
   }
+  // The options alone are checked with the first file: a command line without --import takes
+  // one DATAFILE.
+  const std::vector<std::string> firstFile = {curve.paths.front()};
   const BatchCommandLine asImport = CheckedLine(
-      Concatenated({"--import", "columns", "--ephemeris", "2451545,1"}, options), curve.path);
+      Concatenated({"--import", "columns", "--ephemeris", "2451545,1"}, options), firstFile);
   if (!asImport.firstImportOption.empty()) {
     throw CallFailure(FailureKind::Options, asImport.firstImportOption +
                                                 " belongs to the import of the light curve, "
                                                 "not to its timing");
   }
-  if (curve.imported && CheckedLine(options, curve.path).ephemeris) {
+  if (curve.imported && CheckedLine(options, firstFile).ephemeris) {
     throw CallFailure(FailureKind::Options,
                       "--ephemeris of an imported light curve belongs to its import: its phases "
                       "were computed with it");
   }
-  const BatchCommandLine line = CheckedLine(Concatenated(curve.options, options), curve.path);
+  const BatchCommandLine line = CheckedLine(Concatenated(curve.options, options), curve.paths);
   BatchJob job = MakeBatchJob(line, curve.startDirectory);
   // The table as the load left it, in place of loading the file again.
   job.load = [loaded = curve.state](ProgramState& state, const MessageSink&) {
@@ -220,14 +228,22 @@ std::string DetectedFormat(const std::filesystem::path& path,
   return std::string(FormatEntry(DetectLightCurveFormat(startDirectory / path)).key);
 }
 
+namespace {
+
+// The plots are drawn by the batch command's plug-in, from the build tree beside this module or
+// from the install tree's library directory (the package's site directory lies three levels
+// below the prefix: lib/python3/dist-packages, lib/python3.11/site-packages).
+PlotPlugin PlotPluginBeside(const std::filesystem::path& moduleDirectory) {
+  return PlotPlugin({moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_BUILD_MODULE,
+                     moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_INSTALLED_MODULE});
+}
+
+}  // namespace
+
 CommandRun RunBatchCommand(const std::vector<std::string>& arguments,
                            const std::filesystem::path& startDirectory,
                            const std::filesystem::path& moduleDirectory) {
-  // The plots are drawn by the batch command's plug-in, from the build tree beside this module or
-  // from the install tree's library directory (the package's site directory lies three levels
-  // below the prefix: lib/python3/dist-packages, lib/python3.11/site-packages).
-  PlotPlugin plugin({moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_BUILD_MODULE,
-                     moduleDirectory / KELVARA_PLOT_PLUGIN_FROM_INSTALLED_MODULE});
+  PlotPlugin plugin = PlotPluginBeside(moduleDirectory);
   std::ostringstream out;
   std::ostringstream err;
   // The module links the O - C models' fits: no plug-in to load for them.
@@ -252,12 +268,38 @@ ManyFilePlan PlanManyFiles(const std::vector<std::string>& arguments,
   if (plan.problem.empty() && line->outputDirectory.empty()) {
     plan.problem = "--output-dir DIR is needed";
   }
-  if (plan.problem.empty()) MakeBatchFiles(*line, startDirectory, plan.problem);
+  if (plan.problem.empty() && !line->targetsFile.empty()) {
+    BatchExit status = BatchExit::Failure;
+    std::vector<std::string> rowProblems;
+    const std::optional<std::vector<BatchFile>> files =
+        MakeTargetBatchFiles(*line, startDirectory, rowProblems, plan.problem, status);
+    plan.problemStatus = files ? 0 : static_cast<int>(status);
+    plan.problemLine = BatchMessagePrefix + PrintableText(plan.problem);
+    for (const std::string& rowProblem : rowProblems) {
+      plan.rowProblemLines.push_back(BatchMessagePrefix + PrintableText(rowProblem));
+    }
+    plan.targets = true;
+    plan.targetsFile = line->targetsFile;
+    plan.targetCount = files ? files->size() : 0;
+  } else if (plan.problem.empty()) {
+    MakeBatchFiles(*line, startDirectory, plan.problem);
+  }
   if (plan.problem.empty()) {
     plan.options = line->optionArguments;
     plan.dataFiles = line->dataFiles;
   }
   return plan;
+}
+
+CommandRun RunTargetShareOf(const std::vector<std::string>& arguments,
+                            const std::filesystem::path& startDirectory,
+                            const std::filesystem::path& moduleDirectory, std::size_t first,
+                            std::size_t count) {
+  PlotPlugin plugin = PlotPluginBeside(moduleDirectory);
+  std::ostringstream err;
+  const BatchExit status =
+      RunTargetShare(arguments, startDirectory, {first, count}, err, plugin.EventPlotWriter());
+  return {static_cast<int>(status), {}, err.str()};
 }
 
 }  // namespace kelvara::python

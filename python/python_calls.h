@@ -39,7 +39,7 @@ class CallFailure : public std::runtime_error {
 // A light curve loaded as the batch job loads its data file (by the data-file reader, or by the
 // import of --import), with the options it was loaded with, for the runs that time it.
 struct LoadedCurve {
-  std::string path;                      // as given
+  std::vector<std::string> paths;        // as given: one file, or one target's files
   std::filesystem::path startDirectory;  // relative names are taken from it
   std::vector<std::string> options;      // the load's batch options, without the DATAFILE
   bool imported = false;
@@ -47,8 +47,10 @@ struct LoadedCurve {
   std::vector<std::string> notes;             // the load's messages (the import's notes)
 };
 
-// Loads `path` as `kelvara-batch OPTIONS... PATH` loads it.
-LoadedCurve LoadCurve(const std::string& path, const std::vector<std::string>& options,
+// Loads `paths` as `kelvara-batch OPTIONS... PATH...` loads them (an import of several files
+// stitches them into one star's light curve).
+LoadedCurve LoadCurve(const std::vector<std::string>& paths,
+                      const std::vector<std::string>& options,
                       const std::filesystem::path& startDirectory);
 
 struct TimedMinima {
@@ -112,11 +114,26 @@ CommandRun RunBatchCommand(const std::vector<std::string>& arguments,
 // share of the files) and its data files, or what the batch command would refuse in it (status
 // 2) before it times any file: a bad option, two files of one name, outputs that meet.
 struct ManyFilePlan {
-  std::string problem;  // empty when the command line is good
+  std::string problem;    // empty when the command line is good
+  int problemStatus = 2;  // the exit status `problem` means (1: a targets file that cannot be read)
+  std::string problemLine;  // `problem` as the command prints it when its status is 1
   std::vector<std::string> options;
   std::vector<std::string> dataFiles;
+  // With --targets FILE: the number of targets (shared out by number, RunTargetShareOf) and the
+  // message of each row that cannot be one, as the command prints it.
+  bool targets = false;
+  std::string targetsFile;  // as typed
+  std::size_t targetCount = 0;
+  std::vector<std::string> rowProblemLines;
 };
 ManyFilePlan PlanManyFiles(const std::vector<std::string>& arguments,
                            const std::filesystem::path& startDirectory);
+
+// The share of `count` targets from `first` of the --targets command line `arguments`, timed as
+// `kelvara-batch` times them (app/batch_command.h, RunTargetShare): status and standard error.
+CommandRun RunTargetShareOf(const std::vector<std::string>& arguments,
+                            const std::filesystem::path& startDirectory,
+                            const std::filesystem::path& moduleDirectory, std::size_t first,
+                            std::size_t count);
 
 }  // namespace kelvara::python

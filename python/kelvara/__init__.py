@@ -50,8 +50,11 @@ class LightCurve:
     """Observations loaded as the batch command loads its data file: ``time`` (JD - 2400000 on
     ``time_standard``), ``mag`` (the magnitude the methods time, larger is fainter), ``phase``
     and ``night`` (the night's text) per row, as read-only numpy arrays; ``star`` (the target's
-    name, where known), ``ephemeris`` (an :class:`Ephemeris` or None), ``path``, ``notes``
-    (what the import decided or left out)."""
+    name, where known), ``ephemeris`` (an :class:`Ephemeris` or None), ``found_ephemeris`` (with
+    ``find_ephemeris=True``: the search's period, epoch and their errors, secondary phase,
+    depths, widths, method and flags by the names ``kelvara-batch --find-ephemeris`` prints,
+    each error as ``NAME_error``; else None), ``path`` (the first file), ``paths`` (every file of
+    a stitched import), ``notes`` (what the import decided or left out)."""
 
     def __init__(self, loaded):
         self._loaded = loaded
@@ -62,7 +65,9 @@ class LightCurve:
     night = property(lambda self: np.array(self._loaded.night, dtype=str))
     time_standard = property(lambda self: self._loaded.time_standard)
     star = property(lambda self: self._loaded.star)
-    path = property(lambda self: self._loaded.path)
+    path = property(lambda self: self._loaded.paths[0])
+    paths = property(lambda self: list(self._loaded.paths))
+    found_ephemeris = property(lambda self: self._loaded.found_ephemeris)
     notes = property(lambda self: list(self._loaded.notes))
     ephemeris = property(lambda self: ephemeris_of(self._loaded.ephemeris))
 
@@ -83,7 +88,7 @@ def read_data_file(path, **options):
     """Loads a 16-column data file as ``kelvara-batch OPTIONS... PATH`` loads it (with
     ``ephemeris=(EPOCH, PERIOD)`` the report gets its cycle and O - C)."""
     arguments = option_arguments(options, caller="read_data_file()")
-    return LightCurve(_kelvara.load_curve(os.fspath(path), arguments, _start_directory()))
+    return LightCurve(_kelvara.load_curve([os.fspath(path)], arguments, _start_directory()))
 
 
 def import_light_curve(path_or_paths, format=None, ephemeris=None, ra=None, dec=None,
@@ -91,22 +96,27 @@ def import_light_curve(path_or_paths, format=None, ephemeris=None, ra=None, dec=
                        output_time="hjd-utc", **options):
     """Imports an observer's light curve as ``kelvara-batch --import FORMAT ...`` does: AAVSO,
     AstroImageJ, plain columns or a TESS/Kepler FITS file (``format`` "aavso", "aij",
-    "columns", "fits"; by default the one the file looks like). ``ephemeris=(EPOCH, PERIOD)`` is
-    needed, the epoch on the ``output_time`` standard; further options as the batch command's
-    (``time_offset``, ``filter``, ``observer``, ``target``, ``from_``, ``to``)."""
+    "columns", "fits"; by default the one the first file looks like). Several files (a list:
+    one target's sectors or quarters) are stitched into one light curve, as the batch command
+    stitches the DATAFILEs of one import. ``ephemeris=(EPOCH, PERIOD)``, the epoch on the
+    ``output_time`` standard, or ``find_ephemeris=True`` (optionally ``min_period``,
+    ``max_period``): the ephemeris found from the light curve, in ``found_ephemeris``; further
+    options as the batch command's (``time_offset``, ``filter``, ``observer``, ``target``,
+    ``from_``, ``to``, ``quality``, ``exposure``, ``windows``, ``eclipse_width``,
+    ``secondary_phase``, ``baseline``)."""
     paths = [path_or_paths] if isinstance(path_or_paths, (str, os.PathLike)) else list(
         path_or_paths)
-    if len(paths) != 1:
-        raise OptionError("one light-curve file is imported at a time")
-    path = os.fspath(paths[0])
+    if not paths:
+        raise OptionError("import_light_curve() needs at least one file")
+    paths = [os.fspath(path) for path in paths]
     if format is None:
-        format = _kelvara.detect_format(path, _start_directory())
+        format = _kelvara.detect_format(paths[0], _start_directory())
     arguments = option_arguments(
         dict(import_=format, ephemeris=ephemeris, ra=ra, dec=dec, time_column=time_column,
              time_standard=time_standard, mag_column=mag_column, flux_column=flux_column,
              output_time=output_time, **options),
         caller="import_light_curve()")
-    return LightCurve(_kelvara.load_curve(path, arguments, _start_directory()))
+    return LightCurve(_kelvara.load_curve(paths, arguments, _start_directory()))
 
 
 def time_minima(curve, events=(1, 2), methods=METHODS, phase=None, report=True, threads=None,

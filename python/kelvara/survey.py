@@ -2,10 +2,14 @@
 
     python3 -m kelvara.survey --output-dir DIR [--scheduler ADDRESS | --workers N]
                               [kelvara-batch options] FILE...
+    python3 -m kelvara.survey --output-dir DIR [--scheduler ADDRESS | --workers N]
+                              --import FORMAT --targets TARGETS [kelvara-batch options]
 
-The files are cut into shares of neighbouring files (about four per worker, so that the workers
-end together), and each share is timed on a worker by the batch command's own code, one file at a
-time, exactly as ``kelvara-batch --output-dir DIR OPTIONS... FILE...`` times it: the same names
+The files (or the targets of a targets file, each of one or several files stitched, as
+``kelvara-batch --targets`` reads it) are cut into shares of neighbours (about four per worker,
+so that the workers end together), and each share is timed on a worker by the batch command's own
+code, one file or target at a time, exactly as ``kelvara-batch --output-dir DIR OPTIONS...
+FILE...`` times it: the same names
 (DIR/NAME.results.csv, with ``--report RDIR`` RDIR/NAME.report.csv, with ``--plots PDIR``
 PDIR/NAME-plots/), the same bytes, the same refusals before anything is timed (two files of one
 name, outputs that meet or would reach a data file: status 2). Each file's messages go to
@@ -54,9 +58,6 @@ def split_arguments(arguments):
                 i += 1
                 value = arguments[i]
             own[name[2:]] = value
-        elif name == "--targets":
-            # The batch command has no list of targets yet; a share of a list would need one.
-            raise UsageProblem("--targets is not available: kelvara-batch has no --targets yet")
         elif name in ("--threads", "--timings", "-h", "--help"):
             if name in ("-h", "--help"):
                 raise UsageProblem("help")
@@ -91,6 +92,12 @@ def time_share(options, files, start_directory):
     status, _, err = _kelvara.batch_command(
         [*options, "--threads", "1", "--", *files], start_directory)
     return status, err
+
+
+def time_target_share(arguments, first, count, start_directory):
+    """The targets `first` to `first + count - 1` of the targets file, timed on a worker as
+    kelvara-batch --output-dir --targets times them: (exit status, standard error)."""
+    return _kelvara.run_target_share(arguments, start_directory, first, count)
 
 
 class Progress:
@@ -137,10 +144,17 @@ def run(arguments, start_directory=None):
             return 0
         print(f"{PREFIX}{problem}\n{USAGE}", file=sys.stderr)
         return 2
-    problem, options, files = _kelvara.plan_many_files(batch, start_directory)
-    if problem:
-        print(f"{PREFIX}{problem}\n{USAGE}", file=sys.stderr)
+    plan = _kelvara.plan_many_files(batch, start_directory)
+    if plan["problem"]:
+        if plan["problem_status"] != 2:
+            # A targets file that cannot be read or holds no target: the command's own message.
+            print(plan["problem_line"], file=sys.stderr)
+            return plan["problem_status"]
+        print(f"{PREFIX}{plan['problem']}\n{USAGE}", file=sys.stderr)
         return 2
+    # The rows that cannot be targets are said first and fail the survey, as in the command.
+    for line in plan["row_problem_lines"]:
+        print(line, file=sys.stderr)
 
     from distributed import Client, LocalCluster
 
@@ -153,24 +167,38 @@ def run(arguments, start_directory=None):
                                dashboard_address=None, silence_logs=logging.ERROR)
         client = Client(cluster)
     try:
-        return run_on(client, options, files, start_directory)
+        status = run_on(client, plan, batch, start_directory)
+        return max(status, 1 if plan["row_problem_lines"] else 0)
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
 
 
-def run_on(client, options, files, start_directory):
-    """Times `files` on the Dask cluster of `client`; returns the exit status."""
+def share_tasks(plan, batch, count, start_directory):
+    """The tasks of `count` shares: (function, its arguments, the names of its files or
+    targets, for the message when the share cannot be run)."""
+    if plan["targets"]:
+        numbers = list(range(plan["target_count"]))
+        return [(time_target_share, (batch, share[0], len(share), start_directory),
+                 [f"{plan['targets_file']}: target {k + 1}" for k in share])
+                for share in shares(numbers, count)]
+    return [(time_share, (plan["options"], share, start_directory), share)
+            for share in shares(plan["data_files"], count)]
+
+
+def run_on(client, plan, batch, start_directory):
+    """Times the planned files or targets on the Dask cluster of `client`; returns the exit
+    status."""
     from distributed import as_completed
 
     workers = max(1, sum(client.nthreads().values()))
-    share_list = list(shares(files, workers * SHARES_PER_WORKER))
-    futures = [client.submit(time_share, options, share, start_directory, pure=False)
-               for share in share_list]
+    tasks = share_tasks(plan, batch, workers * SHARES_PER_WORKER, start_directory)
+    futures = [client.submit(function, *arguments, pure=False)
+               for function, arguments, _ in tasks]
     index_of = {future.key: k for k, future in enumerate(futures)}
     outcomes = [None] * len(futures)
-    progress = Progress(len(files), show=sys.stderr.isatty())
+    progress = Progress(sum(len(names) for _, _, names in tasks), show=sys.stderr.isatty())
     if sys.stderr.isatty() and not progress.uses_tqdm:
         from distributed import progress as dask_progress
 
@@ -180,12 +208,13 @@ def run_on(client, options, files, start_directory):
     try:
         for future in as_completed(futures):
             k = index_of[future.key]
+            names = tasks[k][2]
             try:
                 outcomes[k] = future.result()
             except Exception as failure:  # the worker died, or the task could not run
                 outcomes[k] = (1, "".join(f"{PREFIX}{name}: not timed: {failure}\n"
-                                          for name in share_list[k]))
-            progress.advance(len(share_list[k]))
+                                          for name in names))
+            progress.advance(len(names))
             while shown < len(outcomes) and outcomes[shown] is not None:
                 share_status, messages = outcomes[shown]
                 status = max(status, share_status)

@@ -34,6 +34,14 @@ def make_sample():
 
 
 @pytest.fixture(scope="session")
+def make_target():
+    program = os.environ.get("KELVARA_MAKE_TARGET")
+    if not program:
+        pytest.skip("no kelvara_make_target (KELVARA_MAKE_TARGET)")
+    return program
+
+
+@pytest.fixture(scope="session")
 def realdata():
     """The real light curves: $KELVARA_REALDATA, else shared/realdata beside the source tree."""
     folder = pathlib.Path(os.environ.get("KELVARA_REALDATA", SOURCE.parent / "shared" / "realdata"))

@@ -1,5 +1,6 @@
 """python3 -m kelvara.survey against one kelvara-batch --output-dir call over the same files."""
 
+import csv
 import filecmp
 import os
 import subprocess
@@ -66,7 +67,7 @@ def test_the_survey_writes_what_the_batch_command_writes(batch, survey_files):
     (["--output-dir", "out", "--fit", "linear", "x.csv"], "are for one DATAFILE, not --output-dir"),
     (["--output-dir", "out", "--events", "3", "x.csv"], "--events takes"),
     (["x.csv"], "--output-dir DIR is needed"),
-    (["--output-dir", "out", "--targets", "t.txt"], "--targets is not available"),
+    (["--output-dir", "out", "--targets", "t.txt"], "--targets needs --output-dir DIR and --import FORMAT"),
     (["--output-dir", "out", "--workers", "0", "x.csv"], "--workers takes"),
 ])
 def test_a_bad_command_line_is_refused_before_anything_is_timed(batch, tmp_path, arguments,
@@ -75,7 +76,7 @@ def test_a_bad_command_line_is_refused_before_anything_is_timed(batch, tmp_path,
     assert done.returncode == 2
     assert problem in done.stderr and "usage: python3 -m kelvara.survey" in done.stderr
     assert not (tmp_path / "out").exists()
-    if "--workers" not in arguments and "--targets" not in arguments and "x.csv" != arguments[0]:
+    if "--workers" not in arguments and "x.csv" != arguments[0]:
         expected = run_batch(batch, *arguments, cwd=tmp_path, check=False)
         assert expected.returncode == 2 and problem in expected.stderr
 
@@ -93,13 +94,43 @@ def test_a_scheduler_s_workers_time_the_files(batch, tmp_path):
                                        dashboard_address=None, silence_logs=logging.ERROR)
     try:
         with distributed.Client(cluster.scheduler_address) as client:
-            problem, options, files = _kelvara.plan_many_files(
-                ["--output-dir", "out", "in/one.csv", "in/two.csv"], str(tmp_path))
-            assert problem == ""
-            assert survey.run_on(client, options, files, str(tmp_path)) == 0
+            arguments = ["--output-dir", "out", "in/one.csv", "in/two.csv"]
+            plan = _kelvara.plan_many_files(arguments, str(tmp_path))
+            assert plan["problem"] == "" and not plan["targets"]
+            assert survey.run_on(client, plan, arguments, str(tmp_path)) == 0
     finally:
         cluster.close()
     run_batch(batch, "-o", tmp_path / "expected.csv", SAMPLE)
     for name in ("one", "two"):
         assert (tmp_path / "out" / f"{name}.results.csv").read_bytes() == \
             (tmp_path / "expected.csv").read_bytes()
+
+
+def test_the_targets_of_a_targets_file_are_shared_out_as_the_command_times_them(batch, tmp_path):
+    """Three targets of one targets file (one of two files stitched), a row that cannot be a
+    target, and a target whose file is missing: the same files, messages and status."""
+    rows = list(csv.reader(open(SAMPLE, newline="")))[2:]
+    halves = {"whole": rows, "first": rows[: len(rows) // 2], "second": rows[len(rows) // 2:]}
+    (tmp_path / "in").mkdir()
+    for name, part in halves.items():
+        with open(tmp_path / "in" / f"{name}.txt", "w") as out:
+            out.write("# hjd mag\n")
+            for row in part:
+                out.write(f"{float(row[8]) + 2400000:.6f} {row[11]}\n")
+    (tmp_path / "in" / "targets.csv").write_text(
+        "file,epoch,period,star\n"
+        "whole.txt,2461295.4126,0.3721,V1 Cyg\n"
+        "[fs]*.txt,2461295.4126,0.3721,V2 Cyg\n"
+        "whole.txt,not-a-number,0.3721,V3 Cyg\n"
+        "gone.txt,2461295.4126,0.3721,V4 Cyg\n"
+        "whole.txt,2461295.4126,0.3721,V5 Cyg\n")
+    common = ["--import", "columns", "--time-standard", "hjd-utc", "--targets", "in/targets.csv"]
+    expected = run_batch(batch, *common, "--output-dir", "batch", "--report", "batch-reports",
+                         cwd=tmp_path, check=False)
+    done = run_survey("--workers", "2", *common, "--output-dir", "survey", "--report",
+                      "survey-reports", cwd=tmp_path)
+    assert expected.returncode == done.returncode == 1
+    assert done.stderr == expected.stderr
+    assert "targets.csv:4" in done.stderr and "gone.txt" in done.stderr
+    assert same_trees(tmp_path / "batch", tmp_path / "survey") == 3
+    assert same_trees(tmp_path / "batch-reports", tmp_path / "survey-reports") == 3
