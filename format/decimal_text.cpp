@@ -4,24 +4,21 @@
 #include <cmath>
 
 namespace kelvara {
-namespace {
 
-const char* NonFiniteText(double value) {
+std::string NonFiniteNumberText(double value) {
   if (std::isnan(value)) return "NaN";
   return value > 0 ? "Inf" : "-Inf";
 }
 
-}  // namespace
-
 std::string ShortestNumberText(double value) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
+  if (!std::isfinite(value)) return NonFiniteNumberText(value);
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 
 std::string FixedNumberText(double value, int decimals) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
+  if (!std::isfinite(value)) return NonFiniteNumberText(value);
   // The longest fixed-point double has 309 digits before the point; a sign, the point and the
   // decimals follow.
   const int places = decimals > 0 ? decimals : 0;

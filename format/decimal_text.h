@@ -12,6 +12,9 @@ namespace kelvara {
 // shorter).
 std::string ShortestNumberText(double value);
 
+// The text of a value that is not a finite number: "NaN", "Inf" or "-Inf".
+std::string NonFiniteNumberText(double value);
+
 // `value` in fixed point with `decimals` decimals, rounded to nearest.
 std::string FixedNumberText(double value, int decimals);
 

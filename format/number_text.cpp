@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "format/decimal_text.h"
 #include "format/number_from_text.h"
 
 namespace kelvara {
@@ -90,12 +91,6 @@ double PowerOfTen(std::int16_t n) {
 // ---- texts
 // ---------------------------------------------------------------------------------------
 
-// The text of a value that is not a finite number, without a leading blank.
-std::string NonFiniteText(double value) {
-  if (std::isnan(value)) return "NaN";
-  return value < 0 ? "-Inf" : "Inf";
-}
-
 // `text` with blanks put in front up to `width` characters; a longer text is kept whole.
 std::string AlignRight(const std::string& text, std::int16_t width) {
   const std::int16_t blanks = Subtract16(width, Length16(text), "width - length");
@@ -127,7 +122,7 @@ void FifteenSignificantDigits(double magnitude, std::string& digits, int& expone
 
 std::string PlainNumberText(double value) {
   if (!std::isfinite(value)) {
-    const std::string text = NonFiniteText(value);
+    const std::string text = NonFiniteNumberText(value);
     return text.front() == '-' ? text : " " + text;
   }
   if (value == 0.0) return " 0";  // either sign of zero
@@ -163,7 +158,7 @@ std::string PlainNumberText(double value) {
 
 std::string FormatFixed(double value, std::int16_t width, std::int16_t decimals) {
   // A value that is not a number (or is infinite) has no digits to show.
-  if (!std::isfinite(value)) return AlignRight(NonFiniteText(value), width);
+  if (!std::isfinite(value)) return AlignRight(NonFiniteNumberText(value), width);
 
   // The plain text, with the point and the count of digits after it.
   std::string t = WithoutLeadingBlank(PlainNumberText(value));
@@ -215,7 +210,7 @@ std::string FormatFixed(double value, std::int16_t width, std::int16_t decimals)
 }
 
 std::string FormatExponent(double value, std::int16_t width, std::int16_t decimals) {
-  if (!std::isfinite(value)) return AlignRight(NonFiniteText(value), width);
+  if (!std::isfinite(value)) return AlignRight(NonFiniteNumberText(value), width);
 
   const std::int16_t widthLimit = Subtract16(width, 6, "width - 6");
   if (decimals > widthLimit) decimals = widthLimit;
