@@ -67,6 +67,9 @@ struct WindowPlan {
   std::array<TimingMethod, TimingMethodCount> methods{};
   std::size_t methodCount = 0;
   WindowTiming fit;  // the Fourier method's time on the data, with its curve
+  // A light curve's replicates' Fourier fits, started from the model curve (fastReplicates).
+  std::optional<FourierReplicateFit> fourierReplicates;
+  CurveEvaluation evaluation = CurveEvaluation::Exact;  // how the replicates' curves are drawn
 };
 
 WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const double> mag,
@@ -101,8 +104,8 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
   if (methodFitted) {
     outcome.haveMethodCurveScatter = CurveScatter(time, mag, fitted, outcome.methodCurveScatter);
   }
-  const WindowCurve curve =
-      FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr, options.limits.everyRow);
+  const WindowCurve curve = FitWindowCurve(time, mag, methodFitted ? &fitted : nullptr,
+                                           options.limits.everyRow, options.fastReplicates);
   if (!curve.found) {
     SetReasonOfEveryMethod(outcome, NoBootstrapReason::NoModel);
     return plan;
@@ -152,6 +155,10 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
     }
     plan.methods[plan.methodCount++] = entry.method;
   }
+  if (options.fastReplicates) {
+    plan.evaluation = CurveEvaluation::ByRecurrence;
+    if (methods.RunsMethod(Fourier)) plan.fourierReplicates.emplace(time, outcome.curve);
+  }
   plan.timesReplicates = true;
   return plan;
 }
@@ -178,16 +185,20 @@ WindowBootstrap FinishWindowBootstrap(WindowPlan& plan,
 }
 
 // The list's methods as they time a light curve's replicates: the Fourier fit's harmonics by
-// recurrence.
+// recurrence, sliding integrations' differences by running sums.
 TimingMethodSet ReplicateTimingMethods(WindowTimingOptions options) {
   options.fastHarmonics = true;
+  options.runningSums = true;
   return RealTimingMethods(options);
 }
 
-// The time of one replicate by the method, the very call the run makes (the replicate's
-// baseline already taken out).
-TimingResult TimeReplicate(const TimingMethodSet& timing, TimingMethod method,
-                           std::span<const double> time, std::span<const double> replicateMag) {
+// The time of one replicate by the method (the replicate's baseline already taken out): the very
+// call the run makes, but for a light curve's Fourier fits, started from the window's model curve.
+TimingResult TimeReplicate(const WindowPlan& plan, const TimingMethodSet& timing,
+                           TimingMethod method, std::span<const double> time,
+                           std::span<const double> replicateMag) {
+  if (method == Fourier && plan.fourierReplicates)
+    return plan.fourierReplicates->Time(replicateMag);
   return TimeEventWindow(timing, method, time, replicateMag, Silent).result;
 }
 
@@ -206,7 +217,7 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   std::vector<double> detrended;
   for (std::size_t i = 0; i < plan.methodCount; ++i) {
     timeReplicate[i] = [&, m = plan.methods[i]](std::span<const double> replicateMag) {
-      return TimeReplicate(replicateTiming, m, time,
+      return TimeReplicate(plan, replicateTiming, m, time,
                            TakeOutBaseline(options.baseline, time, replicateMag, detrended));
     };
   }
@@ -214,7 +225,8 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
   CurveBootstrapErrors(time, plan.outcome.curve, plan.spread ? &*plan.spread : nullptr,
                        plan.outcome.replicateNoise, seed,
                        std::span(timeReplicate).first(plan.methodCount),
-                       std::span(replicated).first(plan.methodCount), work.curves);
+                       std::span(replicated).first(plan.methodCount), work.curves,
+                       DefaultReplicateCells, plan.evaluation);
   return FinishWindowBootstrap(plan, std::span(replicated).first(plan.methodCount), time, mag,
                                timing);
 }
@@ -364,7 +376,7 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     DrawCurveReplicates(window.time, outcome.curve,
                         window.plan.spread ? &*window.plan.spread : nullptr, outcome.replicateNoise,
                         EventBootstrapSeed(state, job.eventType, job.number, job.first),
-                        window.replicates);
+                        window.replicates, window.plan.evaluation);
     window.times.resize(window.plan.methodCount * BootstrapReplicateCount);
     return BootstrapReplicateCount;
   };
@@ -398,8 +410,8 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
       const std::span<const double> replicate = TakeOutBaseline(
           window.rows.baselineRequest, window.time, window.replicates.Replicate(b), detrended);
       for (std::size_t i = 0; i < window.plan.methodCount; ++i) {
-        window.times[i * BootstrapReplicateCount + b] =
-            TimeReplicate(replicateTiming, window.plan.methods[i], window.time, replicate);
+        window.times[i * BootstrapReplicateCount + b] = TimeReplicate(
+            window.plan, replicateTiming, window.plan.methods[i], window.time, replicate);
       }
     }
     // The release of each task's times and the acquire of the last one's make them all seen.

@@ -26,7 +26,12 @@
 //     (WindowBootstrapOptions::noiseFactor).
 //  4. each method times the same 50 replicates M_k + tau g through TimeEventWindow, the very call
 //     the run makes (a window whose local baseline was taken out has one fitted to each replicate
-//     and taken out first, so that the baseline's own error counts); the spread of the replicate
+//     and taken out first, so that the baseline's own error counts); a light curve's dense
+//     windows' replicates are timed faster to the same figures (fastReplicates: their curves and
+//     the Fourier fits' harmonics by recurrence, the Fourier fits started from the model,
+//     methods/fourier_fit.h's FourierReplicateFit, sliding integrations by running sums;
+//     measured again on the dense windows of the error study and the generated targets); the
+//     spread of the replicate
 //     times about their curves' centres is its bootstrap error b, in days for all three methods
 //     (the sliding-integrations method too, whose own figure is in magnitude times day).
 //  5. the method's time on the data lies about T_M as its replicate times about theirs; one
@@ -108,9 +113,12 @@ struct WindowBootstrapOptions {
   // eclipse branch (core/correlated_noise.h), where an instrument's and a star's noise over tens
   // of minutes moves the times more than white noise of the same scatter.
   double noiseFactor = 1.0;
-  // The replicates timed by the list's methods with the Fourier fit's harmonics by recurrence
-  // (WindowTimingOptions::fastHarmonics) instead of by `timing`: a light curve's, whose windows
-  // of a thousand rows make the replicate fits the bulk of the bootstrap.
+  // A light curve's, whose windows of a thousand rows make the replicates' timing the bulk of
+  // the bootstrap: the replicates' curves and the Fourier fits' harmonics by recurrence
+  // (CurveEvaluation::ByRecurrence, WindowTimingOptions::fastHarmonics), the Fourier fits
+  // started from the model curve (FourierReplicateFit), sliding integrations by running sums
+  // (WindowTimingOptions::runningSums), the model's own fit by recurrence; the method's times on
+  // the data are `timing`'s as ever.
   bool fastReplicates = false;
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/correlated_noise.h"
+#include "core/timed_rows.h"
 #include "io/data_file_reader.h"
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
@@ -607,6 +609,47 @@ TEST(ComputeBootstrapErrors, ALightCurvesFiguresOnAnyNumberOfThreads) {
   }
   EXPECT_GT(std::count(reports[0].begin(), reports[0].end(), '\n'), 60);
   EXPECT_EQ(reports[0], reports[1]);
+}
+
+// A light curve's window bootstrapped alone (as one set by hand is: its replicates drawn and
+// timed in turn, with the light curve's options) has the figures the run gave it over threads,
+// to the bit: both take the faster replicates the same way.
+TEST(ComputeBootstrapErrors, ALightCurvesWindowBootstrappedAloneHasTheRunsFigures) {
+  testsupport::TargetRecipe recipe;
+  recipe.star.period = 1.7;
+  recipe.variability.noise = {0.002, 0.0002, 0.05};
+  recipe.tess.cadenceSeconds = 120.0;
+  recipe.tess.sectors = {14};
+  const testsupport::GeneratedTarget target = testsupport::MakeTessTarget(recipe);
+  auto state = std::make_unique<ProgramState>();
+  ASSERT_TRUE(testsupport::ImportGeneratedCurve(*state, target.lightCurve, target.star));
+  testsupport::RunTarget(*state, LightCurveWindows(), 4);
+  const TimingMethodSet timing = RealTimingMethods(TimingLimitsOf(*state));
+  BootstrapWork work;
+  int compared = 0;
+  for (auto [e, n] : Events(*state)) {
+    if (compared == 6) break;
+    const int f = state->windows.firstRow[e][n];
+    const int l = state->windows.lastRow[e][n];
+    TimedRows rows;
+    MakeTimedRows(*state, e, n, f, l, rows);
+    const FoldedRows folded = FoldedNightRows(*state, e, n);
+    const WindowBootstrapOptions options =
+        BootstrapOptionsOf(*state, rows, CurveCorrelationFactor(*state, e));
+    ASSERT_TRUE(options.fastReplicates);
+    const WindowBootstrap alone = BootstrapWindow(rows.time, rows.mag, {folded.phase, folded.mag},
+                                                  EventBootstrapSeed(*state, e, n, f),
+                                                  state->lastRunSelection, timing, work, options);
+    EventDetails expected;
+    StoreWindowBootstrap(alone, expected);
+    const EventDetails& d = state->eventDetails[e][n];
+    for (TimingMethod m : {Kwee, Fourier, SI}) {
+      EXPECT_TRUE(d.haveBootstrapError[m]) << e << " " << n;
+      EXPECT_EQ(d.bootstrapError[m], expected.bootstrapError[m]) << e << " " << n << " " << m;
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 6);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ WindowTiming TimeByFourierFit(std::span<const double> time, std::span<const doub
 // Sliding integrations thin a window of more than 1000 rows evenly to 1000 that span it whole
 // (methods/sliding_integrations.h), for every window: what it integrates over keeps its shape.
 WindowTiming TimeBySlidingIntegrations(std::span<const double> time, std::span<const double> mag,
-                                       const MessageSink&, const WindowTimingOptions&) {
-  return {SlidingIntegrationsTime(time, mag)};
+                                       const MessageSink&, const WindowTimingOptions& limits) {
+  return {SlidingIntegrationsTime(time, mag, limits.runningSums)};
 }
 
 // A Fourier fit evaluates the model and its derivatives at every row in each of its passes: a

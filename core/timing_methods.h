@@ -36,10 +36,12 @@ struct WindowTiming {
 // (the Fourier fit on the MaxFitPoints rows about the faintest); an imported light curve's dense
 // windows (some 1,100 rows at TESS's 20-s cadence) count every row. The bootstrap's replicates
 // of a light curve's windows are fitted with the harmonics by the angle-addition recurrences
-// (FourierFitOptions::fastHarmonics), never the method's own time on the data.
+// (FourierFitOptions::fastHarmonics), and sliding integrations' differences by running sums
+// (SlidingIntegrationsTime's runningSums), never the method's own time on the data.
 struct WindowTimingOptions {
   bool everyRow = false;
   bool fastHarmonics = false;
+  bool runningSums = false;
 };
 
 // The call that times one window: the times (on the event's scale, core/timed_rows.h) and

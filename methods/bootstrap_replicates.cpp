@@ -32,11 +32,16 @@ BootstrapOutcome ReplicateSpread::Outcome() const {
 double MedianOf(std::span<double> values) {
   const std::size_t count = values.size();
   if (count == 0) return std::nan("");
-  // Sorting gives the same ordered values whatever the algorithm, so the median is reproducible.
-  std::sort(values.begin(), values.end());
+  // The middle value by partition (the tens of thousands of folded rows of a light curve's noise
+  // estimate would otherwise be sorted for every window): the value that sorting would put
+  // there, whatever the algorithm, so the median is reproducible; for an even count the other
+  // middle value is the largest of the lower part.
   const std::size_t middle = count / 2;
-  if (count % 2 == 1) return values[middle];
-  return (values[middle - 1] + values[middle]) / 2.0;
+  const auto upper = values.begin() + static_cast<std::ptrdiff_t>(middle);
+  std::nth_element(values.begin(), upper, values.end());
+  if (count % 2 == 1) return *upper;
+  const double lower = *std::max_element(values.begin(), upper);
+  return (lower + *upper) / 2.0;
 }
 
 double MiddleValue(std::span<double> values) {
@@ -266,6 +271,13 @@ BootstrapOutcome CurveBootstrapError(std::span<const double> time, const Fourier
 
 namespace {
 
+// The curve `a` at t.
+double CurveValue(double t, const FourierParameters& a, CurveEvaluation evaluation,
+                  std::array<double, FourierParameterCount + 1>& derivatives) {
+  return evaluation == CurveEvaluation::ByRecurrence ? FourierModelByRecurrence(t, a, derivatives)
+                                                     : FourierModel(t, a, derivatives);
+}
+
 // Draws the next replicate of CurveBootstrapErrors from `deviates` into `replicate` (a cell for
 // each of the window's rows): its curve's centre, and whether its values are all finite.
 struct DrawnReplicate {
@@ -275,7 +287,7 @@ struct DrawnReplicate {
 DrawnReplicate DrawCurveReplicate(std::span<const double> time, const FourierParameters& curve,
                                   const CurveSpread* spread, double noise,
                                   std::span<const double> fitted, NormalDeviates& deviates,
-                                  std::span<double> replicate) {
+                                  std::span<double> replicate, CurveEvaluation evaluation) {
   constexpr int P = FourierParameterCount;
   std::array<double, FourierParameterCount + 1> derivatives{};
   const std::size_t rows = time.size();
@@ -301,7 +313,7 @@ DrawnReplicate DrawCurveReplicate(std::span<const double> time, const FourierPar
   // observations) and is no curve the data allow: the replicate takes the fitted curve.
   double moved = 0.0;
   for (std::size_t k = 0; k < rows; ++k) {
-    replicate[k] = FourierModel(time[k], a, derivatives);
+    replicate[k] = CurveValue(time[k], a, evaluation, derivatives);
     const double d = (replicate[k] - fitted[k]) / noise;
     moved = moved + d * d;
   }
@@ -319,19 +331,20 @@ DrawnReplicate DrawCurveReplicate(std::span<const double> time, const FourierPar
 
 // The fitted curve's values at the window's rows.
 void FitCurveValues(std::span<const double> time, const FourierParameters& curve,
-                    std::vector<double>& fitted) {
+                    CurveEvaluation evaluation, std::vector<double>& fitted) {
   std::array<double, FourierParameterCount + 1> derivatives{};
   fitted.resize(time.size());
   for (std::size_t k = 0; k < time.size(); ++k)
-    fitted[k] = FourierModel(time[k], curve, derivatives);
+    fitted[k] = CurveValue(time[k], curve, evaluation, derivatives);
 }
 
 // Draws the next `count` replicates from `deviates`: replicate b's values at
 // [b * rows, (b + 1) * rows) of `values`, its curve's centre and whether it is finite.
 void DrawReplicateRun(std::span<const double> time, const FourierParameters& curve,
                       const CurveSpread* spread, double noise, std::span<const double> fitted,
-                      NormalDeviates& deviates, std::size_t count, std::vector<double>& values,
-                      std::vector<double>& centres, std::vector<unsigned char>& finite) {
+                      NormalDeviates& deviates, std::size_t count, CurveEvaluation evaluation,
+                      std::vector<double>& values, std::vector<double>& centres,
+                      std::vector<unsigned char>& finite) {
   const std::size_t rows = time.size();
   values.resize(count * rows);
   centres.resize(count);
@@ -339,7 +352,7 @@ void DrawReplicateRun(std::span<const double> time, const FourierParameters& cur
   for (std::size_t b = 0; b < count; ++b) {
     const DrawnReplicate drawn =
         DrawCurveReplicate(time, curve, spread, noise, fitted, deviates,
-                           std::span<double>(values.data() + b * rows, rows));
+                           std::span<double>(values.data() + b * rows, rows), evaluation);
     centres[b] = drawn.centre;
     finite[b] = drawn.finite ? 1 : 0;
   }
@@ -351,19 +364,19 @@ void CurveBootstrapErrors(std::span<const double> time, const FourierParameters&
                           const CurveSpread* spread, double noise, std::uint64_t seed,
                           std::span<const ReplicateTiming> timings,
                           std::span<BootstrapOutcome> outcomes, CurveReplicateWork& work,
-                          std::size_t replicateCells) {
+                          std::size_t replicateCells, CurveEvaluation evaluation) {
   for (BootstrapOutcome& outcome : outcomes) outcome = {};
   if (time.empty() || timings.size() != outcomes.size()) return;
   const std::size_t rows = time.size();
   const std::size_t run =
       std::clamp<std::size_t>(replicateCells / rows, 1, BootstrapReplicateCount);
-  FitCurveValues(time, curve, work.fitted);
+  FitCurveValues(time, curve, evaluation, work.fitted);
   std::vector<ReplicateSpread> spreads(timings.size());
   NormalDeviates deviates(seed);
   for (std::size_t first = 0; first < BootstrapReplicateCount; first += run) {
     const std::size_t count = std::min<std::size_t>(run, BootstrapReplicateCount - first);
-    DrawReplicateRun(time, curve, spread, noise, work.fitted, deviates, count, work.replicates,
-                     work.centres, work.finite);
+    DrawReplicateRun(time, curve, spread, noise, work.fitted, deviates, count, evaluation,
+                     work.replicates, work.centres, work.finite);
     // Each method times the run's replicates in order, so its sum is formed as for it alone.
     for (std::size_t m = 0; m < timings.size(); ++m) {
       for (std::size_t b = 0; b < count; ++b) {
@@ -378,12 +391,12 @@ void CurveBootstrapErrors(std::span<const double> time, const FourierParameters&
 
 void DrawCurveReplicates(std::span<const double> time, const FourierParameters& curve,
                          const CurveSpread* spread, double noise, std::uint64_t seed,
-                         CurveReplicates& replicates) {
+                         CurveReplicates& replicates, CurveEvaluation evaluation) {
   replicates.rows = time.size();
-  FitCurveValues(time, curve, replicates.fitted);
+  FitCurveValues(time, curve, evaluation, replicates.fitted);
   NormalDeviates deviates(seed);
   DrawReplicateRun(time, curve, spread, noise, replicates.fitted, deviates, BootstrapReplicateCount,
-                   replicates.values, replicates.centres, replicates.finite);
+                   evaluation, replicates.values, replicates.centres, replicates.finite);
 }
 
 }  // namespace kelvara

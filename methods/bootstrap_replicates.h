@@ -211,6 +211,11 @@ inline constexpr double MaxCurveMove = 4.0;
 std::optional<CurveSpread> CurveSpreadOf(
     const std::array<double, MaxFitParameters * MaxFitParameters>& inverseCurvature, double noise);
 
+// How the curves of the replicates are worked out at the window's rows: by FourierModel, or for
+// an imported light curve's dense windows, whose thousands of replicate values a window make the
+// drawing a fifth of the bootstrap, by FourierModelByRecurrence (the same curves to some 1e-15).
+enum class CurveEvaluation : std::uint8_t { Exact, ByRecurrence };
+
 // The replicate loop about a curve: for b = 1..BootstrapReplicateCount the replicate's curve is
 // a_b = curve + L z_b (z_b: eight deviates, first; a_b = curve without a spread), its values at
 // the window's times plus noise g (then one deviate per row, in row order) are timed by
@@ -247,7 +252,8 @@ void CurveBootstrapErrors(std::span<const double> time, const FourierParameters&
                           const CurveSpread* spread, double noise, std::uint64_t seed,
                           std::span<const ReplicateTiming> timings,
                           std::span<BootstrapOutcome> outcomes, CurveReplicateWork& work,
-                          std::size_t replicateCells = DefaultReplicateCells);
+                          std::size_t replicateCells = DefaultReplicateCells,
+                          CurveEvaluation evaluation = CurveEvaluation::Exact);
 
 // The spread of one method's replicate times about their curves' centres, the replicates added
 // in order: a replicate that fell back, or whose time is no number, is left out.
@@ -274,6 +280,7 @@ struct CurveReplicates {
 };
 void DrawCurveReplicates(std::span<const double> time, const FourierParameters& curve,
                          const CurveSpread* spread, double noise, std::uint64_t seed,
-                         CurveReplicates& replicates);
+                         CurveReplicates& replicates,
+                         CurveEvaluation evaluation = CurveEvaluation::Exact);
 
 }  // namespace kelvara

@@ -61,9 +61,9 @@ void RowsToFit(std::optional<int> faintest, bool everyRow, int& first, int& last
 // neighbouring observations, with the centre far outside the window: no step leads back from
 // there, and every model value needs the slow reduction of an enormous trigonometric argument.
 // Ordinary fits keep |w (t - T0)| below some ten radians.
-bool FitHasLeftTheWindow(const FitWorkspace& s, int n) {
+bool FitHasLeftTheWindow(std::span<const double> x, int n, const FourierParameters& a) {
   for (int j = 1; j <= n; ++j) {
-    if (!(std::fabs((s.x[j] - s.a[8]) * s.a[7]) <= MaxFourierPhase)) return true;
+    if (!(std::fabs((x[j] - a[8]) * a[7]) <= MaxFourierPhase)) return true;
   }
   return false;
 }
@@ -76,16 +76,8 @@ void Step(FitWorkspace& s, int n, const Model& model, const MessageSink& report)
                            s.chiSquare, model, s.lambda, s.state, report);
 }
 
-struct ExactModel {
-  double operator()(double t, std::span<const double> a, std::span<double> d) const {
-    return FourierModel(t, a, d);
-  }
-};
-struct RecurrenceModel {
-  double operator()(double t, std::span<const double> a, std::span<double> d) const {
-    return FourierModelByRecurrence(t, a, d);
-  }
-};
+using detail::ExactFourierModel;
+using detail::RecurrenceFourierModel;
 
 // Initialises and takes the first step, then steps until chi-square settles or the passes run
 // out, then leaves the covariance matrix at the final parameters (A and chi-square stay as they
@@ -103,7 +95,7 @@ int Iterate(FitWorkspace& s, int n, const Model& model, const MessageSink& repor
     Step(s, n, model, report);
     if (detail::ChiSquareSettled(previous, s.chiSquare)) break;
     if (passes > MaxFourierPasses) break;
-    if (FitHasLeftTheWindow(s, n)) break;
+    if (FitHasLeftTheWindow(s.x, n, s.a)) break;
   }
   s.lambda = 0.0;
   Step(s, n, model, report);
@@ -209,8 +201,8 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
     s.sigma[j] = FourierFitSigma;
   }
 
-  const int passes = options.fastHarmonics ? Iterate(s, n, RecurrenceModel{}, options.report)
-                                           : Iterate(s, n, ExactModel{}, options.report);
+  const int passes = options.fastHarmonics ? Iterate(s, n, RecurrenceFourierModel{}, options.report)
+                                           : Iterate(s, n, ExactFourierModel{}, options.report);
 
   result.parameters = s.a;
   result.summary.passes = passes;
@@ -224,6 +216,94 @@ FourierFitResult FourierFitTime(std::span<const double> time, std::span<const do
     result.error = 0.0;
     result.fellBack = true;
     result.summary.fallback = FallbackReason::FitNotFinite;
+  }
+  return result;
+}
+
+FourierReplicateFit::FourierReplicateFit(std::span<const double> time,
+                                         const FourierParameters& curve)
+    : rows_(static_cast<int>(time.size())), curve_(curve) {
+  const std::size_t size = time.size() + 1;
+  x_.assign(size, 0.0);
+  sigma_.assign(size, FourierFitSigma);
+  values_.assign(size, 0.0);
+  weightedDerivatives_.assign(time.size() * FourierParameterCount, 0.0);
+  std::array<double, FourierParameterCount + 1> d{};
+  for (int i = 1; i <= rows_; ++i) {
+    x_[i] = window::At(time, i - 1);
+    values_[i] = FourierModelByRecurrence(x_[i], curve_, d);
+    const double w = 1.0 / (sigma_[i] * sigma_[i]);
+    for (int j = 1; j <= FourierParameterCount; ++j) {
+      weightedDerivatives_[static_cast<std::size_t>((i - 1) * FourierParameterCount + j - 1)] =
+          w * d[j];
+    }
+  }
+  if (rows_ == 0) return;
+  // The curvature as the step's initialising call forms it (magnitudes on the curve: the
+  // residuals do not enter it).
+  std::array<int, FourierParameterCount + 1> lista{};
+  for (int k = 1; k <= FourierParameterCount; ++k) lista[k] = k;
+  std::array<double, MaxFitParameters + 1> gradient{};
+  double chiSquare = 0.0;
+  CurvatureAndGradientOf(x_, values_, sigma_, rows_, curve_, FourierParameterCount, lista,
+                         FourierParameterCount, View(curvature_), gradient, chiSquare,
+                         RecurrenceFourierModel{});
+}
+
+TimingResult FourierReplicateFit::Time(std::span<const double> mag) const {
+  TimingResult result;
+  if (rows_ == 0 || mag.size() != static_cast<std::size_t>(rows_)) {
+    return FallbackResult(curve_[8], FallbackReason::NoRows);
+  }
+  std::vector<double> y(static_cast<std::size_t>(rows_) + 1);
+  // The step's initialising call at the curve, its curvature the stored one: the gradient and
+  // chi-square of the replicate's residuals, in row order as the call sums them.
+  LevenbergMarquardtState state;
+  double chiSquare = 0.0;
+  for (int i = 1; i <= rows_; ++i) {
+    y[i] = window::At(mag, i - 1);
+    const double w = 1.0 / (sigma_[i] * sigma_[i]);
+    const double r = y[i] - values_[i];
+    const double* t =
+        weightedDerivatives_.data() + static_cast<std::size_t>((i - 1) * FourierParameterCount);
+    for (int j = 1; j <= FourierParameterCount; ++j) {
+      state.gradient[j] = state.gradient[j] + r * t[j - 1];
+    }
+    chiSquare = chiSquare + w * (r * r);
+  }
+  state.previousChiSquare = chiSquare;
+  FourierParameters a = curve_;
+  std::array<int, FourierParameterCount + 1> lista{};
+  for (int k = 1; k <= FourierParameterCount; ++k) lista[k] = k;
+  auto alpha = curvature_;  // the accepted parameters' curvature, as the step leaves it
+  std::array<double, MaxFitParameters * MaxFitParameters> covariance{};
+  double lambda = 0.001;
+  const auto step = [&] {
+    LevenbergMarquardtStepOf(x_, y, sigma_, rows_, a, FourierParameterCount, lista,
+                             FourierParameterCount, View(covariance), View(alpha), chiSquare,
+                             RecurrenceFourierModel{}, lambda, state, MessageSink{});
+  };
+  // The method's iteration from there, its stopping rule applied from the first step on; an
+  // accepted step that lowers chi-square not at all ends it too (a replicate without noise lies
+  // on its curve, where the method's own rule would step on to the last pass).
+  int passes = 0;
+  for (;;) {
+    ++passes;
+    const double previous = chiSquare;
+    const double damping = lambda;
+    step();
+    if (detail::ChiSquareSettled(previous, chiSquare)) break;
+    if (lambda < damping && chiSquare == previous) break;
+    if (passes > MaxFourierPasses) break;
+    if (FitHasLeftTheWindow(x_, rows_, a)) break;
+  }
+  lambda = 0.0;
+  step();
+  result.summary.passes = passes;
+  result.time = a[8];
+  result.error = std::sqrt(std::abs(View(covariance)(8, 8)));
+  if (!std::isfinite(result.time) || !std::isfinite(result.error)) {
+    return FallbackResult(curve_[8], FallbackReason::FitNotFinite);
   }
   return result;
 }

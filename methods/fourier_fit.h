@@ -18,6 +18,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "methods/levenberg_marquardt.h"
 #include "methods/message_sink.h"
@@ -85,5 +86,41 @@ double FourierModelByRecurrence(double t, std::span<const double> a, std::span<d
 // observation's time) with error 0 and fellBack set; so does a call without rows (time 0).
 FourierFitResult FourierFitTime(std::span<const double> time, std::span<const double> mag,
                                 const FourierFitOptions& options = {});
+
+// The Fourier fit of the bootstrap's replicates of one dense window (an imported light curve's,
+// every row fitted, the harmonics by FourierModelByRecurrence). The replicates are curves about
+// the window's model curve plus noise, so each fit starts from that curve instead of the typical
+// profile, and the step's first evaluation there, the curvature matrix, depends on the rows'
+// times and the curve alone, not on the magnitudes: it and the curve's values and derivatives
+// at the rows are worked out once for all the replicates (a Gauss-Newton start shared by them).
+// A replicate's fit costs its gradient at the start (the residuals times the stored
+// derivatives) and one evaluation of the model a step; the steps are the method's
+// Levenberg-Marquardt steps, and they stop by its rule (an accepted step lowers chi-square by
+// less than a tenth) counted from the first one, which from a start this near lowers it by some
+// eight parameters' worth of noise out of n rows' worth. On 1100-row windows the times lie
+// within 0.12 of their error of the fits from the typical profile (which stop a little short of
+// the least squares), at one evaluation a replicate where those took seven.
+class FourierReplicateFit {
+ public:
+  // The fit of replicates of the rows `time` about `curve`.
+  FourierReplicateFit(std::span<const double> time, const FourierParameters& curve);
+
+  // The replicate magnitudes `mag` (one for each row) timed; the result as FourierFitTime's (its
+  // error that of the fit's covariance, fellBack where the fit did not stay finite, the time then
+  // the curve's centre). Safe to call from several threads at once.
+  TimingResult Time(std::span<const double> mag) const;
+
+ private:
+  int rows_ = 0;
+  FourierParameters curve_{};
+  std::vector<double> x_;       // the rows' times, 1..n
+  std::vector<double> sigma_;   // all FourierFitSigma, 1..n
+  std::vector<double> values_;  // the curve at the rows, 1..n
+  // The curve's derivatives at row i times the weight 1 / sigma^2, [(i - 1) * 8 + (j - 1)]:
+  // row i's terms of the gradient at the start.
+  std::vector<double> weightedDerivatives_;
+  // The curvature matrix at the curve, [row][column] from 1 (stride MaxFitParameters).
+  std::array<double, MaxFitParameters * MaxFitParameters> curvature_{};
+};
 
 }  // namespace kelvara

@@ -1,5 +1,6 @@
-// The steps of the Fourier fit (methods/fourier_fit.h), for its tests; callers time windows
-// through FourierFitTime alone.
+// The steps of the Fourier fit (methods/fourier_fit.h), for its tests, and its two models as
+// callables for the Levenberg-Marquardt step's template (methods/levenberg_marquardt_internal.h),
+// for the window curve's fits too; callers time windows through FourierFitTime alone.
 #pragma once
 
 #include "methods/fourier_fit.h"
@@ -13,5 +14,16 @@ FourierParameters FourierStartValues(std::span<const double> time, std::span<con
 
 // The stopping rule of the iteration: the pass lowered chi-square, by less than a tenth.
 bool ChiSquareSettled(double previous, double current);
+
+struct ExactFourierModel {
+  double operator()(double t, std::span<const double> a, std::span<double> d) const {
+    return FourierModel(t, a, d);
+  }
+};
+struct RecurrenceFourierModel {
+  double operator()(double t, std::span<const double> a, std::span<double> d) const {
+    return FourierModelByRecurrence(t, a, d);
+  }
+};
 
 }  // namespace kelvara::detail

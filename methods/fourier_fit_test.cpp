@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "methods/bootstrap_replicates.h"
 #include "methods/fourier_fit_internal.h"
 #include "methods/observation_window.h"
 #include "testsupport/padded_window.h"
@@ -392,6 +393,45 @@ TEST(FourierModelByRecurrence, IsTheModelToRounding) {
       w.timeRows(), w.magRows(), {.report = {}, .everyRow = false, .fastHarmonics = true});
   EXPECT_NEAR(fast.time, exact.time, 1e-6 * exact.error);
   EXPECT_NEAR(fast.error, exact.error, 1e-6 * exact.error);
+}
+
+// Replicates of dense windows (1100 rows, as at TESS's 20-s cadence; the curve the method's own
+// fit, noise of 2 to 20 mmag) fitted from the curve give the times the method's fit from its
+// typical-profile start gives them, to a small part of their error (the full fit stops by its
+// rule a little short of the least squares: 0.12 errors apart at most); a replicate on the curve
+// itself is the curve's centre; a replicate of another length falls back.
+TEST(FourierReplicateFit, TimesReplicatesAsTheFullFitDoes) {
+  double largest = 0.0;  // |replicate fit - full fit| / full fit's error
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    const double noise = 0.002 * std::pow(10.0, (seed - 1) / 5.0);
+    const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(1100, noise, seed);
+    const FourierFitOptions options{.report = {}, .everyRow = true, .fastHarmonics = true};
+    const FourierFitResult own = FourierFitTime(w.timeRows(), w.magRows(), options);
+    ASSERT_FALSE(own.fellBack);
+    const FourierReplicateFit replicates(w.timeRows(), own.parameters);
+    std::vector<double> curve(w.timeRows().size()), replicate(curve.size());
+    std::array<double, FourierParameterCount + 1> d{};
+    for (std::size_t k = 0; k < curve.size(); ++k) {
+      curve[k] = FourierModelByRecurrence(w.timeRows()[k], own.parameters, d);
+    }
+    NormalDeviates g(seed);
+    for (int b = 0; b < 5; ++b) {
+      for (std::size_t k = 0; k < curve.size(); ++k) replicate[k] = curve[k] + noise * g.Next();
+      const FourierFitResult full = FourierFitTime(w.timeRows(), replicate, options);
+      const TimingResult fast = replicates.Time(replicate);
+      ASSERT_FALSE(full.fellBack);
+      ASSERT_FALSE(fast.fellBack);
+      EXPECT_NEAR(fast.error, full.error, 0.05 * full.error);
+      largest = std::max(largest, std::fabs(fast.time - full.time) / full.error);
+    }
+    const TimingResult onCurve = replicates.Time(curve);
+    EXPECT_FALSE(onCurve.fellBack);
+    EXPECT_NEAR(onCurve.time, own.parameters[8], 1e-6 * own.error);
+    EXPECT_TRUE(replicates.Time(std::span(curve).first(curve.size() - 1)).fellBack);
+  }
+  std::printf("replicate fits from the curve against the full fits: at most %.3f errors apart\n",
+              largest);
+  EXPECT_LT(largest, 0.25);
 }
 
 // Noisy synthetic minima (noise 0.008 mag, close to the 0.01 the error assumes): the fitted

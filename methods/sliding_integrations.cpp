@@ -139,8 +139,37 @@ namespace {
 
 using window::At;
 
+// D[j], j = 1..w, each of its 2w trapezoids summed in turn.
+void Differences(const detail::SlidingGrid& grid,
+                 std::array<double, detail::MaxSlidingIntervalSteps + 1>& SlideDiff) {
+  const int w = grid.w;
+  const double h = grid.h;
+  for (int j = 1; j <= w; ++j) {
+    double d = 0.0;
+    for (int k = 0; k < w; ++k) {
+      d = d + h * (grid.mag[j + k + 1] + grid.mag[j + k]) / 2.0;
+      d = d - h * (grid.mag[j + w + k + 1] + grid.mag[j + w + k]) / 2.0;
+    }
+    SlideDiff[static_cast<std::size_t>(j)] = d;
+  }
+}
+
+// The same from running sums: P[m] the trapezoids from grid point 1 to grid point m,
+// D[j] = 2 P[j + w] - P[j] - P[j + 2w].
+void DifferencesByRunningSums(const detail::SlidingGrid& grid,
+                              std::array<double, detail::MaxSlidingIntervalSteps + 1>& SlideDiff) {
+  const int w = grid.w;
+  const double h = grid.h;
+  std::array<double, 3 * detail::MaxSlidingIntervalSteps + 1> P;
+  P[1] = 0.0;
+  for (int m = 1; m < grid.G; ++m) P[m + 1] = P[m] + h * (grid.mag[m + 1] + grid.mag[m]) / 2.0;
+  for (int j = 1; j <= w; ++j) {
+    SlideDiff[static_cast<std::size_t>(j)] = 2.0 * P[j + w] - P[j] - P[j + 2 * w];
+  }
+}
+
 // Times a window of at most MaxSlidingRows rows (times and magnitudes of equal length).
-TimingResult TimeRows(std::span<const double> t, std::span<const double> y) {
+TimingResult TimeRows(std::span<const double> t, std::span<const double> y, bool runningSums) {
   detail::SlidingGrid grid;
   detail::ResampleSlidingGrid(t, y, grid);
   const int n = static_cast<int>(t.size());
@@ -161,13 +190,10 @@ TimingResult TimeRows(std::span<const double> t, std::span<const double> y) {
   // D[j]: trapezoid integral of the grid curve from X[j] to X[j + w] less that from X[j + w]
   // to X[j + 2w]. For a single dip it is negative while the boundary lies before the minimum.
   std::array<double, detail::MaxSlidingIntervalSteps + 1> SlideDiff{};
-  for (int j = 1; j <= w; ++j) {
-    double d = 0.0;
-    for (int k = 0; k < w; ++k) {
-      d = d + h * (grid.mag[j + k + 1] + grid.mag[j + k]) / 2.0;
-      d = d - h * (grid.mag[j + w + k + 1] + grid.mag[j + w + k]) / 2.0;
-    }
-    SlideDiff[static_cast<std::size_t>(j)] = d;
+  if (runningSums) {
+    DifferencesByRunningSums(grid, SlideDiff);
+  } else {
+    Differences(grid, SlideDiff);
   }
 
   double smallest = 99.0;
@@ -209,13 +235,16 @@ TimingResult TimeRows(std::span<const double> t, std::span<const double> y) {
 
 }  // namespace
 
-TimingResult SlidingIntegrationsTime(std::span<const double> time, std::span<const double> mag) {
+TimingResult SlidingIntegrationsTime(std::span<const double> time, std::span<const double> mag,
+                                     bool runningSums) {
   if (time.empty() || time.size() != mag.size()) return FallbackResult(0.0, FallbackReason::NoRows);
-  if (time.size() <= static_cast<std::size_t>(detail::MaxSlidingRows)) return TimeRows(time, mag);
+  if (time.size() <= static_cast<std::size_t>(detail::MaxSlidingRows)) {
+    return TimeRows(time, mag, runningSums);
+  }
   std::array<double, detail::MaxSlidingRows> times;
   std::array<double, detail::MaxSlidingRows> mags;
   detail::ThinSlidingWindow(time, mag, times, mags);
-  return TimeRows(times, mags);
+  return TimeRows(times, mags, runningSums);
 }
 
 }  // namespace kelvara

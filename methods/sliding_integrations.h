@@ -26,6 +26,13 @@ namespace kelvara {
 // whole window; windows of 999 and 1000 rows keep the widest interval that fits the grid. Where
 // the differences or the line have no outcome the result is the method's fallback: the most
 // meaningful time at hand, error 0.
-TimingResult SlidingIntegrationsTime(std::span<const double> time, std::span<const double> mag);
+//
+// `runningSums` (the bootstrap's replicates of an imported light curve's dense windows): the
+// differences from running sums of the grid's trapezoids, D[j] = 2 P[j + w] - P[j] - P[j + 2w]
+// with P[m] the integral from the grid's start to its point m, in place of summing the 2w
+// trapezoids of every trial position anew: the same differences to rounding (some 1e-16 of the
+// window's integral), in w steps instead of 2 w^2 (a 20-s window's 580 rows: 190 against 72000).
+TimingResult SlidingIntegrationsTime(std::span<const double> time, std::span<const double> mag,
+                                     bool runningSums = false);
 
 }  // namespace kelvara

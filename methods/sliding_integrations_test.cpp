@@ -457,6 +457,27 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
 
+// The differences by running sums are the differences: the hand-worked windows' exact times,
+// and on generated windows of 8 to 1400 rows (the longest thinned) times and errors within
+// 1e-9 of the window's span and of the error of the trapezoids summed anew.
+TEST(SlidingIntegrationsTime, RunningSumsGiveTheSameTimes) {
+  const PaddedWindow symmetric({0, 2, 4, 6, 8, 9}, {0, 2, 4, 2, 0, 7});
+  EXPECT_EQ(SlidingIntegrationsTime(symmetric.time(), symmetric.mag(), true).time, 4.0);
+  const PaddedWindow skewed({0, 2, 4, 6, 8, 9}, {0, 2, 4, 3, 0, 7});
+  EXPECT_DOUBLE_EQ(SlidingIntegrationsTime(skewed.time(), skewed.mag(), true).time, 245.0 / 57.0);
+  for (const int count : {8, 30, 200, 600, 1400}) {
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+      const auto w = testsupport::MakeMinimumWindow(count, 0.01, 2000 + seed);
+      const TimingResult anew = SlidingIntegrationsTime(w.timeRows(), w.magRows());
+      const TimingResult running = SlidingIntegrationsTime(w.timeRows(), w.magRows(), true);
+      const double span = w.timeRows().back() - w.timeRows().front();
+      EXPECT_EQ(running.fellBack, anew.fellBack) << count << " " << seed;
+      EXPECT_NEAR(running.time, anew.time, 1e-9 * span) << count << " " << seed;
+      EXPECT_NEAR(running.error, anew.error, 1e-9 * anew.error + 1e-15) << count << " " << seed;
+    }
+  }
+}
+
 TEST(SlidingIntegrationsTime, RecoversTheMinimaOfNoisyGeneratedWindows) {
   std::vector<double> misses;
   for (const int count : {30, 80, 200, 600}) {

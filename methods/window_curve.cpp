@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "methods/fourier_fit_internal.h"
+#include "methods/levenberg_marquardt_internal.h"
 #include "methods/observation_window.h"
 
 namespace kelvara {
@@ -66,8 +68,10 @@ struct Refined {
 // `tolerance` of it, the damping has grown past any use, or `maxPasses` passes are made; then,
 // when `covariance` is set, leaves the inverse curvature matrix at the parameters reached in
 // w.covariance. A step is accepted when it lowers the damping.
+// The model is handed in as a callable for the compiler to put into the step's sums.
+template <typename Model>
 Refined Refine(Workspace& w, int n, FourierParameters& a, std::span<const int> fitted,
-               int maxPasses, double tolerance, bool covariance) {
+               int maxPasses, double tolerance, bool covariance, const Model& model) {
   std::array<int, FourierParameterCount + 1> lista{};
   const int mfit = static_cast<int>(fitted.size());
   for (int k = 1; k <= mfit; ++k) lista[k] = fitted[static_cast<std::size_t>(k - 1)];
@@ -76,9 +80,9 @@ Refined Refine(Workspace& w, int n, FourierParameters& a, std::span<const int> f
   double chiSquare = 0.0;
   double lambda = -1.0;
   const auto step = [&](const MessageSink& report) {
-    LevenbergMarquardtStep(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista, mfit,
-                           View(w.covariance), View(w.curvature), chiSquare, FourierModel, lambda,
-                           state, report);
+    LevenbergMarquardtStepOf(w.x, w.y, w.sigma, n, a, FourierParameterCount, lista, mfit,
+                             View(w.covariance), View(w.curvature), chiSquare, model, lambda, state,
+                             report);
   };
   step(Silent);
   for (int pass = 1; pass <= maxPasses; ++pass) {
@@ -163,8 +167,12 @@ double HalfDepthHalfWidth(const FourierParameters& a, double first, double last)
   return room;
 }
 
-WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double> mag,
-                           const FourierParameters* methodParameters, bool everyRow) {
+namespace {
+
+template <typename Model>
+WindowCurve FitWindowCurveWith(std::span<const double> time, std::span<const double> mag,
+                               const FourierParameters* methodParameters, bool everyRow,
+                               const Model& model) {
   WindowCurve curve;
   if (time.empty() || time.size() != mag.size()) return curve;
   const std::optional<int> faintest = window::FaintestIndex(mag);
@@ -196,7 +204,7 @@ WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double>
   int passes = 0;
   const auto tryHeldFrequency = [&](FourierParameters a) {
     const Refined r = Refine(w, n, a, HeldFrequencyParameters, MaxHeldFrequencyPasses,
-                             HeldFrequencyTolerance, false);
+                             HeldFrequencyTolerance, false, model);
     passes += r.passes;
     if (std::isfinite(r.sumOfSquares) && CentredInWindow(a, w.x[1], w.x[n])) {
       best.Offer(a, r.sumOfSquares, FaintestAtCentre(w, n, a));
@@ -217,7 +225,7 @@ WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double>
   // it is still centred in the window (and still faintest there, if it was).
   FourierParameters a = best.parameters;
   const Refined polished =
-      Refine(w, n, a, AllParameters, MaxFreeCurvePasses, FreeCurveTolerance, true);
+      Refine(w, n, a, AllParameters, MaxFreeCurvePasses, FreeCurveTolerance, true, model);
   passes += polished.passes;
   curve.found = true;
   curve.rowsFitted = n;
@@ -233,6 +241,17 @@ WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double>
     curve.sumOfSquares = best.sumOfSquares;
   }
   return curve;
+}
+
+}  // namespace
+
+WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double> mag,
+                           const FourierParameters* methodParameters, bool everyRow,
+                           bool fastHarmonics) {
+  return fastHarmonics ? FitWindowCurveWith(time, mag, methodParameters, everyRow,
+                                            detail::RecurrenceFourierModel{})
+                       : FitWindowCurveWith(time, mag, methodParameters, everyRow,
+                                            detail::ExactFourierModel{});
 }
 
 }  // namespace kelvara

@@ -61,7 +61,10 @@ struct WindowCurve {
 // `methodParameters`: the Fourier method's own final parameters on this window, tried as a
 // start (nothing when it fell back or was not run). `everyRow`: fit every row of a window of
 // more than MaxFitPoints rows, as the Fourier method fits an imported light curve's.
+// `fastHarmonics`: the fits' model by FourierModelByRecurrence (an imported light curve's dense
+// windows: the same curve to some 1e-15, in a third of the time).
 WindowCurve FitWindowCurve(std::span<const double> time, std::span<const double> mag,
-                           const FourierParameters* methodParameters, bool everyRow = false);
+                           const FourierParameters* methodParameters, bool everyRow = false,
+                           bool fastHarmonics = false);
 
 }  // namespace kelvara
