@@ -63,7 +63,18 @@ CfitsioCalls LoadCfitsio() {
       Bind(library, "ffgnrw", calls.numberOfRows) && Bind(library, "ffgcv", calls.readColumn) &&
       Bind(library, "ffgrsz", calls.rowsPerRead) && Bind(library, "ffgtcl", calls.columnType) &&
       Bind(library, "ffghadll", calls.hduAddresses);
-  if (!all) calls.problem = "cfitsio lacks a function the reader calls";
+  if (!all) {
+    calls.problem = "cfitsio lacks a function the reader calls";
+    return calls;
+  }
+  // cfitsio sets up its own lock on the first file it opens, reading its "not yet" flag without
+  // a lock: two threads opening their first files at once (the files of --output-dir) race
+  // there. Its set-up is done here instead, once, before any thread opens a file.
+  using InitFunction = int (*)();
+  InitFunction initialise = nullptr;
+  if (Bind(library, "fits_init_cfitsio", initialise) && initialise() != 0) {
+    calls.problem = "cfitsio could not be set up";
+  }
   return calls;
 }
 
