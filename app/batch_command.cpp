@@ -131,6 +131,7 @@ BatchExit RunManyFiles(const BatchCommandLine& line, const std::filesystem::path
   if (threads > 1 && jobs.size() > 1) {
     for (BatchFile& file : jobs) file.job.threadCount = 1;
   }
+  for (BatchFile& file : jobs) file.job.profileFits = process.profileFits;
   BatchTimings timings;
   const int failed = RunBatchFiles(jobs, err,
                                    {.threadCount = threads,
@@ -203,6 +204,7 @@ BatchExit BatchCommand(const std::vector<std::string>& arguments,
   if (line->showTimings) job.timings = &timings;
 
   job.fitOcModels = fitOcModels;
+  job.profileFits = process.profileFits;
 
   // The program's tables and every step allocate; with too little memory for them (a limit on
   // the process) the command says so and exits 1 rather than aborting.

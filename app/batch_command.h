@@ -31,6 +31,9 @@ struct BatchProcess {
   // When the process's main began: --timings counts its total from there.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   bool errorIsTerminal = false;  // standard error is a terminal: --output-dir shows progress
+  // The model method's fits (app/profile_plugin.h: the plug-in, loaded on first use); without
+  // them a run by the model method says so and its times fall back.
+  ProfileFitsSource profileFits;
 };
 
 // Runs the command for `arguments` (those after the program name). Relative names are taken from

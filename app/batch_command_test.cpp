@@ -230,11 +230,11 @@ TEST_F(BatchRunTest, ASingleNightIsTimedAboutThePredictedMinimumAndMarkedPartial
       for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
       ASSERT_GE(cells.size(), 15u) << lines[k];
       const double time = NumberFromText(cells[5]);
-      const double bootstrapError = NumberFromText(cells[7]);
+      const double bootstrapError = NumberFromText(cells[8]);
       EXPECT_LT(std::fabs(time - reference) * 86400.0, 20.0) << lines[k];
       EXPECT_LT(std::fabs(time - reference), 3.0 * bootstrapError) << lines[k];
-      EXPECT_EQ(cells[10], "partial;short-flanks") << lines[k];
-      EXPECT_EQ(cells[14], "none") << lines[k];
+      EXPECT_EQ(cells[11], "partial;short-flanks") << lines[k];
+      EXPECT_EQ(cells[15], "none") << lines[k];
     }
   }
 }
@@ -469,12 +469,23 @@ TEST_F(BatchRunTest, TheSameFileGivesTheSameReportBytesOnEveryRun) {
   // One line per event and method, each with a bootstrap error and a noise estimate.
   const std::vector<std::string> lines = ReportLines(first);
   const std::size_t events = file.primaryMinima.size() + file.secondaryMinima.size();
-  ASSERT_EQ(lines.size(), 1 + 3 * events);
+  std::size_t defaultMethods = 0;
+  for (const TimingMethodEntry& entry : TimingMethods()) defaultMethods += entry.runsByDefault;
+  ASSERT_EQ(lines.size(), 1 + defaultMethods * events);
   EXPECT_EQ(lines[0], std::string(EventReportHeader) + EventReportTimeStandardColumn);
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    // Every field before the flags and the time standard (the last two) is filled.
-    const std::size_t flags = lines[i].rfind(',', lines[i].rfind(',') - 1);
-    EXPECT_EQ(lines[i].substr(0, flags).find(",,"), std::string::npos) << lines[i];
+    // Every field before the flags and the time standard (the last two) is filled, Deeg's error
+    // on Kwee's lines only.
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = lines[i].find(',', start);
+      fields.push_back(lines[i].substr(start, end == std::string::npos ? end : end - start));
+    }
+    ASSERT_EQ(fields.size(), 13u) << lines[i];
+    for (std::size_t f = 0; f + 2 < fields.size(); ++f) {
+      const bool deeg = f == 7;
+      EXPECT_EQ(fields[f].empty(), deeg && fields[4] != "kwee") << f << ": " << lines[i];
+    }
     EXPECT_TRUE(lines[i].ends_with(",hjd-utc")) << lines[i];
   }
   // The results file is the one the command writes without --report.
@@ -526,7 +537,7 @@ TEST_F(BatchRunTest, AnAbsurdMagnitudeGivesAFlaggedTime) {
       end = l.find(',', start);
       fields.push_back(l.substr(start, end == std::string::npos ? end : end - start));
     }
-    const std::string flags = fields.size() > 10 ? ";" + fields[10] + ";" : "";
+    const std::string flags = fields.size() > 11 ? ";" + fields[11] + ";" : "";
     if (flags.find(";outside;") == std::string::npos) continue;
     flagged.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] + "," +
                       fields[4]);

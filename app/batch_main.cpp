@@ -12,6 +12,7 @@
 #include "app/batch_command.h"
 #include "app/oc_fit_plugin.h"
 #include "app/plot_plugin.h"
+#include "app/profile_plugin.h"
 #include "platform/process_memory.h"
 
 int main(int argc, char* argv[]) {
@@ -37,6 +38,9 @@ int main(int argc, char* argv[]) {
 #endif
   // The O - C model fits too, loaded only when a model is fitted: no other run loads Ceres Solver.
   kelvara::OcFitPlugin fits(kelvara::OcFitPluginCandidates(kelvara::RunningExecutable()));
+  // The model method's profile fits likewise, loaded only when a run times by the model method.
+  kelvara::ProfilePlugin profile(kelvara::ProfilePluginCandidates(kelvara::RunningExecutable()));
+  process.profileFits = profile.Fits();
   return static_cast<int>(kelvara::BatchCommand(arguments, startDirectory, std::cout, std::cerr,
                                                 writePlots, writeOcPlot, process, fits.Fitter()));
 }

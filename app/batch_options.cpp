@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/ephemeris_windows.h"
 #include "core/local_baseline.h"
 #include "core/timing_methods.h"
 #include "format/decimal_text.h"
@@ -75,6 +76,21 @@ bool ApplyMethods(const std::string& list, BatchCommandLine& line, std::string& 
       return false;
     }
     selection.SetMethod(*method, true);
+  }
+  return true;
+}
+
+// --shape each|shared: how the model method fits its eclipses' shape (core/model_method.h);
+// without it, shared where the windows' exposure or cadence is five minutes or more (10- and
+// 30-minute cadences).
+bool ApplyShape(const std::string& value, BatchCommandLine& line, std::string& problem) {
+  if (value == "each") {
+    line.selection.modelShape = ProfileShapeChoice::Each;
+  } else if (value == "shared") {
+    line.selection.modelShape = ProfileShapeChoice::Shared;
+  } else {
+    problem = "--shape takes each or shared, not '" + value + "'";
+    return false;
   }
   return true;
 }
@@ -394,11 +410,8 @@ bool ApplySecondaryPhase(const std::string& value, BatchCommandLine& line, std::
 
 bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::string& problem) {
   NoteImportOption("--eclipse-width", line);
-  const std::size_t comma = value.find(',');
-  const std::optional<EclipseDuration> primary = EclipseDurationFromText(value.substr(0, comma));
-  const std::optional<EclipseDuration> secondary =
-      comma == std::string::npos ? primary : EclipseDurationFromText(value.substr(comma + 1));
-  if (!primary || !secondary) {
+  const std::optional<std::array<EclipseDuration, 2>> durations = EclipseDurationsFromText(value);
+  if (!durations) {
     problem =
         "--eclipse-width takes the eclipses' duration, first to last contact, as a part of the "
         "period (such as 0.06) or in hours (such as 2.2h), one for both or PRIMARY,SECONDARY, "
@@ -406,8 +419,8 @@ bool ApplyEclipseWidth(const std::string& value, BatchCommandLine& line, std::st
         value + "'";
     return false;
   }
-  line.eclipseDuration[1] = primary;
-  line.eclipseDuration[2] = secondary;
+  line.eclipseDuration[1] = (*durations)[0];
+  line.eclipseDuration[2] = (*durations)[1];
   return true;
 }
 
@@ -570,8 +583,16 @@ constexpr BatchOption kOptions[] = {
      "EventTypes to time and write, a comma list of 1 (primary minimum)\n"
      "and 2 (secondary minimum); default 1,2",
      ApplyEvents},
-    {"--methods", "", "LIST", "methods to run, a comma list of {methods}; default all",
+    {"--methods", "", "LIST",
+     "methods to run, a comma list of {methods}; default\n"
+     "kwee,fourier,si (model only when named)",
      ApplyMethods},
+    {"--shape", "", "each|shared",
+     "the model method's eclipse shape: fitted to each window,\n"
+     "or one shape shared by all windows of an EventType (each\n"
+     "keeps its time, depth and baseline); default shared for an\n"
+     "exposure or cadence of 5 minutes or more, else each",
+     ApplyShape},
     {"--phase", "", "E=START,END",
      "start and end phase of EventType E (1 primary minimum, 2 secondary\n"
      "minimum, 3 first maximum, 4 second maximum); repeatable;\n"
@@ -880,19 +901,6 @@ std::optional<int> ThreadCountFromText(std::string_view text) {
   }
   if (count < 1 || count > MaxBatchThreads) return std::nullopt;
   return count;
-}
-
-std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
-  EclipseDuration duration;
-  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
-    duration.hours = true;
-    text.remove_suffix(1);
-  }
-  const std::optional<double> value = WholeNumber(text);
-  if (!value || !std::isfinite(*value) || !(*value > 0.0)) return std::nullopt;
-  if (!duration.hours && !(*value < 0.5)) return std::nullopt;
-  duration.value = *value;
-  return duration;
 }
 
 WindowChoice MakeWindowChoice(const BatchCommandLine& line) {

@@ -41,9 +41,9 @@ struct BatchCommandLine {
   std::optional<double> secondaryPhase;
   std::array<std::optional<EclipseDuration>, TimedEventTypeCount + 1> eclipseDuration{};
   std::optional<BaselineModel> baseline;
-  std::string reportFile;                       // empty: no report
-  std::string plotsDirectory;                   // empty: no plots
-  std::optional<Ephemeris> ephemeris;           // --ephemeris EPOCH,PERIOD
+  std::string reportFile;              // empty: no report
+  std::string plotsDirectory;          // empty: no plots
+  std::optional<Ephemeris> ephemeris;  // --ephemeris EPOCH,PERIOD
   // O - C analysis.
   std::string minimaFile;                      // --minima FILE: earlier minima to merge
   std::optional<MinimaColumns> minimaColumns;  // --minima-columns SPEC
@@ -142,7 +142,8 @@ struct BatchInput {
 std::span<const BatchInput> BatchInputs();
 
 inline constexpr std::string_view BatchUsageLine =
-    "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST] [--phase E=START,END]... "
+    "usage: kelvara-batch [-o FILE] [--events LIST] [--methods LIST [--shape each|shared]] "
+    "[--phase E=START,END]... "
     "[--report FILE] [--plots DIR] [--ephemeris EPOCH,PERIOD] [--minima FILE "
     "[--minima-columns SPEC]] [--fit MODEL[,MODEL...] [--errors covariance|mcmc] [--seed N] "
     "[--chain FILE] [--binary-mass M] [--inclination DEG] [--fit-inclination]] [--oc-list FILE] "
@@ -167,10 +168,6 @@ std::optional<int> ThreadCountFromText(std::string_view text);
 // baseline (DefaultBaselineModel) unless --baseline chooses; for a data file phase windows and
 // no baseline.
 WindowChoice MakeWindowChoice(const BatchCommandLine& line);
-
-// An eclipse's duration as --eclipse-width takes it: a part of the period (0 < W < 0.5) or hours
-// with an "h" suffix ("2.5h"); nothing for any other text.
-std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text);
 
 // The --help text: the usage line, what the command does, every option, the exit status.
 std::string BatchHelpText();

@@ -136,6 +136,29 @@ TEST(ParseBatchArguments, ReadsEveryOption) {
   }
 }
 
+// --methods ...,model and --shape: the model method only when named, its shape as asked (by the
+// exposure without --shape).
+TEST(ParseBatchArguments, TheModelMethodAndItsShape) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool model;
+    ProfileShapeChoice shape;
+  };
+  const Case cases[] = {
+      {{"a.csv"}, false, ProfileShapeChoice::Automatic},
+      {{"--methods", "kwee,model", "a.csv"}, true, ProfileShapeChoice::Automatic},
+      {{"--methods", "model", "--shape", "each", "a.csv"}, true, ProfileShapeChoice::Each},
+      {{"--shape", "shared", "--methods", "model", "a.csv"}, true, ProfileShapeChoice::Shared},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    const auto line = ParseBatchArguments(c.arguments, problem);
+    ASSERT_TRUE(line) << problem;
+    EXPECT_EQ(line->selection.RunsMethod(Model), c.model) << c.arguments[0];
+    EXPECT_EQ(line->selection.modelShape, c.shape) << c.arguments[0];
+  }
+}
+
 TEST(ParseBatchArguments, RefusesBadCommandLines) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -147,6 +170,8 @@ TEST(ParseBatchArguments, RefusesBadCommandLines) {
       {"--events", "3", "a.csv"},
       {"--events", "1,", "a.csv"},
       {"--methods", "kwee,FOURIER", "a.csv"},
+      {"--shape", "both", "a.csv"},
+      {"--shape", "", "a.csv"},
       {"--phase", "5=0.1,0.2", "a.csv"},
       {"--phase", "1=0.1", "a.csv"},
       {"--phase", "0.1,0.2", "a.csv"},

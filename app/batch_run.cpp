@@ -180,8 +180,7 @@ void UseTheFoundEphemeris(JobRun& run, const FoundEphemeris& found) {
   for (int e = 1; e <= EventTypeCount; ++e) {
     if (!job.phaseWindowsGiven[e]) run.phaseWindows[e] = about[e];
   }
-  run.windowChoice.ephemeris = found.ephemeris;
-  if (!job.secondaryPhaseGiven) run.windowChoice.secondaryPhase = found.secondaryPhase;
+  run.windowChoice = WithFoundEphemeris(run.windowChoice, found, job.secondaryPhaseGiven);
 }
 
 // The data file (by the job's loader where it has one), and the star's ephemeris where the job
@@ -204,6 +203,9 @@ bool Load(JobRun& run) {
 // The run, and what it found: a warning when it timed no minimum, the summary when asked.
 void TimeTheMinima(JobRun& run) {
   const BatchJob& job = run.job;
+  if (job.selection.RunsMethod(Model) && run.state.profileEntries == nullptr && job.profileFits) {
+    run.state.profileEntries = job.profileFits(run.report);
+  }
   RunTimings timings;
   RunAll(run.state, run.phaseWindows, run.windowChoice, job.selection, run.report,
          {.threadCount = job.threadCount, .timings = job.timings != nullptr ? &timings : nullptr});
@@ -318,8 +320,12 @@ std::string TimingsLine(const BatchTimings& timings, double totalMilliseconds) {
   AppendStage(line, "read", timings.read);
   AppendStage(line, "windows", timings.windows);
   AppendStage(line, "run", timings.run);
+  // A method that runs only when asked for shows when it ran: a default run's line stays as it
+  // was.
   for (const TimingMethodEntry& entry : TimingMethods()) {
-    AppendStage(line, entry.key, timings.method[entry.method]);
+    if (entry.runsByDefault || timings.method[entry.method] > 0.0) {
+      AppendStage(line, entry.key, timings.method[entry.method]);
+    }
   }
   AppendStage(line, "bootstrap", timings.bootstrap);
   AppendStage(line, "write", timings.write);

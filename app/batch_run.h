@@ -18,6 +18,7 @@
 #include "core/event_windows.h"
 #include "core/program_state.h"
 #include "methods/message_sink.h"
+#include "methods/profile_entries.h"
 #include "oc/ephemeris_fit.h"
 #include "oc/oc_points.h"
 
@@ -92,6 +93,9 @@ struct BatchJob : OcJob {
   // and the machine. No result depends on it.
   int threadCount = 0;
   BatchTimings* timings = nullptr;  // filled when given
+  // The model method's fits, had when the selection runs it and the state has none yet
+  // (app/profile_plugin.h); without them its times fall back.
+  ProfileFitsSource profileFits;
 };
 
 // A file as the user typed it: the typed name (BatchJob::typedNames) of the job's path it is, or

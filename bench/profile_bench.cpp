@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/model_method.h"
 #include "methods/eclipse_profile_fit.h"
 #include "methods/shared_profile_fit.h"
 #include "testsupport/exposed_eclipses.h"
@@ -53,8 +54,8 @@ void BM_ProfileShared(benchmark::State& state) {
   for (int i = 0; i < 100; ++i)
     windows.push_back(testsupport::MakeExposedEclipse(star, observing, i));
   for (const auto& w : windows) rows.push_back({w.timeRows(), w.magRows()});
-  SharedProfileOptions options;
-  options.exposure = observing.exposure;
+  // As the model method shares a shape (core/model_method.h): the correcting terms free.
+  const SharedProfileOptions options = SharedShapeOptions(observing.exposure);
   for (auto _ : state) benchmark::DoNotOptimize(FitSharedProfile(rows, options));
 }
 BENCHMARK(BM_ProfileShared)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -72,10 +72,10 @@ struct WindowPlan {
   CurveEvaluation evaluation = CurveEvaluation::Exact;  // how the replicates' curves are drawn
 };
 
-WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const double> mag,
-                               NoiseRows noiseRows, const Selection& methods,
-                               const TimingMethodSet& timing, BootstrapWork& work,
-                               const WindowBootstrapOptions& options) {
+WindowPlan PlanSharedReplicates(std::span<const double> time, std::span<const double> mag,
+                                NoiseRows noiseRows, const Selection& methods,
+                                const TimingMethodSet& timing, BootstrapWork& work,
+                                const WindowBootstrapOptions& options) {
   WindowPlan plan;
   WindowBootstrap& outcome = plan.outcome;
   if (time.size() < static_cast<std::size_t>(MinBootstrapObservations) ||
@@ -153,13 +153,37 @@ WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const dou
       outcome.reasons[entry.method] = NoBootstrapReason::NotComputed;
       continue;
     }
-    plan.methods[plan.methodCount++] = entry.method;
+    if (entry.ownBootstrap == nullptr) plan.methods[plan.methodCount++] = entry.method;
   }
   if (options.fastReplicates) {
     plan.evaluation = CurveEvaluation::ByRecurrence;
     if (methods.RunsMethod(Fourier)) plan.fourierReplicates.emplace(time, outcome.curve);
   }
-  plan.timesReplicates = true;
+  plan.timesReplicates = plan.methodCount > 0;
+  return plan;
+}
+
+// The plan of the shared replicates, and the bootstrap of each selected method that brings its
+// own (whatever the shared replicates' noise estimate and model gave: they are not its).
+WindowPlan PlanWindowBootstrap(std::span<const double> time, std::span<const double> mag,
+                               NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
+                               const TimingMethodSet& timing, BootstrapWork& work,
+                               const WindowBootstrapOptions& options) {
+  WindowPlan plan = PlanSharedReplicates(time, mag, noiseRows, methods, timing, work, options);
+  const MethodWindow window{time, mag, options.exposure, options.heldShape};
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    if (entry.ownBootstrap == nullptr || !methods.RunsMethod(entry.method)) continue;
+    if (time.size() < static_cast<std::size_t>(MinBootstrapObservations) ||
+        time.size() != mag.size()) {
+      plan.outcome.reasons[entry.method] = NoBootstrapReason::TooFewObservations;
+      continue;
+    }
+    plan.outcome.outcomes[entry.method] =
+        entry.ownBootstrap(window, seed, options.noiseFactor, options.limits);
+    plan.outcome.reasons[entry.method] = plan.outcome.outcomes[entry.method].haveError
+                                             ? NoBootstrapReason::None
+                                             : NoBootstrapReason::TooFewReplicates;
+  }
   return plan;
 }
 
@@ -208,7 +232,7 @@ WindowBootstrap BootstrapWindow(std::span<const double> time, std::span<const do
                                 NoiseRows noiseRows, std::uint64_t seed, const Selection& methods,
                                 const TimingMethodSet& timing, BootstrapWork& work,
                                 const WindowBootstrapOptions& options) {
-  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, methods, timing, work, options);
+  WindowPlan plan = PlanWindowBootstrap(time, mag, noiseRows, seed, methods, timing, work, options);
   if (!plan.timesReplicates) return plan.outcome;
   // Every method times the same replicates, drawn once.
   const TimingMethodSet replicateTiming =
@@ -292,6 +316,8 @@ WindowBootstrapOptions BootstrapOptionsOf(const ProgramState& state, const Timed
   options.baseline = rows.baselineRequest;
   options.noiseFactor = noiseFactor;
   options.fastReplicates = IsLightCurve(state);
+  options.exposure = rows.exposure;
+  options.heldShape = rows.heldShape;
   return options;
 }
 
@@ -366,7 +392,8 @@ void ComputeBootstrapErrors(ProgramState& state, int threadCount) {
     const FoldedRows folded = FoldedNightRows(state, job.eventType, job.number);
     BootstrapWork work;
     window.plan = PlanWindowBootstrap(
-        window.time, window.mag, {folded.phase, folded.mag}, methods, timing, work,
+        window.time, window.mag, {folded.phase, folded.mag},
+        EventBootstrapSeed(state, job.eventType, job.number, job.first), methods, timing, work,
         BootstrapOptionsOf(state, window.rows, noiseFactor[job.eventType]));
     if (!window.plan.timesReplicates) {
       StoreWindowBootstrap(window.plan.outcome, *job.details);

@@ -24,16 +24,17 @@
 //     (EvenPolynomialNoise), since a neighbour estimate over a few rows reads the curve's bend as
 //     noise. A light curve's window has tau widened by the correlation of the curve's noise
 //     (WindowBootstrapOptions::noiseFactor).
-//  4. each method times the same 50 replicates M_k + tau g through TimeEventWindow, the very call
-//     the run makes (a window whose local baseline was taken out has one fitted to each replicate
-//     and taken out first, so that the baseline's own error counts); a light curve's dense
-//     windows' replicates are timed faster to the same figures (fastReplicates: their curves and
-//     the Fourier fits' harmonics by recurrence, the Fourier fits started from the model,
-//     methods/fourier_fit.h's FourierReplicateFit, sliding integrations by running sums;
-//     measured again on the dense windows of the error study and the generated targets); the
-//     spread of the replicate
-//     times about their curves' centres is its bootstrap error b, in days for all three methods
-//     (the sliding-integrations method too, whose own figure is in magnitude times day).
+//  4. each method times the same 50 replicates (a method with a bootstrap of its own, the model
+//     method's about its own fitted curve, takes that instead: TimingMethodEntry::ownBootstrap) M_k
+//     + tau g through TimeEventWindow, the very call the run makes (a window whose local baseline
+//     was taken out has one fitted to each replicate and taken out first, so that the baseline's
+//     own error counts); a light curve's dense windows' replicates are timed faster to the same
+//     figures (fastReplicates: their curves and the Fourier fits' harmonics by recurrence, the
+//     Fourier fits started from the model, methods/fourier_fit.h's FourierReplicateFit, sliding
+//     integrations by running sums; measured again on the dense windows of the error study and
+//     the generated targets); the spread of the replicate times about their curves' centres is
+//     its bootstrap error b, in days for all three methods (the sliding-integrations method too,
+//     whose own figure is in magnitude times day).
 //  5. the method's time on the data lies about T_M as its replicate times about theirs; one
 //     further than ModelDistanceRatio b from T_M is not like them (the method failed on the data
 //     in a way it seldom fails on the replicates, or the model's centre is wrong), and its error
@@ -120,6 +121,10 @@ struct WindowBootstrapOptions {
   // (WindowTimingOptions::runningSums), the model's own fit by recurrence; the method's times on
   // the data are `timing`'s as ever.
   bool fastReplicates = false;
+  // What a method with a bootstrap of its own (the model method) is given of the window beyond
+  // its rows (core/timing_methods.h, MethodWindow).
+  double exposure = 0.0;
+  const ProfileValues* heldShape = nullptr;
 };
 
 // The options of event (e, n)'s bootstrap, its rows as `rows` and the correlation factor of its

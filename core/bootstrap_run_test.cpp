@@ -226,8 +226,8 @@ struct Recorder {
 
   TimingMethodSet Methods() {
     TimingMethodSet set = RealTimingMethods();
-    set.timers[Kwee] = [this](std::span<const double> t, std::span<const double> y,
-                              const MessageSink&) {
+    set.timers[Kwee] = [this](const MethodWindow& window, const MessageSink&) {
+      const std::span<const double> t = window.time, y = window.mag;
       kwee.emplace_back(y.begin(), y.end());
       TimingResult r = KweeVanWoerdenTime(t, y);
       if (static_cast<int>(kwee.size()) <= kweeFallingBack) r.fellBack = true;
@@ -236,14 +236,14 @@ struct Recorder {
       }
       return WindowTiming{r};
     };
-    set.timers[Fourier] = [this](std::span<const double> t, std::span<const double> y,
-                                 const MessageSink& report) {
+    set.timers[Fourier] = [this](const MethodWindow& window, const MessageSink& report) {
+      const std::span<const double> t = window.time, y = window.mag;
       fourier.emplace_back(y.begin(), y.end());
       const FourierFitResult fit = FourierFitTime(t, y, FourierFitOptions{report});
       return WindowTiming{fit, fit.parameters};
     };
-    set.timers[SI] = [this](std::span<const double> t, std::span<const double> y,
-                            const MessageSink&) {
+    set.timers[SI] = [this](const MethodWindow& window, const MessageSink&) {
+      const std::span<const double> t = window.time, y = window.mag;
       si.emplace_back(y.begin(), y.end());
       return WindowTiming{SlidingIntegrationsTime(t, y)};
     };

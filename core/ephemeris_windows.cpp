@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "format/number_from_text.h"
 #include "methods/bootstrap_replicates.h"
 
 namespace kelvara {
@@ -258,6 +259,28 @@ std::optional<Ephemeris> WindowsEphemeris(const ProgramState& state, const Windo
 }
 
 }  // namespace
+
+std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text) {
+  EclipseDuration duration;
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
+    duration.hours = true;
+    text.remove_suffix(1);
+  }
+  const std::optional<double> value = WholeNumber(text);
+  if (!value || !std::isfinite(*value) || !(*value > 0.0)) return std::nullopt;
+  if (!duration.hours && !(*value < 0.5)) return std::nullopt;
+  duration.value = *value;
+  return duration;
+}
+
+std::optional<std::array<EclipseDuration, 2>> EclipseDurationsFromText(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  const std::optional<EclipseDuration> primary = EclipseDurationFromText(text.substr(0, comma));
+  const std::optional<EclipseDuration> secondary =
+      comma == std::string_view::npos ? primary : EclipseDurationFromText(text.substr(comma + 1));
+  if (!primary || !secondary) return std::nullopt;
+  return std::array<EclipseDuration, 2>{*primary, *secondary};
+}
 
 double MedianRowStep(const ObservationTable& obs) {
   std::vector<double> steps;

@@ -26,6 +26,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/program_state.h"
@@ -63,6 +65,13 @@ struct FoundEclipses {
   std::array<EclipseExtent, TimedEventTypeCount + 1> eclipses{};
   double cadence = 0.0;  // the median step between rows (days)
 };
+
+// An eclipse's duration as the user writes it (--eclipse-width, the window's eclipse-width box):
+// a part of the period (0 < W < 0.5) or hours with an "h" suffix ("2.5h"); nothing for any other
+// text.
+std::optional<EclipseDuration> EclipseDurationFromText(std::string_view text);
+// One duration for both minima, or "PRIMARY,SECONDARY": [0] the primary's, [1] the secondary's.
+std::optional<std::array<EclipseDuration, 2>> EclipseDurationsFromText(std::string_view text);
 
 // The median step between neighbouring rows (rows in time order): the light curve's cadence;
 // 0 for fewer than two rows.

@@ -30,8 +30,12 @@ void TimeOnRows(ProgramState& state, int e, int n, const std::vector<int>& rows,
   const MessageSink fitReport = report ? report : [](const Message&) {};
   EventDetails& details = state.eventDetails[e][n];
   ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
-    const WindowTiming timing = TimeEventWindow(methods, m, timed.time, timed.mag, fitReport);
+    const WindowTiming timing = TimeEventWindow(methods, m, MethodWindowOf(timed), fitReport);
     if (m == Fourier) details.fourierParameters = timing.fourierParameters;
+    if (m == Model) {
+      details.modelCurve = timing.profileCurve;
+      details.modelCurve.origin = timed.baseDay;
+    }
     state.results.time[m][e][n] = timed.baseDay + timing.result.time;
     state.results.error[m][e][n] = timing.result.error;
     details.fellBack[m] = timing.result.fellBack;

@@ -29,16 +29,9 @@ std::string PhaseText(double phase) {
 
 }  // namespace
 
-PhaseTexts FoundEclipsePhaseTexts(const FoundEphemeris& found) {
+PhaseTexts EclipsePhaseTexts(double secondaryPhase, double primaryHalf, double secondaryHalf) {
   PhaseTexts texts = DefaultPhaseTexts();
-  const double secondary = Wrapped(found.secondaryPhase);
-  // The two windows may reach at most to the middle of the shorter stretch between the minima.
-  const double room = 0.5 * std::min(secondary, 1.0 - secondary);
-  const auto halfWindow = [&](double width) {
-    return std::min({0.5 * kWindowPerWidth * width, kWidestHalfWindow, room});
-  };
-  const double primaryHalf = halfWindow(found.primaryWidth);
-  const double secondaryHalf = halfWindow(found.secondaryWidth);
+  const double secondary = Wrapped(secondaryPhase);
   const bool havePrimary = std::isfinite(primaryHalf) && primaryHalf > 0.0;
   const bool haveSecondary = std::isfinite(secondaryHalf) && secondaryHalf > 0.0;
   if (havePrimary) {
@@ -57,6 +50,32 @@ PhaseTexts FoundEclipsePhaseTexts(const FoundEphemeris& found) {
     texts.end[4] = PhaseText(-primaryHalf);
   }
   return texts;
+}
+
+PhaseTexts FoundEclipsePhaseTexts(const FoundEphemeris& found) {
+  const double secondary = Wrapped(found.secondaryPhase);
+  // The two windows may reach at most to the middle of the shorter stretch between the minima.
+  const double room = 0.5 * std::min(secondary, 1.0 - secondary);
+  const auto halfWindow = [&](double width) {
+    return std::min({0.5 * kWindowPerWidth * width, kWidestHalfWindow, room});
+  };
+  return EclipsePhaseTexts(secondary, halfWindow(found.primaryWidth),
+                           halfWindow(found.secondaryWidth));
+}
+
+PhaseTexts EphemerisWindowPhaseTexts(const FoundEclipses& found, double period) {
+  const auto half = [&](int e) {
+    const EclipseExtent& eclipse = found.eclipses[static_cast<std::size_t>(e)];
+    return eclipse.found && period > 0.0 ? eclipse.windowHalfWidth / period : 0.0;
+  };
+  return EclipsePhaseTexts(found.eclipses[2].phase, half(1), half(2));
+}
+
+WindowChoice WithFoundEphemeris(WindowChoice choice, const FoundEphemeris& found,
+                                bool secondaryPhaseGiven) {
+  choice.ephemeris = found.ephemeris;
+  if (!secondaryPhaseGiven) choice.secondaryPhase = found.secondaryPhase;
+  return choice;
 }
 
 }  // namespace kelvara

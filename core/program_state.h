@@ -124,6 +124,7 @@ struct ResultTables {
 // are those of its event window). Filled by the run for the events it times.
 struct EventDetails {
   std::array<double, 9> fourierParameters{};  // A1..A8 of the final fit, element 0 unused
+  ProfileCurve modelCurve;                    // the model method's fitted curve
   // fellBack[m]: method m returned its fallback outcome for this event (element 0 unused).
   std::array<bool, TimingMethodCount + 1> fellBack{};
   // The bootstrap error of method m (days, all three methods) where one could be formed, and the
@@ -212,6 +213,10 @@ struct EclipseExtent {
   bool flanksSeen = true;
 };
 
+// How the model method fits the shape of its eclipse profile (core/model_method.h): each window
+// alone, one shape shared by all windows of an EventType, or as the windows' exposure suggests.
+enum class ProfileShapeChoice : std::uint8_t { Automatic, Each, Shared };
+
 // Every method of the list chosen (or none).
 constexpr std::array<bool, TimingMethodCount + 1> EveryMethod(bool chosen = true) {
   std::array<bool, TimingMethodCount + 1> methods{};
@@ -228,8 +233,11 @@ struct Selection {
   bool kwee = true;
   bool fourier = true;
   bool slidingIntegrations = true;
-  // Any further method of the list (core/timing_methods.h), by its number.
-  std::array<bool, TimingMethodCount + 1> further = EveryMethod();
+  // Any further method of the list (core/timing_methods.h), by its number: those it runs by
+  // default (the model method only when asked for).
+  std::array<bool, TimingMethodCount + 1> further = DefaultMethods();
+  // How the model method fits its eclipses' shape (core/model_method.h).
+  ProfileShapeChoice modelShape = ProfileShapeChoice::Automatic;
 
   // EventTypes 3 and 4 (the maxima) are detected only, never timed.
   bool TimesEventType(int eventType) const {
@@ -337,6 +345,14 @@ struct ProgramState {
   // The eventDetails' bootstrap errors are those of the last run: set when they are computed,
   // cleared by every run.
   bool haveBootstrapErrors = false;
+
+  // Where the model method's fits are (methods/profile_entries.h): linked into the program, or
+  // the batch command's plug-in once loaded; none: the model method's windows fall back.
+  const ProfileEntries* profileEntries = nullptr;
+  // [e]: the eclipse shape the last run's model method shared over EventType e's windows
+  // (core/model_method.h), held when one of them is bootstrapped or re-timed; none: each
+  // window fitted its own.
+  std::array<std::optional<ProfileValues>, TimedEventTypeCount + 1> heldProfileShape{};
 };
 
 // The chosen data file: dataFileName taken from dataDirectory (a full path in the name is used as

@@ -107,7 +107,7 @@ void TimeTask(WindowTask& task, const TimingMethodSet& methods, const TimedRows&
   task.messages.clear();
   const MessageSink keep = [&task](const Message& message) { task.messages.push_back(message); };
   const Clock::time_point start = measure ? Clock::now() : Clock::time_point{};
-  task.timing = TimeEventWindow(methods, task.method, rows.time, rows.mag, keep);
+  task.timing = TimeEventWindow(methods, task.method, MethodWindowOf(rows), keep);
   if (measure) task.spent = Clock::now() - start;
 }
 
@@ -152,6 +152,11 @@ void StoreTasks(ProgramState& state, const std::vector<WindowTask>& tasks,
     if (task.method == Fourier) {
       state.eventDetails[window.eventType][window.number].fourierParameters =
           task.timing.fourierParameters;
+    }
+    if (task.method == Model) {
+      ProfileCurve curve = task.timing.profileCurve;
+      curve.origin = window.rows.baseDay;
+      state.eventDetails[window.eventType][window.number].modelCurve = curve;
     }
     StoreResult(state, task.method, window.eventType, window.number, window.rows.baseDay,
                 task.timing.result);
@@ -205,23 +210,27 @@ int RunThreadCount(int requested, std::size_t tasks, std::size_t workRows, int m
 TimingMethodSet RealTimingMethods(const WindowTimingOptions& limits) {
   TimingMethodSet set;
   for (const TimingMethodEntry& entry : TimingMethods()) {
-    set.timers[entry.method] = [time = entry.time, limits](std::span<const double> t,
-                                                           std::span<const double> mag,
+    set.timers[entry.method] = [time = entry.time, limits](const MethodWindow& window,
                                                            const MessageSink& report) {
-      return time(t, mag, report, limits);
+      return time(window, report, limits);
     };
   }
   return set;
 }
 
 WindowTimingOptions TimingLimitsOf(const ProgramState& state) {
-  return {.everyRow = IsLightCurve(state)};
+  return {.everyRow = IsLightCurve(state), .profile = state.profileEntries};
+}
+
+WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
+                             const MethodWindow& window, const MessageSink& report) {
+  return methods.timers.at(static_cast<std::size_t>(method))(window, report);
 }
 
 WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
                              std::span<const double> time, std::span<const double> mag,
                              const MessageSink& report) {
-  return methods.timers.at(static_cast<std::size_t>(method))(time, mag, report);
+  return TimeEventWindow(methods, method, MethodWindow{time, mag}, report);
 }
 
 void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const Selection& selection,
@@ -259,6 +268,7 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const WindowC
   const Clock::time_point found = Clock::now();
 
   state.haveBootstrapErrors = false;  // they belong to the run they were computed for
+  state.heldProfileShape = {};        // each window is first timed alone
   std::vector<TimedWindow> windows = TimedWindows(state, selection);
   std::vector<WindowTask> tasks = DriverCalls(windows, selection);
   const int machine = options.threadCount > 0 ? options.threadCount : MachineThreads();
@@ -266,6 +276,12 @@ void RunAll(ProgramState& state, const PhaseWindows& phaseWindows, const WindowC
             RunThreadCount(options.threadCount, tasks.size(), WorkRows(tasks, windows), machine),
             timings != nullptr);
   StoreTasks(state, tasks, windows, report, timings);
+  // The methods that time the windows of an EventType together, once each was timed alone.
+  for (const TimingMethodEntry& entry : TimingMethods()) {
+    if (entry.jointPass != nullptr && selection.RunsMethod(entry.method)) {
+      entry.jointPass(state, selection, report);
+    }
+  }
   if (!selection.RunsAnyMethod()) IdentificationOnly(state, selection);
   if (timings != nullptr) {
     timings->windows = Milliseconds(found - start);

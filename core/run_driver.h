@@ -26,8 +26,7 @@ namespace kelvara {
 // observation_window.h). RunAll uses the list's (core/timing_methods.h); tests put recording
 // stand-ins here to see the calls the drivers make.
 struct TimingMethodSet {
-  using Timer = std::function<WindowTiming(std::span<const double> time,
-                                           std::span<const double> mag, const MessageSink& report)>;
+  using Timer = std::function<WindowTiming(const MethodWindow& window, const MessageSink& report)>;
   std::array<Timer, TimingMethodCount + 1> timers;  // [m], element 0 unused
 };
 
@@ -35,12 +34,17 @@ struct TimingMethodSet {
 // taking of a window what `limits` allow (a data file's by default).
 TimingMethodSet RealTimingMethods(const WindowTimingOptions& limits = {});
 
-// The limits of the state's windows: every row of an imported light curve's.
+// The limits of the state's windows: every row of an imported light curve's; the model method's
+// fits where the state has them.
 WindowTimingOptions TimingLimitsOf(const ProgramState& state);
 
-// Times the window whose rows' times and magnitudes are `time` and `mag` by `method`, as the
-// run's driver for that method does. The Fourier fit's solver messages go to `report`. The run,
-// the bootstrap and a window re-timed by hand all time through this call.
+// Times the window `window` by `method`, as the run's driver for that method does. The Fourier
+// fit's solver messages go to `report`. The run, the bootstrap and a window re-timed by hand all
+// time through this call.
+WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
+                             const MethodWindow& window, const MessageSink& report);
+
+// The same for a window of times and magnitudes alone (no exposure, no held shape).
 WindowTiming TimeEventWindow(const TimingMethodSet& methods, TimingMethod method,
                              std::span<const double> time, std::span<const double> mag,
                              const MessageSink& report);

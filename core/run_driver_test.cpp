@@ -61,13 +61,13 @@ struct Recorder {
 
   TimingMethodSet Methods() {
     TimingMethodSet set;
-    set.timers[Kwee] = [this](std::span<const double> time, std::span<const double> mag,
-                              const MessageSink&) {
+    set.timers[Kwee] = [this](const MethodWindow& window, const MessageSink&) {
+      const std::span<const double> time = window.time, mag = window.mag;
       calls.push_back({'K', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
       return WindowTiming{TimingResult{time[0] + 0.001, 0.0001, false}};
     };
-    set.timers[Fourier] = [this](std::span<const double> time, std::span<const double> mag,
-                                 const MessageSink&) {
+    set.timers[Fourier] = [this](const MethodWindow& window, const MessageSink&) {
+      const std::span<const double> time = window.time, mag = window.mag;
       calls.push_back({'F', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
       WindowTiming timing;
       timing.result.time = time[0] + 0.002;
@@ -76,8 +76,8 @@ struct Recorder {
       timing.fourierParameters[8] = time[0] + 0.002;
       return timing;
     };
-    set.timers[SI] = [this](std::span<const double> time, std::span<const double> mag,
-                            const MessageSink&) {
+    set.timers[SI] = [this](const MethodWindow& window, const MessageSink&) {
+      const std::span<const double> time = window.time, mag = window.mag;
       calls.push_back({'S', Row(time), Row(time) + static_cast<int>(mag.size()) - 1});
       slidingTimes.emplace_back(time.begin(), time.end());
       return WindowTiming{TimingResult{time[0] + 0.003, 0.0003, false}};

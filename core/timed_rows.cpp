@@ -1,5 +1,6 @@
 #include "core/timed_rows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "methods/observation_window.h"
@@ -25,6 +26,24 @@ void TakeOutBaseline(const ProgramState& state, int e, int n, TimedRows& timed) 
                                     state.eclipses[e].halfDuration, choice.baseline);
   if (timed.baseline.degree == 0) return;
   SubtractBaseline(timed.baseline, timed.time, timed.baselineCentre, timed.ownMag);
+}
+
+// The median exposure of the rows (they share one within a sector; a window across two
+// sectors of different cadences takes the middle one), and the shape the last run held for
+// the EventType.
+void SetWhatTheModelNeeds(const ProgramState& state, int e, std::span<const int> rows,
+                          TimedRows& timed) {
+  std::vector<double> exposures;
+  exposures.reserve(rows.size());
+  for (int r : rows) exposures.push_back(state.observations.exposure[r]);
+  if (!exposures.empty()) {
+    const auto middle = exposures.begin() + static_cast<std::ptrdiff_t>(exposures.size() / 2);
+    std::nth_element(exposures.begin(), middle, exposures.end());
+    timed.exposure = std::isfinite(*middle) && *middle > 0.0 ? *middle : 0.0;
+  }
+  if (e >= 1 && e <= TimedEventTypeCount && state.heldProfileShape[e]) {
+    timed.heldShape = &*state.heldProfileShape[e];
+  }
 }
 
 }  // namespace
@@ -55,6 +74,7 @@ void MakeTimedRows(const ProgramState& state, int e, int n, std::span<const int>
   }
   timed.time = timed.ownTime;
   timed.mag = timed.ownMag;
+  SetWhatTheModelNeeds(state, e, rows, timed);
   if (IsLightCurve(state)) TakeOutBaseline(state, e, n, timed);
 }
 
@@ -65,6 +85,10 @@ void MakeTimedRows(const ProgramState& state, int e, int n, int first, int last,
     timed.baseDay = NightBaseDay(state.observations, first);
     timed.time = WindowSpan(state.observations.nightTime.span(), first, last);
     timed.mag = WindowSpan(state.observations.vMinusC.span(), first, last);
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int r = first; r <= last; ++r) rows.push_back(r);
+    SetWhatTheModelNeeds(state, e, rows, timed);
     return;
   }
   std::vector<int> rows;

@@ -29,7 +29,16 @@ struct TimedRows {
   BaselineRequest baselineRequest;
   // Where time and mag point when they are not the table's own columns.
   std::vector<double> ownTime, ownMag;
+  // The rows' exposure (days; the median of theirs, 0 where the table knows none) and the model
+  // method's shape held for the event's EventType by the last run (or none).
+  double exposure = 0.0;
+  const ProfileValues* heldShape = nullptr;
 };
+
+// The rows as a timing method gets them.
+inline MethodWindow MethodWindowOf(const TimedRows& timed) {
+  return {timed.time, timed.mag, timed.exposure, timed.heldShape};
+}
 
 // The rows `rows` (row numbers of the observation table, ascending, not empty) of event (e, n)
 // of the last run. The baseline is that of the last run's window choice (none for windows found

@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/model_method.h"
 #include "core/program_state.h"
 #include "core/timed_events.h"
+#include "methods/eclipse_profile_fit.h"
 #include "methods/fourier_fit.h"
 #include "methods/kwee_van_woerden.h"
+#include "methods/profile_entries.h"
 #include "methods/sliding_integrations.h"
 #include "testsupport/synthetic_photometry.h"
 
@@ -32,6 +35,7 @@ TEST(TimingMethods, OneEntryPerNumberWithAKeyThatReadsBack) {
     EXPECT_FALSE(entry.name.empty());
     EXPECT_FALSE(entry.plotLetter.empty());
     EXPECT_GE(entry.rowCost, 1);
+    EXPECT_NE(entry.time, nullptr) << entry.key;
   }
   EXPECT_FALSE(TimingMethodFromKey("SI"));  // keys are lower case, as users type them
   EXPECT_FALSE(TimingMethodFromKey(""));
@@ -62,9 +66,10 @@ TEST(TimingMethods, EachEntryTimesAWindowAsItsMethodDoes) {
   const TimingResult kwee = KweeVanWoerdenTime(w.timeRows(), w.magRows());
   const FourierFitResult fourier = FourierFitTime(w.timeRows(), w.magRows(), {ignore});
   const TimingResult si = SlidingIntegrationsTime(w.timeRows(), w.magRows());
-  const WindowTiming listKwee = MethodEntry(Kwee).time(w.timeRows(), w.magRows(), ignore, {});
-  const WindowTiming listFourier = MethodEntry(Fourier).time(w.timeRows(), w.magRows(), ignore, {});
-  const WindowTiming listSi = MethodEntry(SI).time(w.timeRows(), w.magRows(), ignore, {});
+  const MethodWindow window{w.timeRows(), w.magRows()};
+  const WindowTiming listKwee = MethodEntry(Kwee).time(window, ignore, {});
+  const WindowTiming listFourier = MethodEntry(Fourier).time(window, ignore, {});
+  const WindowTiming listSi = MethodEntry(SI).time(window, ignore, {});
   EXPECT_TRUE(SameBits(listKwee.result.time, kwee.time));
   EXPECT_TRUE(SameBits(listKwee.result.error, kwee.error));
   EXPECT_TRUE(SameBits(listFourier.result.time, fourier.time));
@@ -74,10 +79,60 @@ TEST(TimingMethods, EachEntryTimesAWindowAsItsMethodDoes) {
   EXPECT_TRUE(SameBits(listSi.result.error, si.error));
 }
 
+// The model method: the profile fit with the window's exposure, through the program's table of
+// the fits; a program without them gets a fallback, never a time.
+TEST(TimingMethods, TheModelEntryFitsTheProfileWithTheWindowsExposure) {
+  const testsupport::SyntheticWindow w = testsupport::MakeMinimumWindow(60, 0.004, 7);
+  const MessageSink ignore = [](const Message&) {};
+  const double exposure = 120.0 / 86400.0;
+  ProfileFitOptions options;
+  options.exposure = exposure;
+  const TimingResult direct = EclipseProfileTime(w.timeRows(), w.magRows(), options);
+  const MethodWindow window{w.timeRows(), w.magRows(), exposure};
+  const WindowTiming listModel =
+      MethodEntry(Model).time(window, ignore, {.profile = &LinkedProfileEntries()});
+  EXPECT_FALSE(listModel.result.fellBack);
+  EXPECT_TRUE(SameBits(listModel.result.time, direct.time));
+  EXPECT_TRUE(SameBits(listModel.result.error, direct.error));
+  EXPECT_NEAR(listModel.result.time, w.trueMinimum, 0.001);
+  // Its curve, for the plots: the fit's centre at the window's own times.
+  EXPECT_TRUE(listModel.profileCurve.fitted);
+  EXPECT_TRUE(SameBits(listModel.profileCurve.values[ProfileCentre], direct.time));
+  EXPECT_TRUE(MethodEntry(Model).time(window, ignore, {}).result.fellBack);
+  EXPECT_FALSE(MethodEntry(Model).inResultsFile);
+  EXPECT_FALSE(MethodEntry(Model).runsByDefault);
+  EXPECT_NE(MethodEntry(Model).ownBootstrap, nullptr);
+}
+
+// The model method's shape: shared by default from an exposure of five minutes and three
+// windows on (10- and 30-minute cadences), each window's own below; as asked otherwise.
+TEST(ModelMethod, SharesTheShapeByExposureUnlessTold) {
+  struct Case {
+    ProfileShapeChoice choice;
+    double exposureSeconds;
+    int windows;
+    bool shares;
+  };
+  const Case cases[] = {
+      {ProfileShapeChoice::Automatic, 1765.5, 28, true},  // Kepler long cadence
+      {ProfileShapeChoice::Automatic, 475.0, 20, true},   // a TESS 600-s image's light
+      {ProfileShapeChoice::Automatic, 120.0, 20, false},  // TESS 2 minutes
+      {ProfileShapeChoice::Automatic, 0.0, 20, false},    // a data file's instantaneous rows
+      {ProfileShapeChoice::Automatic, 1800.0, 2, false},  // too few eclipses to share
+      {ProfileShapeChoice::Shared, 0.0, 2, true},
+      {ProfileShapeChoice::Shared, 1800.0, 1, false},
+      {ProfileShapeChoice::Each, 1800.0, 50, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SharesShape(c.choice, c.exposureSeconds / 86400.0, c.windows), c.shares)
+        << c.exposureSeconds << " s, " << c.windows << " windows";
+  }
+}
+
 TEST(Selection, EveryMethodOfTheListCanBeChosenAndClearedByItsNumber) {
   Selection selection;
   for (const TimingMethodEntry& entry : TimingMethods()) {
-    EXPECT_TRUE(selection.RunsMethod(entry.method)) << entry.key << " runs by default";
+    EXPECT_EQ(selection.RunsMethod(entry.method), entry.runsByDefault) << entry.key;
   }
   selection.SetEveryMethod(false);
   EXPECT_FALSE(selection.RunsAnyMethod());
@@ -89,6 +144,9 @@ TEST(Selection, EveryMethodOfTheListCanBeChosenAndClearedByItsNumber) {
   EXPECT_FALSE(selection.RunsMethod(TimingMethodEnd));
   selection.SetMethod(TimingMethodEnd, true);  // ignored, and no write past the array
   EXPECT_FALSE(selection.RunsMethod(TimingMethodEnd));
+  selection.SetEveryMethod(true);
+  for (const TimingMethodEntry& entry : TimingMethods())
+    EXPECT_TRUE(selection.RunsMethod(entry.method));
 
   const Selection both =
       BothSelections(Selection{.secondary = false, .kwee = false}, Selection{.fourier = false});

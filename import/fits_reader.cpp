@@ -63,16 +63,13 @@ CfitsioCalls LoadCfitsio() {
       Bind(library, "ffgnrw", calls.numberOfRows) && Bind(library, "ffgcv", calls.readColumn) &&
       Bind(library, "ffgrsz", calls.rowsPerRead) && Bind(library, "ffgtcl", calls.columnType) &&
       Bind(library, "ffghadll", calls.hduAddresses);
-  if (!all) {
-    calls.problem = "cfitsio lacks a function the reader calls";
-    return calls;
-  }
-  // cfitsio sets up its own lock on the first file it opens, reading its "not yet" flag without
-  // a lock: two threads opening their first files at once (the files of --output-dir) race
-  // there. Its set-up is done here instead, once, before any thread opens a file.
-  using InitFunction = int (*)();
-  InitFunction initialise = nullptr;
-  if (Bind(library, "fits_init_cfitsio", initialise) && initialise() != 0) {
+  if (!all) calls.problem = "cfitsio lacks a function the reader calls";
+  // cfitsio makes its own locks on the first file opened, reading its "not yet" flag unguarded:
+  // two threads opening their first files at once (the files of --output-dir, several targets
+  // read side by side) race there. Made here, once, before any thread opens a file (this runs
+  // under the guard of Fits()'s static).
+  decltype(&fits_init_cfitsio) initialise = nullptr;
+  if (all && Bind(library, "fits_init_cfitsio", initialise) && initialise() != 0) {
     calls.problem = "cfitsio could not be set up";
   }
   return calls;

@@ -161,7 +161,8 @@ TEST(LightCurveRun, TheReportOfALightCurveHasItsSectorAndBaseline) {
   const std::string report = ComposeEventReport(*state);
   const std::string header = report.substr(0, report.find("\r\n"));
   EXPECT_EQ(header,
-            "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
+            "night,observer,monthDay,type,method,time,error,deegError,bootstrapError,noise,points,"
+            "flags,"
             "cycle,oc,sector,baseline,timeStandard");
   const std::size_t second = report.find("\r\n") + 2;
   const std::string line = report.substr(second, report.find("\r\n", second) - second);

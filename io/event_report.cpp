@@ -7,9 +7,11 @@
 #include "core/event_flags.h"
 #include "core/local_baseline.h"
 #include "core/timed_events.h"
+#include "core/timed_rows.h"
 #include "format/decimal_text.h"
 #include "format/text_fields.h"
 #include "io/save_file.h"
+#include "methods/kwee_deeg_error.h"
 #include "oc/oc_points.h"
 
 namespace kelvara {
@@ -42,6 +44,20 @@ ReportValue TimeCell(const ReportLineSource& line) {
 }
 ReportValue ErrorCell(const ReportLineSource& line) {
   return line.state.results.error[line.method][line.eventType][line.n];
+}
+// Deeg's revised error of the Kwee time (methods/kwee_deeg_error.h) of the window's rows as the
+// run timed them, with the bootstrap's noise estimate of the window as the noise of one
+// observation: Kwee's lines only, and only where the noise is known.
+ReportValue DeegErrorCell(const ReportLineSource& line) {
+  const EventDetails& details = DetailsOf(line);
+  if (line.method != Kwee || !line.state.haveBootstrapErrors || !details.haveNoise) return {};
+  const std::vector<int> rows = EventRowNumbers(line.state, line.eventType, line.n);
+  if (rows.empty()) return {};
+  TimedRows timed;
+  MakeTimedRows(line.state, line.eventType, line.n, rows, timed);
+  const KweeDeegError deeg = KweeDeegErrorOf(timed.time, timed.mag, details.noise);
+  if (!(deeg.error > 0.0)) return {};
+  return deeg.error;
 }
 ReportValue BootstrapErrorCell(const ReportLineSource& line) {
   const EventDetails& details = DetailsOf(line);
@@ -81,7 +97,7 @@ ReportValue StandardCell(const ReportLineSource& line) {
   return std::string(TimeStandardName(line.state.timeStandard));
 }
 
-constexpr std::array<EventReportColumn, 16> Columns{{
+constexpr std::array<EventReportColumn, 17> Columns{{
     {"night", ReportColumnKind::Text, false, false, NightCell},
     {"observer", ReportColumnKind::Text, false, false, ObserverCell},
     {"monthDay", ReportColumnKind::Text, false, false, MonthDayCell},
@@ -89,6 +105,7 @@ constexpr std::array<EventReportColumn, 16> Columns{{
     {"method", ReportColumnKind::Text, false, false, MethodKeyCell},
     {"time", ReportColumnKind::Time, false, false, TimeCell},
     {"error", ReportColumnKind::Number, false, false, ErrorCell},
+    {"deegError", ReportColumnKind::Number, false, false, DeegErrorCell},
     {"bootstrapError", ReportColumnKind::Number, false, false, BootstrapErrorCell},
     {"noise", ReportColumnKind::Number, false, false, NoiseCell},
     {"points", ReportColumnKind::Count, false, false, PointsCell},

@@ -3,21 +3,27 @@
 // noise estimate (core/bootstrap_run.h), for a spreadsheet or a script.
 //
 // The header is
-//   night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags[,cycle,oc],
+//   night,observer,monthDay,type,method,time,error,deegError,bootstrapError,noise,points,flags
+//   [,cycle,oc],
 //   [sector,baseline,]timeStandard
 // and the lines follow the results file's order (every event of EventType 1, then of EventType
 // 2, of the EventTypes the last run timed), within an event the methods the last run ran in the
-// order of the list of methods (core/timing_methods.h: kwee, fourier, si):
+// order of the list of methods (core/timing_methods.h: kwee, fourier, si, model):
 //   night, observer, monthDay  the identification texts, as the data file held them; a text
 //                              holding a comma, a double quote, a CR or an LF is put in double
 //                              quotes with each double quote inside doubled (as spreadsheets
 //                              write them)
 //   type                       I (primary minimum) or II (secondary minimum)
-//   method                     the method's key: kwee, fourier or si
+//   method                     the method's key: kwee, fourier, si or model
 //   time                       the time of minimum on the table's scale (JD - 2400000), 8
 //                              decimals
 //   error                      the method's own error as the results file holds it (days for kwee
-//                              and fourier, magnitude times day for si)
+//                              and fourier, magnitude times day for si; days for model, from the
+//                              fit's covariance)
+//   deegError                  Kwee's lines: Deeg's revised error of the Kwee time in days
+//                              (methods/kwee_deeg_error.h), with the noise below as the noise of
+//                              one observation; empty on the other methods' lines, and where the
+//                              noise or the error is not known
 //   bootstrapError             the bootstrap error in days, empty when there is none
 //   noise                      the window's noise estimate in magnitudes, empty when there is
 //                              none (fewer than 5 observations)
@@ -65,7 +71,7 @@
 namespace kelvara {
 
 inline constexpr const char* EventReportHeader =
-    "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags";
+    "night,observer,monthDay,type,method,time,error,deegError,bootstrapError,noise,points,flags";
 // The columns that follow the flags when an ephemeris is known.
 inline constexpr const char* EventReportOcColumns = ",cycle,oc";
 // The last column, always there.

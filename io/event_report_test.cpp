@@ -72,14 +72,15 @@ TEST(ComposeEventReport, HeaderAndOneLinePerEventAndMethodInResultsOrder) {
   hand.state.eventDetails[2][1].noise = 0.02;
   const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
   const std::vector<std::string> expected = {
-      "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
+      "night,observer,monthDay,type,method,time,error,deegError,bootstrapError,noise,points,"
+      "flags,"
       "timeStandard",
-      "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,31,,hjd-utc",
-      "12,3,0912,I,fourier,61295.41290000,0.00012,0.00015,0.0081,31,,hjd-utc",
-      "12,3,0912,I,si,61295.41300000,0.00012,0.00015,0.0081,31,,hjd-utc",
-      "12,3,0912,II,kwee,61295.41280000,0.00012,0.00015,0.02,6,,hjd-utc",
-      "12,3,0912,II,fourier,61295.41290000,0.00012,0.00015,0.02,6,,hjd-utc",
-      "12,3,0912,II,si,61295.41300000,2.5e-07,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,I,kwee,61295.41280000,0.00012,,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,I,fourier,61295.41290000,0.00012,,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,I,si,61295.41300000,0.00012,,0.00015,0.0081,31,,hjd-utc",
+      "12,3,0912,II,kwee,61295.41280000,0.00012,,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,II,fourier,61295.41290000,0.00012,,0.00015,0.02,6,,hjd-utc",
+      "12,3,0912,II,si,61295.41300000,2.5e-07,,0.00015,0.02,6,,hjd-utc",
   };
   EXPECT_EQ(lines, expected);
 }
@@ -100,7 +101,8 @@ TEST(ComposeEventReport, CycleAndOcFollowTheFlagsWhenAnEphemerisIsKnown) {
   const std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0],
-            "night,observer,monthDay,type,method,time,error,bootstrapError,noise,points,flags,"
+            "night,observer,monthDay,type,method,time,error,deegError,bootstrapError,noise,points,"
+            "flags,"
             "cycle,oc,timeStandard");
   const struct {
     int line;
@@ -114,7 +116,7 @@ TEST(ComposeEventReport, CycleAndOcFollowTheFlagsWhenAnEphemerisIsKnown) {
     EXPECT_EQ(cycle, e.cycle);
     EXPECT_NEAR(NumberFromText(oc), e.oc, 1e-9);
   }
-  EXPECT_EQ(lines[1].substr(0, 56), "12,3,0912,I,kwee,61295.41280000,0.00012,0.00015,0.0081,3");
+  EXPECT_EQ(lines[1].substr(0, 57), "12,3,0912,I,kwee,61295.41280000,0.00012,,0.00015,0.0081,3");
 }
 
 TEST(ComposeEventReport, OnlyWhatTheLastRunTimed) {
@@ -138,14 +140,15 @@ TEST(ComposeEventReport, EmptyColumnsWhereThereIsNoBootstrapErrorOrNoise) {
   hand.state.eventDetails[2][1].haveNoise = false;
   hand.state.eventDetails[2][1].haveBootstrapError = {};
   std::vector<std::string> lines = Lines(ComposeEventReport(hand.state));
-  EXPECT_EQ(lines[2], "12,3,0912,I,fourier,61295.41290000,0.00012,,0.0081,31,no-bootstrap,hjd-utc");
-  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,6,no-bootstrap,hjd-utc");
+  EXPECT_EQ(lines[2],
+            "12,3,0912,I,fourier,61295.41290000,0.00012,,,0.0081,31,no-bootstrap,hjd-utc");
+  EXPECT_EQ(lines[4], "12,3,0912,II,kwee,61295.41280000,0.00012,,,,6,no-bootstrap,hjd-utc");
 
   // Bootstrap errors of an earlier run are never shown.
   HandState stale;
   stale.state.haveBootstrapErrors = false;
   lines = Lines(ComposeEventReport(stale.state));
-  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,31,,hjd-utc");
+  EXPECT_EQ(lines[1], "12,3,0912,I,kwee,61295.41280000,0.00012,,,,31,,hjd-utc");
 }
 
 // The last column names the table's standard, so that HJD and BJD times are never mixed up.
@@ -249,7 +252,7 @@ TEST(EventFlags, ATimeOutsideItsWindowIsFlagged) {
       << lines[2];
   // The eleventh field (after night .. points) is the flags field.
   std::size_t flags = 0;
-  for (int comma = 0; comma < 10; ++comma) flags = lines[2].find(',', flags) + 1;
+  for (int comma = 0; comma < 11; ++comma) flags = lines[2].find(',', flags) + 1;
   EXPECT_EQ(lines[2].substr(flags, lines[2].find(',', flags) - flags), "outside") << lines[2];
 }
 

@@ -147,4 +147,8 @@ double ExposedProfileMagnitude(double t, const ProfileValues& values, const Base
   return magnitude;
 }
 
+double ProfileCurveMagnitude(const ProfileCurve& curve, double hjd) {
+  return ExposedProfileMagnitude(hjd - curve.origin, curve.values, curve.frame, curve.sampling);
+}
+
 }  // namespace kelvara

@@ -92,4 +92,17 @@ bool ExposedProfileMagnitude(double t, const ProfileValues& values, const Baseli
 double ExposedProfileMagnitude(double t, const ProfileValues& values, const BaselineFrame& frame,
                                const ExposureSampling& exposure);
 
+// A fitted model as the plots draw it: its quantities, frame and exposure, its times counted
+// from the whole day `origin` (on the table's hjd scale); `fitted` false: none to draw.
+struct ProfileCurve {
+  bool fitted = false;
+  ProfileValues values{};
+  BaselineFrame frame;
+  ExposureSampling sampling;
+  double origin = 0.0;
+};
+
+// The curve's magnitude at `hjd` (the table's scale).
+double ProfileCurveMagnitude(const ProfileCurve& curve, double hjd);
+
 }  // namespace kelvara

@@ -16,6 +16,7 @@
 
 #include "core/event_edit.h"
 #include "core/event_flags.h"
+#include "core/local_baseline.h"
 #include "core/run_driver.h"
 #include "core/timed_events.h"
 #include "io/file_error.h"
@@ -134,8 +135,10 @@ QString EventTitle(const ProgramState& state, EventRef event) {
   QString title;
   if (!Trimmed(state.targetName).isEmpty())
     title = Trimmed(state.targetName) + QStringLiteral(": ");
-  title += QStringLiteral("Night %1, observer %2")
-               .arg(Trimmed(state.results.nightId[e][n]), Trimmed(state.results.observerId[e][n]));
+  title += QStringLiteral("Night %1").arg(Trimmed(state.results.nightId[e][n]));
+  // A light curve without an observer (a mission's) leaves the observer out.
+  const QString observer = Trimmed(state.results.observerId[e][n]);
+  if (!observer.isEmpty()) title += QStringLiteral(", observer ") + observer;
   const QString monthDay = Trimmed(state.results.monthDayId[e][n]);
   if (!monthDay.isEmpty()) title += QStringLiteral(", month-day ") + monthDay;
   title += QStringLiteral(": ") + TypeName(e) + QStringLiteral(" (") +
@@ -172,6 +175,15 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
   }
   const EventRowSpan window = EventWindowRows(state, e, n);
   const EventRowSpan night = EventNightRows(state, e, n);
+  if (details.baselineDegree > 0 && window.first >= 1 && window.last >= window.first) {
+    data.haveBaseline = true;
+    data.baselineLevel = details.baseline[0];
+    data.baselineFrom = ScaleTime(state, window.first, data.baseDay);
+    data.baselineTo = ScaleTime(state, window.last, data.baseDay);
+    const std::string_view model =
+        BaselineModelName(static_cast<BaselineModel>(details.baselineDegree));
+    data.baselineModel = QString::fromLatin1(model.data(), static_cast<qsizetype>(model.size()));
+  }
   for (int r = std::max(night.first, window.first - ContextRows);
        r <= std::min(night.last, window.last + ContextRows); ++r) {
     if (r >= window.first && r <= window.last) {
@@ -213,6 +225,11 @@ EventPlotData MakeEventPlotData(const ProgramState& state, EventRef event) {
     // A state whose run kept no fit parameters has all of them 0: nothing to draw.
     data.haveCurve = std::any_of(data.fourierParameters.begin() + 1, data.fourierParameters.end(),
                                  [](double a) { return a != 0.0; });
+  }
+  if (ran(Model)) {
+    data.modelCurve = state.eventDetails[e][n].modelCurve;
+    // The plot's times count from its own base day.
+    data.modelCurve.origin = data.modelCurve.origin - data.baseDay;
   }
   if (data.haveCurve) {
     data.residuals.reserve(data.observations.size());

@@ -41,6 +41,7 @@ const QColor ContextColour(150, 150, 150);
 const QColor LeftOutColour(205, 0, 120);
 const QColor DragColour(60, 120, 220, 50);
 const QColor CurveColour(235, 125, 15);
+const QColor BaselineColour(150, 60, 170);
 const QColor GridColour(232, 232, 232);
 const QColor FrameColour(90, 90, 90);
 
@@ -105,6 +106,10 @@ void DrawLegend(QPainter& painter, const EventPlotData& data, const PlotGeometry
   }
   if (data.haveCurve) {
     items.push_back({CurveColour, QStringLiteral("Fourier curve"), Symbol::Bar, false});
+  }
+  if (data.haveBaseline) {
+    items.push_back({BaselineColour, QStringLiteral("local baseline (") + data.baselineModel + ")",
+                     Symbol::Bar, false});
   }
   if (!data.reflected.empty()) {
     items.push_back(
@@ -193,7 +198,27 @@ void DrawPoints(QPainter& painter, const std::vector<QPointF>& points, const QCo
   }
 }
 
+// A fitted curve m(t) across the observations it was fitted to, in `colour`.
+template <typename Curve>
+void DrawFittedCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g,
+                     const Curve& curve, const QColor& colour);
+
 void DrawCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  DrawFittedCurve(
+      painter, data, g, [&](double t) { return FourierCurve(data.fourierParameters, t); },
+      CurveColour);
+}
+
+// The model method's curve, in its colour.
+void DrawModelCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  DrawFittedCurve(
+      painter, data, g, [&](double t) { return ProfileCurveMagnitude(data.modelCurve, t); },
+      MethodColour(Model));
+}
+
+template <typename Curve>
+void DrawFittedCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry& g,
+                     const Curve& curve, const QColor& colour) {
   // Across the observations it was fitted to: beyond them a five-harmonic series means nothing.
   double from = g.tMin, to = g.tMax;
   if (!FiniteRange(
@@ -206,7 +231,7 @@ void DrawCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry&
   bool drawing = false;
   for (int i = 0; i <= CurveSamples; ++i) {
     const double t = from + (to - from) * i / CurveSamples;
-    const double m = FourierCurve(data.fourierParameters, t);
+    const double m = curve(t);
     // A diverged fit can give values far outside the panel; keep them drawable.
     if (!Finite(m)) {
       drawing = false;
@@ -223,8 +248,17 @@ void DrawCurve(QPainter& painter, const EventPlotData& data, const PlotGeometry&
     }
   }
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(CurveColour, 1.8));
+  painter.setPen(QPen(colour, 1.8));
   painter.drawPath(path);
+}
+
+void DrawBaseline(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
+  const double y = g.yToPixel(data.baselineLevel);
+  if (!Finite(y)) return;
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(BaselineColour, 1.6, Qt::DashLine));
+  painter.drawLine(QPointF(g.xToPixel(data.baselineFrom), y),
+                   QPointF(g.xToPixel(data.baselineTo), y));
 }
 
 void DrawBands(QPainter& painter, const EventPlotData& data, const PlotGeometry& g) {
@@ -573,6 +607,8 @@ void DrawEventPlot(QPainter& painter, const EventPlotData& data, QSizeF size) {
   DrawPoints(painter, data.reflected, ReflectedColour, 2.0, g, false);
   DrawUntimedPoints(painter, data, g);
   if (data.haveCurve) DrawCurve(painter, data, g);
+  if (data.modelCurve.fitted) DrawModelCurve(painter, data, g);
+  if (data.haveBaseline) DrawBaseline(painter, data, g);
   DrawPoints(painter, data.observations, ObservationColour, 2.2, g, false);
 
   painter.setClipRect(g.residualPanel);

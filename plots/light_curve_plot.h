@@ -58,7 +58,16 @@ struct EventPlotData {
   bool haveCurve = false;                     // the Fourier fit ran for this event
   std::array<double, 9> fourierParameters{};  // A1..A8, element 0 unused
   std::vector<QPointF> residuals;             // (time, V-C minus the Fourier curve)
+  ProfileCurve modelCurve;                    // the model method's, where it ran and fitted
   std::vector<MethodMark> marks;              // in method order
+  // The local baseline fitted to the window's flanks (an import's windows from the ephemeris):
+  // the observations are drawn with its slope and curvature taken out, as the methods took
+  // them, so it shows as the level `baselineLevel` from `baselineFrom` to `baselineTo` (the
+  // window's first and last row), named by its model ("linear", "quadratic").
+  bool haveBaseline = false;
+  double baselineLevel = 0.0;
+  double baselineFrom = 0.0, baselineTo = 0.0;
+  QString baselineModel;
 };
 
 // m(t) = A6 + sum over k = 1..5 of Ak (cos(k theta) - 1), theta = (t - T0) w, with A7 = w and

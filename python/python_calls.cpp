@@ -14,6 +14,7 @@
 #include "format/message_text.h"
 #include "import/import_light_curve.h"
 #include "import/light_curve_formats.h"
+#include "methods/profile_entries.h"
 #include "oc/list_ephemeris.h"
 #include "oc/model_minima.h"
 #include "oc/models/fit_oc_model.h"
@@ -130,6 +131,8 @@ TimedMinima TimeMinima(const LoadedCurve& curve, const std::vector<std::string>&
     return true;
   };
   job.bootstrapErrors = bootstrapErrors;
+  // The module links the model method's fits (Ceres Solver is loaded with it anyway).
+  job.profileFits = [](const MessageSink&) { return &LinkedProfileEntries(); };
   const auto state = std::make_shared<ProgramState>();
   std::ostringstream results;  // the results file's bytes, which the table does not need
   std::ostringstream messages;

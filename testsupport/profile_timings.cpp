@@ -41,9 +41,8 @@ AllMethodTimes TimeByAllMethods(std::span<const double> time, std::span<const do
   // The profile fit in the Kwee slot of the bootstrap, the other slots as the run has them (the
   // Fourier fit starts the model curve): its replicates are those the classic methods timed.
   TimingMethodSet profile = classic;
-  profile.timers[Kwee] = [&options](std::span<const double> t, std::span<const double> m,
-                                    const MessageSink&) {
-    return WindowTiming{EclipseProfileTime(t, m, options)};
+  profile.timers[Kwee] = [&options](const MethodWindow& window, const MessageSink&) {
+    return WindowTiming{EclipseProfileTime(window.time, window.mag, options)};
   };
   Selection only;
   only.fourier = false;

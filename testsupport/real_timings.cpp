@@ -30,8 +30,7 @@ void AddEventTimings(const ProgramState& state, const RealLightCurve& curve,
     const ReferenceMinimum* reference = curve.NearestReference(e, middle);
     if (reference == nullptr) return;
     const EventDetails& d = state.eventDetails[e][n];
-    for (const TimingMethodEntry& entry : TimingMethods()) {
-      const TimingMethod m = entry.method;
+    ForEachMethodRun(state.lastRunSelection, [&](TimingMethod m) {
       RealTiming t;
       t.source = source;
       t.eventType = e;
@@ -44,7 +43,7 @@ void AddEventTimings(const ProgramState& state, const RealLightCurve& curve,
       t.bootstrapError = d.bootstrapError[m];
       t.flags = EventFlagsText(EventFlagsOf(state, e, n, m));
       timings.push_back(t);
-    }
+    });
   });
 }
 
@@ -137,8 +136,7 @@ WindowTimings TimeWindow(std::span<const double> time, std::span<const double> m
 std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse) {
   std::vector<RealTiming> timings;
   const WindowTimings w = TimeWindow(eclipse.timeRows(), eclipse.magRows(), BootstrapSeed(1, 1));
-  for (const TimingMethodEntry& entry : TimingMethods()) {
-    const TimingMethod m = entry.method;
+  ForEachMethodRun(Selection{}, [&](TimingMethod m) {
     RealTiming t;
     t.source = eclipse.name;
     t.points = eclipse.rows();
@@ -149,7 +147,7 @@ std::vector<RealTiming> TimeRealEclipse(const RealEclipse& eclipse) {
     t.bootstrapError = w.bootstrapError[m];
     t.flags = w.flags[m];
     timings.push_back(t);
-  }
+  });
   return timings;
 }
 

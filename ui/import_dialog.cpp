@@ -20,6 +20,8 @@
 #include <memory>
 #include <span>
 
+#include "core/ephemeris_windows.h"
+#include "core/found_eclipse_windows.h"
 #include "format/decimal_text.h"
 #include "format/number_from_text.h"
 #include "import/light_curve_formats.h"
@@ -82,7 +84,7 @@ QComboBox* AddCombo(QWidget* parent, const char* name, bool editable) {
 
 }  // namespace
 
-FoldedCurve::FoldedCurve(QWidget* parent) : QWidget(parent) {
+FoldedCurveView::FoldedCurveView(QWidget* parent) : QWidget(parent) {
   setObjectName("foldedCurve");
   setMinimumSize(300, 180);
   setAutoFillBackground(true);
@@ -91,18 +93,18 @@ FoldedCurve::FoldedCurve(QWidget* parent) : QWidget(parent) {
   setPalette(palette);
 }
 
-void FoldedCurve::SetPoints(std::vector<double> phase, std::vector<double> magnitude) {
+void FoldedCurveView::SetPoints(std::vector<double> phase, std::vector<double> magnitude) {
   phase_ = std::move(phase);
   magnitude_ = std::move(magnitude);
   update();
 }
 
-void FoldedCurve::SetEclipses(std::vector<Eclipse> eclipses) {
+void FoldedCurveView::SetEclipses(std::vector<Eclipse> eclipses) {
   eclipses_ = std::move(eclipses);
   update();
 }
 
-void FoldedCurve::paintEvent(QPaintEvent*) {
+void FoldedCurveView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF area = QRectF(rect()).adjusted(36, 8, -8, -22);
   painter.setPen(Qt::gray);
@@ -305,6 +307,8 @@ void ImportDialog::BuildControls() {
   range->addWidget(fromBox_);
   range->addWidget(toBox_);
   form->addRow("From, to:", range);
+  windowOptions_ = new WindowOptionsBox(this);
+  form->addRow(windowOptions_);
 
   auto* right = new QVBoxLayout;
   columns->addLayout(right, 1);
@@ -319,7 +323,7 @@ void ImportDialog::BuildControls() {
   right->addWidget(previewTable_, 1);
   periodogram_ = new PeriodogramView(this);
   right->addWidget(periodogram_, 1);
-  foldedCurve_ = new FoldedCurve(this);
+  foldedCurve_ = new FoldedCurveView(this);
   right->addWidget(foldedCurve_, 1);
   notesLabel_ = new QLabel(this);
   notesLabel_->setObjectName("notesLabel");
@@ -514,20 +518,24 @@ void ImportDialog::Preview() {
   std::string failure;
   const MessageSink sink = [&failure](const Message& m) { failure = m.text; };
   const std::optional<LightCurve> curve = ReadTargetLightCurve(files, *settings, sink);
-  auto imported = std::make_unique<ImportedObservations>();
-  if (!curve || !MakeObservations(*curve, *settings, files.front(), *imported, sink)) {
+  // The table as the import makes it, where the eclipses are looked for as a run looks for them.
+  auto state = std::make_unique<ProgramState>();
+  std::vector<std::string> importNotes;
+  if (!curve || !ImportLightCurve(*state, *curve, files.front(), *settings, sink, &importNotes)) {
     notesLabel_->setText(Qs(failure));
     return;
   }
-  const NewObservations& rows = imported->rows;
+  const ObservationTable& rows = state->observations;
   previewTable_->setRowCount(std::min(rows.rowCount, PreviewRows));
   for (int r = 1; r <= std::min(rows.rowCount, PreviewRows); ++r) {
-    const QString cells[] = {Qs(std::string(rows.Text(r, 0))), QString::number(rows.hjd[r], 'f', 6),
+    const QString cells[] = {Qs(std::string(rows.night[r])), QString::number(rows.hjd[r], 'f', 6),
                              QString::number(rows.phase[r], 'f', 4),
                              QString::number(rows.vMinusC[r], 'f', 4)};
     for (int c = 0; c < 4; ++c) previewTable_->setItem(r - 1, c, new QTableWidgetItem(cells[c]));
   }
   std::vector<double> phase, magnitude;
+  phase.reserve(static_cast<std::size_t>(rows.rowCount));
+  magnitude.reserve(static_cast<std::size_t>(rows.rowCount));
   for (int r = 1; r <= rows.rowCount; ++r) {
     phase.push_back(rows.phase[r]);
     magnitude.push_back(rows.vMinusC[r]);
@@ -536,8 +544,43 @@ void ImportDialog::Preview() {
   QString notes = QString("%1 rows on %2, times JD - 2400000.")
                       .arg(rows.rowCount)
                       .arg(QString::fromLatin1(TimeStandardName(settings->outputStandard).data()));
-  for (const std::string& note : imported->notes) notes += "\n" + Qs(note);
+  for (const std::string& note : importNotes) notes += "\n" + Qs(note);
+  notes += ShowEclipsesOfTheWindows(*state);
   notesLabel_->setText(notes);
+}
+
+QString ImportDialog::ShowEclipsesOfTheWindows(const ProgramState& state) {
+  std::string problem;
+  const std::optional<WindowOptions> windows = windowOptions_->Options(problem);
+  if (!windows) return "\n" + Qs(problem);
+  if (windows->choice.source != WindowSource::Ephemeris) return {};
+  WindowChoice choice = windows->choice;
+  if (state.foundEphemeris) {
+    choice = WithFoundEphemeris(choice, *state.foundEphemeris, windows->secondaryPhaseGiven);
+  }
+  const std::optional<Ephemeris> ephemeris = choice.ephemeris ? choice.ephemeris : state.ephemeris;
+  if (!ephemeris || !(ephemeris->period > 0.0)) return {};
+  // The phases are the table's, on the ephemeris that made them, as the windows' are.
+  const FoundEclipses found = FindEclipses(state, choice);
+  std::vector<FoldedCurveView::Eclipse> marks;
+  QString text = "\nWindows from the ephemeris:";
+  for (int e = 1; e <= TimedEventTypeCount; ++e) {
+    const EclipseExtent& eclipse = found.eclipses[static_cast<std::size_t>(e)];
+    const char* name = e == 1 ? "primary" : "secondary";
+    if (!eclipse.found) {
+      text += QString(" no %1 eclipse found;").arg(name);
+      continue;
+    }
+    marks.push_back({eclipse.phase, 2.0 * eclipse.halfDuration / ephemeris->period});
+    text += QString(" %1 at phase %2, %3 h long%4;")
+                .arg(name)
+                .arg(QString::number(eclipse.phase, 'f', 4))
+                .arg(QString::number(2.0 * eclipse.halfDuration * 24.0, 'f', 2))
+                .arg(eclipse.measured ? "" : " (given)");
+  }
+  text.chop(1);
+  foldedCurve_->SetEclipses(std::move(marks));
+  return text;
 }
 
 bool ImportDialog::BoxesHoldTheFoundEphemeris() const {
@@ -641,6 +684,12 @@ void ImportDialog::Ok() {
     emit message(Qs(problem));
     return;
   }
+  const std::optional<WindowOptions> windows = windowOptions_->Options(problem);
+  if (!windows) {
+    emit message(Qs(problem));
+    return;
+  }
+  chosenWindows_ = *windows;
   hide();
   emit importChosen(Files(), *settings);
 }

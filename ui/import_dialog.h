@@ -19,7 +19,9 @@
 // timeStandardBox, timeOffsetBox, brightnessColumnBox, brightnessKindBox, filterBox,
 // qualityBox, outputStandardBox, targetBox, raBox, decBox, epochBox, periodBox, observerBox,
 // fromBox, toBox, previewButton, findPeriodButton, stopSearchButton, notesLabel, previewTable,
-// periodogram, foldedCurve, okButton, cancelButton.
+// periodogram, foldedCurve, okButton, cancelButton; the event windows' boxes (ui/window_options.h).
+// The preview marks the eclipses the windows from the ephemeris would be made about
+// (FindEclipses: each one's phase and duration) while those windows are chosen.
 #pragma once
 
 #include <QDialog>
@@ -33,6 +35,7 @@
 
 #include "import/ephemeris_search.h"
 #include "import/import_light_curve.h"
+#include "ui/window_options.h"
 
 class QComboBox;
 class QLabel;
@@ -43,7 +46,7 @@ class QThread;
 
 namespace kelvara {
 
-class FoldedCurve;
+class FoldedCurveView;
 class PeriodogramView;
 
 class ImportDialog : public QDialog {
@@ -77,6 +80,12 @@ class ImportDialog : public QDialog {
   void Ok();
   void Cancel();
 
+  // The event windows the run of the import is to make (the "Event windows" boxes), as read at
+  // the last OK; the defaults of an import before.
+  const WindowOptions& ChosenWindows() const { return chosenWindows_; }
+  WindowOptionsBox* windowOptions() const { return windowOptions_; }
+  FoldedCurveView* foldedCurve() const { return foldedCurve_; }
+
  signals:
   void importChosen(const QStringList& paths, const kelvara::ImportSettings& settings);
   // A message for the user (a box that cannot be read).
@@ -90,6 +99,9 @@ class ImportDialog : public QDialog {
   std::optional<ImportSettings> SettingsOfBoxes(std::string& problem, bool ephemerisRequired) const;
   // A search's result shown: its curves drawn, the boxes filled, or why it found nothing.
   void ShowSearch(const EphemerisSearch& search);
+  // Marks on the folded curve the eclipses the windows from the ephemeris would be made about in
+  // the previewed table (when those windows are chosen), and says where they lie.
+  QString ShowEclipsesOfTheWindows(const ProgramState& state);
   // Whether the ephemeris boxes still hold what the last search filled in.
   bool BoxesHoldTheFoundEphemeris() const;
 
@@ -120,9 +132,11 @@ class ImportDialog : public QDialog {
   QLabel* notesLabel_ = nullptr;
   QTableWidget* previewTable_ = nullptr;
   PeriodogramView* periodogram_ = nullptr;
-  FoldedCurve* foldedCurve_ = nullptr;
+  FoldedCurveView* foldedCurve_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+  WindowOptionsBox* windowOptions_ = nullptr;
+  WindowOptions chosenWindows_ = DefaultImportWindows();
 
   // The search under way: its thread, the flag that stops it, where it leaves its result.
   QThread* searchThread_ = nullptr;
@@ -136,11 +150,11 @@ class ImportDialog : public QDialog {
 // The light curve folded on the ephemeris: magnitude (fainter downward) against phase, -0.25 to
 // 1.25 so that a minimum at phase 0 shows whole; with found eclipses, each shaded over its
 // width about its phase.
-class FoldedCurve : public QWidget {
+class FoldedCurveView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit FoldedCurve(QWidget* parent);
+  explicit FoldedCurveView(QWidget* parent);
   void SetPoints(std::vector<double> phase, std::vector<double> magnitude);
   int pointCount() const { return static_cast<int>(phase_.size()); }
   // The eclipses to mark (phase and width each); none clears them.

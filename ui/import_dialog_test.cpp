@@ -10,7 +10,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/ephemeris_windows.h"
 #include "core/found_eclipse_windows.h"
+#include "core/local_baseline.h"
+#include "core/run_driver.h"
+#include "import/import_light_curve.h"
 #include "io/data_file_reader.h"
 #include "plots/event_plots.h"
 #include "plots/oc_plot.h"
@@ -87,7 +91,7 @@ class ImportDialogTest : public QObject {
     TypeInto(dialog->findChild<QLineEdit*>("decBox"), "+20:00:00");
     Click(dialog->findChild<QPushButton*>("previewButton"));
     QCOMPARE(dialog->findChild<QTableWidget*>("previewTable")->rowCount(), 10);
-    QCOMPARE(dialog->findChild<FoldedCurve*>("foldedCurve")->pointCount(), 120);
+    QCOMPARE(dialog->findChild<FoldedCurveView*>("foldedCurve")->pointCount(), 120);
     QVERIFY(dialog->findChild<QLabel*>("notesLabel")->text().startsWith("120 rows on hjd-utc"));
 
     Click(dialog->findChild<QPushButton*>("okButton"));
@@ -120,7 +124,7 @@ class ImportDialogTest : public QObject {
     dialog->ChooseFiles({QString::fromStdString(directory_.File("night2.txt")),
                          QString::fromStdString(directory_.File("night1.txt"))});
     QVERIFY(!dialog->findChild<QComboBox*>("qualityBox")->isEnabled());
-    QCOMPARE(dialog->findChild<FoldedCurve*>("foldedCurve")->pointCount(), 120);
+    QCOMPARE(dialog->findChild<FoldedCurveView*>("foldedCurve")->pointCount(), 120);
     const QString notes = dialog->findChild<QLabel*>("notesLabel")->text();
     QVERIFY2(notes.contains("2 files stitched in time order, each file's magnitudes less their "
                             "own median"),
@@ -351,7 +355,7 @@ class ImportDialogTest : public QObject {
     QVERIFY(periodogram->pointCount() > 1000);
     QCOMPARE(periodogram->foundPeriod(), period);
     // The preview's table and fold on the found ephemeris, the two eclipses marked.
-    auto* folded = dialog->findChild<FoldedCurve*>("foldedCurve");
+    auto* folded = dialog->findChild<FoldedCurveView*>("foldedCurve");
     QCOMPARE(folded->pointCount(), static_cast<int>(rows.time.size()));
     QCOMPARE(folded->eclipses().size(), std::size_t{2});
     QVERIFY(std::abs(folded->eclipses()[1].phase - 0.5) < 0.002);
@@ -364,7 +368,14 @@ class ImportDialogTest : public QObject {
     const ProgramState& state = window_->state();
     QVERIFY(state.foundEphemeris.has_value());
     QCOMPARE(state.foundEphemeris->ephemeris.period, period);
-    const PhaseTexts texts = FoundEclipsePhaseTexts(*state.foundEphemeris);
+    // The runs make windows from the found ephemeris, its secondary where it found it; the phase
+    // boxes show the phases those windows cover.
+    const WindowChoice& choice = window_->windowChoice();
+    QVERIFY(choice.source == WindowSource::Ephemeris);
+    QVERIFY(choice.ephemeris.has_value());
+    QCOMPARE(choice.ephemeris->period, period);
+    QCOMPARE(choice.secondaryPhase, state.foundEphemeris->secondaryPhase);
+    const PhaseTexts texts = EphemerisWindowPhaseTexts(FindEclipses(state, choice), period);
     for (int e = 1; e <= EventTypeCount; ++e) {
       const QString index = QString::number(e);
       QCOMPARE(window_->findChild<QLineEdit*>("Text1_" + index)->text(), Qs(texts.start[e]));
@@ -377,11 +388,122 @@ class ImportDialogTest : public QObject {
 
     // An epoch typed over the found one is the user's: no eclipse marks, nothing carried.
     window_->ShowImportDialog();
+    // (With phase windows chosen, so that the preview marks no eclipses of its own.)
+    dialog->findChild<QComboBox*>("windowsBox")->setCurrentText("phase windows");
     TypeInto(dialog->findChild<QLineEdit*>("epochBox"), "2459000.81");
     Click(dialog->findChild<QPushButton*>("previewButton"));
     QVERIFY(folded->eclipses().empty());
     std::string problem;
     QVERIFY(!dialog->CurrentSettings(problem)->found.has_value());
+  }
+
+  // An import with an ephemeris runs, as the batch command does, windows from the ephemeris with
+  // the default local baseline; the preview marks the eclipses those windows are made about
+  // (their phases and durations) and the main window's phase boxes show the phases they cover.
+  // The "Event windows" boxes choose as --eclipse-width, --secondary-phase, --baseline and
+  // --windows phase do, and a text they cannot take is refused with the dialog open.
+  void windowsOfAnImportAsTheBatchCommandMakesThem() {
+    const BinaryStar star = DetachedTestStar();
+    WriteTextFile(directory_.File("sector.txt"),
+                  ColumnsText(GoodRowsOf(TessCurveOf(star, 0.001, 600.0))));
+    window_->ShowImportDialog();
+    ImportDialog* dialog = window_->importDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("bjd-tdb");
+    TypeInto(dialog->findChild<QLineEdit*>("epochBox"), QString::number(star.epoch, 'f', 6));
+    TypeInto(dialog->findChild<QLineEdit*>("periodBox"), QString::number(star.period, 'f', 7));
+    dialog->ChooseFile(QString::fromStdString(directory_.File("sector.txt")));
+    auto* folded = dialog->findChild<FoldedCurveView*>("foldedCurve");
+    QCOMPARE(folded->eclipses().size(), std::size_t{2});
+    QVERIFY(std::abs(folded->eclipses()[0].phase) < 0.002);
+    QVERIFY(std::abs(folded->eclipses()[1].phase - 0.5) < 0.002);
+    QVERIFY(folded->eclipses()[0].width > 0.01 && folded->eclipses()[0].width < 0.2);
+    QVERIFY2(dialog->findChild<QLabel*>("notesLabel")
+                 ->text()
+                 .contains("Windows from the ephemeris: primary at phase "),
+             qPrintable(dialog->findChild<QLabel*>("notesLabel")->text()));
+
+    Click(dialog->findChild<QPushButton*>("okButton"));
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(log_.Take(), QStringList());
+    const WindowChoice& choice = window_->windowChoice();
+    QVERIFY(choice.source == WindowSource::Ephemeris);
+    QVERIFY(choice.baseline == BaselineModel::Linear);
+    QCOMPARE(choice.secondaryPhase, 0.5);
+    const ProgramState& state = window_->state();
+    const PhaseTexts texts = EphemerisWindowPhaseTexts(FindEclipses(state, choice), star.period);
+    QCOMPARE(window_->findChild<QLineEdit*>("Text1_1")->text(), Qs(texts.start[1]));
+    QCOMPARE(window_->findChild<QLineEdit*>("Text2_2")->text(), Qs(texts.end[2]));
+    QVERIFY(window_->findChild<QLineEdit*>("Text1_1")->text() != "0.9");
+    Click(window_->findChild<QPushButton*>("Command3"));
+    QVERIFY(window_->state().lastWindowChoice.source == WindowSource::Ephemeris);
+    QVERIFY(window_->state().lastWindowChoice.baseline == BaselineModel::Linear);
+    const int primaries = window_->state().windows.windowCount[1];
+    QVERIFY(primaries >= 10);
+    // The times are those of the run the batch command makes with that choice.
+    auto direct = std::make_unique<ProgramState>();
+    QVERIFY(ImportLightCurve(*direct, std::filesystem::path(directory_.File("sector.txt")),
+                             *dialog->CurrentSettings(problem_), nullptr));
+    RunAll(*direct, ReadPhaseWindows(DefaultPhaseTexts()), choice, Selection{}, nullptr);
+    QCOMPARE(int(direct->windows.windowCount[1]), primaries);
+    for (int n = 1; n <= primaries; ++n) {
+      QCOMPARE(window_->state().results.time[TimingMethod::Kwee][1][n],
+               direct->results.time[TimingMethod::Kwee][1][n]);
+    }
+
+    // The boxes' choices, and their faults.
+    const struct {
+      const char* windows;
+      const char* width;
+      const char* secondary;
+      const char* baseline;
+      const char* fault;  // the message's start, or null
+    } cases[] = {
+        {"from the ephemeris", "2.2h", "0.52", "quadratic", nullptr},
+        {"from the ephemeris", "0.05,0.04", "", "none", nullptr},
+        {"from the ephemeris", "0.7", "", "linear", "The eclipse width is "},
+        {"from the ephemeris", "", "1.2", "linear", "The secondary phase is "},
+        // Phase windows take no other choice (the boxes are disabled), as --windows phase.
+        {"phase windows", "0.7", "1.2", "quadratic", nullptr},
+    };
+    for (const auto& c : cases) {
+      window_->ShowImportDialog();
+      QTRY_VERIFY(dialog->isVisible());
+      dialog->findChild<QComboBox*>("windowsBox")->setCurrentText(c.windows);
+      TypeInto(dialog->findChild<QLineEdit*>("eclipseWidthBox"), c.width);
+      TypeInto(dialog->findChild<QLineEdit*>("secondaryPhaseBox"), c.secondary);
+      dialog->findChild<QComboBox*>("baselineBox")->setCurrentText(c.baseline);
+      Click(dialog->findChild<QPushButton*>("okButton"));
+      const QStringList messages = log_.Take();
+      if (c.fault != nullptr) {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(c.fault), qPrintable(messages[0]));
+        QVERIFY(dialog->isVisible());
+        continue;
+      }
+      QCOMPARE(messages, QStringList());
+      QTRY_VERIFY(!dialog->isVisible());
+      const WindowChoice& now = window_->windowChoice();
+      if (std::string(c.windows) == "phase windows") {
+        QVERIFY(now.source == WindowSource::Phase);
+        QVERIFY(!dialog->findChild<QLineEdit*>("eclipseWidthBox")->isEnabled());
+        Click(window_->findChild<QPushButton*>("Command3"));
+        QVERIFY(window_->state().lastWindowChoice.source == WindowSource::Phase);
+        continue;
+      }
+      QVERIFY(now.source == WindowSource::Ephemeris);
+      QCOMPARE(QString::fromLatin1(BaselineModelName(now.baseline).data()), QString(c.baseline));
+      QVERIFY(now.duration[1].has_value());
+      if (std::string(c.width) == "2.2h") {
+        QVERIFY(now.duration[1]->hours && now.duration[1]->value == 2.2);
+        QCOMPARE(now.secondaryPhase, 0.52);
+      } else {
+        QVERIFY(!now.duration[2]->hours && now.duration[2]->value == 0.04);
+        QCOMPARE(now.secondaryPhase, 0.5);
+      }
+    }
+    // A data file loaded after it runs the classic phase windows.
+    SaveAndReloadAsDataFile();
   }
 
   // Stop ends a search under way, filling in nothing; a dialog closed during a search stops it.
@@ -409,6 +531,19 @@ class ImportDialogTest : public QObject {
   }
 
  private:
+  // The imported table written as a data file and loaded back: the window's choice is the
+  // classic phase windows again, and a run makes them.
+  void SaveAndReloadAsDataFile() {
+    const std::string saved = directory_.File("as-data.csv");
+    window_->SaveDataFile(QString::fromStdString(saved));
+    window_->LoadDataFile(QString::fromStdString(directory_.path()), "as-data.csv");
+    QCOMPARE(log_.Take(), QStringList());
+    QVERIFY(window_->windowChoice().source == WindowSource::Phase);
+    Click(window_->findChild<QPushButton*>("Command3"));
+    QVERIFY(window_->state().lastWindowChoice.source == WindowSource::Phase);
+  }
+
+  std::string problem_;
   // The import dialog, open, with the report's ephemeris and coordinates typed in; null when it
   // does not show.
   ImportDialog* OpenDialogForTheReport() {

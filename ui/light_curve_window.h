@@ -1,8 +1,12 @@
-// The "Light Curves" window: the timed events of the last run in a table (one row per
+// The "Light Curves" window: the timed events of the last run in a list (one row per
 // results-file line: the identification columns, which stay in view, a mark where a result needs
 // a look, and each method's time in full precision, its classic error and its bootstrap error,
-// each to two significant digits in days and in seconds, the full figures in the tooltips), and
-// beside it the plot of the selected event. The arrow keys move through the events; "Export ..."
+// each to two significant digits in days and in seconds, the full figures in the tooltips;
+// ui/event_list_model.h), and beside it the plot of the selected event, with the local baseline
+// of the window where one was taken out. Above the list three boxes filter it by EventType, by
+// flag and by sector; below, the overview strip draws the whole light curve with the listed
+// events' windows (ui/overview_strip.h), a click there showing the nearest. The arrow keys,
+// "Previous" and "Next" (the keys P and N) move through the listed events; "Export ..."
 // saves the shown plot as PNG, PDF or SVG at the size chosen beside it, "Export All ..." writes
 // one PNG of that size per event into a directory.
 //
@@ -14,7 +18,9 @@
 // Modeless and existing once (the main window keeps it); it shows what the program state holds
 // when refresh() is called, which the main window does after every run and every load. The
 // bootstrap errors that the bands and the checks use are computed there, once per run
-// (EnsureBootstrapErrors), so a run made while the window is closed costs nothing extra.
+// (EnsureBootstrapErrors), so a run made while the window is closed costs nothing extra; for a
+// run of a thousand events or more (an imported light curve's), just after the window has
+// painted the list, the strip and the plot without them, the status line saying so meanwhile.
 #pragma once
 
 #include <QString>
@@ -25,36 +31,52 @@
 
 #include "core/program_state.h"
 #include "plots/event_plots.h"
+#include "ui/event_list_model.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 
 namespace kelvara {
 
+class EventListModel;
 class FrozenColumns;
 class LightCurvePlot;
+class OverviewStrip;
 
 class LightCurveWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // The window fills in the state's bootstrap errors; it changes nothing else.
-  explicit LightCurveWindow(ProgramState& state, QWidget* parent = nullptr);
+  // A run of this many events or more has its bootstrap errors computed after the window shows.
+  static constexpr std::size_t DeferredBootstrapEvents = 1000;
+
+  // The window fills in the state's bootstrap errors; it changes nothing else. Tests lower
+  // `bootstrapLaterFrom` to see a small run's bootstrap deferred.
+  explicit LightCurveWindow(ProgramState& state, QWidget* parent = nullptr,
+                            std::size_t bootstrapLaterFrom = DeferredBootstrapEvents);
 
   // Computes the last run's bootstrap errors if they are not there yet, rebuilds the table from
   // the state and shows the selected event again (the same row number when it still exists,
   // else the first).
   void refresh();
 
-  // Shows event `index` (0-based table row); out-of-range indexes are ignored.
+  // Shows event `index` (0-based row of the list as filtered); out-of-range indexes are ignored.
   void selectEvent(int index);
   int currentEventIndex() const;
-  const std::vector<EventRef>& events() const { return events_; }
+  // The events the list shows, in its order (all of the last run's while no filter is set).
+  const std::vector<EventRef>& events() const;
+  // The list's filter: the boxes are set to it and the list follows (the selected event stays
+  // selected where it passes, else the first listed is).
+  void setFilter(const EventFilter& filter);
+  const EventFilter& filter() const;
 
-  QTableWidget* table() const { return table_; }
+  QTableView* table() const { return table_; }
+  EventListModel* model() const { return model_; }
   LightCurvePlot* plot() const { return plot_; }
+  OverviewStrip* overview() const { return overview_; }
 
   // What the buttons do after their file dialogs: false (and nothing shown) on failure.
   bool exportCurrentPlot(const QString& path);
@@ -84,6 +106,12 @@ class LightCurveWindow : public QWidget {
 
  private:
   void fillTable();
+  // The bootstrap errors of a large run, computed once the window has been shown.
+  void computeDeferredBootstrap();
+  // The sector box's entries for the run's sectors (none for a data file).
+  void fillSectorBox();
+  // The filter of the boxes into the list.
+  void applyFilterBoxes();
   void displayEvent(int index);
   void chooseExportFile();
   void chooseExportDirectory();
@@ -93,8 +121,18 @@ class LightCurveWindow : public QWidget {
   MessageSink OnceEachSink();
 
   ProgramState& state_;
-  std::vector<EventRef> events_;
-  QTableWidget* table_ = nullptr;
+  EventListModel* model_ = nullptr;
+  QTableView* table_ = nullptr;
+  QComboBox* typeFilter_ = nullptr;    // "typeFilter"
+  QComboBox* flagFilter_ = nullptr;    // "flagFilter"
+  QComboBox* sectorFilter_ = nullptr;  // "sectorFilter"
+  QLabel* eventCount_ = nullptr;       // "eventCount": "12 of 3600 events"
+  QPushButton* previousButton_ = nullptr;
+  QPushButton* nextButton_ = nullptr;
+  OverviewStrip* overview_ = nullptr;
+  bool settingFilter_ = false;     // the boxes are being set from a filter
+  bool bootstrapPending_ = false;  // a large run's bootstrap is to be computed
+  std::size_t bootstrapLaterFrom_ = DeferredBootstrapEvents;
   LightCurvePlot* plot_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   QPushButton* exportAllButton_ = nullptr;

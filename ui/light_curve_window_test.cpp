@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QBrush>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <charconv>
@@ -119,9 +120,25 @@ double FullFigureOfTip(const QString& tip) {
   return ParsedNumber(tip.mid(start, tip.indexOf(QLatin1Char(' '), start) - start));
 }
 
-int ColumnOf(const QTableWidget* table, const QString& header) {
-  for (int c = 0; c < table->columnCount(); ++c) {
-    if (table->horizontalHeaderItem(c)->text() == header) return c;
+// A cell of the event list as the view shows it (the model's texts, tooltip and tint).
+struct ShownCell {
+  QModelIndex index;
+  QString text() const { return index.data(Qt::DisplayRole).toString(); }
+  QString toolTip() const { return index.data(Qt::ToolTipRole).toString(); }
+  const ShownCell* operator->() const { return this; }
+};
+
+ShownCell Cell(const QTableView* table, int row, int column) {
+  return {table->model()->index(row, column)};
+}
+
+int RowCount(const QTableView* table) {
+  return table->model()->rowCount();
+}
+
+int ColumnOf(const QTableView* table, const QString& header) {
+  for (int c = 0; c < table->model()->columnCount(); ++c) {
+    if (table->model()->headerData(c, Qt::Horizontal).toString() == header) return c;
   }
   return -1;
 }
@@ -169,20 +186,20 @@ class LightCurveWindowTest : public QObject {
     const int expected = state->windows.windowCount[1] + state->windows.windowCount[2];
     QVERIFY(state->windows.windowCount[1] >= 2 && state->windows.windowCount[2] >= 2);
     QCOMPARE(static_cast<int>(events.size()), expected);
-    QTableWidget* table = window.table();
-    QCOMPARE(table->rowCount(), expected);
+    QTableView* table = window.table();
+    QCOMPARE(RowCount(table), expected);
     QCOMPARE(window.windowTitle(), QStringLiteral("Light Curves"));
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < RowCount(table); ++row) {
       const EventRef event = events[static_cast<std::size_t>(row)];
       QCOMPARE(event.eventType, row < state->windows.windowCount[1] ? 1 : 2);  // I lines first
-      QCOMPARE(table->item(row, 3)->text(),
+      QCOMPARE(Cell(table, row, 3)->text(),
                QString::fromStdString(state->eventLabels[event.eventType]));
-      QCOMPARE(table->item(row, 0)->text(),
+      QCOMPARE(Cell(table, row, 0)->text(),
                QString::fromStdString(state->results.nightId[event.eventType][event.number]));
       for (TimingMethod m : {Kwee, Fourier, SI}) {
-        const QTableWidgetItem* time = table->item(row, ColumnOf(table, MethodName(m) + " time"));
-        const QTableWidgetItem* error =
-            table->item(row, ColumnOf(table, MethodName(m) + " classic error"));
+        const ShownCell time = Cell(table, row, ColumnOf(table, MethodName(m) + " time"));
+        const ShownCell error =
+            Cell(table, row, ColumnOf(table, MethodName(m) + " classic error"));
         // The time in full precision: the text reads back as exactly the stored double; the
         // error to two digits in days and seconds (SI's in magnitude times day), every digit in
         // its tooltip.
@@ -193,7 +210,7 @@ class LightCurveWindowTest : public QObject {
         QCOMPARE(FullFigureOfTip(error->toolTip()), classic);
         QVERIFY(time->toolTip().startsWith(QStringLiteral("HJD 24")));
       }
-      QCOMPARE(table->item(row, ColumnOf(table, "Check"))->text(), QString());
+      QCOMPARE(Cell(table, row, ColumnOf(table, "Check"))->text(), QString());
     }
   }
 
@@ -208,26 +225,26 @@ class LightCurveWindowTest : public QObject {
     const MessageSink collect = [&](const Message& m) { messages.push_back(m.text); };
     QVERIFY(ReadDataFile(*state, DataFilePath(*state), collect));
     LightCurveWindow window(*state);
-    QCOMPARE(window.table()->rowCount(), 0);  // loaded, not yet run
+    QCOMPARE(RowCount(window.table()), 0);  // loaded, not yet run
     RunAll(*state, DefaultPhaseWindows(), Selection{}, collect);
     window.refresh();
 
     const QStringList lines = QString::fromStdString(ComposeResultsFile(*state, Selection{}))
                                   .split("\r\n", Qt::SkipEmptyParts);
-    QTableWidget* table = window.table();
-    QVERIFY(table->rowCount() >= 4);
-    QCOMPARE(table->rowCount(), static_cast<int>(lines.size()) - 1);
+    QTableView* table = window.table();
+    QVERIFY(RowCount(table) >= 4);
+    QCOMPARE(RowCount(table), static_cast<int>(lines.size()) - 1);
     window.resize(1200, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < RowCount(table); ++row) {
       const QStringList fields = ResultFields(lines[row + 1]);
-      QCOMPARE(table->item(row, 0)->text(), fields[0]);
-      QCOMPARE(table->item(row, 3)->text(), fields[3]);
+      QCOMPARE(Cell(table, row, 0)->text(), fields[0]);
+      QCOMPARE(Cell(table, row, 3)->text(), fields[3]);
       const TimingMethod methods[] = {Kwee, Fourier, SI};
       for (int k = 0; k < 3; ++k) {
         const double shown = ParsedNumber(
-            table->item(row, ColumnOf(table, MethodName(methods[k]) + " time"))->text());
+            Cell(table, row, ColumnOf(table, MethodName(methods[k]) + " time"))->text());
         // The results file rounds to 6 decimals; the table keeps every digit.
         QVERIFY(std::fabs(shown - fields[4 + 2 * k].trimmed().toDouble()) <= 5.0000001e-7);
         const EventRef event = window.events()[static_cast<std::size_t>(row)];
@@ -305,7 +322,7 @@ class LightCurveWindowTest : public QObject {
     // The star's name, from the data file's first comment line ("V1234 Cyg photometry").
     QCOMPARE(window->windowTitle(), QStringLiteral("Light Curves - V1234 Cyg"));
     QVERIFY(window->plot()->plot().title.startsWith(QStringLiteral("V1234 Cyg: ")));
-    const int rows = window->table()->rowCount();
+    const int rows = RowCount(window->table());
     QCOMPARE(rows, static_cast<int>(TimedEvents(main.state()).size()));
     QVERIFY(rows >= 4);
     QVERIFY(window->plot()->hasPlot());
@@ -313,20 +330,20 @@ class LightCurveWindowTest : public QObject {
     QCOMPARE(main.lightCurvesWindow(), window);  // exists once
 
     load();  // a further load: the open window empties, the menu asks for a solution again
-    QCOMPARE(window->table()->rowCount(), 0);
+    QCOMPARE(RowCount(window->table()), 0);
     QVERIFY(!window->plot()->hasPlot());
     main.ShowLightCurves();
     QCOMPARE(messages.Take().size(), 1);
 
     main.RunTimings();  // the next run fills the open window
-    QCOMPARE(window->table()->rowCount(), rows);
+    QCOMPARE(RowCount(window->table()), rows);
     QVERIFY(window->plot()->hasPlot());
 
     window->close();  // closed by its frame: destroyed, and made afresh next time
     QTRY_VERIFY(main.lightCurvesWindow() == nullptr);
     main.ShowLightCurves();
     QVERIFY(main.lightCurvesWindow() != nullptr);
-    QCOMPARE(main.lightCurvesWindow()->table()->rowCount(), rows);
+    QCOMPARE(RowCount(main.lightCurvesWindow()->table()), rows);
     QVERIFY(messages.Take().isEmpty());
   }
 
@@ -353,7 +370,7 @@ class LightCurveWindowTest : public QObject {
     state->lastRunSelection.fourier = false;
     state->lastRunSelection.primary = false;
     LightCurveWindow window(*state);
-    QCOMPARE(window.table()->rowCount(), static_cast<int>(state->windows.windowCount[2]));
+    QCOMPARE(RowCount(window.table()), static_cast<int>(state->windows.windowCount[2]));
     QCOMPARE(ColumnOf(window.table(), "Fourier time"), -1);
     QVERIFY(ColumnOf(window.table(), "SI classic error") > 0);
     QVERIFY(!window.plot()->plot().haveCurve);
@@ -429,7 +446,7 @@ class LightCurveWindowTest : public QObject {
     state->results.error[SI][1][1] = 0.0;
     QVERIFY(EventCheckText(*state, event).contains(QStringLiteral("SI: no-error")));
     LightCurveWindow window(*state);
-    QTableWidgetItem* check = window.table()->item(0, ColumnOf(window.table(), "Check"));
+    const ShownCell check = Cell(window.table(), 0, ColumnOf(window.table(), "Check"));
     QVERIFY(!check->text().isEmpty());
     // The tooltip says what each flag means, and why a time has no bootstrap error.
     QVERIFY(check->toolTip().contains(QStringLiteral("SI no-error: its own error is 0")));
@@ -462,11 +479,11 @@ class LightCurveWindowTest : public QObject {
       QVERIFY(mark.error > 1.0 / 86400.0 && mark.error < 200.0 / 86400.0);
     }
     // The table shows them to two digits in days and seconds, in full in the tooltip.
-    QTableWidget* table = window.table();
+    QTableView* table = window.table();
     for (TimingMethod m : {Kwee, Fourier, SI}) {
-      const QTableWidgetItem* item =
-          table->item(0, ColumnOf(table, MethodName(m) + " bootstrap error"));
-      QVERIFY(item != nullptr);
+      const ShownCell item =
+          Cell(table, 0, ColumnOf(table, MethodName(m) + " bootstrap error"));
+      QVERIFY(item.index.isValid());
       QCOMPARE(item->text(), ErrorInDaysText(state->eventDetails[1][1].bootstrapError[m]));
       QCOMPARE(FullFigureOfTip(item->toolTip()), state->eventDetails[1][1].bootstrapError[m]);
       QVERIFY(item->toolTip().contains(QStringLiteral("noise")));
@@ -731,7 +748,7 @@ class LightCurveWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.selectEvent(0);
     const ProgramState run(*state);  // the run's figures
-    const QString runCheck = window.table()->item(0, ColumnOf(window.table(), "Check"))->text();
+    const QString runCheck = Cell(window.table(), 0, ColumnOf(window.table(), "Check"))->text();
     const EventRef event = window.events().front();
     const int e = event.eventType, n = event.number;
     QVERIFY(!window.findChild<QPushButton*>("resetButton")->isEnabled());
@@ -785,8 +802,8 @@ class LightCurveWindowTest : public QObject {
       QCOMPARE(state->results.error[m][e][n], timing.result.error);
       QVERIFY(state->results.time[m][e][n] != run.results.time[m][e][n]);
     }
-    QTableWidget* table = window.table();
-    QVERIFY(table->item(0, ColumnOf(table, "Check"))->text().contains("Kwee: edited"));
+    QTableView* table = window.table();
+    QVERIFY(Cell(table, 0, ColumnOf(table, "Check"))->text().contains("Kwee: edited"));
     QVERIFY(!runCheck.contains("edited"));
     QVERIFY(plot->plot().title.endsWith(QStringLiteral(", re-timed by hand")));
     // A second click takes it back.
@@ -805,7 +822,7 @@ class LightCurveWindowTest : public QObject {
     for (TimingMethod m : {Kwee, Fourier, SI}) {
       QCOMPARE(state->results.time[m][e][n], run.results.time[m][e][n]);
     }
-    QCOMPARE(table->item(0, ColumnOf(table, "Check"))->text(), runCheck);
+    QCOMPARE(Cell(table, 0, ColumnOf(table, "Check"))->text(), runCheck);
 
     // A window of two observations cannot be timed: a message, and nothing changes.
     g = plot->plotGeometry();
@@ -828,10 +845,10 @@ class LightCurveWindowTest : public QObject {
     window.resize(900, 500);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableWidget* table = window.table();
+    QTableView* table = window.table();
     auto* frozen = table->findChild<QTableView*>(QStringLiteral("frozenColumns"));
     QVERIFY(frozen != nullptr && frozen->isVisible());
-    for (int c = 0; c < table->columnCount(); ++c) QCOMPARE(frozen->isColumnHidden(c), c >= 5);
+    for (int c = 0; c < table->model()->columnCount(); ++c) QCOMPARE(frozen->isColumnHidden(c), c >= 5);
     QCOMPARE(frozen->model(), table->model());
     QCOMPARE(frozen->selectionModel(), table->selectionModel());
     QVERIFY(table->horizontalScrollBar()->maximum() > 0);  // the method columns need scrolling
@@ -878,20 +895,20 @@ class LightCurveWindowTest : public QObject {
     // A further load clears the solution: no events until the next run.
     state->haveSolution = false;
     window.refresh();
-    QCOMPARE(window.table()->rowCount(), 0);
+    QCOMPARE(RowCount(window.table()), 0);
     QVERIFY(!window.plot()->hasPlot());
     QCOMPARE(window.currentEventIndex(), -1);
     // The next run: the events are back, the first one shown.
     state->haveSolution = true;
     window.refresh();
-    QCOMPARE(window.table()->rowCount(), static_cast<int>(TimedEvents(*state).size()));
+    QCOMPARE(RowCount(window.table()), static_cast<int>(TimedEvents(*state).size()));
     QCOMPARE(window.currentEventIndex(), 0);
     QVERIFY(window.plot()->hasPlot());
     // A run that timed no windows.
     state->lastRunSelection.primary = false;
     state->lastRunSelection.secondary = false;
     window.refresh();
-    QCOMPARE(window.table()->rowCount(), 0);
+    QCOMPARE(RowCount(window.table()), 0);
     QVERIFY(!window.plot()->hasPlot());
   }
 };

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 
+#include "core/ephemeris_windows.h"
 #include "core/event_windows.h"
 #include "core/found_eclipse_windows.h"
 #include "core/run_driver.h"
@@ -26,6 +27,7 @@
 #include "io/data_file_reader.h"
 #include "io/data_file_writer.h"
 #include "io/results_writer.h"
+#include "methods/profile_entries.h"
 #include "oc/ephemeris_text.h"
 #include "plots/event_plots.h"
 #include "ui/about_window.h"
@@ -141,6 +143,7 @@ MainWindow::MainWindow(const QString& startDirectory, QWidget* parent)
     : QMainWindow(parent),
       state_(std::make_unique<ProgramState>()),
       workingDirectory_(startDirectory) {
+  state_->profileEntries = &LinkedProfileEntries();
   setObjectName("MainWindow");
   setWindowTitle("Kelvara");
   // A fixed single border: a title and a close button, no minimise or maximise.
@@ -546,6 +549,7 @@ void MainWindow::LoadDataFile(const QString& directory, const QString& name) {
 void MainWindow::ShowNewTable(const std::filesystem::path& file, bool imported) {
   tableFile_ = file;
   tableImported_ = imported;
+  windowChoice_ = {};  // a data file's phase windows; an import sets its own after this
   ShowFileName(*dataFileLabel_, state_->dataFileName);
   resultsFileLabel_->clear();
   resultsFileLabel_->setToolTip({});
@@ -588,7 +592,7 @@ void MainWindow::RunTimings() {
   const MessageSink onceEach = [this, &shown](const Message& message) {
     if (shown.insert(message.text).second) ShowMessage(Qs(message.text), MessagePlace(message));
   };
-  RunAll(*state_, ReadPhaseWindows(texts), CurrentSelection(), onceEach);
+  RunAll(*state_, ReadPhaseWindows(texts), windowChoice_, CurrentSelection(), onceEach);
   doneLabel_->show();
   runSummaryLabel_->setText(Qs(RunSummaryText(SummariseRun(*state_))));
   saveButton_->setEnabled(true);
@@ -647,7 +651,10 @@ void MainWindow::SaveResultsFile(const QString& directory, const QString& name) 
 void MainWindow::ShowImportDialog() {
   if (importDialog_ == nullptr) {
     importDialog_ = new ImportDialog(workingDirectory_, this);
-    connect(importDialog_, &ImportDialog::importChosen, this, &MainWindow::ImportLightCurveFiles);
+    connect(importDialog_, &ImportDialog::importChosen, this,
+            [this](const QStringList& paths, const ImportSettings& settings) {
+              ImportLightCurveFiles(paths, settings, importDialog_->ChosenWindows());
+            });
     connect(importDialog_, &ImportDialog::message, this,
             [this](const QString& text) { ShowMessage(text); });
   }
@@ -659,6 +666,11 @@ void MainWindow::ImportLightCurveFile(const QString& path, const ImportSettings&
 }
 
 void MainWindow::ImportLightCurveFiles(const QStringList& paths, const ImportSettings& settings) {
+  ImportLightCurveFiles(paths, settings, DefaultImportWindows());
+}
+
+void MainWindow::ImportLightCurveFiles(const QStringList& paths, const ImportSettings& settings,
+                                       const WindowOptions& windows) {
   if (paths.isEmpty()) return;
   // The first file names the table, as a loaded file does.
   const QFileInfo file(paths.front());
@@ -672,13 +684,31 @@ void MainWindow::ImportLightCurveFiles(const QStringList& paths, const ImportSet
   state_->dataDirectory = QFile::encodeName(file.absolutePath()).toStdString();
   state_->dataFileName = QFile::encodeName(file.fileName()).toStdString();
   ShowNewTable(DataFilePath(*state_), true);
-  // An ephemeris found from the light curve places the phase windows about its eclipses.
+  windowChoice_ = windows.choice;
   if (state_->foundEphemeris) {
-    const PhaseTexts texts = FoundEclipsePhaseTexts(*state_->foundEphemeris);
-    for (int e = 1; e <= EventTypeCount; ++e) {
-      startPhaseBox_[e]->setText(Qs(texts.start[e]));
-      endPhaseBox_[e]->setText(Qs(texts.end[e]));
+    windowChoice_ =
+        WithFoundEphemeris(windowChoice_, *state_->foundEphemeris, windows.secondaryPhaseGiven);
+  }
+  ShowWindowPhases();
+}
+
+void MainWindow::ShowWindowPhases() {
+  std::optional<PhaseTexts> texts;
+  if (windowChoice_.source == WindowSource::Ephemeris) {
+    // The phases the windows about the predicted minima cover, as the run will find them.
+    const std::optional<Ephemeris> ephemeris =
+        windowChoice_.ephemeris ? windowChoice_.ephemeris : state_->ephemeris;
+    if (ephemeris) {
+      texts = EphemerisWindowPhaseTexts(FindEclipses(*state_, windowChoice_), ephemeris->period);
     }
+  } else if (state_->foundEphemeris) {
+    // An ephemeris found from the light curve places the phase windows about its eclipses.
+    texts = FoundEclipsePhaseTexts(*state_->foundEphemeris);
+  }
+  if (!texts) return;
+  for (int e = 1; e <= EventTypeCount; ++e) {
+    startPhaseBox_[e]->setText(Qs(texts->start[e]));
+    endPhaseBox_[e]->setText(Qs(texts->end[e]));
   }
 }
 

@@ -31,6 +31,7 @@
 #include "import/import_light_curve.h"
 #include "methods/message_sink.h"
 #include "ui/replace_question.h"
+#include "ui/window_options.h"
 
 class QAction;
 class QCheckBox;
@@ -106,6 +107,14 @@ class MainWindow : public QMainWindow {
   void ImportLightCurveFile(const QString& path, const kelvara::ImportSettings& settings);
   // One star's files as one light curve (the import dialog's several files).
   void ImportLightCurveFiles(const QStringList& paths, const kelvara::ImportSettings& settings);
+  // The same with the event windows its runs make (the import dialog's "Event windows"; without
+  // them an import's defaults, as the batch command's: windows from the ephemeris). The phase
+  // boxes then show the phases those windows cover.
+  void ImportLightCurveFiles(const QStringList& paths, const kelvara::ImportSettings& settings,
+                             const WindowOptions& windows);
+  // How "Run !" makes the windows of the table: phase windows for a data file, the import's
+  // choice for an imported light curve (with an ephemeris found from it, about its minima).
+  const WindowChoice& windowChoice() const { return windowChoice_; }
   // Writes the loaded table as a 16-column data file at `path`; a file there is replaced only
   // after Yes to the question that names it (MayWriteOver).
   void SaveDataFile(const QString& path);
@@ -157,11 +166,15 @@ class MainWindow : public QMainWindow {
   void ShowEphemeris();
   // The table's time standard in the epoch box's tooltip.
   void ShowTimeStandard();
+  // The phase boxes after an import: the phases its windows cover (the windows from the
+  // ephemeris, or the phase windows about a found ephemeris's eclipses).
+  void ShowWindowPhases();
 
   std::unique_ptr<ProgramState> state_;
   QString workingDirectory_;           // where a file dialog starts
   std::filesystem::path tableFile_;    // the file the loaded table came from
   bool tableImported_ = false;         // an imported light curve, not a data file
+  WindowChoice windowChoice_;          // how a run makes the table's windows
   std::filesystem::path resultsFile_;  // the last results file written
 
   QLabel* dataFileLabel_ = nullptr;                    // name of the loaded data file

@@ -3,7 +3,8 @@
 // scripts/screenshots does this under Xvfb. Not installed; the desktop program itself takes no
 // command line.
 //
-//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE [SEASONS_FILE MINIMA_LIST [LIGHT_CURVE]]]
+//   kelvara-screenshots OUTPUT_DIRECTORY [DATA_FILE [SEASONS_FILE MINIMA_LIST [LIGHT_CURVE
+//                       [SECTOR_FITS EPOCH,PERIOD]]]]
 //
 // With a data file the main window is shown after loading it and making a run, as a user sees it
 // then, and the "Light Curves" window of that run follows (its readable table, an exported plot
@@ -12,7 +13,10 @@
 // Diagram" window of a run on that file (the ephemeris of its comment line) with the list loaded
 // and a linear fit follows. With a light curve (an AAVSO report) the import dialog is shown for
 // it last, filled as a user fills it (an ephemeris about its eclipse, on jd-utc), with its
-// preview.
+// preview. Last, with a TESS sector's file and its ephemeris (scripts/screenshots makes one with
+// kelvara_make_target), the sector is imported through the dialog and run, and the light-curve
+// view of it is shown: the list of its minima, the overview strip of the sector with their
+// windows, an event's plot with its local baseline.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -142,6 +146,31 @@ int main(int argc, char* argv[]) {
     dialog->resize(960, 560);
     if (!Save(*dialog, output + "/import-dialog.png")) return 1;
     std::printf("%s/import-dialog.png\n", qPrintable(output));
+    dialog->Cancel();
+  }
+
+  if (argc >= 8) {
+    const QStringList ephemeris = QString::fromLocal8Bit(argv[7]).split(',');
+    if (ephemeris.size() != 2) return 1;
+    window.ShowImportDialog();
+    kelvara::ImportDialog* dialog = window.importDialog();
+    if (dialog == nullptr) return 1;
+    dialog->findChild<QComboBox*>("outputStandardBox")->setCurrentText("bjd-tdb");
+    // The report's star and observer give way to the sector's own.
+    dialog->findChild<QLineEdit*>("targetBox")->clear();
+    dialog->findChild<QLineEdit*>("observerBox")->clear();
+    dialog->findChild<QLineEdit*>("epochBox")->setText(ephemeris[0]);
+    dialog->findChild<QLineEdit*>("periodBox")->setText(ephemeris[1]);
+    dialog->ChooseFile(QFileInfo(QString::fromLocal8Bit(argv[6])).absoluteFilePath());
+    dialog->Ok();
+    window.RunTimings();
+    window.ShowLightCurves();
+    kelvara::LightCurveWindow* view = window.lightCurvesWindow();
+    if (view == nullptr || view->events().size() < 4) return 1;
+    view->resize(1300, 760);
+    view->selectEvent(2);
+    if (!Save(*view, output + "/light-curves-sector.png")) return 1;
+    std::printf("%s/light-curves-sector.png\n", qPrintable(output));
   }
   return 0;
 }

@@ -35,11 +35,15 @@ __all__ = [
     "Error", "FileError", "FormatError", "FitError", "OptionError", "KelvaraWarning",
     "LightCurve", "MinimaTable", "Ephemeris", "EphemerisFit", "ModelFit", "BatchRun",
     "read_data_file",
-    "import_light_curve", "time_minima", "fit_ephemeris", "run_output_dir", "METHODS", "MODELS",
+    "import_light_curve", "time_minima", "fit_ephemeris", "run_output_dir", "METHODS",
+    "DEFAULT_METHODS", "MODELS",
 ]
 
 #: The timing methods, by the keys the report and ``methods=`` use, in the list's order.
-METHODS = ("kwee", "fourier", "si")
+METHODS = ("kwee", "fourier", "si", "model")
+
+#: The methods a run uses unless told: the model method only when named.
+DEFAULT_METHODS = ("kwee", "fourier", "si")
 
 
 class KelvaraWarning(UserWarning):
@@ -119,7 +123,7 @@ def import_light_curve(path_or_paths, format=None, ephemeris=None, ra=None, dec=
     return LightCurve(_kelvara.load_curve(paths, arguments, _start_directory()))
 
 
-def time_minima(curve, events=(1, 2), methods=METHODS, phase=None, report=True, threads=None,
+def time_minima(curve, events=(1, 2), methods=DEFAULT_METHODS, phase=None, report=True, threads=None,
                 **options):
     """Times every minimum of `curve` as the batch command does: ``events`` (1 primary, 2
     secondary), ``methods`` (keys of :data:`METHODS`), ``phase`` (``{1: (START, END)}``, as

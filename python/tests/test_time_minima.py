@@ -58,6 +58,11 @@ def test_the_sample_file_gives_the_batch_report(batch, tmp_path):
     (dict(phase={1: (0.92, 0.08), 2: (0.42, 0.58)}, ephemeris=SAMPLE_EPHEMERIS),
      ["--phase", "1=0.92,0.08", "--phase", "2=0.42,0.58", "--ephemeris", "2461295.4126,0.3721"]),
     (dict(methods="fourier", threads=3), ["--methods", "fourier", "--threads", "3"]),
+    # The model method, its fits linked into the module and loaded by the command as a plug-in:
+    # the same bits.
+    (dict(methods=kelvara.METHODS), ["--methods", "kwee,fourier,si,model"]),
+    (dict(methods=("kwee", "model"), shape="shared"),
+     ["--methods", "kwee,model", "--shape", "shared"]),
 ])
 def test_options_reach_the_run_as_the_batch_options(batch, tmp_path, options, arguments):
     report = tmp_path / "report.csv"
