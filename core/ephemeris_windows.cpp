@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "format/number_from_text.h"
 #include "methods/bootstrap_replicates.h"
@@ -119,16 +120,47 @@ double LevelBeside(const FoldedCurve& folded, int centre, int inner, int outer, 
   return level;
 }
 
+// The longest run of empty bins that is no gap in the observations: with a period of nearly a
+// whole number of cadences the folded rows of a sector fall on a comb of phases a cadence apart,
+// and bins finer than a cadence stay empty between the teeth. Such a curve has many short runs
+// of empty bins, their typical length (the median) that of the comb's gaps; a night or two
+// folded has a few long ones, the phases never observed, and no run is the comb's (0).
+int CombGap(const FoldedCurve& folded) {
+  std::vector<int> runs;
+  int run = 0;
+  for (double m : folded.mag) {
+    if (std::isnan(m)) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  if (run > 0) runs.push_back(run);
+  constexpr std::size_t CombRuns = 10;
+  if (runs.size() < CombRuns) return 0;
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return runs[runs.size() / 2];
+}
+
 // Whether the folded curve holds light beyond the eclipse's edge `edge` bins from `centre` on the
-// side `side`: every bin a window's flank reaches there filled. Where the observations begin or
-// end within that reach (a night that starts in the eclipse's wing), the rows beside the edge may
-// still be in eclipse. An eclipse that fills its room has no flanks to see.
-bool FlankSeen(const FoldedCurve& folded, int centre, int side, int edge, int room) {
+// side `side`: every bin a window's flank reaches there filled, or empty only as the comb of a
+// cadence leaves bins empty (`combGap`). Where the observations begin or end within that reach (a
+// night that starts in the eclipse's wing), the rows beside the edge may still be in eclipse. An
+// eclipse that fills its room has no flanks to see.
+bool FlankSeen(const FoldedCurve& folded, int centre, int side, int edge, int room, int combGap) {
   const int flank = std::max(2, static_cast<int>(std::ceil(FlankFraction * edge)));
   const int reach = std::min(room, edge + flank);
   if (reach <= edge) return false;
-  for (int k = edge + 1; k <= reach; ++k) {
-    if (std::isnan(BinMag(folded, centre + side * k))) return false;
+  const int bins = static_cast<int>(folded.mag.size());
+  int run = 0;  // empty bins in a row, counted outwards, and on past the reach while empty
+  for (int k = edge + 1; k <= reach || (run > 0 && k - edge <= bins); ++k) {
+    if (!std::isnan(BinMag(folded, centre + side * k))) {
+      if (k > reach) break;
+      run = 0;
+      continue;
+    }
+    if (++run > combGap) return false;
   }
   return true;
 }
@@ -168,8 +200,9 @@ EclipseExtent MeasureEclipse(const FoldedCurve& folded, double phase, double roo
   const double depth = bottom - level;
   eclipse.found = depth > MinEclipseDepthNoise * folded.binNoise && depth > 0.0;
   eclipse.halfDuration = static_cast<double>(edge) / bins * period;
-  eclipse.flanksSeen =
-      FlankSeen(folded, centre, -1, edge, room) && FlankSeen(folded, centre, +1, edge, room);
+  const int combGap = CombGap(folded);
+  eclipse.flanksSeen = FlankSeen(folded, centre, -1, edge, room, combGap) &&
+                       FlankSeen(folded, centre, +1, edge, room, combGap);
   return eclipse;
 }
 

@@ -86,6 +86,30 @@ TEST(EphemerisWindows, AWindowAboutEveryObservedMinimum) {
   EXPECT_GT(covered, 30);
 }
 
+// A period of nearly a whole number of cadences (2.4611357 d is 1772.02 two-minute cadences): in
+// one sector the folded rows fall on a comb of phases a cadence apart, finer bins between the
+// teeth stay empty, and yet both flanks of both eclipses are seen.
+TEST(EphemerisWindows, AFoldedCurveCombedByTheCadenceStillShowsTheFlanks) {
+  TargetRecipe recipe;
+  recipe.star.period = 2.4611357;
+  recipe.variability.noise.white = 0.0005;
+  recipe.tess.cadenceSeconds = 120.0;
+  recipe.tess.sectors = {1};
+  Loaded l = Load(recipe);
+  WindowChoice choice;
+  choice.source = WindowSource::Ephemeris;
+  FindEphemerisWindows(*l.state, choice);
+  const ProgramState& s = *l.state;
+  int empty = 0;
+  for (double m : s.eclipses[1].found ? FindEclipses(s, choice).folded.mag : std::vector<double>{})
+    if (std::isnan(m)) ++empty;
+  EXPECT_GT(empty, 0);  // the comb: the case this test is about
+  for (int e = 1; e <= 2; ++e) {
+    ASSERT_TRUE(s.eclipses[e].found) << e;
+    EXPECT_TRUE(s.eclipses[e].flanksSeen) << e;
+  }
+}
+
 // An eccentric orbit's secondary at the phase given, and the durations given in hours and in
 // phase instead of measured.
 TEST(EphemerisWindows, TheSecondaryPhaseAndTheDurationsGiven) {
