@@ -25,20 +25,22 @@ def batch():
     return program
 
 
+def built_tool(variable, name):
+    """A generator program of the build, named by the environment variable ctest sets."""
+    program = os.environ.get(variable)
+    if not program:
+        pytest.skip(f"no {name} ({variable})")
+    return program
+
+
 @pytest.fixture(scope="session")
 def make_sample():
-    program = os.environ.get("KELVARA_MAKE_SAMPLE")
-    if not program:
-        pytest.skip("no kelvara_make_sample (KELVARA_MAKE_SAMPLE)")
-    return program
+    return built_tool("KELVARA_MAKE_SAMPLE", "kelvara_make_sample")
 
 
 @pytest.fixture(scope="session")
 def make_target():
-    program = os.environ.get("KELVARA_MAKE_TARGET")
-    if not program:
-        pytest.skip("no kelvara_make_target (KELVARA_MAKE_TARGET)")
-    return program
+    return built_tool("KELVARA_MAKE_TARGET", "kelvara_make_target")
 
 
 @pytest.fixture(scope="session")
